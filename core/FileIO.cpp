@@ -1,0 +1,106 @@
+#include "FileIO.h"
+
+#include <atomic>
+#include <cerrno>
+#include <system_error>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace mirvo {
+
+namespace {
+
+[[noreturn]] void throwErrno(int err, const std::string& what, const std::filesystem::path& path) {
+    throw std::system_error(err, std::generic_category(), what + " " + path.string());
+}
+
+// Closes the descriptor and, unless released, removes the temporary file.
+class TemporaryFile {
+public:
+    TemporaryFile(int fd, std::filesystem::path path) : m_fd(fd), m_path(std::move(path)) {}
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+    ~TemporaryFile() {
+        if (m_fd >= 0) ::close(m_fd);
+        if (!m_kept) ::unlink(m_path.c_str());
+    }
+    int fd() const { return m_fd; }
+    const std::filesystem::path& path() const { return m_path; }
+    int close() {
+        const int rc = ::close(m_fd);
+        m_fd = -1;
+        return rc;
+    }
+    void keep() { m_kept = true; }
+
+private:
+    int m_fd;
+    std::filesystem::path m_path;
+    bool m_kept = false;
+};
+
+TemporaryFile createTemporaryBeside(const std::filesystem::path& target) {
+    static std::atomic<unsigned> counter{0};
+    const std::filesystem::path folder = target.parent_path();
+    const std::string base = "." + target.filename().string() + ".tmp-" + std::to_string(::getpid());
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::filesystem::path candidate = folder / (base + "-" + std::to_string(counter++));
+        const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd >= 0) return TemporaryFile(fd, std::move(candidate));
+        if (errno != EEXIST) throwErrno(errno, "create temporary file for", target);
+    }
+    throwErrno(EEXIST, "create temporary file for", target);
+}
+
+}  // namespace
+
+std::string readFile(const std::filesystem::path& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throwErrno(errno, "open", path);
+    std::string bytes;
+    char buffer[1 << 16];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n == 0) break;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            const int err = errno;
+            ::close(fd);
+            throwErrno(err, "read", path);
+        }
+        bytes.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return bytes;
+}
+
+void replaceFile(const std::filesystem::path& path, std::string_view bytes) {
+    TemporaryFile temp = createTemporaryBeside(path);
+    std::size_t written = 0;
+    while (written < bytes.size()) {
+        const ssize_t n = ::write(temp.fd(), bytes.data() + written, bytes.size() - written);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            throwErrno(errno, "write", path);
+        }
+        written += static_cast<std::size_t>(n);
+    }
+    // The data must be on disk before the rename makes it the file, or a power cut could leave
+    // an empty file under the real name.
+    if (::fsync(temp.fd()) != 0) throwErrno(errno, "flush", path);
+    if (temp.close() != 0) throwErrno(errno, "close", path);
+    if (::rename(temp.path().c_str(), path.c_str()) != 0) throwErrno(errno, "replace", path);
+    temp.keep();
+    // Make the rename itself durable; failing to open the folder costs only that guarantee.
+    const std::filesystem::path folder =
+        path.parent_path().empty() ? std::filesystem::path(".") : path.parent_path();
+    const int dirfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirfd >= 0) {
+        ::fsync(dirfd);
+        ::close(dirfd);
+    }
+}
+
+}  // namespace mirvo

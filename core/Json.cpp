@@ -1,0 +1,164 @@
+#include "Json.h"
+
+#include <cmath>
+
+#include "Numeric.h"
+
+namespace mirvo::json {
+
+namespace {
+
+std::string withPath(const std::string& path, const std::string& reason) {
+    return (path.empty() ? std::string("(root)") : path) + ": " + reason;
+}
+
+void appendKey(std::string& path, std::string_view key) {
+    if (!path.empty()) path += '.';
+    path += key;
+}
+
+void appendIndex(std::string& path, std::size_t index) {
+    path += '[';
+    path += std::to_string(index);
+    path += ']';
+}
+
+// JSON has no NaN or infinity; nlohmann would silently write null instead.
+void checkFinite(const Json& value, std::string& path) {
+    if (value.is_number_float()) {
+        if (!std::isfinite(value.get<double>()))
+            throw EncodeError(path, "a number that is not finite cannot be written");
+    } else if (value.is_object()) {
+        for (const auto& [key, member] : value.items()) {
+            const std::size_t mark = path.size();
+            appendKey(path, key);
+            checkFinite(member, path);
+            path.resize(mark);
+        }
+    } else if (value.is_array()) {
+        for (std::size_t i = 0; i < value.size(); ++i) {
+            const std::size_t mark = path.size();
+            appendIndex(path, i);
+            checkFinite(value[i], path);
+            path.resize(mark);
+        }
+    }
+}
+
+}  // namespace
+
+DecodeError::DecodeError(std::string path, std::string reason)
+    : std::runtime_error(withPath(path, reason)), m_path(std::move(path)), m_reason(std::move(reason)) {}
+
+EncodeError::EncodeError(std::string path, const std::string& reason)
+    : std::runtime_error(withPath(path, reason)), m_path(std::move(path)) {}
+
+std::string Node::path() const {
+    std::string prefix = m_parent ? m_parent->path() : std::string();
+    if (!m_parent) return prefix;
+    if (m_index != kNoIndex)
+        appendIndex(prefix, m_index);
+    else
+        appendKey(prefix, m_key);
+    return prefix;
+}
+
+void Node::fail(const std::string& reason) const { throw DecodeError(path(), reason); }
+
+void Node::requireObject() const {
+    if (!m_value->is_object())
+        fail(std::string("expected an object, found ") + m_value->type_name());
+}
+
+Node Node::at(std::string_view key) const {
+    auto child = find(key);
+    if (!child) {
+        std::string childPath = path();
+        appendKey(childPath, key);
+        throw DecodeError(childPath, "required key is missing or null");
+    }
+    return *child;
+}
+
+std::optional<Node> Node::find(std::string_view key) const {
+    requireObject();
+    auto it = m_value->find(key);
+    if (it == m_value->end() || it->is_null()) return std::nullopt;
+    return Node(*it, this, key, kNoIndex);
+}
+
+std::size_t Node::arraySize() const {
+    if (!m_value->is_array()) fail(std::string("expected an array, found ") + m_value->type_name());
+    return m_value->size();
+}
+
+Node Node::element(std::size_t index) const {
+    if (index >= arraySize()) fail("index out of range");
+    return Node((*m_value)[index], this, {}, index);
+}
+
+double Node::asDouble() const {
+    if (!m_value->is_number())
+        fail(std::string("expected a number, found ") + m_value->type_name());
+    const double v = m_value->get<double>();
+    if (!std::isfinite(v)) fail("number out of range");
+    return v;
+}
+
+std::int64_t Node::asInt64() const {
+    if (m_value->is_number_unsigned()) {
+        const auto v = m_value->get<std::uint64_t>();
+        if (v > static_cast<std::uint64_t>(INT64_MAX)) fail("integer out of range");
+        return static_cast<std::int64_t>(v);
+    }
+    if (m_value->is_number_integer()) return m_value->get<std::int64_t>();
+    if (m_value->is_number_float()) {
+        const double v = m_value->get<double>();
+        if (v != std::trunc(v)) fail("expected a whole number");
+        if (auto whole = toInt64(v)) return *whole;
+        fail("integer out of range");
+    }
+    fail(std::string("expected an integer, found ") + m_value->type_name());
+}
+
+bool Node::asBool() const {
+    if (!m_value->is_boolean())
+        fail(std::string("expected a boolean, found ") + m_value->type_name());
+    return m_value->get<bool>();
+}
+
+std::string Node::asString() const {
+    if (!m_value->is_string())
+        fail(std::string("expected a string, found ") + m_value->type_name());
+    return m_value->get<std::string>();
+}
+
+std::string dump(const Json& document, DumpOptions options) {
+    std::string path;
+    checkFinite(document, path);
+    // Invalid UTF-8 (say, a window title from a misbehaving program) is replaced rather than
+    // failing the whole file: losing a recording's events over one byte would be worse.
+    std::string text = document.dump(options.layout == Layout::Pretty ? 2 : -1, ' ', false,
+                                     Json::error_handler_t::replace);
+    if (options.escapeSlashes) {
+        // A "/" can only stand inside a string in JSON text, so a plain replace is exact.
+        std::string escaped;
+        escaped.reserve(text.size() + 16);
+        for (char c : text) {
+            if (c == '/') escaped += '\\';
+            escaped += c;
+        }
+        text.swap(escaped);
+    }
+    return text;
+}
+
+Json parse(std::string_view text) {
+    try {
+        return Json::parse(text.begin(), text.end());
+    } catch (const Json::exception& e) {  // parse errors, and numbers too large for a double
+        throw DecodeError("", std::string("corrupt JSON: ") + e.what());
+    }
+}
+
+}  // namespace mirvo::json

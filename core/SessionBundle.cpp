@@ -1,0 +1,29 @@
+#include "SessionBundle.h"
+
+#include "FileIO.h"
+#include "Jsonl.h"
+
+namespace mirvo {
+
+std::string SessionBundle::encodeMeta(const SessionMeta& meta) {
+    return json::encode(meta, {json::Layout::Pretty, /*escapeSlashes=*/true});
+}
+
+SessionBundle SessionBundle::load(const std::filesystem::path& folder) {
+    SessionBundle bundle{folder, {}, {}};
+    bundle.meta = json::decode<SessionMeta>(readFile(bundle.metaURL()));
+    bundle.events = JSONL::decode<InputEvent>(readFile(bundle.eventsURL()));
+    return bundle;
+}
+
+void SessionBundle::writeMetadata() const {
+    std::filesystem::create_directories(url);
+    const std::string metaBytes = encodeMeta(meta);
+    const std::string eventBytes = JSONL::encode(events);
+    // The library lists a bundle by its "meta.json", so that file comes last: a crash in between
+    // leaves a bundle that is either complete or not listed.
+    replaceFile(eventsURL(), eventBytes);
+    replaceFile(metaURL(), metaBytes);
+}
+
+}  // namespace mirvo

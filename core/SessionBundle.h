@@ -1,0 +1,38 @@
+#pragma once
+// One recording on disk: a folder holding media, "meta.json", "events.jsonl", the edit plan and
+// analysis caches. A plain value; load and writeMetadata run on the caller's thread.
+#include <filesystem>
+#include <vector>
+
+#include "InputEvent.h"
+#include "SessionMeta.h"
+
+namespace mirvo {
+
+struct SessionBundle {
+    std::filesystem::path url;
+    SessionMeta meta;
+    std::vector<InputEvent> events;
+
+    std::filesystem::path screenMovieURL() const { return url / "screen.mov"; }
+    std::filesystem::path narrationURL() const { return url / "narration.wav"; }
+    std::filesystem::path webcamURL() const { return url / "webcam.mov"; }
+    std::filesystem::path systemAudioURL() const { return url / "system.wav"; }
+    std::filesystem::path eventsURL() const { return url / "events.jsonl"; }
+    std::filesystem::path metaURL() const { return url / "meta.json"; }
+    std::filesystem::path editPlanURL() const { return url / "editplan.json"; }
+
+    // Reads "meta.json" then "events.jsonl"; both must exist and decode. Fails with
+    // std::system_error (file system) or json::DecodeError.
+    static SessionBundle load(const std::filesystem::path& folder);
+
+    // Creates the folder (and its parents) and writes "events.jsonl" and then "meta.json", each
+    // through a temporary file. Both are encoded first, so a record that cannot be written
+    // (json::EncodeError) leaves the folder as it was.
+    void writeMetadata() const;
+
+    // The exact bytes of the two files.
+    static std::string encodeMeta(const SessionMeta& meta);
+};
+
+}  // namespace mirvo

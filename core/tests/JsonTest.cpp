@@ -1,0 +1,134 @@
+#include "core/Json.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "core/EditPlan.h"
+#include "core/InputEvent.h"
+#include "core/SessionMeta.h"
+
+namespace {
+
+using namespace mirvo;
+
+TEST(Json, DecodeErrorsNameTheKeyPath) {
+    const EditPlan plan{{1920, 1080, 60}, {}, {{0, 2, 1}, {5, 9, 2}}, {}, {}, {}, {}};
+    json::Json doc = plan;
+
+    struct Case {
+        const char* what;
+        json::Json::json_pointer pointer;
+        json::Json replacement;  // null removes the key
+        const char* path;
+    };
+    const Case cases[] = {
+        {"missing required key", json::Json::json_pointer("/sfx"), nullptr, "sfx"},
+        {"wrong type in a list", json::Json::json_pointer("/timeRemap/1/speed"), "fast",
+         "timeRemap[1].speed"},
+        {"fractional integer", json::Json::json_pointer("/output/width"), 1920.5, "output.width"},
+        {"nested default-filled record", json::Json::json_pointer("/style/padding"), "wide",
+         "style.padding"},
+        {"background case payload", json::Json::json_pointer("/style/background/linearGradient/top"),
+         7, "style.background.linearGradient.top"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        json::Json broken = doc;
+        if (c.replacement.is_null())
+            broken[c.pointer.parent_pointer()].erase(c.pointer.back());
+        else
+            broken[c.pointer] = c.replacement;
+        try {
+            json::decode<EditPlan>(broken.dump());
+            ADD_FAILURE() << "decoded";
+        } catch (const json::DecodeError& e) {
+            EXPECT_EQ(e.path(), c.path);
+            EXPECT_NE(std::string(e.what()).find(c.path), std::string::npos) << e.what();
+        }
+    }
+}
+
+TEST(Json, IntegerFieldsMustBeWholeAndInRange) {
+    struct Case {
+        const char* value;
+        bool reads;
+        std::int64_t expected;
+    };
+    const Case cases[] = {
+        {"1080", true, 1080},
+        {"1080.0", true, 1080},
+        {"-3", true, -3},
+        {"9223372036854775807", true, INT64_MAX},
+        {"-9223372036854775808", true, INT64_MIN},
+        {"1080.5", false, 0},
+        {"1e300", false, 0},
+        {"9223372036854775808", false, 0},
+        {"9.3e18", false, 0},
+        {"\"1080\"", false, 0},
+        {"true", false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        const std::string text = std::string(R"({"pixelWidth":)") + c.value +
+                                 R"(,"pixelHeight":1,"scaleFactor":1,"nominalFPS":60,"duration":1})";
+        if (c.reads) {
+            EXPECT_EQ(json::decode<SessionMeta>(text).pixelWidth, c.expected);
+        } else {
+            EXPECT_THROW(json::decode<SessionMeta>(text), json::DecodeError);
+        }
+    }
+}
+
+TEST(Json, NonFiniteNumbersAreRefusedOnWriteAndRead) {
+    const double bad[] = {std::nan(""), std::numeric_limits<double>::infinity(),
+                          -std::numeric_limits<double>::infinity()};
+    for (double v : bad) {
+        SessionMeta meta;
+        meta.narrationOffset = v;
+        try {
+            json::encode(meta);
+            ADD_FAILURE() << "encoded " << v;
+        } catch (const json::EncodeError& e) {
+            EXPECT_EQ(e.path(), "narrationOffset");
+        }
+    }
+    // A number too large for a double is not silently read as infinity.
+    EXPECT_THROW(json::decode<Vec2>(R"({"x":1e400,"y":0})"), json::DecodeError);
+}
+
+TEST(Json, CorruptTextFailsAtTheRoot) {
+    for (const char* text : {"", "{", R"({"x":1,"y":})", "[1,2", "nul"}) {
+        SCOPED_TRACE(text);
+        try {
+            json::decode<Vec2>(text);
+            ADD_FAILURE();
+        } catch (const json::DecodeError& e) {
+            EXPECT_EQ(e.path(), "");
+        }
+    }
+    EXPECT_THROW(json::decode<Vec2>("[1,2]"), json::DecodeError);  // not an object
+}
+
+TEST(Json, PrettyOutputSortsKeysAndEscapesSlashesOnlyWhenAsked) {
+    const json::Json doc = {{"b", "a/b"}, {"a", 1}};
+    EXPECT_EQ(json::dump(doc, {json::Layout::Compact, false}), R"({"a":1,"b":"a/b"})");
+    EXPECT_EQ(json::dump(doc, {json::Layout::Compact, true}), R"({"a":1,"b":"a\/b"})");
+    EXPECT_EQ(json::dump(doc), "{\n  \"a\": 1,\n  \"b\": \"a/b\"\n}");
+}
+
+TEST(Json, NumbersRoundTripExactly) {
+    for (double v : {0.1, -0.12, 1.0 / 3.0, 12.598394, 1e-300, 123456789.123456789, -0.0}) {
+        const Vec2 p{v, 0};
+        EXPECT_EQ(json::decode<Vec2>(json::encode(p)).x, v);
+    }
+}
+
+TEST(Json, InvalidUtf8IsReplacedRatherThanLosingTheRecord) {
+    InputEvent e{1, EventKind::keyDown, {0, 0}, {}, std::string("a\xff"), {}, {}};
+    const std::string text = json::encode(e, {json::Layout::Compact, false});
+    EXPECT_EQ(json::decode<InputEvent>(text).key, "a\xEF\xBF\xBD");
+}
+
+}  // namespace
