@@ -25,7 +25,12 @@ std::vector<InputEvent> hourOfEvents() {
         const Vec2 pos{960 + 700 * std::sin(t * 0.7), 540 + 400 * std::cos(t * 1.3)};
         events.push_back({t, EventKind::move, pos, {}, {}, {}, {}});
         if (i % 480 == 0) {  // a click every 4 s, with its accessibility element
-            events.push_back({t, EventKind::click, pos, 0, {}, {},
+            events.push_back({t,
+                              EventKind::click,
+                              pos,
+                              0,
+                              {},
+                              {},
                               AXInfo{"AXButton", {pos.x - 40, pos.y - 12, 80, 24}, "Save"}});
             events.push_back({t + 0.08, EventKind::mouseUp, pos, 0, {}, {}, {}});
         }

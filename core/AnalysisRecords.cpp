@@ -27,7 +27,9 @@ void from_json(const json::Node& n, SemanticNotes& v) {
     v.chapters = n.get<std::vector<SemanticNotes::Chapter>>("chapters");
 }
 
-void to_json(json::Json& j, const ChapterMarker& v) { j = {{"tOut", v.tOut}, {"title", v.title}}; }
+void to_json(json::Json& j, const ChapterMarker& v) {
+    j = {{"tOut", v.tOut}, {"title", v.title}};
+}
 void from_json(const json::Node& n, ChapterMarker& v) {
     v.tOut = n.get<double>("tOut");
     v.title = n.get<std::string>("title");

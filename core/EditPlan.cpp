@@ -32,7 +32,8 @@ double EditPlan::sourceTime(double t) const {
         running += s.outputDuration();
         if (t <= running) break;
     }
-    const double offset = std::clamp(t - segmentStart, 0.0, std::max(0.0, segment->outputDuration()));
+    const double offset =
+        std::clamp(t - segmentStart, 0.0, std::max(0.0, segment->outputDuration()));
     return std::min(segment->sourceStart + segment->speed * offset, segment->sourceEnd);
 }
 
@@ -55,8 +56,8 @@ void from_json(const json::Node& n, SpeedSegment& v) {
 }
 
 void to_json(json::Json& j, const EditPlan& v) {
-    j = {{"output", v.output}, {"style", v.style},     {"timeRemap", v.timeRemap},
-         {"camera", v.camera}, {"cursor", v.cursor},   {"clicks", v.clicks},
+    j = {{"output", v.output}, {"style", v.style},   {"timeRemap", v.timeRemap},
+         {"camera", v.camera}, {"cursor", v.cursor}, {"clicks", v.clicks},
          {"sfx", v.sfx}};
     json::putOptional(j, "music", v.music);
     json::putOptional(j, "focusMoments", v.focusMoments);

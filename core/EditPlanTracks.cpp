@@ -20,7 +20,9 @@ void from_json(const json::Node& n, CursorSample& v) {
     v.style = n.get<std::string>("style");
 }
 
-void to_json(json::Json& j, const ClickMarker& v) { j = {{"t", v.t}, {"pos", v.pos}}; }
+void to_json(json::Json& j, const ClickMarker& v) {
+    j = {{"t", v.t}, {"pos", v.pos}};
+}
 void from_json(const json::Node& n, ClickMarker& v) {
     v.t = n.get<double>("t");
     v.pos = n.get<Vec2>("pos");
@@ -53,15 +55,17 @@ void from_json(const json::Node& n, CaptionChip& v) {
     v.text = n.get<std::string>("text");
 }
 
-void to_json(json::Json& j, const DuckPoint& v) { j = {{"tOut", v.tOut}, {"gainDb", v.gainDb}}; }
+void to_json(json::Json& j, const DuckPoint& v) {
+    j = {{"tOut", v.tOut}, {"gainDb", v.gainDb}};
+}
 void from_json(const json::Node& n, DuckPoint& v) {
     v.tOut = n.get<double>("tOut");
     v.gainDb = n.get<double>("gainDb");
 }
 
 void to_json(json::Json& j, const MusicPlan& v) {
-    j = {{"file", v.file},       {"gainDb", v.gainDb},   {"sourceOffset", v.sourceOffset},
-         {"fadeIn", v.fadeIn},   {"fadeOut", v.fadeOut}, {"duckPoints", v.duckPoints}};
+    j = {{"file", v.file},     {"gainDb", v.gainDb},   {"sourceOffset", v.sourceOffset},
+         {"fadeIn", v.fadeIn}, {"fadeOut", v.fadeOut}, {"duckPoints", v.duckPoints}};
     json::putOptional(j, "playDuration", v.playDuration);
 }
 void from_json(const json::Node& n, MusicPlan& v) {

@@ -18,7 +18,7 @@ namespace {
 
 // Closes the descriptor and, unless released, removes the temporary file.
 class TemporaryFile {
-public:
+  public:
     TemporaryFile(int fd, std::filesystem::path path) : m_fd(fd), m_path(std::move(path)) {}
     TemporaryFile(const TemporaryFile&) = delete;
     TemporaryFile& operator=(const TemporaryFile&) = delete;
@@ -35,7 +35,7 @@ public:
     }
     void keep() { m_kept = true; }
 
-private:
+  private:
     int m_fd;
     std::filesystem::path m_path;
     bool m_kept = false;
@@ -44,7 +44,8 @@ private:
 TemporaryFile createTemporaryBeside(const std::filesystem::path& target) {
     static std::atomic<unsigned> counter{0};
     const std::filesystem::path folder = target.parent_path();
-    const std::string base = "." + target.filename().string() + ".tmp-" + std::to_string(::getpid());
+    const std::string base =
+        "." + target.filename().string() + ".tmp-" + std::to_string(::getpid());
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::filesystem::path candidate = folder / (base + "-" + std::to_string(counter++));
         const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);

@@ -48,7 +48,9 @@ void checkFinite(const Json& value, std::string& path) {
 }  // namespace
 
 DecodeError::DecodeError(std::string path, std::string reason)
-    : std::runtime_error(withPath(path, reason)), m_path(std::move(path)), m_reason(std::move(reason)) {}
+    : std::runtime_error(withPath(path, reason)),
+      m_path(std::move(path)),
+      m_reason(std::move(reason)) {}
 
 EncodeError::EncodeError(std::string path, const std::string& reason)
     : std::runtime_error(withPath(path, reason)), m_path(std::move(path)) {}
@@ -63,7 +65,9 @@ std::string Node::path() const {
     return prefix;
 }
 
-void Node::fail(const std::string& reason) const { throw DecodeError(path(), reason); }
+void Node::fail(const std::string& reason) const {
+    throw DecodeError(path(), reason);
+}
 
 void Node::requireObject() const {
     if (!m_value->is_object())

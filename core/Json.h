@@ -20,23 +20,23 @@ using Json = nlohmann::json;
 
 // A stored text that does not decode. what() begins with the key path ("timeRemap[2].speed: ...").
 class DecodeError : public std::runtime_error {
-public:
+  public:
     DecodeError(std::string path, std::string reason);
     const std::string& path() const noexcept { return m_path; }
     const std::string& reason() const noexcept { return m_reason; }
 
-private:
+  private:
     std::string m_path;
     std::string m_reason;
 };
 
 // A record that cannot be written, e.g. a NaN or an infinite number (JSON has none).
 class EncodeError : public std::runtime_error {
-public:
+  public:
     EncodeError(std::string path, const std::string& reason);
     const std::string& path() const noexcept { return m_path; }
 
-private:
+  private:
     std::string m_path;
 };
 
@@ -44,7 +44,7 @@ private:
 // errors can name the key path; the path string is only built when an error is raised. A Node
 // must not outlive the document or the parent Node it came from.
 class Node {
-public:
+  public:
     explicit Node(const Json& root) noexcept : m_value(&root) {}
 
     const Json& value() const noexcept { return *m_value; }
@@ -60,7 +60,7 @@ public:
     std::size_t arraySize() const;
     Node element(std::size_t index) const;
 
-    double asDouble() const;   // any finite JSON number
+    double asDouble() const;       // any finite JSON number
     std::int64_t asInt64() const;  // a whole number within the signed 64-bit range
     bool asBool() const;
     std::string asString() const;
@@ -88,7 +88,7 @@ public:
         return child->as<T>();
     }
 
-private:
+  private:
     Node(const Json& value, const Node* parent, std::string_view key, std::size_t index) noexcept
         : m_value(&value), m_parent(parent), m_key(key), m_index(index) {}
 

@@ -7,8 +7,7 @@ namespace mirvo {
 
 namespace {
 bool anyWithin(const std::vector<double>& times, double t, double d) {
-    return std::any_of(times.begin(), times.end(),
-                       [&](double x) { return std::abs(x - t) <= d; });
+    return std::any_of(times.begin(), times.end(), [&](double x) { return std::abs(x - t) <= d; });
 }
 }  // namespace
 

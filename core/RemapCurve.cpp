@@ -41,15 +41,29 @@ Bracket search(const std::vector<double>& a, double t) {
     return {lo, hi};
 }
 
+// Maps t from the sample list `from` to `to`, clamping outside the samples and interpolating
+// linearly between them; where two samples of `from` coincide, the later or earlier sample's value.
+double mapThrough(const std::vector<double>& from, const std::vector<double>& to, double t,
+                  bool laterOnTie) {
+    if (from.empty()) return 0;
+    if (t <= from.front()) return to.front();
+    if (from.back() <= t) return to.back();
+    if (std::isnan(t)) return to.front();
+    const auto [lo, hi] = search(from, t);
+    const double span = from[hi] - from[lo];
+    if (span < 1e-12) return laterOnTie ? to[hi] : to[lo];
+    return to[lo] + (t - from[lo]) / span * (to[hi] - to[lo]);
+}
+
 }  // namespace
 
 RemapCurve::RemapCurve(const std::vector<SpeedSegment>& segments, double rampDuration) {
     std::vector<SpeedSegment> sorted;
     sorted.reserve(segments.size());
     std::copy_if(segments.begin(), segments.end(), std::back_inserter(sorted), playable);
-    std::stable_sort(sorted.begin(), sorted.end(), [](const SpeedSegment& a, const SpeedSegment& b) {
-        return a.sourceStart < b.sourceStart;
-    });
+    std::stable_sort(
+        sorted.begin(), sorted.end(),
+        [](const SpeedSegment& a, const SpeedSegment& b) { return a.sourceStart < b.sourceStart; });
     if (!std::isfinite(rampDuration)) rampDuration = 0;
 
     // Steps per segment as asked, then scaled down together when the total would exceed the
@@ -74,10 +88,10 @@ RemapCurve::RemapCurve(const std::vector<SpeedSegment>& segments, double rampDur
         const double s = seg.sourceStart;
         const double L = seg.sourceEnd - s;
         const double v = seg.speed;
-        const bool joinedBefore =
-            i > 0 && std::abs(sorted[i - 1].sourceEnd - s) < kJoinTolerance;
+        const bool joinedBefore = i > 0 && std::abs(sorted[i - 1].sourceEnd - s) < kJoinTolerance;
         const bool joinedAfter =
-            i + 1 < sorted.size() && std::abs(seg.sourceEnd - sorted[i + 1].sourceStart) < kJoinTolerance;
+            i + 1 < sorted.size() &&
+            std::abs(seg.sourceEnd - sorted[i + 1].sourceStart) < kJoinTolerance;
 
         const double R = std::min(L / 3, rampDuration * v * 0.5);
         const double inRamp = joinedBefore ? R : 0;
@@ -114,25 +128,13 @@ RemapCurve::RemapCurve(const std::vector<SpeedSegment>& segments, double rampDur
 }
 
 double RemapCurve::sourceTime(double t) const {
-    if (m_out.empty()) return 0;
-    if (t <= m_out.front()) return m_src.front();
-    if (m_out.back() <= t) return m_src.back();
-    if (std::isnan(t)) return m_src.front();
-    const auto [lo, hi] = search(m_out, t);
-    const double span = m_out[hi] - m_out[lo];
-    if (span < 1e-12) return m_src[hi];
-    return m_src[lo] + (t - m_out[lo]) / span * (m_src[hi] - m_src[lo]);
+    // At a cut both samples carry the same output time: the later one starts the next range.
+    return mapThrough(m_out, m_src, t, /*laterOnTie=*/true);
 }
 
 double RemapCurve::outputTime(double s) const {
-    if (m_src.empty()) return 0;
-    if (s <= m_src.front()) return m_out.front();
-    if (m_src.back() <= s) return m_out.back();
-    if (std::isnan(s)) return m_out.front();
-    const auto [lo, hi] = search(m_src, s);
-    const double span = m_src[hi] - m_src[lo];
-    if (span < 1e-12) return m_out[lo];
-    return m_out[lo] + (s - m_src[lo]) / span * (m_out[hi] - m_out[lo]);
+    // Inside a cut both samples carry the cut's output time; the earlier one is taken.
+    return mapThrough(m_src, m_out, s, /*laterOnTie=*/false);
 }
 
 bool RemapCurve::contains(double s) const {

@@ -11,7 +11,7 @@
 namespace mirvo {
 
 class RemapCurve {
-public:
+  public:
     RemapCurve() = default;
     // Segments may come in any order. Segments that cannot be played (a bound that is not finite,
     // a speed that is not a finite positive number, an end before the start) are ignored.
@@ -32,7 +32,7 @@ public:
     // longer material is sampled more coarsely.
     static constexpr std::size_t kMaxSamples = std::size_t{1} << 22;
 
-private:
+  private:
     std::vector<double> m_src;
     std::vector<double> m_out;
     double m_outputDuration = 0;

@@ -8,14 +8,18 @@
 
 namespace mirvo {
 
-void to_json(json::Json& j, const Vec2& v) { j = {{"x", v.x}, {"y", v.y}}; }
+void to_json(json::Json& j, const Vec2& v) {
+    j = {{"x", v.x}, {"y", v.y}};
+}
 
 void from_json(const json::Node& n, Vec2& v) {
     v.x = n.get<double>("x");
     v.y = n.get<double>("y");
 }
 
-void to_json(json::Json& j, const Rect& r) { j = {{"x", r.x}, {"y", r.y}, {"w", r.w}, {"h", r.h}}; }
+void to_json(json::Json& j, const Rect& r) {
+    j = {{"x", r.x}, {"y", r.y}, {"w", r.w}, {"h", r.h}};
+}
 
 void from_json(const json::Node& n, Rect& r) {
     r.x = n.get<double>("x");
@@ -56,7 +60,9 @@ constexpr std::array<std::string_view, 7> kEventKindNames = {
     "click", "mouseUp", "keyDown", "scroll", "move", "dragStart", "dragEnd"};
 }
 
-std::string_view toString(EventKind kind) { return kEventKindNames[static_cast<std::size_t>(kind)]; }
+std::string_view toString(EventKind kind) {
+    return kEventKindNames[static_cast<std::size_t>(kind)];
+}
 
 std::optional<EventKind> eventKindFromString(std::string_view name) {
     for (std::size_t i = 0; i < kEventKindNames.size(); ++i)

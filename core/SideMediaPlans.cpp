@@ -27,8 +27,8 @@ double WebcamPlan::roundnessForShape(std::string_view shape) {
 
 const std::vector<TextCard::Design>& TextCard::designs() {
     static const std::vector<Design> table = {
-        {"classic", "Classic"}, {"editorial", "Editorial"}, {"pill", "Pill"},
-        {"underline", "Underline"}, {"mono", "Terminal"}, {"glow", "Glow"},
+        {"classic", "Classic"},     {"editorial", "Editorial"}, {"pill", "Pill"},
+        {"underline", "Underline"}, {"mono", "Terminal"},       {"glow", "Glow"},
     };
     return table;
 }
@@ -43,10 +43,10 @@ void from_json(const json::Node& n, NarrationPlan& v) {
 }
 
 void to_json(json::Json& j, const WebcamPlan& v) {
-    j = {{"file", v.file},       {"offset", v.offset},       {"corner", v.corner},
-         {"size", v.size},       {"shape", v.shape},         {"ring", v.ring},
+    j = {{"file", v.file},           {"offset", v.offset},   {"corner", v.corner},
+         {"size", v.size},           {"shape", v.shape},     {"ring", v.ring},
          {"roundness", v.roundness}, {"mirror", v.mirror},   {"zoom", v.zoom},
-         {"shadow", v.shadow},   {"enhance", v.enhance},     {"blurBackground", v.blurBackground}};
+         {"shadow", v.shadow},       {"enhance", v.enhance}, {"blurBackground", v.blurBackground}};
 }
 void from_json(const json::Node& n, WebcamPlan& v) {
     const WebcamPlan d;

@@ -16,12 +16,16 @@ constexpr std::array<std::string_view, 7> kCaseNames = {
 Bg::Value readCase(std::size_t index, const json::Node& p) {
     p.requireObject();
     switch (index) {
-        case 0: return Bg::LinearGradient{p.get<std::string>("top"), p.get<std::string>("bottom")};
-        case 1: return Bg::Color{p.get<std::string>("_0")};
-        case 2: return Bg::Image{p.get<std::string>("_0")};
+        case 0:
+            return Bg::LinearGradient{p.get<std::string>("top"), p.get<std::string>("bottom")};
+        case 1:
+            return Bg::Color{p.get<std::string>("_0")};
+        case 2:
+            return Bg::Image{p.get<std::string>("_0")};
         case 3:
             return Bg::Gradient{p.get<std::vector<std::string>>("colors"), p.get<double>("angle")};
-        case 4: return Bg::Radial{p.get<std::string>("inner"), p.get<std::string>("outer")};
+        case 4:
+            return Bg::Radial{p.get<std::string>("inner"), p.get<std::string>("outer")};
         case 5:
             return Bg::Blobs{p.get<std::string>("base"), p.get<std::vector<std::string>>("colors")};
         default:
@@ -71,11 +75,11 @@ void from_json(const json::Node& n, StyleSpec::Background& b) {
 }
 
 void to_json(json::Json& j, const StyleSpec& s) {
-    j = {{"background", s.background},       {"padding", s.padding},
-         {"cornerRadius", s.cornerRadius},   {"shadowOpacity", s.shadowOpacity},
-         {"shadowRadius", s.shadowRadius},   {"shadowOffsetY", s.shadowOffsetY},
-         {"cursorScale", s.cursorScale},     {"cursorAutoHide", s.cursorAutoHide},
-         {"motionBlur", s.motionBlur},       {"fillsCanvas", s.fillsCanvas},
+    j = {{"background", s.background},     {"padding", s.padding},
+         {"cornerRadius", s.cornerRadius}, {"shadowOpacity", s.shadowOpacity},
+         {"shadowRadius", s.shadowRadius}, {"shadowOffsetY", s.shadowOffsetY},
+         {"cursorScale", s.cursorScale},   {"cursorAutoHide", s.cursorAutoHide},
+         {"motionBlur", s.motionBlur},     {"fillsCanvas", s.fillsCanvas},
          {"cursorStyle", s.cursorStyle}};
 }
 

@@ -39,7 +39,8 @@ struct StyleSpec {
             bool operator==(const Blobs&) const = default;
         };
         struct Pattern {
-            std::string kind;  // "dots", "grid", "diagonal", "waves", "hex", "rings", "checker", ...
+            std::string
+                kind;  // "dots", "grid", "diagonal", "waves", "hex", "rings", "checker", ...
             std::string ink, paper;
             double scale = 0;
             bool operator==(const Pattern&) const = default;

@@ -24,8 +24,8 @@ EditPlan fullPlan() {
     p.captions = std::vector<CaptionChip>{{0, 2, "Hello there"}};
     p.narration = NarrationPlan{"/b/narration.wav", -0.1, 0};
     p.chapters = std::vector<ChapterMarker>{{0, "Start"}};
-    p.webcam = WebcamPlan{"/b/webcam.mov", 0.2, "topRight", 0.3, "rounded", false, std::nullopt,
-                          true, 1.2, false, true, true};
+    p.webcam = WebcamPlan{"/b/webcam.mov", 0.2,  "topRight", 0.3,   "rounded", false,
+                          std::nullopt,    true, 1.2,        false, true,      true};
     p.systemAudio = NarrationPlan{"/b/system.wav", 0, -6};
     p.titleCard = TextCard{"Title", "Sub", 2.2, "glow", "#FF0000"};
     p.endCard = TextCard{"Thanks", std::nullopt, 1.5, "pill", "#00FF00"};
@@ -89,7 +89,11 @@ TEST(EditPlanJson, MissingOrMalformedMembers) {
         {"malformed optional", "music", "loud", false, false},
         {"style read with defaults", "style", Json::object(), false, true},
         {"card with only a title", "titleCard", {{"title", "T"}}, false, true},
-        {"width not whole", "output", {{"width", 1920.5}, {"height", 1080}, {"fps", 60}}, false, false},
+        {"width not whole",
+         "output",
+         {{"width", 1920.5}, {"height", 1080}, {"fps", 60}},
+         false,
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -30,8 +30,9 @@ TEST(Json, DecodeErrorsNameTheKeyPath) {
         {"fractional integer", json::Json::json_pointer("/output/width"), 1920.5, "output.width"},
         {"nested default-filled record", json::Json::json_pointer("/style/padding"), "wide",
          "style.padding"},
-        {"background case payload", json::Json::json_pointer("/style/background/linearGradient/top"),
-         7, "style.background.linearGradient.top"},
+        {"background case payload",
+         json::Json::json_pointer("/style/background/linearGradient/top"), 7,
+         "style.background.linearGradient.top"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -71,8 +72,9 @@ TEST(Json, IntegerFieldsMustBeWholeAndInRange) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);
-        const std::string text = std::string(R"({"pixelWidth":)") + c.value +
-                                 R"(,"pixelHeight":1,"scaleFactor":1,"nominalFPS":60,"duration":1})";
+        const std::string text =
+            std::string(R"({"pixelWidth":)") + c.value +
+            R"(,"pixelHeight":1,"scaleFactor":1,"nominalFPS":60,"duration":1})";
         if (c.reads) {
             EXPECT_EQ(json::decode<SessionMeta>(text).pixelWidth, c.expected);
         } else {

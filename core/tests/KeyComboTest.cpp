@@ -23,11 +23,22 @@ TEST(KeyCombo, Conversions) {
     const Case cases[] = {
         {{"R", true, false, true, false}, "r", "Ctrl+Alt+R", 15, 0x900, 0x72, ctrl | alt},
         {{"5", true, false, true, false}, "5", "Ctrl+Alt+5", 23, 0x900, 0x35, ctrl | alt},
-        {{"space", true, true, true, true}, "space", "Ctrl+Alt+Shift+Super+Space", 49, 0x1B00, 0x20,
+        {{"space", true, true, true, true},
+         "space",
+         "Ctrl+Alt+Shift+Super+Space",
+         49,
+         0x1B00,
+         0x20,
          ctrl | alt | shift | super},
         {{"a", false, false, false, false}, "a", "A", 0, 0, 0x61, 0},
         {{"return", false, true, false, false}, "return", "Shift+Return", 36, 0x200, 0xff0d, shift},
-        {{"delete", true, false, false, false}, "delete", "Ctrl+Backspace", 51, 0x100, 0xff08, ctrl},
+        {{"delete", true, false, false, false},
+         "delete",
+         "Ctrl+Backspace",
+         51,
+         0x100,
+         0xff08,
+         ctrl},
         {{"escape", false, false, false, true}, "escape", "Super+Esc", 53, 0x1000, 0xff1b, super},
         {{"tab", false, false, true, false}, "tab", "Alt+Tab", 48, 0x800, 0xff09, alt},
         {{"up", true, false, false, false}, "up", "Ctrl+\u2191", 126, 0x100, 0xff52, ctrl},
@@ -36,8 +47,13 @@ TEST(KeyCombo, Conversions) {
         {{"f12", false, false, false, false}, "f12", "F12", 111, 0, 0xffc9, 0},
         {{"/", true, false, false, false}, "/", "Ctrl+/", 44, 0x100, 0x2f, ctrl},
         {{"\\", true, false, false, false}, "\\", "Ctrl+\\", 42, 0x100, 0x5c, ctrl},
-        {{"home", true, false, false, false}, "home", "Ctrl+HOME", std::nullopt, 0x100,
-         std::nullopt, ctrl},
+        {{"home", true, false, false, false},
+         "home",
+         "Ctrl+HOME",
+         std::nullopt,
+         0x100,
+         std::nullopt,
+         ctrl},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.display);
@@ -52,8 +68,8 @@ TEST(KeyCombo, Conversions) {
 }
 
 TEST(KeyCombo, JsonKeepsTheStoredKeyAsIs) {
-    const KeyCombo stored =
-        json::decode<KeyCombo>(R"({"key":"R","command":false,"shift":false,"option":false,"control":false,"x":1})");
+    const KeyCombo stored = json::decode<KeyCombo>(
+        R"({"key":"R","command":false,"shift":false,"option":false,"control":false,"x":1})");
     EXPECT_EQ(stored.key, "R");
     EXPECT_EQ(stored.display(), "R");
     EXPECT_FALSE(stored.carbonKeyCode());
@@ -62,8 +78,9 @@ TEST(KeyCombo, JsonKeepsTheStoredKeyAsIs) {
 
     const KeyCombo combo("k", true, true, false, false);
     EXPECT_EQ(json::decode<KeyCombo>(json::encode(combo)), combo);
-    EXPECT_THROW(json::decode<KeyCombo>(R"({"key":"r","command":true,"shift":false,"option":true})"),
-                 json::DecodeError);
+    EXPECT_THROW(
+        json::decode<KeyCombo>(R"({"key":"r","command":true,"shift":false,"option":true})"),
+        json::DecodeError);
 }
 
 TEST(KeyCombo, KeyTableLookups) {

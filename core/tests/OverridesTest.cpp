@@ -32,11 +32,9 @@ TEST(Overrides, NearestTimeQueries) {
         std::optional<double> newSourceTime;
     };
     const EditCase edits[] = {
-        {5.0, 1.0, 4.0, {}},    // equally near: the earlier in the list
-        {5.0, 0.5, {}, {}},
-        {5.5, 0.5, 6.0, 7.0},   // of two edits at 6.0 the first wins
-        {6.0, 0.0, 6.0, 7.0},
-        {std::nan(""), 10, {}, {}},
+        {5.0, 1.0, 4.0, {}},                         // equally near: the earlier in the list
+        {5.0, 0.5, {}, {}},   {5.5, 0.5, 6.0, 7.0},  // of two edits at 6.0 the first wins
+        {6.0, 0.0, 6.0, 7.0}, {std::nan(""), 10, {}, {}},
     };
     for (const EditCase& c : edits) {
         SCOPED_TRACE(::testing::Message() << c.t << " ± " << c.tolerance);
@@ -53,7 +51,7 @@ TEST(Overrides, NearestTimeQueries) {
         bool disabled, deleted;
     };
     const FlagCase flags[] = {
-        {2.5, 0.5, true, false},  {2.5, 0.25, false, false}, {12.1, 0.2, false, true},
+        {2.5, 0.5, true, false},  {2.5, 0.25, false, false},       {12.1, 0.2, false, true},
         {10.5, 1.5, false, true}, {std::nan(""), 5, false, false}, {2, std::nan(""), false, false},
     };
     for (const FlagCase& c : flags) {

@@ -31,7 +31,8 @@ TEST(SessionMeta, OptionalFieldsAreLeftOutAndReadAsAbsent) {
     const std::string minimal =
         R"({"pixelWidth":1920,"pixelHeight":1080,"scaleFactor":2,"nominalFPS":60,"duration":12.5})";
     const SessionMeta m = json::decode<SessionMeta>(minimal);
-    EXPECT_FALSE(m.appName || m.narrationOffset || m.webcamOffset || m.systemAudioOffset || m.title);
+    EXPECT_FALSE(m.appName || m.narrationOffset || m.webcamOffset || m.systemAudioOffset ||
+                 m.title);
     EXPECT_EQ(keysOf(json::encode(m)),
               (Keys{"duration", "nominalFPS", "pixelHeight", "pixelWidth", "scaleFactor"}));
 
@@ -47,9 +48,10 @@ TEST(SessionMeta, OptionalFieldsAreLeftOutAndReadAsAbsent) {
               (Keys{"appName", "duration", "narrationOffset", "nominalFPS", "pixelHeight",
                     "pixelWidth", "scaleFactor", "systemAudioOffset", "title", "webcamOffset"}));
     // Nulls count as absent.
-    EXPECT_FALSE(json::decode<SessionMeta>(
-                     R"({"pixelWidth":1,"pixelHeight":1,"scaleFactor":1,"nominalFPS":60,"duration":1,"title":null})")
-                     .title);
+    EXPECT_FALSE(
+        json::decode<SessionMeta>(
+            R"({"pixelWidth":1,"pixelHeight":1,"scaleFactor":1,"nominalFPS":60,"duration":1,"title":null})")
+            .title);
 }
 
 TEST(InputEvent, KindsReadByNameAndUnknownKindsFail) {
@@ -62,7 +64,8 @@ TEST(InputEvent, KindsReadByNameAndUnknownKindsFail) {
     }
     for (const char* bad : {R"("drag")", R"("Click")", "3", "null"}) {
         SCOPED_TRACE(bad);
-        const std::string line = std::string(R"({"t":1,"kind":)") + bad + R"(,"pos":{"x":1,"y":2}})";
+        const std::string line =
+            std::string(R"({"t":1,"kind":)") + bad + R"(,"pos":{"x":1,"y":2}})";
         EXPECT_THROW(json::decode<InputEvent>(line), json::DecodeError);
     }
 }
@@ -82,10 +85,11 @@ TEST(InputEvent, UnknownKeysAreIgnoredAndAllOptionalsRoundTrip) {
                           Vec2{0, -12},
                           AXInfo{"AXButton", {90, 190, 40, 20}, "Save"}};
     EXPECT_EQ(roundTrip(full), full);
-    EXPECT_EQ(json::encode(full, {json::Layout::Compact, false}),
-              R"({"ax":{"frame":{"h":20.0,"w":40.0,"x":90.0,"y":190.0},"role":"AXButton","title":"Save"},)"
-              R"("button":0,"key":"Ctrl+S","kind":"click","pos":{"x":100.0,"y":200.0},)"
-              R"("scroll":{"x":0.0,"y":-12.0},"t":3.25})");
+    EXPECT_EQ(
+        json::encode(full, {json::Layout::Compact, false}),
+        R"({"ax":{"frame":{"h":20.0,"w":40.0,"x":90.0,"y":190.0},"role":"AXButton","title":"Save"},)"
+        R"("button":0,"key":"Ctrl+S","kind":"click","pos":{"x":100.0,"y":200.0},)"
+        R"("scroll":{"x":0.0,"y":-12.0},"t":3.25})");
 }
 
 TEST(AXInfo, UsableFrameOnA1080pRecording) {
@@ -98,19 +102,19 @@ TEST(AXInfo, UsableFrameOnA1080pRecording) {
     };
     const double nan = std::nan("");
     const Case cases[] = {
-        {{100, 100, 8, 8}, true},      {{100, 100, 7.9, 8}, false},
-        {{100, 100, 8, 7.9}, false},   {{100, 100, 1152, 20}, true},
-        {{100, 100, 1153, 20}, false}, {{100, 100, 20, 648}, true},
-        {{100, 100, 20, 649}, false},  {{-100, 10, 100, 20}, true},
-        {{-100.5, 10, 100, 20}, false}, {{10, -20, 100, 20}, true},
-        {{10, -20.5, 100, 20}, false}, {{1000, 10, 1016, 20}, true},
-        {{1000, 10, 1017, 20}, false}, {{1000, 1000, 100, 134}, true},
+        {{100, 100, 8, 8}, true},        {{100, 100, 7.9, 8}, false},
+        {{100, 100, 8, 7.9}, false},     {{100, 100, 1152, 20}, true},
+        {{100, 100, 1153, 20}, false},   {{100, 100, 20, 648}, true},
+        {{100, 100, 20, 649}, false},    {{-100, 10, 100, 20}, true},
+        {{-100.5, 10, 100, 20}, false},  {{10, -20, 100, 20}, true},
+        {{10, -20.5, 100, 20}, false},   {{1000, 10, 1016, 20}, true},
+        {{1000, 10, 1017, 20}, false},   {{1000, 1000, 100, 134}, true},
         {{1000, 1000, 100, 135}, false}, {{nan, 10, 100, 20}, false},
         {{10, 10, nan, 20}, false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << c.frame.x << "," << c.frame.y << "," << c.frame.w
-                                          << "," << c.frame.h);
+        SCOPED_TRACE(::testing::Message()
+                     << c.frame.x << "," << c.frame.y << "," << c.frame.w << "," << c.frame.h);
         const AXInfo ax{"AXButton", c.frame, std::nullopt};
         EXPECT_EQ(ax.usableFrame(meta).has_value(), c.usable);
     }
@@ -123,7 +127,8 @@ TEST(Rect, CenterAndInset) {
 }
 
 TEST(PlanTracks, FocusMomentIdentityAndKeys) {
-    const FocusMoment plain = json::decode<FocusMoment>(R"({"sourceTime":10,"kind":"click","zoom":2})");
+    const FocusMoment plain =
+        json::decode<FocusMoment>(R"({"sourceTime":10,"kind":"click","zoom":2})");
     EXPECT_EQ(plain.effectiveTime(), 10);
     EXPECT_EQ(keysOf(json::encode(plain)), (Keys{"kind", "sourceTime", "zoom"}));
 
@@ -141,10 +146,17 @@ TEST(PlanTracks, RequiredAndOptionalKeys) {
         bool reads;
     };
     const Case musicCases[] = {
-        {"no playDuration", R"({"file":"/m.m4a","gainDb":-6,"sourceOffset":1,"fadeIn":1,"fadeOut":2,"duckPoints":[]})", true},
-        {"null playDuration", R"({"file":"/m.m4a","gainDb":-6,"sourceOffset":1,"fadeIn":1,"fadeOut":2,"duckPoints":[],"playDuration":null})", true},
-        {"no duckPoints", R"({"file":"/m.m4a","gainDb":-6,"sourceOffset":1,"fadeIn":1,"fadeOut":2})", false},
-        {"duck point without gain", R"({"file":"/m.m4a","gainDb":-6,"sourceOffset":1,"fadeIn":1,"fadeOut":2,"duckPoints":[{"tOut":1}]})", false},
+        {"no playDuration",
+         R"({"file":"/m.m4a","gainDb":-6,"sourceOffset":1,"fadeIn":1,"fadeOut":2,"duckPoints":[]})",
+         true},
+        {"null playDuration",
+         R"({"file":"/m.m4a","gainDb":-6,"sourceOffset":1,"fadeIn":1,"fadeOut":2,"duckPoints":[],"playDuration":null})",
+         true},
+        {"no duckPoints",
+         R"({"file":"/m.m4a","gainDb":-6,"sourceOffset":1,"fadeIn":1,"fadeOut":2})", false},
+        {"duck point without gain",
+         R"({"file":"/m.m4a","gainDb":-6,"sourceOffset":1,"fadeIn":1,"fadeOut":2,"duckPoints":[{"tOut":1}]})",
+         false},
     };
     for (const Case& c : musicCases) {
         SCOPED_TRACE(c.what);
@@ -163,8 +175,9 @@ TEST(PlanTracks, RequiredAndOptionalKeys) {
 
     const MusicPlan music{"/a/b.m4a", -12, 3, 1, 2, {{4, -8}, {1, 0}}, 30};
     EXPECT_EQ(roundTrip(music), music);
-    EXPECT_EQ(json::encode(MusicPlan{"/m", 0, 0, 0, 0, {}, {}}, {json::Layout::Compact, false}),
-              R"({"duckPoints":[],"fadeIn":0.0,"fadeOut":0.0,"file":"/m","gainDb":0.0,"sourceOffset":0.0})");
+    EXPECT_EQ(
+        json::encode(MusicPlan{"/m", 0, 0, 0, 0, {}, {}}, {json::Layout::Compact, false}),
+        R"({"duckPoints":[],"fadeIn":0.0,"fadeOut":0.0,"file":"/m","gainDb":0.0,"sourceOffset":0.0})");
 }
 
 TEST(WebcamPlan, ReaderFillsDefaultsAndRoundnessFollowsShape) {
@@ -191,10 +204,10 @@ TEST(WebcamPlan, ReaderFillsDefaultsAndRoundnessFollowsShape) {
                           false, false}
                    .roundness),
               0.22);
-    EXPECT_EQ((WebcamPlan{"f", 0, "topLeft", 0.2, "rounded", true, 0.4, false, 1, true, false,
-                          false}
-                   .roundness),
-              0.4);
+    EXPECT_EQ(
+        (WebcamPlan{"f", 0, "topLeft", 0.2, "rounded", true, 0.4, false, 1, true, false, false}
+             .roundness),
+        0.4);
 
     EXPECT_THROW(json::decode<WebcamPlan>(R"({"offset":1})"), json::DecodeError);
     EXPECT_THROW(json::decode<WebcamPlan>(R"({"file":"f","ring":"yes"})"), json::DecodeError);
@@ -244,9 +257,10 @@ TEST(AnalysisRecords, SemanticsAndFramingFiles) {
     EXPECT_TRUE(json::decode<std::vector<FramingHint>>("[]").empty());
     const std::vector<FramingHint> hints{{1.5, {10, 20, 30, 40}}, {4, {0, 0, 8, 8}}};
     EXPECT_EQ(json::decode<std::vector<FramingHint>>(json::encode(hints)), hints);
-    EXPECT_THROW(json::decode<std::vector<FramingHint>>(
-                     R"([{"sourceTime":1,"rect":{"x":1,"y":1,"w":1,"h":1}},{"sourceTime":2,"rect":{"x":1,"y":1,"w":1}}])"),
-                 json::DecodeError);
+    EXPECT_THROW(
+        json::decode<std::vector<FramingHint>>(
+            R"([{"sourceTime":1,"rect":{"x":1,"y":1,"w":1,"h":1}},{"sourceTime":2,"rect":{"x":1,"y":1,"w":1}}])"),
+        json::DecodeError);
     EXPECT_EQ(json::encode(ChapterMarker{2.5, "Setup"}, {json::Layout::Compact, false}),
               R"({"tOut":2.5,"title":"Setup"})");
 }

@@ -42,19 +42,25 @@ TEST(RemapCurve, WorkedExamples) {
         {"one segment at 2x, no ramps", {{0, 10, 2}}, 501, 5, 1e-9, {{5, 2.5}}, {{2.5, 5}}, 1e-9},
         {"two joined segments ease through the join",
          {{0, 10, 1}, {10, 20, 4}},
-         1001, 12.5984, 5e-5,
+         1001,
+         12.5984,
+         5e-5,
          {{10, 9.9672}},
          {},
          5e-5},
         {"a cut holds output time still",
          {{0, 5, 1}, {8, 10, 1}},
-         352, 7, 1e-12,
+         352,
+         7,
+         1e-12,
          {{6.5, 5}, {5, 5}, {8, 5}, {0, 0}},
          {{5, 8}, {4.99, 4.99}},
          1e-9},
         {"out of range clamps to the ends",
          {{2, 4, 1}},
-         101, 2, 1e-9,
+         101,
+         2,
+         1e-9,
          {{1, 0}, {99, 2}},
          {{-1, 2}, {99, 4}},
          1e-12},
@@ -81,11 +87,11 @@ TEST(RemapCurve, RampRatesMeetAtTheJoin) {
             if (src[i] > x) return (out[i] - out[i - 1]) / (src[i] - src[i - 1]);
         return 0.0;
     };
-    EXPECT_NEAR(slopeAt(5), 1.0, 1e-12);        // plain 1x well before the join
-    EXPECT_NEAR(slopeAt(9.80), 1.0, 1e-3);       // the ramp starts 0.175 s before the join
-    EXPECT_NEAR(slopeAt(9.99), 0.625, 0.01);     // mean of 1 and 1/4 at the join
+    EXPECT_NEAR(slopeAt(5), 1.0, 1e-12);      // plain 1x well before the join
+    EXPECT_NEAR(slopeAt(9.80), 1.0, 1e-3);    // the ramp starts 0.175 s before the join
+    EXPECT_NEAR(slopeAt(9.99), 0.625, 0.01);  // mean of 1 and 1/4 at the join
     EXPECT_NEAR(slopeAt(10.0), 0.625, 0.01);
-    EXPECT_NEAR(slopeAt(10.72), 0.25, 1e-3);     // and 0.7 s after it, 1/4
+    EXPECT_NEAR(slopeAt(10.72), 0.25, 1e-3);  // and 0.7 s after it, 1/4
     for (std::size_t i = 1; i < src.size(); ++i) {
         ASSERT_GT(src[i], src[i - 1]);
         ASSERT_GT(out[i], out[i - 1]);
@@ -98,7 +104,7 @@ TEST(RemapCurve, ContainsKeptMaterialOnly) {
         double s;
         bool kept;
     };
-    const Case cases[] = {{6.5, false}, {5, false},  {8, true},     {10, true},
+    const Case cases[] = {{6.5, false}, {5, false},    {8, true},     {10, true},
                           {0, true},    {-0.1, false}, {10.1, false}, {std::nan(""), false},
                           {2.5, true}};
     for (const Case& k : cases) EXPECT_EQ(c.contains(k.s), k.kept) << k.s;
@@ -123,11 +129,12 @@ TEST(RemapCurve, UnplayableSegmentsAreIgnored) {
     const double inf = std::numeric_limits<double>::infinity();
     const double nan = std::nan("");
     const std::vector<SpeedSegment> junk = {
-        {nan, 5, 1}, {0, inf, 1}, {0, 5, 0}, {0, 5, -2}, {0, 5, nan}, {0, 5, inf}, {5, 4, 1},
-        {-1e308, 1e308, 1},  // finite bounds, but a length that is not
+        {nan, 5, 1}, {0, inf, 1}, {0, 5, 0},          {0, 5, -2}, {0, 5, nan},
+        {0, 5, inf}, {5, 4, 1},   {-1e308, 1e308, 1},  // finite bounds, but a length that is not
     };
     for (const SpeedSegment& s : junk) {
-        SCOPED_TRACE(::testing::Message() << s.sourceStart << ".." << s.sourceEnd << " @" << s.speed);
+        SCOPED_TRACE(::testing::Message()
+                     << s.sourceStart << ".." << s.sourceEnd << " @" << s.speed);
         const RemapCurve c({s, {20, 22, 1}}, kRamp);
         EXPECT_EQ(c.sampleCount(), 101u);
         EXPECT_NEAR(c.outputDuration(), 2, 1e-9);

@@ -55,12 +55,14 @@ TEST(SessionBundle, LoadNeedsBothFilesAndEveryLine) {
         std::size_t eventCount;
     };
     std::string thousand;
-    for (int i = 0; i < 1000; ++i) thousand += std::string(i == 500 ? R"({"t":1,"kind":)" : kMove) + "\n";
+    for (int i = 0; i < 1000; ++i)
+        thousand += std::string(i == 500 ? R"({"t":1,"kind":)" : kMove) + "\n";
     const Case cases[] = {
         {"no events file", kMetaText, "<none>", false, 0},
         {"no meta file", nullptr, "", false, 0},
         {"empty events file", kMetaText, "", true, 0},
-        {"blank line and no final line feed", kMetaText, std::string(kClick) + "\n\n" + kMove, true, 2},
+        {"blank line and no final line feed", kMetaText, std::string(kClick) + "\n\n" + kMove, true,
+         2},
         {"one malformed line among a thousand", kMetaText, thousand, false, 0},
         {"unknown kind", kMetaText, R"({"t":1,"kind":"tap","pos":{"x":1,"y":1}})", false, 0},
         {"corrupt meta", "{\"pixelWidth\":", "", false, 0},
@@ -128,7 +130,8 @@ TEST(SessionBundle, NoEventsWritesAnEmptyFile) {
 
 TEST(SessionBundle, UnwritableRecordLeavesTheBundleAsItWas) {
     TempDir dir;
-    SessionBundle b{dir.path() / "x.mirvo", sampleMeta(), {{1, EventKind::move, {1, 1}, {}, {}, {}, {}}}};
+    SessionBundle b{
+        dir.path() / "x.mirvo", sampleMeta(), {{1, EventKind::move, {1, 1}, {}, {}, {}, {}}}};
     b.writeMetadata();
     const std::string metaBefore = readFile(b.metaURL());
     const std::string eventsBefore = readFile(b.eventsURL());
@@ -152,8 +155,9 @@ TEST(SessionBundle, MetaKeysStandInSortedOrder) {
     m.systemAudioOffset = 2;
     m.title = "t";
     const std::string text = SessionBundle::encodeMeta(m);
-    const char* order[] = {"appName", "duration", "narrationOffset", "nominalFPS", "pixelHeight",
-                           "pixelWidth", "scaleFactor", "systemAudioOffset", "title", "webcamOffset"};
+    const char* order[] = {"appName",     "duration",    "narrationOffset", "nominalFPS",
+                           "pixelHeight", "pixelWidth",  "scaleFactor",     "systemAudioOffset",
+                           "title",       "webcamOffset"};
     std::size_t last = 0;
     for (const char* key : order) {
         const std::size_t at = text.find(std::string("\"") + key + "\"");
