@@ -1,0 +1,39 @@
+#include "BeatGrid.h"
+
+#include <cmath>
+
+#include "core/Numeric.h"
+
+namespace mirvo {
+
+std::vector<double> BeatGrid::beats() const {
+    std::vector<double> out;
+    if (!(period > 0) || !(phase < duration)) return out;
+    // Bounded by the count of beats that fit, whatever the numbers in the grid.
+    const std::int64_t count =
+        clampToInt64(std::ceil((duration - phase) / period), 0, std::int64_t{1} << 24);
+    for (std::int64_t k = 0; k < count; ++k) {
+        const double t = phase + period * static_cast<double>(k);
+        if (!(t < duration)) break;
+        out.push_back(t);
+    }
+    return out;
+}
+
+double BeatGrid::nearestBeat(double t) const {
+    if (!(period > 0)) return t;
+    return phase + period * std::round((t - phase) / period);
+}
+
+void to_json(json::Json& j, const BeatGrid& v) {
+    j = {{"bpm", v.bpm}, {"period", v.period}, {"phase", v.phase}, {"duration", v.duration}};
+}
+
+void from_json(const json::Node& n, BeatGrid& v) {
+    v.bpm = n.get<double>("bpm");
+    v.period = n.get<double>("period");
+    v.phase = n.get<double>("phase");
+    v.duration = n.get<double>("duration");
+}
+
+}  // namespace mirvo
