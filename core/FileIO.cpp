@@ -44,8 +44,11 @@ class TemporaryFile {
 TemporaryFile createTemporaryBeside(const std::filesystem::path& target) {
     static std::atomic<unsigned> counter{0};
     const std::filesystem::path folder = target.parent_path();
-    const std::string base =
-        "." + target.filename().string() + ".tmp-" + std::to_string(::getpid());
+    // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on `"." + std::string`.
+    std::string base = ".";
+    base += target.filename().string();
+    base += ".tmp-";
+    base += std::to_string(::getpid());
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::filesystem::path candidate = folder / (base + "-" + std::to_string(counter++));
         const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
