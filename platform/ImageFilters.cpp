@@ -3,33 +3,194 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace mirvo::platform {
 
 namespace {
-QImage premultiplied(const QImage& image) {
-    return image.format() == QImage::Format_ARGB32_Premultiplied
-               ? image
-               : image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+
+QImage premultipliedCopy(const QImage& image) {
+    return image.convertToFormat(QImage::Format_ARGB32_Premultiplied).copy();
 }
 
-// A cv::Mat over the QImage's own pixels (no copy).
+// A cv::Mat over the QImage's own pixels (no copy); byte order B, G, R, A on little endian.
 cv::Mat view(QImage& image) {
     return cv::Mat(image.height(), image.width(), CV_8UC4, image.bits(),
                    static_cast<std::size_t>(image.bytesPerLine()));
 }
+cv::Mat constView(const QImage& image) {
+    return cv::Mat(image.height(), image.width(), CV_8UC4, const_cast<uchar*>(image.constBits()),
+                   static_cast<std::size_t>(image.bytesPerLine()));
+}
+
 }  // namespace
 
 QImage gaussianBlur(const QImage& image, double sigma) {
     if (!(sigma > 0) || image.isNull()) return image;
-    QImage out = premultiplied(image).copy();
+    QImage out = premultipliedCopy(image);
     cv::Mat pixels = view(out);
     // Premultiplied pixels blur correctly channel by channel. The kernel reaches 3 sigma.
     const int radius = static_cast<int>(std::ceil(3 * sigma));
     cv::GaussianBlur(pixels, pixels, cv::Size(2 * radius + 1, 2 * radius + 1), sigma, sigma,
                      cv::BORDER_REPLICATE);
     return out;
+}
+
+QImage motionBlur(const QImage& image, double radius, double angle) {
+    if (!(radius >= 0.5) || image.isNull()) return image;
+    // A normalised line kernel through the centre: samples along the motion on both sides.
+    const int r = static_cast<int>(std::ceil(radius));
+    cv::Mat kernel = cv::Mat::zeros(2 * r + 1, 2 * r + 1, CV_32F);
+    const double dx = std::cos(angle) * radius;
+    const double dy = -std::sin(angle) * radius;  // image rows grow downwards
+    cv::line(kernel, cv::Point2d(r - dx, r - dy), cv::Point2d(r + dx, r + dy), cv::Scalar(1.0), 1,
+             cv::LINE_AA);
+    kernel /= cv::sum(kernel)[0];
+    QImage out = premultipliedCopy(image);
+    cv::Mat pixels = view(out);
+    cv::filter2D(pixels, pixels, -1, kernel, cv::Point(-1, -1), 0, cv::BORDER_REPLICATE);
+    return out;
+}
+
+QImage zoomBlur(const QImage& image, QPointF center, double amount) {
+    if (!(amount >= 0.5) || image.isNull()) return image;
+    const QImage source = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const cv::Mat src = constView(source);
+    // The farthest corner moves by `amount` in the outermost copy; one copy per pixel of travel.
+    const double reach = std::max({std::hypot(center.x(), center.y()),
+                                   std::hypot(source.width() - center.x(), center.y()),
+                                   std::hypot(center.x(), source.height() - center.y()),
+                                   std::hypot(source.width() - center.x(), source.height() - center.y())});
+    const int copies = std::clamp(static_cast<int>(std::ceil(amount)) + 1, 2, 32);
+    cv::Mat sum = cv::Mat::zeros(src.size(), CV_32FC4);
+    cv::Mat scaled;
+    for (int k = 0; k < copies; ++k) {
+        const double s = 1 + (amount / std::max(reach, 1.0)) * k / (copies - 1);
+        // A copy enlarged by s about the centre: out(p) = in(c + (p − c) / s).
+        const double inv = 1 / s;
+        const cv::Matx23d m(inv, 0, center.x() * (1 - inv), 0, inv, center.y() * (1 - inv));
+        cv::warpAffine(src, scaled, m, src.size(), cv::INTER_LINEAR | cv::WARP_INVERSE_MAP,
+                       cv::BORDER_REPLICATE);
+        cv::accumulate(scaled, sum);
+    }
+    QImage out(source.size(), QImage::Format_ARGB32_Premultiplied);
+    cv::Mat dst = view(out);
+    sum.convertTo(dst, CV_8UC4, 1.0 / copies);
+    return out;
+}
+
+void drawScaled(const QImage& source, const QTransform& transform, QImage& destination,
+                const QRect& clip) {
+    const QRect area = clip.intersected(destination.rect());
+    if (area.isEmpty() || source.isNull()) return;
+    const QImage src = source.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const double sx = transform.m11(), sy = transform.m22();
+    const double tx = transform.dx(), ty = transform.dy();
+    if (!(sx > 0) || !(sy > 0)) return;
+
+    // The part of the source that lands in the area, with a pixel of margin for interpolation.
+    auto bound = [](double v, int limit) {
+        return static_cast<int>(std::clamp(v, 0.0, static_cast<double>(limit)));
+    };
+    const int x0 = bound(std::floor((area.left() - tx) / sx) - 1, src.width());
+    const int y0 = bound(std::floor((area.top() - ty) / sy) - 1, src.height());
+    const int x1 = bound(std::ceil((area.left() + area.width() - tx) / sx) + 1, src.width());
+    const int y1 = bound(std::ceil((area.top() + area.height() - ty) / sy) + 1, src.height());
+    if (x1 <= x0 || y1 <= y0) return;
+    const cv::Mat part = constView(src)(cv::Rect(x0, y0, x1 - x0, y1 - y0));
+
+    // Downscaling: average areas first to about the final size, so that the bilinear warp placing
+    // it precisely does not alias.
+    cv::Mat prepared = part;
+    double fx = 1, fy = 1;  // part pixels per prepared pixel
+    if (sx < 1 || sy < 1) {
+        const int w = std::max(1, static_cast<int>(std::lround(part.cols * std::min(sx, 1.0))));
+        const int h = std::max(1, static_cast<int>(std::lround(part.rows * std::min(sy, 1.0))));
+        cv::resize(part, prepared, cv::Size(w, h), 0, 0, cv::INTER_AREA);
+        fx = double(part.cols) / w;
+        fy = double(part.rows) / h;
+    }
+    // OpenCV puts pixel centres at whole coordinates, Qt pixel edges: a prepared centre q maps to
+    // the destination centre ((q + 0.5) f + x0) s + t − 0.5, relative to the area.
+    const double px = fx * sx, py = fy * sy;
+    const double ox = 0.5 * px + x0 * sx + tx - 0.5 - area.left();
+    const double oy = 0.5 * py + y0 * sy + ty - 0.5 - area.top();
+    cv::Mat dst = view(destination)(cv::Rect(area.x(), area.y(), area.width(), area.height()));
+    cv::warpAffine(prepared, dst, cv::Matx23d(px, 0, ox, 0, py, oy), dst.size(), cv::INTER_LINEAR,
+                   cv::BORDER_REPLICATE);
+}
+
+QImage blendWithMask(const QImage& input, const QImage& background, const QImage& mask) {
+    QImage out = premultipliedCopy(background);
+    const QImage in = input.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QImage m = mask.convertToFormat(QImage::Format_Grayscale8);
+    if (in.size() != out.size() || m.size() != out.size()) return out;
+    for (int y = 0; y < out.height(); ++y) {
+        auto* o = reinterpret_cast<uchar*>(out.scanLine(y));
+        const uchar* a = in.constScanLine(y);
+        const uchar* k = m.constScanLine(y);
+        for (int x = 0; x < out.width(); ++x) {
+            const int w = k[x];
+            for (int c = 0; c < 4; ++c) {
+                const int v = (a[4 * x + c] * w + o[4 * x + c] * (255 - w) + 127) / 255;
+                o[4 * x + c] = static_cast<uchar>(v);
+            }
+        }
+    }
+    return out;
+}
+
+QColor areaAverage(const QImage& image) {
+    if (image.isNull()) return QColor(0, 0, 0, 0);
+    const QImage src = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const cv::Scalar mean = cv::mean(constView(src));
+    return QColor(static_cast<int>(std::lround(mean[2])), static_cast<int>(std::lround(mean[1])),
+                  static_cast<int>(std::lround(mean[0])), static_cast<int>(std::lround(mean[3])));
+}
+
+namespace {
+// Applies f(r, g, b) on unpremultiplied channels in 0..1 and writes the result back.
+template <class F>
+QImage mapColors(const QImage& image, F f) {
+    QImage out = image.convertToFormat(QImage::Format_ARGB32).copy();
+    for (int y = 0; y < out.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
+        for (int x = 0; x < out.width(); ++x) {
+            double r = qRed(line[x]) / 255.0, g = qGreen(line[x]) / 255.0, b = qBlue(line[x]) / 255.0;
+            f(r, g, b);
+            auto to8 = [](double v) { return static_cast<int>(std::lround(std::clamp(v, 0.0, 1.0) * 255)); };
+            line[x] = qRgba(to8(r), to8(g), to8(b), qAlpha(line[x]));
+        }
+    }
+    return out.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+constexpr double kLumaR = 0.2126, kLumaG = 0.7152, kLumaB = 0.0722;
+}  // namespace
+
+QImage colorControls(const QImage& image, double saturation, double contrast, double brightness) {
+    return mapColors(image, [&](double& r, double& g, double& b) {
+        const double luma = kLumaR * r + kLumaG * g + kLumaB * b;
+        r = luma + (r - luma) * saturation;
+        g = luma + (g - luma) * saturation;
+        b = luma + (b - luma) * saturation;
+        r = (r - 0.5) * contrast + 0.5 + brightness;
+        g = (g - 0.5) * contrast + 0.5 + brightness;
+        b = (b - 0.5) * contrast + 0.5 + brightness;
+    });
+}
+
+QImage vibrance(const QImage& image, double amount) {
+    return mapColors(image, [&](double& r, double& g, double& b) {
+        const double hi = std::max({r, g, b}), lo = std::min({r, g, b});
+        const double saturation = hi > 0 ? (hi - lo) / hi : 0;
+        const double gain = 1 + amount * (1 - saturation);
+        const double luma = kLumaR * r + kLumaG * g + kLumaB * b;
+        r = luma + (r - luma) * gain;
+        g = luma + (g - luma) * gain;
+        b = luma + (b - luma) * gain;
+    });
 }
 
 }  // namespace mirvo::platform
