@@ -12,19 +12,10 @@ constexpr std::size_t kMaxChipCharacters = 26;
 constexpr std::size_t kKeptCharacters = 25;
 constexpr const char* kEllipsis = "\u2026";
 
-// The chip text: the whole line while it fits, else an ellipsis and its end. Long runs are
-// measured on a tail of the text only, so a paragraph typed without a pause stays linear.
+// The chip text: the whole line while it fits, else an ellipsis and its end. Both measures stop
+// early, so a paragraph typed without a pause stays linear.
 std::string chipLabel(const std::string& text) {
-    constexpr std::size_t kTailBytes = 1024;
-    if (text.size() > kTailBytes) {
-        std::size_t from = text.size() - kTailBytes;
-        while (from < text.size() && (static_cast<unsigned char>(text[from]) & 0xC0) == 0x80) ++from;
-        const std::string_view tail = std::string_view(text).substr(from);
-        // With more clusters in the tail than a chip holds, its last ones are the text's last.
-        if (platform::graphemeCount(tail) > kMaxChipCharacters)
-            return kEllipsis + platform::lastGraphemes(tail, kKeptCharacters);
-    }
-    if (platform::graphemeCount(text) <= kMaxChipCharacters) return text;
+    if (platform::graphemeCountUpTo(text, kMaxChipCharacters) <= kMaxChipCharacters) return text;
     return kEllipsis + platform::lastGraphemes(text, kKeptCharacters);
 }
 
@@ -35,7 +26,7 @@ void emitRun(std::vector<const InputEvent*>& run, const RemapCurve& remap,
         const InputEvent& e = *run[i];
         if (!e.key || !remap.contains(e.t)) continue;
         // Named keys ("Ctrl+S", "Return") stand apart from typed text.
-        if (!text.empty() && platform::graphemeCount(*e.key) > 1) text += "  ";
+        if (!text.empty() && platform::graphemeCountUpTo(*e.key, 1) > 1) text += "  ";
         text += *e.key;
         const double tOut = remap.outputTime(e.t);
         // The next press ends this chip even when it shows nothing itself (say, it was cut).

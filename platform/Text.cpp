@@ -5,9 +5,9 @@
 #include <unicode/utext.h>
 #include <unicode/utf8.h>
 
+#include <limits>
 #include <memory>
 #include <stdexcept>
-#include <vector>
 
 namespace mirvo::platform {
 
@@ -32,10 +32,9 @@ UBreakIterator* characterBreaks() {
     return iterator.get();
 }
 
-// The byte offsets of every grapheme boundary, 0 and the end included.
-std::vector<std::size_t> boundaries(std::string_view utf8) {
-    std::vector<std::size_t> out{0};
-    if (utf8.empty()) return out;
+// Runs `use` with the character break iterator set on the text (no copy of the text is made).
+template <class F>
+auto withBreaks(std::string_view utf8, F use) {
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<UText, UTextCloser> text(
         utext_openUTF8(nullptr, utf8.data(), static_cast<int64_t>(utf8.size()), &status));
@@ -43,21 +42,39 @@ std::vector<std::size_t> boundaries(std::string_view utf8) {
     UBreakIterator* breaks = characterBreaks();
     ubrk_setUText(breaks, text.get(), &status);
     if (U_FAILURE(status)) throw std::runtime_error(std::string("ICU: ") + u_errorName(status));
-    // With UTF-8 UText, ICU's indices are byte offsets into the original string.
-    for (int32_t b = ubrk_next(breaks); b != UBRK_DONE; b = ubrk_next(breaks))
-        out.push_back(static_cast<std::size_t>(b));
-    return out;
+    return use(breaks);
 }
 
 }  // namespace
 
-std::size_t graphemeCount(std::string_view utf8) { return boundaries(utf8).size() - 1; }
+std::size_t graphemeCount(std::string_view utf8) {
+    return graphemeCountUpTo(utf8, std::numeric_limits<std::size_t>::max() - 1);
+}
+
+std::size_t graphemeCountUpTo(std::string_view utf8, std::size_t limit) {
+    if (utf8.empty()) return 0;
+    return withBreaks(utf8, [&](UBreakIterator* breaks) {
+        std::size_t count = 0;
+        ubrk_first(breaks);
+        while (count <= limit && ubrk_next(breaks) != UBRK_DONE) ++count;
+        return count;
+    });
+}
 
 std::string lastGraphemes(std::string_view utf8, std::size_t count) {
-    const std::vector<std::size_t> b = boundaries(utf8);
-    const std::size_t total = b.size() - 1;
-    if (count >= total) return std::string(utf8);
-    return std::string(utf8.substr(b[total - count]));
+    if (utf8.empty() || count == 0) return {};
+    // Walking back from the end costs only the clusters taken (ICU finds safe points itself,
+    // also inside runs of paired flags).
+    return withBreaks(utf8, [&](UBreakIterator* breaks) {
+        int32_t at = ubrk_last(breaks);
+        for (std::size_t i = 0; i < count; ++i) {
+            const int32_t previous = ubrk_previous(breaks);
+            if (previous == UBRK_DONE) return std::string(utf8);
+            at = previous;
+        }
+        // With UTF-8 UText, ICU's indices are byte offsets into the original string.
+        return std::string(utf8.substr(static_cast<std::size_t>(at)));
+    });
 }
 
 std::string trimWhitespace(std::string_view utf8) {

@@ -28,6 +28,15 @@ TEST(Text, LastGraphemesKeepsClustersWhole) {
     EXPECT_EQ(lastGraphemes("hi", 5), "hi");
     EXPECT_EQ(lastGraphemes("abe\xCC\x81", 1), "e\xCC\x81");
     EXPECT_EQ(lastGraphemes("abc", 0), "");
+    // Regional indicators pair up from the start of their run: E D E D E is two flags and a lone
+    // E, so the last cluster is the lone E, not a "D E" flag.
+    const std::string E = "\xF0\x9F\x87\xAA", D = "\xF0\x9F\x87\xA9";
+    const std::string run = "x" + E + D + E + D + E;
+    EXPECT_EQ(lastGraphemes(run, 1), E);
+    EXPECT_EQ(lastGraphemes(run, 2), E + D + E);
+    EXPECT_EQ(graphemeCount(run), 4u);
+    EXPECT_EQ(graphemeCountUpTo(run, 2), 3u);  // stops once past the limit
+    EXPECT_EQ(graphemeCountUpTo(run, 10), 4u);
 }
 
 TEST(Text, TrimsUnicodeWhitespaceAtBothEnds) {
