@@ -57,9 +57,9 @@ class FloatCollector {
         const auto channels = static_cast<std::size_t>(m_out.channels);
         m_out.samples.resize((frames + static_cast<std::size_t>(count)) * channels);
         auto* dst = reinterpret_cast<uint8_t*>(m_out.samples.data() + frames * channels);
-        const int done = checkMedia(swr_convert(m_resampler.get(), &dst, count,
-                                                const_cast<const uint8_t**>(in), in ? count : 0),
-                                    "convert the samples of " + m_quoted);
+        const int done = swr_convert(m_resampler.get(), &dst, count,
+                                     const_cast<const uint8_t**>(in), in ? count : 0);
+        if (done < 0) throw MediaError(done, "convert the samples of " + m_quoted);
         m_out.samples.resize((frames + static_cast<std::size_t>(done)) * channels);
     }
 
@@ -74,7 +74,7 @@ class FloatCollector {
 }  // namespace
 
 DecodedAudio decodeAudioFile(const std::filesystem::path& file, std::size_t maxFrames) {
-    const std::string quoted = "'" + file.string() + "'";
+    const std::string quoted = quotedPath(file);
     InputFormat input = openInputFormat(file);
 
     const AVCodec* codec = nullptr;
@@ -84,6 +84,8 @@ DecodedAudio decodeAudioFile(const std::filesystem::path& file, std::size_t maxF
     CodecContext decoder = allocCodecContext(codec);
     checkMedia(avcodec_parameters_to_context(decoder.get(), input->streams[stream]->codecpar),
                "read the audio parameters of " + quoted);
+    // Decoders that drop encoder padding (MP3, Vorbis, AAC) shift timestamps in this base.
+    decoder->pkt_timebase = input->streams[stream]->time_base;
     checkMedia(avcodec_open2(decoder.get(), codec, nullptr), "open codec for " + quoted);
 
     DecodedAudio out;
@@ -93,6 +95,7 @@ DecodedAudio decodeAudioFile(const std::filesystem::path& file, std::size_t maxF
     Packet packet = allocPacket();
     Frame frame = allocFrame();
 
+    const std::string readContext = "read " + quoted;
     const std::string decodeContext = "decode " + quoted;
     auto drain = [&] {
         for (;;) {
@@ -107,7 +110,7 @@ DecodedAudio decodeAudioFile(const std::filesystem::path& file, std::size_t maxF
     for (;;) {
         const int rc = av_read_frame(input.get(), packet.get());
         if (rc == AVERROR_EOF) break;
-        checkMedia(rc, "read " + quoted);
+        checkMedia(rc, readContext);
         // Every decoded frame is taken before the next packet goes in, so sending cannot be
         // refused with EAGAIN.
         const int sent =

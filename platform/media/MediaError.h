@@ -1,6 +1,7 @@
 #pragma once
 // FFmpeg failures, raised as exceptions that carry FFmpeg's own error code and text together with
 // what was being done ("open codec: Invalid data found when processing input").
+#include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -20,5 +21,8 @@ class MediaError : public std::runtime_error {
 
 // rc itself when it is not negative; otherwise throws MediaError(rc, context).
 int checkMedia(int rc, std::string_view context);
+
+// A file as error texts name it: in single quotes.
+std::string quotedPath(const std::filesystem::path& file);
 
 }  // namespace mirvo::platform

@@ -38,7 +38,7 @@ T* orOutOfMemory(T* p, std::string_view what) {
 }  // namespace
 
 InputFormat openInputFormat(const std::filesystem::path& file) {
-    const std::string quoted = "'" + file.string() + "'";
+    const std::string quoted = quotedPath(file);
     AVFormatContext* raw = nullptr;
     // The "file:" protocol keeps a name with a colon from being read as a protocol of its own.
     const std::string url = "file:" + file.string();
