@@ -109,7 +109,7 @@ double dot(const std::vector<float>& v, std::size_t count, std::size_t lag) {
 }
 
 // The lag whose autocorrelation (plus half that at twice the lag), weighted by a log-normal
-// preference for about 118 bpm, is highest; the earlier lag keeps a tie. 0 when none scores.
+// preference for about 118 bpm, is highest; the earlier lag keeps a tie. 0 when none is tried.
 std::int64_t bestLag(const std::vector<float>& onset, LagRange lags, double framesPerMinute) {
     const auto n = static_cast<std::int64_t>(onset.size());
     std::int64_t best = 0;

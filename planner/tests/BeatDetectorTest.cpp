@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "core/Error.h"
 #include "core/tests/TempDir.h"
 #include "planner/tests/ClickTrack.h"
 #include "platform/media/MediaError.h"
