@@ -102,8 +102,8 @@ std::vector<CursorSample> smoothCursor(const std::vector<InputEvent>& events,
 std::vector<ClickMarker> clickMarkers(const std::vector<InputEvent>& events,
                                       const RemapCurve& remap);
 std::vector<SFXCue> soundCues(const std::vector<ClickMarker>& clicks,
-                              const std::vector<CameraKeyframe>& keyframes, const RemapCurve& remap,
-                              const PlanConfig& config);
+                              const std::vector<CameraKeyframe>& keyframes,
+                              const RemapCurve& remap, const PlanConfig& config);
 
 // Keystroke chips, in event order.
 std::vector<KeystrokeChip> keystrokeChips(const std::vector<InputEvent>& events,
