@@ -1,0 +1,237 @@
+#include "BeatDetector.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <new>
+#include <numbers>
+#include <stdexcept>
+#include <utility>
+
+#include "core/Error.h"
+#include "core/Numeric.h"
+#include "platform/media/DecodedAudio.h"
+#include "platform/media/MediaError.h"
+#include "platform/media/RealFft.h"
+
+namespace mirvo::BeatDetector {
+
+namespace {
+
+constexpr int kFrameSize = 1024;
+constexpr std::size_t kHop = 512;
+constexpr std::size_t kBins = kFrameSize / 2;  // magnitudes of bins 0..511; bin 0 is never used
+constexpr std::size_t kMinSamples = 9728;      // 19 hops
+constexpr std::size_t kMaxFrames = std::numeric_limits<std::uint32_t>::max();
+constexpr int kPhaseSteps = 96;
+constexpr double kLowBandHz = 260;
+constexpr double kLowFluxFloor = 0.001;
+
+BeatGrid fallbackGrid(double duration) {
+    return {120, 0.5, 0, duration};
+}
+
+// The thresholds (the 0.001 floor on the low flux above all) were tuned on magnitudes made with a
+// "normalised" periodic Hann window, w[n] = sqrt(2/3) (1 - cos(2 pi n / 1024)) (mean square 1),
+// and a packed real FFT that returns twice the textbook DFT. av_tx (RealFft) returns the textbook
+// DFT, so a bin's magnitude here is 2 |X_k| with the same window: the numbers keep their meaning.
+std::vector<float> normalisedHann() {
+    std::vector<float> w(kFrameSize);
+    const double gain = std::sqrt(2.0 / 3.0);
+    for (int i = 0; i < kFrameSize; ++i)
+        w[static_cast<std::size_t>(i)] =
+            static_cast<float>(gain * (1 - std::cos(2 * std::numbers::pi * i / kFrameSize)));
+    return w;
+}
+
+struct OnsetStrengths {
+    std::vector<float> flux;     // positive magnitude changes of bins 1..511
+    std::vector<float> lowFlux;  // the same over bins 1..lowBins
+};
+
+OnsetStrengths onsetStrengths(const std::vector<float>& samples, std::size_t frames,
+                              std::size_t lowBins, platform::RealFft& fft) {
+    const std::vector<float> window = normalisedHann();
+    std::vector<float> magnitudes(kBins, 0.0f);
+    std::vector<float> previous(kBins, 0.0f);  // the frame before the first counts as silence
+    OnsetStrengths out{std::vector<float>(frames), std::vector<float>(frames)};
+    const std::span<float> in = fft.input();
+    for (std::size_t f = 0; f < frames; ++f) {
+        const float* x = samples.data() + f * kHop;
+        for (std::size_t i = 0; i < window.size(); ++i) in[i] = x[i] * window[i];
+        const auto bins = fft.forward();
+        float flux = 0, lowFlux = 0;
+        for (std::size_t k = 1; k < kBins; ++k) {
+            const float re = bins[k].real(), im = bins[k].imag();
+            magnitudes[k] = 2.0f * std::sqrt(re * re + im * im);
+            const float rise = std::max(magnitudes[k] - previous[k], 0.0f);
+            flux += rise;
+            if (k <= lowBins) lowFlux += rise;
+        }
+        out.flux[f] = flux;
+        out.lowFlux[f] = lowFlux;
+        std::swap(magnitudes, previous);
+    }
+    return out;
+}
+
+// Zero mean and unit (population) standard deviation; false when the deviation is zero or not
+// a number, as for silence, where there is nothing to normalise.
+bool normalise(std::vector<float>& v) {
+    double sum = 0;
+    for (float x : v) sum += x;
+    const double mean = sum / static_cast<double>(v.size());
+    double squares = 0;
+    for (float x : v) squares += (x - mean) * (x - mean);
+    const double deviation = std::sqrt(squares / static_cast<double>(v.size()));
+    if (!(deviation > 0) || !std::isfinite(deviation)) return false;
+    for (float& x : v) x = static_cast<float>((x - mean) / deviation);
+    return true;
+}
+
+// How far each frame rises above the mean of the last `window` frames (fewer at the start).
+std::vector<float> onsetEnvelope(const std::vector<float>& flux, std::size_t window) {
+    std::vector<float> onset(flux.size());
+    double running = 0;
+    for (std::size_t i = 0; i < flux.size(); ++i) {
+        running += flux[i];
+        if (i >= window) running -= flux[i - window];
+        const double mean = running / static_cast<double>(std::min(i + 1, window));
+        onset[i] = static_cast<float>(std::max(0.0, flux[i] - mean));
+    }
+    return onset;
+}
+
+double dot(const std::vector<float>& v, std::size_t count, std::size_t lag) {
+    double sum = 0;
+    for (std::size_t i = 0; i < count; ++i) sum += static_cast<double>(v[i]) * v[i + lag];
+    return sum;
+}
+
+// The lag whose autocorrelation (plus half that at twice the lag), weighted by a log-normal
+// preference for about 118 bpm, is highest; the earlier lag keeps a tie. 0 when none is tried.
+std::int64_t bestLag(const std::vector<float>& onset, LagRange lags, double framesPerMinute) {
+    const auto n = static_cast<std::int64_t>(onset.size());
+    std::int64_t best = 0;
+    float bestScore = -std::numeric_limits<float>::infinity();
+    for (std::int64_t lag = lags.first; lag <= lags.last; ++lag) {
+        const auto a1 = static_cast<float>(
+            dot(onset, static_cast<std::size_t>(n - lag), static_cast<std::size_t>(lag)));
+        const auto a2 =
+            2 * lag < n - 1
+                ? static_cast<float>(0.5 * dot(onset, static_cast<std::size_t>(n - 2 * lag),
+                                               static_cast<std::size_t>(2 * lag)))
+                : 0.0f;
+        // A lag of 0 is an infinite tempo, which the preference weighs as nothing.
+        const double octaves = lag > 0 ? std::log2(framesPerMinute / static_cast<double>(lag) / 118)
+                                       : std::numeric_limits<double>::infinity();
+        const auto prior = static_cast<float>(std::exp(-octaves * octaves / 0.605));
+        const float score = (a1 + a2) * prior;
+        if (score > bestScore) {
+            bestScore = score;
+            best = lag;
+        }
+    }
+    return best;
+}
+
+// The first beat among 96 steps of one period: the one whose beat times land on the most
+// envelope, counting each beat's frame and its two neighbours. The smaller phase keeps a tie.
+double bestPhase(const std::vector<float>& envelope, double period, double frameRate,
+                 double duration) {
+    const auto frames = static_cast<std::int64_t>(envelope.size());
+    auto at = [&](std::int64_t f) {
+        return f >= 0 && f < frames ? static_cast<double>(envelope[static_cast<std::size_t>(f)])
+                                    : 0.0;
+    };
+    double best = 0;
+    double bestScore = -1;
+    for (int k = 0; k < kPhaseSteps; ++k) {
+        const double phase = period * k / kPhaseSteps;
+        double score = 0;
+        for (std::int64_t j = 0;; ++j) {
+            const double t = phase + period * static_cast<double>(j);
+            if (!(t < duration)) break;
+            const std::int64_t f = clampToInt64(t * frameRate, 0, frames);
+            if (f >= frames) break;  // later beats lie further out
+            score += at(f - 1) + at(f) + at(f + 1);
+        }
+        if (score > bestScore) {
+            bestScore = score;
+            best = phase;
+        }
+    }
+    return best;
+}
+
+}  // namespace
+
+LagRange tempoLags(double sampleRate, std::int64_t frameCount) noexcept {
+    if (!(sampleRate > 0) || !std::isfinite(sampleRate)) return {};
+    const double framesPerMinute = sampleRate / static_cast<double>(kHop) * 60;
+    constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+    return {clampToInt64(framesPerMinute / 185, 0, kMax),
+            std::min(clampToInt64(framesPerMinute / 60, 0, kMax), frameCount - 1)};
+}
+
+BeatGrid analyze(const std::vector<float>& samples, double sampleRate) noexcept {
+    const double duration =
+        samples.empty() ? 0.0 : static_cast<double>(samples.size()) / sampleRate;
+    if (samples.size() < kMinSamples || !(sampleRate > 0) || !std::isfinite(sampleRate))
+        return fallbackGrid(duration);
+    const std::size_t frames = (samples.size() - kFrameSize) / kHop;
+    const double frameRate = sampleRate / static_cast<double>(kHop);
+    const double framesPerMinute = frameRate * 60;
+    const auto lowBins = static_cast<std::size_t>(
+        clampToInt64(kLowBandHz / (sampleRate / kFrameSize), 3, kBins - 1));
+    const auto window = static_cast<std::size_t>(
+        clampToInt64(frameRate * 0.5, 3, std::numeric_limits<std::int64_t>::max()));
+    try {
+        platform::RealFft fft(kFrameSize);
+        OnsetStrengths strengths = onsetStrengths(samples, frames, lowBins, fft);
+        if (!normalise(strengths.flux)) return fallbackGrid(duration);
+        const std::vector<float> onset = onsetEnvelope(strengths.flux, window);
+
+        const LagRange lags = tempoLags(sampleRate, static_cast<std::int64_t>(frames));
+        const std::int64_t lag = bestLag(onset, lags, framesPerMinute);
+        if (lag < 1) return fallbackGrid(duration);
+        const double period = static_cast<double>(lag) / frameRate;
+
+        double lowTotal = 0;
+        for (float x : strengths.lowFlux) lowTotal += x;
+        const std::vector<float>& envelope = lowTotal > kLowFluxFloor ? strengths.lowFlux : onset;
+        return {60 / period, period, bestPhase(envelope, period, frameRate, duration), duration};
+    } catch (const platform::MediaError&) {  // no FFT of this size
+        return fallbackGrid(duration);
+    } catch (const std::bad_alloc&) {
+        return fallbackGrid(duration);
+    }
+}
+
+MonoAudio loadMono(const std::filesystem::path& file) {
+    try {
+        const platform::DecodedAudio audio = platform::decodeAudioFile(file, kMaxFrames);
+        const std::size_t frames = audio.frameCount();
+        const auto channels = static_cast<std::size_t>(audio.channels);
+        MonoAudio mono{std::vector<float>(frames, 0.0f), audio.sampleRate};
+        const float share = 1.0f / static_cast<float>(audio.channels);
+        for (std::size_t f = 0; f < frames; ++f) {
+            const float* frame = audio.samples.data() + f * channels;
+            float sum = 0;
+            for (std::size_t c = 0; c < channels; ++c) sum += frame[c] * share;
+            mono.samples[f] = sum;
+        }
+        return mono;
+    } catch (const std::bad_alloc&) {
+        throw Error(10);
+    } catch (const std::length_error&) {  // more frames than a 32-bit count holds
+        throw Error(10);
+    }
+}
+
+BeatGrid analyze(const std::filesystem::path& file) {
+    const MonoAudio mono = loadMono(file);
+    return analyze(mono.samples, mono.sampleRate);
+}
+
+}  // namespace mirvo::BeatDetector

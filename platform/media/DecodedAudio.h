@@ -1,0 +1,27 @@
+#pragma once
+// Whole audio files decoded into memory as 32-bit float samples. Blocking; any thread.
+#include <cstddef>
+#include <filesystem>
+#include <limits>
+#include <vector>
+
+namespace mirvo::platform {
+
+struct DecodedAudio {
+    std::vector<float> samples;  // interleaved: frame f, channel c at samples[f * channels + c]
+    int channels = 0;
+    double sampleRate = 0;
+
+    std::size_t frameCount() const noexcept {
+        return channels > 0 ? samples.size() / static_cast<std::size_t>(channels) : 0;
+    }
+};
+
+// Decodes the first audio stream of any file FFmpeg reads (WAV, M4A/AAC, MP3, Ogg, FLAC, ...)
+// at its own sample rate and channel count. Throws MediaError naming the file when it cannot be
+// opened, holds no audio stream or does not decode; std::length_error when it holds more than
+// maxFrames frames (found before the buffer grows past them); std::bad_alloc when memory runs out.
+DecodedAudio decodeAudioFile(const std::filesystem::path& file,
+                             std::size_t maxFrames = std::numeric_limits<std::size_t>::max());
+
+}  // namespace mirvo::platform

@@ -1,0 +1,28 @@
+#pragma once
+// FFmpeg failures, raised as exceptions that carry FFmpeg's own error code and text together with
+// what was being done ("open codec: Invalid data found when processing input").
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace mirvo::platform {
+
+class MediaError : public std::runtime_error {
+  public:
+    // what() is "<context>: <FFmpeg's text for averror>".
+    MediaError(int averror, std::string_view context);
+    // The negative AVERROR code.
+    int code() const noexcept { return m_code; }
+
+  private:
+    int m_code;
+};
+
+// rc itself when it is not negative; otherwise throws MediaError(rc, context).
+int checkMedia(int rc, std::string_view context);
+
+// A file as error texts name it: in single quotes.
+std::string quotedPath(const std::filesystem::path& file);
+
+}  // namespace mirvo::platform

@@ -1,0 +1,49 @@
+#pragma once
+// The one owner of each FFmpeg object: a move-only std::unique_ptr whose deleter is the object's
+// own free function. The factories never return null; they throw MediaError. Any thread, one
+// object per thread at a time.
+#include <filesystem>
+#include <memory>
+
+struct AVChannelLayout;
+struct AVCodec;
+struct AVCodecContext;
+struct AVFormatContext;
+struct AVFrame;
+struct AVPacket;
+struct SwrContext;
+
+namespace mirvo::platform {
+
+struct InputFormatClose {
+    void operator()(AVFormatContext* p) const noexcept;
+};
+struct CodecContextFree {
+    void operator()(AVCodecContext* p) const noexcept;
+};
+struct FrameFree {
+    void operator()(AVFrame* p) const noexcept;
+};
+struct PacketFree {
+    void operator()(AVPacket* p) const noexcept;
+};
+struct ResamplerFree {
+    void operator()(SwrContext* p) const noexcept;
+};
+
+using InputFormat = std::unique_ptr<AVFormatContext, InputFormatClose>;
+using CodecContext = std::unique_ptr<AVCodecContext, CodecContextFree>;
+using Frame = std::unique_ptr<AVFrame, FrameFree>;
+using Packet = std::unique_ptr<AVPacket, PacketFree>;
+using Resampler = std::unique_ptr<SwrContext, ResamplerFree>;
+
+// A media file opened for reading with its streams probed. Errors name the file.
+InputFormat openInputFormat(const std::filesystem::path& file);
+CodecContext allocCodecContext(const AVCodec* codec);
+Frame allocFrame();
+Packet allocPacket();
+// An initialised converter between two sample layouts; formats are AVSampleFormat values.
+Resampler makeResampler(const AVChannelLayout& outLayout, int outFormat, int outRate,
+                        const AVChannelLayout& inLayout, int inFormat, int inRate);
+
+}  // namespace mirvo::platform

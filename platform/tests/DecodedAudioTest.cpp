@@ -1,0 +1,83 @@
+#include "platform/media/DecodedAudio.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cmath>
+#include <fstream>
+#include <stdexcept>
+#include <vector>
+
+#include "core/tests/TempDir.h"
+#include "platform/media/MediaError.h"
+#include "platform/tests/WavWriter.h"
+
+namespace {
+
+using namespace mirvo::platform;
+using mirvo::testing::TempDir;
+
+// A different, recognisable value for every frame and channel.
+std::vector<float> pattern(int frames, int channels) {
+    std::vector<float> v(static_cast<std::size_t>(frames * channels));
+    for (int f = 0; f < frames; ++f)
+        for (int c = 0; c < channels; ++c)
+            v[static_cast<std::size_t>(f * channels + c)] =
+                static_cast<float>(0.9 * std::sin(0.01 * f * (c + 1) + c));
+    return v;
+}
+
+TEST(DecodedAudio, WavDecodesToItsSamplesRateAndChannels) {
+    struct Case {
+        int channels, sampleRate, frames;
+    };
+    const Case cases[] = {{1, 8000, 1}, {1, 22050, 5000}, {2, 44100, 12345}, {6, 48000, 3000}};
+    TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.channels);
+        const auto file = dir.path() / ("a" + std::to_string(c.channels) + ".wav");
+        const std::vector<float> written = pattern(c.frames, c.channels);
+        mirvo::testing::writeWav16(file, written, c.channels, c.sampleRate);
+
+        const DecodedAudio audio = decodeAudioFile(file);
+        EXPECT_EQ(audio.channels, c.channels);
+        EXPECT_EQ(audio.sampleRate, c.sampleRate);
+        ASSERT_EQ(audio.frameCount(), static_cast<std::size_t>(c.frames));
+        for (std::size_t i = 0; i < written.size(); ++i)
+            ASSERT_EQ(audio.samples[i], mirvo::testing::pcm16RoundTrip(written[i])) << i;
+    }
+}
+
+TEST(DecodedAudio, RefusesMoreFramesThanAllowed) {
+    TempDir dir;
+    const auto file = dir.path() / "a.wav";
+    mirvo::testing::writeWav16(file, pattern(1000, 2), 2, 44100);
+    EXPECT_EQ(decodeAudioFile(file, 1000).frameCount(), 1000u);
+    EXPECT_THROW(decodeAudioFile(file, 999), std::length_error);
+}
+
+TEST(DecodedAudio, UnreadableFilesFailNamingThePath) {
+    TempDir dir;
+    const auto text = dir.path() / "notes.wav";
+    std::ofstream(text) << "these are words, not samples\n";
+    const auto missing = dir.path() / "missing.wav";
+
+    struct Case {
+        std::filesystem::path file;
+        int code;  // 0: any FFmpeg error
+    };
+    for (const Case& c : {Case{missing, -ENOENT}, Case{text, 0}}) {
+        try {
+            decodeAudioFile(c.file);
+            ADD_FAILURE() << c.file << " decoded";
+        } catch (const MediaError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.file.string()), std::string::npos) << e.what();
+            EXPECT_LT(e.code(), 0);
+            if (c.code != 0) {
+                EXPECT_EQ(e.code(), c.code) << e.what();
+            }
+        }
+    }
+}
+
+}  // namespace
