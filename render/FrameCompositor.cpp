@@ -1,0 +1,269 @@
+// Construction, card placement, the background, shadow and framed recording of each frame, the
+// card frames and the label caches. The overlays are in FrameOverlays.cpp.
+#include "FrameCompositor.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "platform/ImageFilters.h"
+#include "render/BackgroundRenderer.h"
+#include "render/TextCards.h"
+#include "render/TextOverlays.h"
+
+namespace mirvo {
+
+namespace {
+
+constexpr double kCentredBelow = 0.96;  // share of the canvas up to which an axis stays centred
+constexpr double kFollowBand = 0.08;    // …and over which it eases into following the camera
+constexpr std::size_t kCaptionCacheLimit = 200;
+constexpr std::size_t kCardCacheLimit = 9;
+
+double smoothstep(double t) { return t * t * (3 - 2 * t); }
+
+// A NaN ratio counts as 0.
+double followWeight(double ratio) {
+    const double t = (ratio - kCentredBelow) / kFollowBand;
+    if (!(t > 0)) return 0;
+    return smoothstep(std::min(t, 1.0));
+}
+
+// Takes the reusable buffer when nobody else holds it, else a new one; the result is unshared.
+QImage takeBuffer(QImage& reusable, int w, int h) {
+    if (reusable.isNull() || reusable.width() != w || reusable.height() != h ||
+        !reusable.isDetached())
+        return QImage(w, h, QImage::Format_ARGB32_Premultiplied);
+    return std::move(reusable);
+}
+
+}  // namespace
+
+// The shadow of a rounded card, blurred once and stretched to any card size: four corner
+// pieces, four edge profiles and a solid middle. Blurring a full-canvas picture every frame, while
+// the card changes size during every zoom, would cost more than all the rest of a frame.
+struct FrameCompositor::ShadowPatch {
+    int margin = 0;  // how far the blur reaches beyond the card: 3 sigma
+    int piece = 0;   // corner piece size: margin + corner + margin
+    QImage tile;     // (2 piece + 1)² pixels: black, alpha = blurred coverage
+
+    ShadowPatch(double radius, double sigma) {
+        margin = static_cast<int>(std::ceil(3 * std::max(sigma, 0.0)));
+        const int corner = static_cast<int>(std::ceil(std::max(radius, 0.0)));
+        piece = 2 * margin + corner;
+        const int side = 2 * piece + 1;
+        QImage shape(side, side, QImage::Format_ARGB32_Premultiplied);
+        shape.fill(Qt::transparent);
+        QPainter p(&shape);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(Qt::black);
+        const double inner = side - 2.0 * margin;
+        p.drawRoundedRect(QRectF(margin, margin, inner, inner), radius, radius);
+        p.end();
+        tile = platform::gaussianBlur(shape, sigma);
+    }
+
+    // The shadow of a card whose rectangle is `rect` (canvas pixels), when the card is large
+    // enough for the pieces; false otherwise.
+    bool draw(QPainter& p, const QRectF& rect) const {
+        const int x = static_cast<int>(std::lround(rect.x() - margin));
+        const int y = static_cast<int>(std::lround(rect.y() - margin));
+        const int w = static_cast<int>(std::lround(rect.width() + 2 * margin));
+        const int h = static_cast<int>(std::lround(rect.height() + 2 * margin));
+        if (w < 2 * piece + 1 || h < 2 * piece + 1) return false;
+        const int k = piece;
+        const int mw = w - 2 * k, mh = h - 2 * k;
+        // Whole pixels only, so that neighbouring pieces meet without seams.
+        p.drawImage(QRect(x, y, k, k), tile, QRect(0, 0, k, k));
+        p.drawImage(QRect(x + w - k, y, k, k), tile, QRect(k + 1, 0, k, k));
+        p.drawImage(QRect(x, y + h - k, k, k), tile, QRect(0, k + 1, k, k));
+        p.drawImage(QRect(x + w - k, y + h - k, k, k), tile, QRect(k + 1, k + 1, k, k));
+        p.drawImage(QRect(x + k, y, mw, k), tile, QRect(k, 0, 1, k));
+        p.drawImage(QRect(x + k, y + h - k, mw, k), tile, QRect(k, k + 1, 1, k));
+        p.drawImage(QRect(x, y + k, k, mh), tile, QRect(0, k, k, 1));
+        p.drawImage(QRect(x + w - k, y + k, k, mh), tile, QRect(k + 1, k, k, 1));
+        p.fillRect(QRect(x + k, y + k, mw, mh), tile.pixelColor(k, k));
+        return true;
+    }
+};
+
+FrameCompositor::FrameCompositor(const OutputSpec& output, const StyleSpec& style,
+                                 QSize sourceSize, std::unique_ptr<PersonMatte> matte)
+    : m_outW(static_cast<double>(output.width)),
+      m_outH(static_cast<double>(output.height)),
+      m_srcW(sourceSize.width()),
+      m_srcH(sourceSize.height()),
+      m_style(style),
+      m_personMatte(matte ? std::move(matte) : std::make_unique<PersonMatte>()) {
+    m_background = BackgroundRenderer::image(style.background, std::max(1, int(output.width)),
+                                             std::max(1, int(output.height)));
+}
+
+FrameCompositor::~FrameCompositor() = default;
+FrameCompositor::FrameCompositor(FrameCompositor&&) noexcept = default;
+FrameCompositor& FrameCompositor::operator=(FrameCompositor&&) noexcept = default;
+
+FrameCompositor::Card FrameCompositor::card(const CameraRig::State& camera) const {
+    double s0;
+    if (m_style.fillsCanvas) {
+        s0 = std::max(m_outW / m_srcW, m_outH / m_srcH);
+    } else {
+        const double inset = m_outH * m_style.padding;
+        s0 = std::min((m_outW - 2 * inset) / m_srcW, (m_outH - 2 * inset) / m_srcH);
+    }
+    Card c;
+    c.scale = s0 * camera.zoom;
+    c.w = m_srcW * c.scale;
+    c.h = m_srcH * c.scale;
+    // Following: the camera centre at the canvas centre, clamped so no canvas edge shows.
+    const double fx = std::min(std::max(m_outW / 2 - camera.center.x * c.scale, m_outW - c.w), 0.0);
+    const double fy = std::min(std::max(m_outH / 2 - camera.center.y * c.scale, m_outH - c.h), 0.0);
+    const double ox = (m_outW - c.w) / 2;
+    const double oy = (m_outH - c.h) / 2;
+    const double sx = followWeight(c.w / m_outW);
+    const double sy = followWeight(c.h / m_outH);
+    c.origin = {ox + (fx - ox) * sx, oy + (fy - oy) * sy};
+    return c;
+}
+
+bool FrameCompositor::backgroundIsLight() {
+    if (!m_backgroundIsLight) {
+        const QColor mean = platform::areaAverage(m_background);
+        m_backgroundIsLight =
+            (0.299 * mean.red() + 0.587 * mean.green() + 0.114 * mean.blue()) / 255 > 0.6;
+    }
+    return *m_backgroundIsLight;
+}
+
+void FrameCompositor::drawShadow(QImage& canvas, const QRectF& cardRect) {
+    if (!m_shadow)
+        m_shadow = std::make_unique<ShadowPatch>(m_style.cornerRadius, m_style.shadowRadius * 0.5);
+    const QRectF shadowRect = cardRect.translated(0, m_style.shadowOffsetY);
+    QPainter p(&canvas);
+    p.setOpacity(m_style.shadowOpacity);
+    if (m_shadow->draw(p, shadowRect)) return;
+    // A card smaller than the pieces (tiny canvases): blur its shadow directly.
+    const int margin = m_shadow->margin;
+    const QRect area = shadowRect.adjusted(-margin, -margin, margin, margin).toAlignedRect();
+    QImage shape(area.size(), QImage::Format_ARGB32_Premultiplied);
+    shape.fill(Qt::transparent);
+    {
+        QPainter sp(&shape);
+        sp.setRenderHint(QPainter::Antialiasing);
+        sp.setPen(Qt::NoPen);
+        sp.setBrush(Qt::black);
+        sp.drawRoundedRect(shadowRect.translated(-area.topLeft()), m_style.cornerRadius,
+                           m_style.cornerRadius);
+    }
+    p.drawImage(area.topLeft(), platform::gaussianBlur(shape, m_style.shadowRadius * 0.5));
+}
+
+void FrameCompositor::drawFrame(QImage& canvas, const QImage& source, const Card& card,
+                                const std::optional<Motion>& motion) {
+    const QRectF rect(card.origin.x, card.origin.y, card.w, card.h);
+    const QRect visible = rect.toAlignedRect().intersected(canvas.rect());
+    if (visible.isEmpty()) return;
+
+    if (m_layer.size() != visible.size() || !m_layer.isDetached())
+        m_layer = QImage(visible.size(), QImage::Format_ARGB32_Premultiplied);
+    const QTransform toLayer(card.scale, 0, 0, card.scale, card.origin.x - visible.x(),
+                             card.origin.y - visible.y());
+    platform::drawScaled(source, toLayer, m_layer, m_layer.rect());
+
+    if (m_style.motionBlur && motion) {
+        const double d = std::hypot(motion->dx, motion->dy);
+        if (d > 1.2)  // canvas y grows downwards; the blur's angle is y-up
+            m_layer = platform::motionBlur(m_layer, std::min(0.9 * d, 18.0),
+                                           std::atan2(-motion->dy, motion->dx));
+        if (motion->zoomPx > 1.5)
+            m_layer = platform::zoomBlur(m_layer,
+                                         {m_outW * 0.5 - visible.x(), m_outH * 0.5 - visible.y()},
+                                         std::min(0.9 * motion->zoomPx, 8.0));
+    }
+
+    // Rounded corners, antialiased, over the base.
+    QPainter p(&canvas);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QBrush(m_layer));
+    p.setBrushOrigin(visible.topLeft());
+    p.drawRoundedRect(rect, m_style.cornerRadius, m_style.cornerRadius);
+}
+
+QImage FrameCompositor::compose(const QImage& source, const CameraRig::State& camera,
+                                const Overlays& overlays, const std::optional<Motion>& motion) {
+    const Card c = card(camera);
+    QImage canvas = takeBuffer(m_frame, m_background.width(), m_background.height());
+    std::memcpy(canvas.bits(), m_background.constBits(), static_cast<std::size_t>(canvas.sizeInBytes()));
+
+    const QRectF rect(c.origin.x, c.origin.y, c.w, c.h);
+    const bool coversCanvas = c.origin.x <= 0 && c.origin.y <= 0 && c.origin.x + c.w >= m_outW &&
+                              c.origin.y + c.h >= m_outH;
+    if (!coversCanvas && m_style.shadowOpacity > 0) drawShadow(canvas, rect);
+    drawFrame(canvas, source, c, motion);
+
+    QPainter p(&canvas);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    drawRipples(p, c, camera.zoom, overlays.ripples);
+    if (overlays.cursor) drawPointer(p, c, camera.zoom, *overlays.cursor);
+    if (overlays.webcam) {
+        p.end();
+        drawWebcam(canvas, *overlays.webcam);
+        p.begin(&canvas);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+    }
+    drawLabels(p, overlays);
+    p.end();
+    m_frame = canvas;  // shared with the caller; reused once the caller lets it go
+    return canvas;
+}
+
+QImage FrameCompositor::composeCard(const TextCard& textCard, double progress) {
+    const std::string key = TextCards::cacheKey(textCard);
+    auto it = m_textCardCache.find(key);
+    if (it == m_textCardCache.end()) {
+        if (m_textCardCache.size() >= kCardCacheLimit) m_textCardCache.clear();
+        it = m_textCardCache
+                 .emplace(key, TextCards::textCardImage(textCard, m_outW, m_outH, backgroundIsLight()))
+                 .first;
+    }
+    const QImage& block = it->second;
+    const TextCards::Placement place =
+        TextCards::placement(textCard, progress, QSizeF(block.size()), m_outW, m_outH);
+
+    QImage canvas = m_background.copy();
+    QPainter p(&canvas);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    if (place.alpha < 0.999) p.setOpacity(std::max(place.alpha, 0.0));
+    p.drawImage(place.rect, block);
+    return canvas;
+}
+
+const QImage& FrameCompositor::chipImage(const std::string& label) {
+    auto it = m_chipCache.find(label);
+    if (it == m_chipCache.end())
+        it = m_chipCache.emplace(label, TextOverlays::chipImage(label, m_outW, m_outH)).first;
+    return it->second;
+}
+
+const QImage& FrameCompositor::captionImage(const std::string& text) {
+    auto it = m_captionCache.find(text);
+    if (it == m_captionCache.end()) {
+        if (m_captionCache.size() > kCaptionCacheLimit) m_captionCache.clear();
+        it = m_captionCache.emplace(text, TextOverlays::captionImage(text, m_outW, m_outH)).first;
+    }
+    return it->second;
+}
+
+const QImage& FrameCompositor::chapterImage(const std::string& title) {
+    auto it = m_chapterCache.find(title);
+    if (it == m_chapterCache.end())
+        it = m_chapterCache.emplace(title, TextOverlays::chapterImage(title, m_outW, m_outH)).first;
+    return it->second;
+}
+
+}  // namespace mirvo
