@@ -1,7 +1,8 @@
 #pragma once
 // The pointer sprites (arrow, I-beam, pointing hand) and the click ring, drawn in code once per
 // process at 8x their point size so that scaling them to any output stays sharp. Thread-safe
-// (built under a one-time initialisation, read-only afterwards).
+// (built under a one-time initialisation, read-only afterwards). A sprite whose bitmap could not be
+// allocated is a null image and draws nothing.
 #include <QImage>
 #include <QPointF>
 #include <string_view>
