@@ -18,8 +18,21 @@ const char* family(Design design) {
     }
 }
 
+QStringList families(Design design) {
+    // JetBrains Mono lacks the key symbols of chips (⏎, ⌫, ⇥, ⎋ …) and the other faces may lack
+    // some too: Qt then falls back glyph by glyph down this list before asking fontconfig, so
+    // the substitute looks the same on every machine. DejaVu keeps the design's character; the
+    // two Noto symbol faces have what it lacks.
+    const char* dejaVu = design == Design::monospaced ? "DejaVu Sans Mono"
+                         : design == Design::serif    ? "DejaVu Serif"
+                                                      : "DejaVu Sans";
+    return {QString::fromLatin1(family(design)), QString::fromLatin1(dejaVu),
+            QStringLiteral("Noto Sans Symbols2"), QStringLiteral("Noto Sans Symbols")};
+}
+
 QFont font(Design design, double pixelSize, QFont::Weight weight) {
-    QFont f(QString::fromLatin1(family(design)));
+    QFont f;
+    f.setFamilies(families(design));
     f.setPointSizeF(pixelSize * kPointsPerPixel);
     f.setWeight(weight);
     f.setStyleHint(design == Design::monospaced ? QFont::Monospace
