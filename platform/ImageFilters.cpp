@@ -40,44 +40,61 @@ QImage gaussianBlur(const QImage& image, double sigma) {
 
 QImage motionBlur(const QImage& image, double radius, double angle) {
     if (!(radius >= 0.5) || image.isNull()) return image;
-    // A normalised line kernel through the centre: samples along the motion on both sides.
-    const int r = static_cast<int>(std::ceil(radius));
-    cv::Mat kernel = cv::Mat::zeros(2 * r + 1, 2 * r + 1, CV_32F);
-    const double dx = std::cos(angle) * radius;
-    const double dy = -std::sin(angle) * radius;  // image rows grow downwards
-    cv::line(kernel, cv::Point2d(r - dx, r - dy), cv::Point2d(r + dx, r + dy), cv::Scalar(1.0), 1,
-             cv::LINE_AA);
-    kernel /= cv::sum(kernel)[0];
     QImage out = premultipliedCopy(image);
     cv::Mat pixels = view(out);
-    cv::filter2D(pixels, pixels, -1, kernel, cv::Point(-1, -1), 0, cv::BORDER_REPLICATE);
+    // A box along the motion, 2·radius + 1 pixels long: the picture is turned so that the motion
+    // runs along x, averaged with a running-sum box filter (cost independent of the radius), and
+    // turned back. Motion along an axis needs no turning.
+    const int length = 2 * static_cast<int>(std::lround(radius)) + 1;
+    const double degrees = angle * 180 / M_PI;
+    const double offAxis = std::abs(std::remainder(degrees, 90.0));
+    if (offAxis < 0.5) {
+        const bool horizontal = std::abs(std::remainder(degrees, 180.0)) < 45;
+        cv::blur(pixels, pixels, horizontal ? cv::Size(length, 1) : cv::Size(1, length),
+                 cv::Point(-1, -1), cv::BORDER_REPLICATE);
+        return out;
+    }
+    // Turned into a frame large enough to hold the whole picture, with the edges repeated so the
+    // average near them stays opaque.
+    const cv::Point2f centre(pixels.cols / 2.0f, pixels.rows / 2.0f);
+    cv::Mat turn = cv::getRotationMatrix2D(centre, -degrees, 1.0);
+    const cv::Rect2f box = cv::RotatedRect(centre, pixels.size(), static_cast<float>(-degrees)).boundingRect2f();
+    const cv::Size turnedSize(static_cast<int>(std::ceil(box.width)) + 2, static_cast<int>(std::ceil(box.height)) + 2);
+    turn.at<double>(0, 2) += turnedSize.width / 2.0 - centre.x;
+    turn.at<double>(1, 2) += turnedSize.height / 2.0 - centre.y;
+    cv::Mat turned;
+    cv::warpAffine(pixels, turned, turn, turnedSize, cv::INTER_LINEAR, cv::BORDER_REPLICATE);
+    cv::blur(turned, turned, cv::Size(length, 1), cv::Point(-1, -1), cv::BORDER_REPLICATE);
+    cv::warpAffine(turned, pixels, turn, pixels.size(), cv::INTER_LINEAR | cv::WARP_INVERSE_MAP,
+                   cv::BORDER_REPLICATE);
     return out;
 }
 
 QImage zoomBlur(const QImage& image, QPointF center, double amount) {
     if (!(amount >= 0.5) || image.isNull()) return image;
-    const QImage source = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    const cv::Mat src = constView(source);
-    // The farthest corner moves by `amount` in the outermost copy; one copy per pixel of travel.
-    const double reach = std::max({std::hypot(center.x(), center.y()),
-                                   std::hypot(source.width() - center.x(), center.y()),
-                                   std::hypot(center.x(), source.height() - center.y()),
-                                   std::hypot(source.width() - center.x(), source.height() - center.y())});
-    const int copies = std::clamp(static_cast<int>(std::ceil(amount)) + 1, 2, 32);
-    cv::Mat sum = cv::Mat::zeros(src.size(), CV_32FC4);
-    cv::Mat scaled;
-    for (int k = 0; k < copies; ++k) {
-        const double s = 1 + (amount / std::max(reach, 1.0)) * k / (copies - 1);
-        // A copy enlarged by s about the centre: out(p) = in(c + (p − c) / s).
-        const double inv = 1 / s;
-        const cv::Matx23d m(inv, 0, center.x() * (1 - inv), 0, inv, center.y() * (1 - inv));
-        cv::warpAffine(src, scaled, m, src.size(), cv::INTER_LINEAR | cv::WARP_INVERSE_MAP,
+    QImage out = premultipliedCopy(image);
+    cv::Mat pixels = view(out);
+    // The average of copies enlarged about the centre, the largest moving the farthest corner by
+    // `amount` pixels. Built by doubling: each pass averages the picture so far with a copy of
+    // itself enlarged by the next power of the step, so n passes give 2^n copies (scales
+    // step^0 … step^(2^n − 1)) for n warps instead of 2^n.
+    const double w = pixels.cols, h = pixels.rows;
+    const double cx = center.x(), cy = center.y();
+    const double reach = std::max({std::hypot(cx, cy), std::hypot(w - cx, cy), std::hypot(cx, h - cy),
+                                   std::hypot(w - cx, h - cy), 1.0});
+    const int passes = std::clamp(static_cast<int>(std::ceil(std::log2(amount + 1))), 1, 5);
+    const int copies = 1 << passes;
+    const double step = std::pow(1 + amount / reach, 1.0 / (copies - 1));
+    cv::Mat enlarged;
+    double scale = step;
+    for (int pass = 0; pass < passes; ++pass, scale *= scale) {
+        // out(p) = in(c + (p − c) / scale): the copy enlarged by `scale`.
+        const double inv = 1 / scale;
+        const cv::Matx23d m(inv, 0, cx * (1 - inv), 0, inv, cy * (1 - inv));
+        cv::warpAffine(pixels, enlarged, m, pixels.size(), cv::INTER_LINEAR | cv::WARP_INVERSE_MAP,
                        cv::BORDER_REPLICATE);
-        cv::accumulate(scaled, sum);
+        cv::addWeighted(pixels, 0.5, enlarged, 0.5, 0, pixels);
     }
-    QImage out(source.size(), QImage::Format_ARGB32_Premultiplied);
-    cv::Mat dst = view(out);
-    sum.convertTo(dst, CV_8UC4, 1.0 / copies);
     return out;
 }
 
@@ -101,16 +118,17 @@ void drawScaled(const QImage& source, const QTransform& transform, QImage& desti
     if (x1 <= x0 || y1 <= y0) return;
     const cv::Mat part = constView(src)(cv::Rect(x0, y0, x1 - x0, y1 - y0));
 
-    // Downscaling: average areas first to about the final size, so that the bilinear warp placing
-    // it precisely does not alias.
+    // Downscaling: halve by exact 2×2 averages (OpenCV's fast path) while the scale is at most a
+    // half, so that the bilinear warp placing the result precisely never skips source pixels.
     cv::Mat prepared = part;
     double fx = 1, fy = 1;  // part pixels per prepared pixel
-    if (sx < 1 || sy < 1) {
-        const int w = std::max(1, static_cast<int>(std::lround(part.cols * std::min(sx, 1.0))));
-        const int h = std::max(1, static_cast<int>(std::lround(part.rows * std::min(sy, 1.0))));
-        cv::resize(part, prepared, cv::Size(w, h), 0, 0, cv::INTER_AREA);
-        fx = double(part.cols) / w;
-        fy = double(part.rows) / h;
+    while (sx * fx <= 0.5 && sy * fy <= 0.5 && prepared.cols >= 2 && prepared.rows >= 2) {
+        cv::Mat half;
+        cv::resize(prepared, half, cv::Size(prepared.cols / 2, prepared.rows / 2), 0, 0,
+                   cv::INTER_AREA);
+        fx *= double(prepared.cols) / half.cols;
+        fy *= double(prepared.rows) / half.rows;
+        prepared = half;
     }
     // OpenCV puts pixel centres at whole coordinates, Qt pixel edges: a prepared centre q maps to
     // the destination centre ((q + 0.5) f + x0) s + t − 0.5, relative to the area.

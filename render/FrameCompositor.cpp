@@ -4,6 +4,7 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QRegion>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -144,6 +145,15 @@ void FrameCompositor::drawShadow(QImage& canvas, const QRectF& cardRect) {
     const QRectF shadowRect = cardRect.translated(0, m_style.shadowOffsetY);
     QPainter p(&canvas);
     p.setOpacity(m_style.shadowOpacity);
+    // Most of the shadow lies under the card, which is opaque but for its rounded corners:
+    // leave that part out instead of blending a card-sized area for nothing.
+    const double r = std::max(m_style.cornerRadius, 0.0) + 1;
+    const QRect across = cardRect.adjusted(1, r, -1, -r).toRect();
+    const QRect down = cardRect.adjusted(r, 1, -r, -1).toRect();
+    QRegion visible(canvas.rect());
+    if (across.isValid()) visible -= across;
+    if (down.isValid()) visible -= down;
+    p.setClipRegion(visible);
     if (m_shadow->draw(p, shadowRect)) return;
     // A card smaller than the pieces (tiny canvases): blur its shadow directly.
     const int margin = m_shadow->margin;

@@ -111,8 +111,10 @@ private:
     std::optional<bool> m_backgroundIsLight;
     std::unique_ptr<ShadowPatch> m_shadow;
     std::map<qint64, std::vector<QImage>> m_mipmaps;
-    QImage m_webcamShadow;  // the bubble's shadow, kept while the bubble's place stays
+    QImage m_webcamShadow;  // the bubble's shadow and ring, kept while the bubble's place stays
     QRect m_webcamShadowRect;
+    QImage m_webcamRing;
+    QRect m_webcamRingRect;
     QImage m_frame;  // output buffer, reused while the caller does not hold it
     QImage m_layer;  // the placed recording before its corners are rounded
 };

@@ -132,14 +132,25 @@ void FrameCompositor::drawWebcam(QImage& canvas, const Webcam& webcam) {
     p.setBrushOrigin(target.topLeft());
     p.drawRoundedRect(bubble, c, c);
     if (plan.ring) {
-        // A ring 1.4 % of the diameter wide just outside the bubble's edge.
+        // A ring 1.4 % of the diameter wide just outside the bubble's edge: the outer rounded
+        // square with the bubble cut out. Drawn once per bubble place, like the shadow.
         const double g = 0.014 * d;
-        QPainterPath ring;
-        ring.addRoundedRect(bubble.adjusted(-g, -g, g, g), c + g, c + g);
-        QPainterPath inner;
-        inner.addRoundedRect(bubble, c, c);
-        p.setBrush(QColor::fromRgbF(1, 1, 1, 0.9));
-        p.drawPath(ring.subtracted(inner));
+        const QRect area = bubble.adjusted(-g, -g, g, g).toAlignedRect();
+        if (m_webcamRing.isNull() || m_webcamRingRect != area) {
+            m_webcamRing = QImage(area.size(), QImage::Format_ARGB32_Premultiplied);
+            m_webcamRing.fill(Qt::transparent);
+            QPainterPath ring;
+            ring.setFillRule(Qt::OddEvenFill);
+            ring.addRoundedRect(bubble.adjusted(-g, -g, g, g), c + g, c + g);
+            ring.addRoundedRect(bubble, c, c);
+            QPainter rp(&m_webcamRing);
+            rp.setRenderHint(QPainter::Antialiasing);
+            rp.setPen(Qt::NoPen);
+            rp.setBrush(QColor::fromRgbF(1, 1, 1, 0.9));
+            rp.drawPath(ring.translated(-area.topLeft()));
+            m_webcamRingRect = area;
+        }
+        p.drawImage(area.topLeft(), m_webcamRing);
     }
 }
 

@@ -38,6 +38,12 @@ TEST(ImageFilters, MotionBlurFollowsItsDirection) {
     const QImage vertical = motionBlur(image, 6, M_PI / 2);
     EXPECT_GT(qRed(vertical.pixel(20, 15)), 0);
     EXPECT_EQ(qRed(vertical.pixel(15, 20)), 0);
+    // Up and to the right on screen (45°, y up): the streak runs along that diagonal only.
+    const QImage diagonal = motionBlur(image, 6, M_PI / 4);
+    EXPECT_GT(qRed(diagonal.pixel(24, 16)), 0);
+    EXPECT_GT(qRed(diagonal.pixel(16, 24)), 0);
+    EXPECT_EQ(qRed(diagonal.pixel(24, 24)), 0);
+    EXPECT_EQ(qRed(diagonal.pixel(16, 16)), 0);
     EXPECT_EQ(motionBlur(image, 0.4, 0), image);
 }
 
