@@ -1,0 +1,35 @@
+#pragma once
+// Decodes the first video stream of a movie in presentation order, one frame at a time, as
+// renderer pictures (QImage, Format_ARGB32_Premultiplied). Never seeks. One thread at a time.
+#include <QImage>
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+namespace mirvo::platform {
+
+struct DecodedFrame {
+    QImage image;
+    double time = 0;  // presentation time, seconds of the movie's timeline
+};
+
+class VideoDecoder {
+public:
+    // Throws MediaError naming the file when it cannot be opened or decoded; a file without a
+    // video stream throws MediaError with code AVERROR_STREAM_NOT_FOUND.
+    explicit VideoDecoder(const std::filesystem::path& file);
+    ~VideoDecoder();
+    VideoDecoder(VideoDecoder&&) noexcept;
+    VideoDecoder& operator=(VideoDecoder&&) noexcept;
+
+    // The stream's stored size, before any display rotation.
+    QSize size() const;
+    // The next frame, or nothing at the end of the stream (a decoding error also ends it).
+    std::optional<DecodedFrame> next();
+
+private:
+    struct State;
+    std::unique_ptr<State> m_state;
+};
+
+}  // namespace mirvo::platform

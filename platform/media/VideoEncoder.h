@@ -1,0 +1,43 @@
+#pragma once
+// Encodes renderer pictures into a movie file. Frames are appended in order with their index;
+// finish() completes the file. A destroyed encoder that was not finished leaves an unfinished
+// file behind (the caller deletes it). One thread at a time.
+#include <QImage>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace mirvo::platform {
+
+struct VideoEncoderSettings {
+    enum class Codec {
+        h264,      // MPEG-4 file, libx264 High profile at an average bit rate, yuv420p, BT.709
+        proresLT,  // QuickTime file, ProRes 422 LT (10-bit 4:2:2), the recording master format
+    };
+    Codec codec = Codec::h264;
+    int width = 0;
+    int height = 0;
+    double fps = 60;          // frame i is shown at i / fps
+    std::int64_t bitRate = 0;  // average bits per second (h264)
+};
+
+class VideoEncoder {
+public:
+    // Creates the file (replacing one there). Throws MediaError naming the file.
+    VideoEncoder(const std::filesystem::path& file, const VideoEncoderSettings& settings);
+    ~VideoEncoder();
+    VideoEncoder(VideoEncoder&&) noexcept;
+    VideoEncoder& operator=(VideoEncoder&&) noexcept;
+
+    // Appends one picture of the configured size as frame `index`. Throws MediaError.
+    void append(const QImage& image, std::int64_t index);
+    // Flushes the encoder and writes the file's index. Throws MediaError.
+    void finish();
+
+private:
+    struct State;
+    std::unique_ptr<State> m_state;
+};
+
+}  // namespace mirvo::platform

@@ -1,0 +1,40 @@
+#pragma once
+// Decodes the video of one movie in order and answers "which frame shows at time t" for
+// non-decreasing times, holding one decoded frame back; never seeks. One owner, one thread.
+#include <QImage>
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+namespace mirvo {
+
+namespace platform {
+class VideoDecoder;
+struct DecodedFrame;
+}  // namespace platform
+
+class SourceReader {
+public:
+    // Fails with mirvo::Error(1, "no video track in <path>") for a movie without video, and with
+    // the platform's error when the file cannot be opened.
+    explicit SourceReader(const std::filesystem::path& file);
+    ~SourceReader();
+    SourceReader(SourceReader&&) noexcept;
+    SourceReader& operator=(SourceReader&&) noexcept;
+
+    // The newest frame whose time is not after t (the first frame for earlier times, the last
+    // one past the end); absent when the movie gave no frame. An earlier t than before returns
+    // the frame already held. Never fails: a decoding problem ends the stream.
+    std::optional<QImage> frame(double t);
+
+    QSize naturalSize() const;
+
+private:
+    std::unique_ptr<platform::VideoDecoder> m_decoder;
+    std::optional<QImage> m_current;
+    double m_currentTime = -1;
+    std::unique_ptr<platform::DecodedFrame> m_next;  // read ahead, later than every asked time
+    bool m_ended = false;
+};
+
+}  // namespace mirvo
