@@ -1,0 +1,196 @@
+#include "OfflineExporter.h"
+
+#include <cmath>
+#include <system_error>
+
+#include "core/Error.h"
+#include "core/Numeric.h"
+#include "core/RemapCurve.h"
+#include "platform/media/VideoEncoder.h"
+#include "render/AudioMixer.h"
+#include "render/CameraRig.h"
+#include "render/ExportFrameInputs.h"
+#include "render/FrameCompositor.h"
+#include "render/SourceReader.h"
+
+namespace mirvo {
+
+namespace {
+
+constexpr double kRampDuration = 0.35;
+// A recording without a single picture: refusing beats a movie of cards around nothing.
+constexpr int kNoPictures = 8;
+
+std::int64_t truncated(double v) { return clampToInt64(v, 0, INT64_MAX); }
+
+void removeQuietly(const std::filesystem::path& file) {
+    std::error_code ignored;
+    std::filesystem::remove(file, ignored);
+}
+
+// A file that is deleted unless kept: the export's own outputs on failure or cancellation.
+class Scratch {
+public:
+    explicit Scratch(std::filesystem::path file) : m_file(std::move(file)) { removeQuietly(m_file); }
+    ~Scratch() {
+        if (!m_kept) removeQuietly(m_file);
+    }
+    Scratch(const Scratch&) = delete;
+    Scratch& operator=(const Scratch&) = delete;
+    const std::filesystem::path& path() const { return m_file; }
+    void keep() { m_kept = true; }
+
+private:
+    std::filesystem::path m_file;
+    bool m_kept = false;
+};
+
+std::filesystem::path withSuffix(const std::filesystem::path& destination, const char* suffix) {
+    std::filesystem::path p = destination;
+    p.replace_extension();
+    p += suffix;
+    return p;
+}
+
+// A side file the plan names: as given when it exists, else the file of that name inside the
+// bundle. Only the last path component is used there, so a stored plan cannot reach outside.
+std::filesystem::path resolveInBundle(const std::string& file, const std::filesystem::path& bundle) {
+    const std::filesystem::path given(file);
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(given, ec)) return given;
+    return bundle / given.filename();
+}
+
+}  // namespace
+
+OfflineExporter::OfflineExporter(SessionBundle bundle, EditPlan plan)
+    : m_bundle(std::move(bundle)), m_plan(std::move(plan)) {}
+
+OfflineExporter::FrameCounts OfflineExporter::frameCounts(const EditPlan& plan) {
+    const double fps = plan.output.fps;
+    const RemapCurve curve(plan.timeRemap, kRampDuration);
+    FrameCounts counts;
+    counts.title = plan.titleCard ? truncated(fps * plan.titleCard->duration) : 0;
+    counts.content = truncated(curve.outputDuration() * fps);
+    counts.end = plan.endCard ? truncated(fps * plan.endCard->duration) : 0;
+    return counts;
+}
+
+std::int64_t OfflineExporter::bitRate(const OutputSpec& output) {
+    return truncated(output.fps * static_cast<double>(output.width) *
+                     static_cast<double>(output.height) * 0.12);
+}
+
+bool OfflineExporter::needsSoundtrack(const EditPlan& plan) {
+    return plan.music || !plan.sfx.empty() || plan.narration || plan.systemAudio;
+}
+
+std::pair<std::filesystem::path, std::filesystem::path> OfflineExporter::intermediates(
+    const std::filesystem::path& destination) {
+    return {withSuffix(destination, ".video.mp4"), withSuffix(destination, ".soundtrack.m4a")};
+}
+
+std::optional<std::pair<Vec2, std::string>> OfflineExporter::interpolate(
+    const std::vector<CursorSample>& samples, double t) {
+    return ExportFrameInputs::interpolate(samples, t);
+}
+
+void OfflineExporter::exportTo(const std::filesystem::path& destination,
+                               const std::function<void(const Progress&)>& onProgress,
+                               const std::atomic<bool>* cancel) {
+    const OutputSpec& out = m_plan.output;
+    const double fps = out.fps;
+
+    SourceReader screen(m_bundle.screenMovieURL());
+    const QSize sourceSize = screen.naturalSize();
+    FrameCompositor compositor(out, m_plan.style, sourceSize);
+
+    std::optional<SourceReader> webcam;
+    if (m_plan.webcam) {
+        try {
+            webcam.emplace(resolveInBundle(m_plan.webcam->file, m_bundle.url));
+        } catch (const std::exception&) {
+            // A webcam movie that cannot be opened drops the bubble, not the export.
+        }
+    }
+    const RemapCurve remap(m_plan.timeRemap, kRampDuration);
+    ExportFrameInputs inputs(m_plan, m_bundle.events, remap);
+
+    const bool withSound = needsSoundtrack(m_plan);
+    const auto [videoPath, soundPath] = intermediates(destination);
+    // Written beside the destination and moved over it only when complete.
+    Scratch finished(withSuffix(destination, ".partial.mp4"));
+    Scratch video(withSound ? videoPath : finished.path());
+
+    const FrameCounts counts = frameCounts(m_plan);
+    const std::int64_t total = counts.total();
+    {
+        platform::VideoEncoderSettings settings;
+        settings.codec = platform::VideoEncoderSettings::Codec::h264;
+        settings.width = static_cast<int>(out.width);
+        settings.height = static_cast<int>(out.height);
+        settings.fps = fps;
+        settings.bitRate = bitRate(out);
+        platform::VideoEncoder encoder(video.path(), settings);
+        CameraRig rig(m_plan.camera, sourceSize.width(), sourceSize.height());
+        const double dt = 1 / fps;
+
+        for (std::int64_t i = 0; i < total; ++i) {
+            if (cancel && cancel->load()) throw ExportCancelled();
+            QImage image;
+            std::optional<std::pair<double, FrameCompositor::Card>> content;  // source time, card
+            if (i < counts.title && m_plan.titleCard) {
+                image = compositor.composeCard(*m_plan.titleCard, double(i) / double(counts.title));
+            } else if (i >= counts.title + counts.content && m_plan.endCard) {
+                const double progress = double(i - counts.title - counts.content) /
+                                        double(std::max<std::int64_t>(counts.end, 1));
+                image = compositor.composeCard(*m_plan.endCard, progress);
+            } else {
+                const double t = double(i - counts.title) * dt;
+                const double src = remap.sourceTime(t);
+                const std::optional<QImage> frame = screen.frame(src);
+                if (!frame) {
+                    if (i == counts.title)
+                        throw Error(kNoPictures, "the recording has no pictures: " +
+                                                     m_bundle.screenMovieURL().string());
+                    break;
+                }
+                const CameraRig::State camera = rig.step(t, dt);
+                const FrameCompositor::Card card = compositor.card(camera);
+                FrameCompositor::Overlays overlays;
+                overlays.cursor = inputs.cursor(t, src);
+                overlays.ripples = inputs.ripples(t);
+                overlays.keystroke = inputs.keystroke(t);
+                overlays.caption = inputs.caption(t);
+                overlays.chapter = inputs.chapter(t);
+                if (webcam) {
+                    if (auto picture = webcam->frame(std::max(0.0, src - m_plan.webcam->offset)))
+                        overlays.webcam = FrameCompositor::Webcam{std::move(*picture), *m_plan.webcam};
+                }
+                image = compositor.compose(*frame, camera, overlays,
+                                           inputs.motion(src, card, camera.center));
+                content.emplace(src, card);
+            }
+            encoder.append(image, i);
+            if (content) inputs.frameWritten(content->first, content->second);
+            if (onProgress) onProgress({i + 1, total});
+        }
+        encoder.finish();
+    }
+
+    if (withSound) {
+        // On a soundtrack or mux failure both intermediates stay beside the destination.
+        video.keep();
+        const double duration = double(total) / fps;
+        AudioMixer::renderSoundtrack(m_plan, duration, m_bundle.url, soundPath);
+        AudioMixer::mux(videoPath, soundPath, finished.path());
+    }
+    std::filesystem::rename(finished.path(), destination);
+    finished.keep();
+    if (withSound) {
+        removeQuietly(videoPath);
+        removeQuietly(soundPath);
+    }
+}
+
+}  // namespace mirvo
