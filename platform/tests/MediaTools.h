@@ -58,6 +58,16 @@ inline nlohmann::json streamOf(const nlohmann::json& probed, const std::string& 
     return nullptr;
 }
 
+// The fields of a probed stream that say how it is coded, which a stream copy keeps as they were.
+inline nlohmann::json codecParameters(const nlohmann::json& stream) {
+    nlohmann::json kept;
+    for (const char* key :
+         {"codec_name", "profile", "level", "width", "height", "pix_fmt", "sample_rate", "channels",
+          "channel_layout", "sample_fmt", "extradata_size"})
+        if (stream.contains(key)) kept[key] = stream[key];
+    return kept;
+}
+
 // A hash of every packet of the file's first stream of one kind ('v' or 'a'), in file order.
 inline std::vector<std::string> packetHashes(const std::filesystem::path& file, char kind) {
     const auto out = runCommand("ffmpeg -v error -i " + shellQuoted(file.string()) +

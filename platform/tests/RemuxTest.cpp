@@ -35,15 +35,6 @@ double seconds(const nlohmann::json& stream, const char* key) {
     return std::stod(stream.at(key).get<std::string>());
 }
 
-// The stream's own fields that a stream copy must keep as they were.
-nlohmann::json codecOf(const nlohmann::json& stream) {
-    nlohmann::json kept;
-    for (const char* key : {"codec_name", "profile", "level", "width", "height", "pix_fmt",
-                            "sample_rate", "channels", "channel_layout", "sample_fmt"})
-        if (stream.contains(key)) kept[key] = stream[key];
-    return kept;
-}
-
 class MuxByStreamCopy : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -70,9 +61,8 @@ TEST_F(MuxByStreamCopy, CopiesBothStreamsAndCutsTheAudioAtTheVideosEnd) {
         const auto inAudio = tools::streamOf(tools::probe(audio), "audio");
         const auto outVideo = tools::streamOf(probed, "video");
         const auto outAudio = tools::streamOf(probed, "audio");
-        EXPECT_EQ(codecOf(outVideo), codecOf(inVideo));
-        EXPECT_EQ(codecOf(outAudio), codecOf(inAudio));
-        EXPECT_EQ(outVideo["extradata_size"], inVideo["extradata_size"]);
+        EXPECT_EQ(tools::codecParameters(outVideo), tools::codecParameters(inVideo));
+        EXPECT_EQ(tools::codecParameters(outAudio), tools::codecParameters(inAudio));
 
         EXPECT_EQ(tools::packetHashes(out, 'v'), tools::packetHashes(m_video, 'v'));
         const auto inPackets = tools::packetHashes(audio, 'a');
