@@ -27,8 +27,9 @@ const std::vector<float>& whooshSFX();  // 16,758 samples
 // (12) when the decode or conversion buffer cannot be had.
 Stereo loadStereo(const std::filesystem::path& file);
 
-// trunc(duration × 44,100) samples per channel; absent below one sample. Throws when a music,
-// narration or system-audio file cannot be read.
+// trunc(duration × 44,100) samples per channel; absent below one sample. A music, narration or
+// system-audio file that is not where the plan says is taken from the bundle by its file name.
+// Throws when such a file cannot be read.
 std::optional<Stereo> mix(const EditPlan& plan, double duration, const std::filesystem::path& bundle);
 
 // Adds a side track (narration or system audio) into the mix where the edit plays at speed 1.

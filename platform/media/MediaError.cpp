@@ -22,6 +22,10 @@ std::string describe(int averror, std::string_view context) {
 MediaError::MediaError(int averror, std::string_view context)
     : std::runtime_error(describe(averror, context)), m_code(averror) {}
 
+bool MediaError::streamNotFound() const noexcept {
+    return m_code == AVERROR_STREAM_NOT_FOUND;
+}
+
 std::string quotedPath(const std::filesystem::path& file) {
     // Appended piece by piece: GCC 12 warns (-Wrestrict) about "'" + std::string at -O3.
     std::string out(1, '\'');

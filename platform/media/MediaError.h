@@ -14,6 +14,8 @@ class MediaError : public std::runtime_error {
     MediaError(int averror, std::string_view context);
     // The negative AVERROR code.
     int code() const noexcept { return m_code; }
+    // Whether the file holds no stream of the kind that was asked for (AVERROR_STREAM_NOT_FOUND).
+    bool streamNotFound() const noexcept;
 
   private:
     int m_code;

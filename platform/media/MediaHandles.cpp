@@ -14,6 +14,11 @@ namespace mirvo::platform {
 void InputFormatClose::operator()(AVFormatContext* p) const noexcept {
     avformat_close_input(&p);
 }
+void OutputFormatClose::operator()(AVFormatContext* p) const noexcept {
+    if (!p) return;
+    if (!(p->oformat->flags & AVFMT_NOFILE)) avio_closep(&p->pb);
+    avformat_free_context(p);
+}
 void CodecContextFree::operator()(AVCodecContext* p) const noexcept {
     avcodec_free_context(&p);
 }
@@ -49,6 +54,18 @@ InputFormat openInputFormat(const std::filesystem::path& file) {
     return input;
 }
 
+OutputFormat openOutputFormat(const std::filesystem::path& file, const char* formatName) {
+    const std::string quoted = quotedPath(file);
+    AVFormatContext* raw = nullptr;
+    const std::string url = "file:" + file.string();
+    checkMedia(avformat_alloc_output_context2(&raw, nullptr, formatName, url.c_str()),
+               "choose a container for " + quoted);
+    OutputFormat output(raw);
+    if (!(output->oformat->flags & AVFMT_NOFILE))
+        checkMedia(avio_open(&output->pb, url.c_str(), AVIO_FLAG_WRITE), "create " + quoted);
+    return output;
+}
+
 CodecContext allocCodecContext(const AVCodec* codec) {
     return CodecContext(orOutOfMemory(avcodec_alloc_context3(codec), "allocate codec context"));
 }
@@ -62,7 +79,8 @@ Packet allocPacket() {
 }
 
 Resampler makeResampler(const AVChannelLayout& outLayout, int outFormat, int outRate,
-                        const AVChannelLayout& inLayout, int inFormat, int inRate) {
+                        const AVChannelLayout& inLayout, int inFormat, int inRate,
+                        std::span<const double> matrix) {
     SwrContext* raw = nullptr;
     // swr_alloc_set_opts2 frees what it allocated when it fails. It only copies the layouts,
     // though FFmpeg 5.1 declares them non-const.
@@ -72,6 +90,13 @@ Resampler makeResampler(const AVChannelLayout& outLayout, int outFormat, int out
                                    static_cast<AVSampleFormat>(inFormat), inRate, 0, nullptr),
                "configure resampler");
     Resampler resampler(raw);
+    if (!matrix.empty()) {
+        if (matrix.size() != static_cast<std::size_t>(outLayout.nb_channels) *
+                                 static_cast<std::size_t>(inLayout.nb_channels))
+            throw MediaError(AVERROR(EINVAL), "configure resampler: channel matrix size");
+        checkMedia(swr_set_matrix(resampler.get(), matrix.data(), inLayout.nb_channels),
+                   "set the channel matrix");
+    }
     checkMedia(swr_init(resampler.get()), "initialise resampler");
     return resampler;
 }

@@ -4,6 +4,7 @@
 // object per thread at a time.
 #include <filesystem>
 #include <memory>
+#include <span>
 
 struct AVChannelLayout;
 struct AVCodec;
@@ -16,6 +17,10 @@ struct SwrContext;
 namespace mirvo::platform {
 
 struct InputFormatClose {
+    void operator()(AVFormatContext* p) const noexcept;
+};
+// Closes the file an output context writes to (an unfinished file stays on disk), then frees it.
+struct OutputFormatClose {
     void operator()(AVFormatContext* p) const noexcept;
 };
 struct CodecContextFree {
@@ -32,6 +37,7 @@ struct ResamplerFree {
 };
 
 using InputFormat = std::unique_ptr<AVFormatContext, InputFormatClose>;
+using OutputFormat = std::unique_ptr<AVFormatContext, OutputFormatClose>;
 using CodecContext = std::unique_ptr<AVCodecContext, CodecContextFree>;
 using Frame = std::unique_ptr<AVFrame, FrameFree>;
 using Packet = std::unique_ptr<AVPacket, PacketFree>;
@@ -39,11 +45,17 @@ using Resampler = std::unique_ptr<SwrContext, ResamplerFree>;
 
 // A media file opened for reading with its streams probed. Errors name the file.
 InputFormat openInputFormat(const std::filesystem::path& file);
+// A muxer of the named container (an FFmpeg short name such as "mp4" or "ipod") writing to a new
+// file, replacing one there. Errors name the file.
+OutputFormat openOutputFormat(const std::filesystem::path& file, const char* formatName);
 CodecContext allocCodecContext(const AVCodec* codec);
 Frame allocFrame();
 Packet allocPacket();
 // An initialised converter between two sample layouts; formats are AVSampleFormat values.
+// `matrix`, when given, replaces FFmpeg's own channel mixing: one row of input-channel weights per
+// output channel.
 Resampler makeResampler(const AVChannelLayout& outLayout, int outFormat, int outRate,
-                        const AVChannelLayout& inLayout, int inFormat, int inRate);
+                        const AVChannelLayout& inLayout, int inFormat, int inRate,
+                        std::span<const double> matrix = {});
 
 }  // namespace mirvo::platform

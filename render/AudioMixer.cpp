@@ -1,0 +1,351 @@
+#include "AudioMixer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <new>
+#include <numbers>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <system_error>
+
+#include "core/Error.h"
+#include "core/Numeric.h"
+#include "core/RemapCurve.h"
+#include "platform/media/AacWriter.h"
+#include "platform/media/DecodedAudio.h"
+#include "platform/media/MediaError.h"
+#include "platform/media/Remux.h"
+#include "platform/media/Resample.h"
+
+namespace mirvo::AudioMixer {
+
+namespace {
+
+constexpr int kRate = 44100;
+constexpr std::int64_t kBitRate = 256000;
+// The ramp of the curve the renderer shows the edit with; the side tracks follow the picture.
+constexpr double kRemapRampDuration = 0.35;
+// Laid side-track segments fade in and out over 264 samples (about 6 ms) so that cuts do not click.
+constexpr std::int64_t kSegmentRamp = 264;
+// Duck steps are smoothed by a trailing mean over 0.1 s.
+constexpr std::int64_t kDuckWindow = 4410;
+// Sound files and soundtracks are limited to 32-bit frame counts.
+constexpr std::int64_t kMaxFrames = 0xFFFFFFFF;
+// Sample indices are kept well inside int64 so that sums of two never overflow; no plan reaches
+// this (about 6,000 years of sound).
+constexpr double kIndexLimit = 9007199254740992.0;  // 2^53
+
+constexpr float kClickLevel = 0.45f;
+constexpr float kWhooshLevel = 0.22f;
+
+// trunc(t × 44,100); NaN and far-off times land at the limits, outside every signal.
+std::int64_t sampleIndex(double seconds) {
+    const auto limit = static_cast<std::int64_t>(kIndexLimit);
+    return clampToInt64(seconds * kSampleRate, -limit, limit);
+}
+
+float linearGain(double gainDb) {
+    return std::pow(10.0f, static_cast<float>(gainDb) / 20.0f);
+}
+
+std::int64_t length(const std::vector<float>& v) {
+    return static_cast<std::int64_t>(v.size());
+}
+
+// The 32-bit linear congruential generator behind both effects, read as a signed number over
+// 2^31: noise in −1…1 that is the same on every run and every machine.
+class Noise {
+  public:
+    explicit Noise(std::uint32_t seed) : m_state(seed) {}
+    float next() {
+        m_state = m_state * 1664525u + 1013904223u;
+        return static_cast<float>(static_cast<std::int32_t>(m_state)) / 2147483648.0f;
+    }
+
+  private:
+    std::uint32_t m_state;
+};
+
+std::vector<float> makeClick() {
+    constexpr double kTwoPi = 2 * std::numbers::pi;
+    std::vector<float> table(2646);
+    Noise noise(12345);
+    float filtered = 0;
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        const double t = static_cast<double>(i) / kSampleRate;
+        // A bright tick over a low knock, each decaying at its own rate, with a burst of
+        // lightly smoothed noise for the attack.
+        const double tone = 0.5 * std::sin(kTwoPi * 1900 * t) * std::exp(-260 * t) +
+                            0.45 * std::sin(kTwoPi * 240 * t) * std::exp(-120 * t);
+        filtered = filtered * 0.55f + noise.next() * 0.45f;
+        table[i] = static_cast<float>(tone + 0.25 * std::exp(-420 * t) * filtered);
+    }
+    return table;
+}
+
+std::vector<float> makeWhoosh() {
+    constexpr std::size_t kLength = 16758;
+    std::vector<float> table(kLength);
+    Noise noise(67890);
+    float a = 0;
+    float b = 0;
+    for (std::size_t i = 0; i < kLength; ++i) {
+        const float n = noise.next();
+        const double env = std::sin(std::numbers::pi * static_cast<double>(i) / kLength);
+        // Two one-pole filters with a corner that sweeps up and back under the envelope: their
+        // difference is a band of noise that rises and falls.
+        const auto c = static_cast<float>(
+            std::min((300 + 1100 * env) * (2 * std::numbers::pi) / kSampleRate, 0.95));
+        a = a + (n - a) * c;
+        b = b + 0.5f * c * (a - b);
+        table[i] = (a - b) * static_cast<float>(std::pow(env, 1.6)) * 1.6f;
+    }
+    return table;
+}
+
+// The plan's path when a file is there; otherwise the file of that name in the bundle. Only the
+// last component is taken, so a stored plan cannot reach outside the bundle ("../x.wav").
+std::filesystem::path resolveSideFile(const std::string& file,
+                                      const std::filesystem::path& bundle) {
+    const std::filesystem::path given(file);
+    std::error_code ignored;
+    if (std::filesystem::exists(given, ignored)) return given;
+    return bundle / given.filename();
+}
+
+Stereo split(const platform::DecodedAudio& audio) {
+    const std::size_t frames = audio.frameCount();
+    Stereo out;
+    out.left.resize(frames);
+    out.right.resize(frames);
+    for (std::size_t f = 0; f < frames; ++f) {
+        out.left[f] = audio.samples[2 * f];
+        out.right[f] = audio.samples[2 * f + 1];
+    }
+    return out;
+}
+
+// The music's duck level in dB for every mix sample: the step in force (0 dB before the first
+// point), smoothed by a trailing mean over kDuckWindow samples.
+std::vector<float> duckLevels(std::vector<DuckPoint> points, double titleOffset,
+                              std::size_t count) {
+    std::stable_sort(points.begin(), points.end(),
+                     [](const DuckPoint& a, const DuckPoint& b) { return a.tOut < b.tOut; });
+    std::vector<float> raw(count);
+    std::size_t next = 0;
+    float level = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const double t = static_cast<double>(i) / kSampleRate - titleOffset;
+        while (next < points.size() && points[next].tOut <= t)
+            level = static_cast<float>(points[next++].gainDb);
+        raw[i] = level;
+    }
+    std::vector<float> smoothed(count);
+    const auto window = static_cast<std::size_t>(kDuckWindow);
+    float sum = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        sum += raw[i];
+        if (i >= window) sum -= raw[i - window];
+        smoothed[i] = sum / static_cast<float>(std::min(i + 1, window));
+    }
+    return smoothed;
+}
+
+void addMusic(const MusicPlan& music, double titleOffset, double duration,
+              const std::filesystem::path& bundle, Stereo& sound) {
+    const Stereo bed = loadStereo(resolveSideFile(music.file, bundle));
+    const std::vector<float> duck = duckLevels(music.duckPoints, titleOffset, sound.left.size());
+    const std::int64_t start = sampleIndex(music.sourceOffset);
+    const float base = linearGain(music.gainDb);
+    const double end = music.playDuration ? std::min(duration, *music.playDuration) : duration;
+
+    float duckDb = 0;
+    float duckGain = 1;
+    for (std::int64_t i = 0; i < length(sound.left); ++i) {
+        const std::int64_t s = start + i;
+        if (s >= length(bed.left)) break;  // no loop, no fade: the file has run out
+        const double t = static_cast<double>(i) / kSampleRate;
+        const auto u = static_cast<std::size_t>(i);
+        if (duck[u] != duckDb) {  // the level changes only across a step
+            duckDb = duck[u];
+            duckGain = linearGain(duckDb);
+        }
+        float g = base * duckGain;
+        if (t < music.fadeIn) g *= static_cast<float>(t / music.fadeIn);
+        const double rest = end - t;
+        if (rest <= 0) break;
+        if (rest < music.fadeOut) g *= static_cast<float>(std::max(rest / music.fadeOut, 0.0));
+        if (s < 0) continue;  // a negative offset: silence until the file's first sample
+        const auto m = static_cast<std::size_t>(s);
+        sound.left[u] += g * bed.left[m];
+        sound.right[u] += g * bed.right[m];
+    }
+}
+
+// Adds count samples of `side` from src0 at dst0, with linear ramps of kSegmentRamp samples at
+// both ends. Samples that fall outside either signal are skipped but still count for the ramps.
+void layRamped(const Stereo& side, std::int64_t src0, std::int64_t count, float gain,
+               std::int64_t dst0, Stereo& sound) {
+    const std::int64_t first = std::max({std::int64_t{0}, -src0, -dst0});
+    const std::int64_t end = std::min({count, length(side.left) - src0, length(sound.left) - dst0});
+    for (std::int64_t k = first; k < end; ++k) {
+        float g = gain;
+        if (k < kSegmentRamp) g *= static_cast<float>(k) / kSegmentRamp;
+        if (count - k < kSegmentRamp) g *= static_cast<float>(count - k) / kSegmentRamp;
+        const auto s = static_cast<std::size_t>(src0 + k);
+        const auto d = static_cast<std::size_t>(dst0 + k);
+        sound.left[d] += g * side.left[s];
+        sound.right[d] += g * side.right[s];
+    }
+}
+
+void addEffects(const EditPlan& plan, Stereo& sound) {
+    for (const SFXCue& cue : plan.sfx) {
+        const std::vector<float>* table = nullptr;
+        float level = 0;
+        if (cue.kind == "click") {
+            table = &clickSFX();
+            level = kClickLevel;
+        } else if (cue.kind == "whoosh") {
+            table = &whooshSFX();
+            level = kWhooshLevel;
+        } else {
+            continue;
+        }
+        const std::int64_t start = sampleIndex(plan.leadIn() + cue.tOut);
+        const float amplitude = level * static_cast<float>(cue.gain);
+        const std::int64_t first = std::max<std::int64_t>(0, -start);
+        const std::int64_t end = std::min(length(*table), length(sound.left) - start);
+        for (std::int64_t j = first; j < end; ++j) {
+            const float v = amplitude * (*table)[static_cast<std::size_t>(j)];
+            const auto d = static_cast<std::size_t>(start + j);
+            sound.left[d] += v;
+            sound.right[d] += v;
+        }
+    }
+}
+
+void softClip(std::vector<float>& channel) {
+    for (float& x : channel) x = std::tanh(x);
+}
+
+}  // namespace
+
+const std::vector<float>& clickSFX() {
+    static const std::vector<float> table = makeClick();
+    return table;
+}
+
+const std::vector<float>& whooshSFX() {
+    static const std::vector<float> table = makeWhoosh();
+    return table;
+}
+
+Stereo loadStereo(const std::filesystem::path& file) {
+    platform::DecodedAudio audio;
+    try {
+        audio = platform::decodeAudioFile(file, kMaxFrames);
+    } catch (const std::bad_alloc&) {
+        throw Error(11);
+    } catch (const std::length_error&) {  // more frames than 32 bits count
+        throw Error(11);
+    }
+    if (audio.sampleRate == kSampleRate && audio.channels == 2) return split(audio);
+
+    const double capacity =
+        std::trunc(kSampleRate / audio.sampleRate * static_cast<double>(audio.frameCount())) + 1024;
+    if (!(capacity <= static_cast<double>(kMaxFrames))) throw Error(12);
+    try {
+        audio = platform::resample(audio, kRate, 2);
+    } catch (const std::bad_alloc&) {
+        throw Error(12);
+    }
+    return split(audio);
+}
+
+void overlaySegmentTrack(const NarrationPlan& track, const EditPlan& plan,
+                         const std::filesystem::path& bundle, Stereo& sound) {
+    const Stereo side = loadStereo(resolveSideFile(track.file, bundle));
+    const float gain = linearGain(track.gainDb);
+    // Each segment starts where the picture shows its first frame. The picture eases its speed
+    // through every join, so plain segment lengths would put the sound ahead of it by about
+    // 0.1 s for every sped-up stretch before.
+    const RemapCurve curve(plan.timeRemap, kRemapRampDuration);
+    for (const SpeedSegment& segment : plan.timeRemap) {
+        if (!(std::abs(segment.speed - 1) < 0.01)) continue;  // heard only at normal speed
+        const std::int64_t src0 = sampleIndex(segment.sourceStart - track.offset);
+        const std::int64_t dst0 =
+            sampleIndex(plan.leadIn() + curve.outputTime(segment.sourceStart));
+        const std::int64_t count = sampleIndex(segment.sourceEnd - segment.sourceStart);
+        layRamped(side, src0, count, gain, dst0, sound);
+    }
+}
+
+std::optional<Stereo> mix(const EditPlan& plan, double duration,
+                          const std::filesystem::path& bundle) {
+    const std::optional<std::int64_t> n = toInt64(duration * kSampleRate);
+    if (!n || *n < 1) return std::nullopt;
+    if (*n > kMaxFrames)
+        throw std::length_error("a soundtrack of " + std::to_string(*n) +
+                                " samples is longer than the mixer can hold");
+    const auto count = static_cast<std::size_t>(*n);
+    Stereo sound;
+    sound.left.assign(count, 0.0f);
+    sound.right.assign(count, 0.0f);
+    if (plan.music) addMusic(*plan.music, plan.leadIn(), duration, bundle, sound);
+    if (plan.narration) overlaySegmentTrack(*plan.narration, plan, bundle, sound);
+    if (plan.systemAudio) overlaySegmentTrack(*plan.systemAudio, plan, bundle, sound);
+    addEffects(plan, sound);
+    softClip(sound.left);
+    softClip(sound.right);
+    return sound;
+}
+
+void renderSoundtrack(const EditPlan& plan, double duration, const std::filesystem::path& bundle,
+                      const std::filesystem::path& destination) {
+    const std::optional<Stereo> sound = mix(plan, duration, bundle);
+    if (!sound) return;
+    std::error_code ignored;
+    std::filesystem::remove(destination, ignored);
+    const std::span<const float> channels[] = {sound->left, sound->right};
+    platform::writeAacFile(destination, channels, kRate, kBitRate);
+}
+
+std::vector<float> waveform(const EditPlan& plan, double duration,
+                            const std::filesystem::path& bundle, int bins) {
+    if (bins < 1) return {};
+    try {
+        const std::optional<Stereo> sound = mix(plan, duration, bundle);
+        if (!sound) return {};
+        // n < 2^32 and bins < 2^31, so n × bins fits.
+        const auto n = static_cast<std::int64_t>(sound->left.size());
+        std::vector<float> peaks(static_cast<std::size_t>(bins));
+        for (std::int64_t b = 0; b < bins; ++b) {
+            const std::int64_t first = n * b / bins;
+            const std::int64_t last = std::max(n * (b + 1) / bins, first + 1);
+            float peak = 0;
+            for (std::int64_t i = first; i < last; i += 4) {  // every fourth sample is enough
+                const auto u = static_cast<std::size_t>(i);
+                peak = std::max({peak, std::abs(sound->left[u]), std::abs(sound->right[u])});
+            }
+            peaks[static_cast<std::size_t>(b)] = peak;
+        }
+        return peaks;
+    } catch (...) {  // the timeline shows no waveform rather than an error
+        return {};
+    }
+}
+
+void mux(const std::filesystem::path& video, const std::filesystem::path& audio,
+         const std::filesystem::path& destination) {
+    try {
+        platform::remux(video, audio, destination);
+    } catch (const platform::MediaError& e) {
+        if (e.streamNotFound()) throw Error(13);
+        throw;
+    }
+}
+
+}  // namespace mirvo::AudioMixer
