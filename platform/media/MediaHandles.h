@@ -12,6 +12,7 @@ struct AVFormatContext;
 struct AVFrame;
 struct AVPacket;
 struct SwrContext;
+struct SwsContext;
 
 namespace mirvo::platform {
 
@@ -30,12 +31,21 @@ struct PacketFree {
 struct ResamplerFree {
     void operator()(SwrContext* p) const noexcept;
 };
+// Closes the file a muxer writes to, then frees the context.
+struct OutputFormatClose {
+    void operator()(AVFormatContext* p) const noexcept;
+};
+struct ScalerFree {
+    void operator()(SwsContext* p) const noexcept;
+};
 
 using InputFormat = std::unique_ptr<AVFormatContext, InputFormatClose>;
 using CodecContext = std::unique_ptr<AVCodecContext, CodecContextFree>;
 using Frame = std::unique_ptr<AVFrame, FrameFree>;
 using Packet = std::unique_ptr<AVPacket, PacketFree>;
 using Resampler = std::unique_ptr<SwrContext, ResamplerFree>;
+using OutputFormat = std::unique_ptr<AVFormatContext, OutputFormatClose>;
+using Scaler = std::unique_ptr<SwsContext, ScalerFree>;
 
 // A media file opened for reading with its streams probed. Errors name the file.
 InputFormat openInputFormat(const std::filesystem::path& file);
@@ -45,5 +55,13 @@ Packet allocPacket();
 // An initialised converter between two sample layouts; formats are AVSampleFormat values.
 Resampler makeResampler(const AVChannelLayout& outLayout, int outFormat, int outRate,
                         const AVChannelLayout& inLayout, int inFormat, int inRate);
+// A file created (or replaced) for writing with the named muxer ("mp4", "mov"), its header not
+// yet written. Errors name the file.
+OutputFormat createOutputFormat(const std::filesystem::path& file, const char* muxer);
+// An initialised converter between two pictures of the same size; formats are AVPixelFormat
+// values. A YUV side uses the matrix `colorspace` (an AVColorSpace) at limited range, or at full
+// range when `fullRange`.
+Scaler makeScaler(int width, int height, int inFormat, int outFormat, int colorspace,
+                  bool fullRange);
 
 }  // namespace mirvo::platform
