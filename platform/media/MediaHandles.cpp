@@ -6,7 +6,9 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/frame.h>
+#include <libavutil/pixdesc.h>
 #include <libswresample/swresample.h>
+#include <libswscale/swscale.h>
 }
 
 namespace mirvo::platform {
@@ -31,6 +33,9 @@ void PacketFree::operator()(AVPacket* p) const noexcept {
 void ResamplerFree::operator()(SwrContext* p) const noexcept {
     swr_free(&p);
 }
+void ScalerFree::operator()(SwsContext* p) const noexcept {
+    sws_freeContext(p);
+}
 
 namespace {
 
@@ -40,13 +45,22 @@ T* orOutOfMemory(T* p, std::string_view what) {
     return p;
 }
 
+// The "file:" protocol keeps a name with a colon from being read as a protocol of its own.
+std::string fileUrl(const std::filesystem::path& file) {
+    return "file:" + file.string();
+}
+
+const char* nameOf(AVPixelFormat format) {
+    const char* name = av_get_pix_fmt_name(format);
+    return name ? name : "an unknown pixel format";
+}
+
 }  // namespace
 
 InputFormat openInputFormat(const std::filesystem::path& file) {
     const std::string quoted = quotedPath(file);
     AVFormatContext* raw = nullptr;
-    // The "file:" protocol keeps a name with a colon from being read as a protocol of its own.
-    const std::string url = "file:" + file.string();
+    const std::string url = fileUrl(file);
     // On failure avformat_open_input frees the context itself.
     checkMedia(avformat_open_input(&raw, url.c_str(), nullptr, nullptr), "open " + quoted);
     InputFormat input(raw);
@@ -57,7 +71,7 @@ InputFormat openInputFormat(const std::filesystem::path& file) {
 OutputFormat openOutputFormat(const std::filesystem::path& file, const char* formatName) {
     const std::string quoted = quotedPath(file);
     AVFormatContext* raw = nullptr;
-    const std::string url = "file:" + file.string();
+    const std::string url = fileUrl(file);
     checkMedia(avformat_alloc_output_context2(&raw, nullptr, formatName, url.c_str()),
                "choose a container for " + quoted);
     OutputFormat output(raw);
@@ -99,6 +113,30 @@ Resampler makeResampler(const AVChannelLayout& outLayout, int outFormat, int out
     }
     checkMedia(swr_init(resampler.get()), "initialise resampler");
     return resampler;
+}
+
+Scaler makeScaler(int width, int height, int inFormat, int outFormat, int colorspace,
+                  bool fullRange) {
+    // Full chroma on both sides: subsampled chroma is filtered from, and interpolated back to,
+    // every pixel, which keeps coloured edges of text and UI from bleeding by a pixel. Accurate
+    // rounding is left out: it made a 1080p yuv420p picture 35 times slower to turn into RGB.
+    constexpr int kFlags = SWS_BICUBIC | SWS_FULL_CHR_H_INT | SWS_FULL_CHR_H_INP;
+    const auto in = static_cast<AVPixelFormat>(inFormat);
+    const auto out = static_cast<AVPixelFormat>(outFormat);
+    Scaler scaler(
+        sws_getContext(width, height, in, width, height, out, kFlags, nullptr, nullptr, nullptr));
+    // Refused sizes and formats are the usual reason; swscale does not say which.
+    if (!scaler)
+        throw MediaError(AVERROR(EINVAL), std::string("convert ") + nameOf(in) + " to " +
+                                              nameOf(out) + " at " + std::to_string(width) + "x" +
+                                              std::to_string(height));
+    // The range describes the YUV side; swscale ignores it on the RGB side, which gets the same.
+    const int* coefficients = sws_getCoefficients(colorspace);
+    const int range = fullRange ? 1 : 0;
+    if (sws_setColorspaceDetails(scaler.get(), coefficients, range, coefficients, range, 0, 1 << 16,
+                                 1 << 16) < 0)
+        throw MediaError(AVERROR(ENOSYS), "set the scaler's colour matrix");
+    return scaler;
 }
 
 }  // namespace mirvo::platform

@@ -13,6 +13,7 @@ struct AVFormatContext;
 struct AVFrame;
 struct AVPacket;
 struct SwrContext;
+struct SwsContext;
 
 namespace mirvo::platform {
 
@@ -35,6 +36,9 @@ struct PacketFree {
 struct ResamplerFree {
     void operator()(SwrContext* p) const noexcept;
 };
+struct ScalerFree {
+    void operator()(SwsContext* p) const noexcept;
+};
 
 using InputFormat = std::unique_ptr<AVFormatContext, InputFormatClose>;
 using OutputFormat = std::unique_ptr<AVFormatContext, OutputFormatClose>;
@@ -42,6 +46,7 @@ using CodecContext = std::unique_ptr<AVCodecContext, CodecContextFree>;
 using Frame = std::unique_ptr<AVFrame, FrameFree>;
 using Packet = std::unique_ptr<AVPacket, PacketFree>;
 using Resampler = std::unique_ptr<SwrContext, ResamplerFree>;
+using Scaler = std::unique_ptr<SwsContext, ScalerFree>;
 
 // A media file opened for reading with its streams probed. Errors name the file.
 InputFormat openInputFormat(const std::filesystem::path& file);
@@ -57,5 +62,10 @@ Packet allocPacket();
 Resampler makeResampler(const AVChannelLayout& outLayout, int outFormat, int outRate,
                         const AVChannelLayout& inLayout, int inFormat, int inRate,
                         std::span<const double> matrix = {});
+// An initialised converter between two pictures of the same size; formats are AVPixelFormat
+// values. A YUV side uses the matrix `colorspace` (an AVColorSpace) at limited range, or at full
+// range when `fullRange`.
+Scaler makeScaler(int width, int height, int inFormat, int outFormat, int colorspace,
+                  bool fullRange);
 
 }  // namespace mirvo::platform
