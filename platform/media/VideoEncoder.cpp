@@ -33,7 +33,6 @@ namespace {
 // less than the rate (6 to 11 Mb/s came out). A 3 px-a-frame scroll ranks the presets the same
 // way. veryfast is the fastest whose every frame stays above 47 dB, where text and flat colour
 // show no difference on screen; the slower ones gain under 2 dB for up to twice the time.
-constexpr const char* kX264Preset = "veryfast";
 
 struct Format {
     const char* muxer;
@@ -41,14 +40,15 @@ struct Format {
     AVPixelFormat pixels;
 };
 
-Format formatFor(VideoEncoderSettings::Codec codec) {
+Format formatFor(VideoEncoderSettings::Codec codec, const std::filesystem::path& file) {
     switch (codec) {
         case VideoEncoderSettings::Codec::proresLT:
             return {"mov", "prores_ks", AV_PIX_FMT_YUV422P10LE};
         case VideoEncoderSettings::Codec::h264:
             break;
     }
-    return {"mp4", "libx264", AV_PIX_FMT_YUV420P};
+    // H.264 goes into QuickTime for ".mov" files (the webcam movie), MPEG-4 otherwise.
+    return {file.extension() == ".mov" ? "mov" : "mp4", "libx264", AV_PIX_FMT_YUV420P};
 }
 
 void setOption(AVCodecContext& codec, const char* name, const char* value,
@@ -91,7 +91,7 @@ VideoEncoder::VideoEncoder(const std::filesystem::path& file, const VideoEncoder
     s.quoted = quotedPath(file);
     s.width = settings.width;
     s.height = settings.height;
-    const Format format = formatFor(settings.codec);
+    const Format format = formatFor(settings.codec, file);
 
     const AVCodec* encoder = avcodec_find_encoder_by_name(format.encoder);
     if (!encoder)
@@ -123,7 +123,7 @@ VideoEncoder::VideoEncoder(const std::filesystem::path& file, const VideoEncoder
         // leaves room for the keyframes and sudden changes (a window switching) of screen content.
         c.rc_max_rate = 2 * settings.bitRate;
         c.rc_buffer_size = static_cast<int>(std::min<std::int64_t>(2 * settings.bitRate, INT_MAX));
-        setOption(c, "preset", kX264Preset, s.quoted);
+        setOption(c, "preset", kH264Preset, s.quoted);
         setOption(c, "profile", "high", s.quoted);
     } else {
         setOption(c, "profile", "lt", s.quoted);

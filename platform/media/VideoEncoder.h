@@ -10,9 +10,13 @@
 
 namespace mirvo::platform {
 
+// The x264 preset of every H.264 movie, chosen by measurement (see VideoEncoder.cpp).
+inline constexpr const char* kH264Preset = "veryfast";
+
 struct VideoEncoderSettings {
     enum class Codec {
-        h264,      // MPEG-4 file, libx264 High profile at an average bit rate, yuv420p, BT.709
+        h264,      // libx264 High profile at an average bit rate, yuv420p, BT.709, in an MPEG-4
+                   // file (QuickTime for a ".mov" file)
         proresLT,  // QuickTime file, ProRes 422 LT (10-bit 4:2:2), the recording master format
     };
     Codec codec = Codec::h264;

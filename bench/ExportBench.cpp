@@ -1,0 +1,101 @@
+// Export of a generated 60 s 1920×1080 60 fps recording with zooms, pointer and clicks, timed in
+// the same run as the plain ffmpeg transcode of the same "screen.mov" with the same encoder
+// settings and no filters. "x_transcode" = export time / transcode time; the aim is 1.25 or less,
+// composition nearly free next to encoding.
+#include <benchmark/benchmark.h>
+
+#include <QGuiApplication>
+#include <QProcess>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+
+#include "platform/media/VideoEncoder.h"
+#include "render/OfflineExporter.h"
+#include "render/tests/fixtures/SyntheticBundle.h"
+
+namespace {
+
+using namespace mirvo;
+using Clock = std::chrono::steady_clock;
+
+struct Recording {
+    std::filesystem::path dir;
+    SessionBundle bundle;
+    EditPlan plan;
+};
+
+const Recording& recording() {
+    static const Recording r = [] {
+        Recording rec;
+        rec.dir = std::filesystem::temp_directory_path() / "mirvo-export-bench";
+        std::filesystem::remove_all(rec.dir);
+        testing::BundleSpec spec;
+        spec.width = 1920;
+        spec.height = 1080;
+        spec.fps = 60;
+        spec.duration = 60;
+        rec.bundle = testing::writeSyntheticBundle(rec.dir / "bench.mirvo", spec);
+        EditPlan& plan = rec.plan;
+        plan.output = {1920, 1080, 60};
+        plan.timeRemap = {{0, 60, 1}};
+        // A zoom on every cycle's button, back to wide for the scroll.
+        const auto layout = testing::syntheticLayout(1920, 1080);
+        for (double base = 0; base < 60; base += 4) {
+            plan.camera.push_back({base, {960, 540}, 1.0});
+            plan.camera.push_back({base + 0.7, layout.button.center(), 1.9});
+            plan.camera.push_back({base + 2.4, {960, 540}, 1.0});
+        }
+        for (const InputEvent& e : rec.bundle.events) {
+            if (e.kind == EventKind::move) plan.cursor.push_back({e.t, e.pos, "arrow"});
+            if (e.kind == EventKind::click) plan.clicks.push_back({e.t, e.pos});
+        }
+        return rec;
+    }();
+    return r;
+}
+
+double seconds(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+void BM_ExportAgainstTranscode(benchmark::State& state) {
+    const Recording& rec = recording();
+    const auto transcoded = rec.dir / "transcode.mp4";
+    const auto exported = rec.dir / "export.mp4";
+    double exportTime = 0, transcodeTime = 0;
+    for (auto _ : state) {
+        auto start = Clock::now();
+        OfflineExporter(rec.bundle, rec.plan).exportTo(exported);
+        exportTime = seconds(start);
+
+        start = Clock::now();
+        QProcess ffmpeg;
+        ffmpeg.start(QStringLiteral("ffmpeg"), QStringList{"-y", "-loglevel", "error", "-i",
+                                QString::fromStdString(rec.bundle.screenMovieURL().string()),
+                                "-c:v", "libx264", "-profile:v", "high", "-preset",
+                                QString::fromLatin1(platform::kH264Preset), "-b:v",
+                                QString::number(OfflineExporter::bitRate(rec.plan.output)),
+                                "-pix_fmt", "yuv420p", "-color_primaries", "bt709", "-color_trc",
+                                "bt709", "-colorspace", "bt709",
+                                QString::fromStdString(transcoded.string())});
+        ffmpeg.waitForFinished(-1);
+        transcodeTime = seconds(start);
+        if (ffmpeg.exitCode() != 0) state.SkipWithError("ffmpeg failed");
+    }
+    state.counters["export_s"] = exportTime;
+    state.counters["transcode_s"] = transcodeTime;
+    state.counters["x_transcode"] = exportTime / transcodeTime;
+}
+BENCHMARK(BM_ExportAgainstTranscode)->Iterations(1)->Unit(benchmark::kSecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
