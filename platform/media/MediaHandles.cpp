@@ -4,6 +4,7 @@
 
 extern "C" {
 #include <libavcodec/avcodec.h>
+#include <libavfilter/avfilter.h>
 #include <libavformat/avformat.h>
 #include <libavutil/frame.h>
 #include <libswresample/swresample.h>
@@ -25,6 +26,13 @@ void PacketFree::operator()(AVPacket* p) const noexcept {
 }
 void ResamplerFree::operator()(SwrContext* p) const noexcept {
     swr_free(&p);
+}
+void OutputFormatClose::operator()(AVFormatContext* p) const noexcept {
+    if (!(p->oformat->flags & AVFMT_NOFILE)) avio_closep(&p->pb);
+    avformat_free_context(p);
+}
+void FilterGraphFree::operator()(AVFilterGraph* p) const noexcept {
+    avfilter_graph_free(&p);
 }
 
 namespace {
@@ -74,6 +82,22 @@ Resampler makeResampler(const AVChannelLayout& outLayout, int outFormat, int out
     Resampler resampler(raw);
     checkMedia(swr_init(resampler.get()), "initialise resampler");
     return resampler;
+}
+
+OutputFormat createOutputFormat(const std::filesystem::path& file, const char* muxer) {
+    const std::string quoted = quotedPath(file);
+    const std::string url = "file:" + file.string();
+    AVFormatContext* raw = nullptr;
+    checkMedia(avformat_alloc_output_context2(&raw, nullptr, muxer, url.c_str()),
+               "prepare " + quoted);
+    OutputFormat output(raw);
+    if (!(output->oformat->flags & AVFMT_NOFILE))
+        checkMedia(avio_open(&output->pb, url.c_str(), AVIO_FLAG_WRITE), "create " + quoted);
+    return output;
+}
+
+FilterGraph allocFilterGraph() {
+    return FilterGraph(orOutOfMemory(avfilter_graph_alloc(), "allocate filter graph"));
 }
 
 }  // namespace mirvo::platform

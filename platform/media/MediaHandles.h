@@ -9,6 +9,7 @@ struct AVChannelLayout;
 struct AVCodec;
 struct AVCodecContext;
 struct AVFormatContext;
+struct AVFilterGraph;
 struct AVFrame;
 struct AVPacket;
 struct SwrContext;
@@ -30,12 +31,22 @@ struct PacketFree {
 struct ResamplerFree {
     void operator()(SwrContext* p) const noexcept;
 };
+// Closes the file a muxer writes to, then frees the context.
+struct OutputFormatClose {
+    void operator()(AVFormatContext* p) const noexcept;
+};
+struct FilterGraphFree {
+    void operator()(AVFilterGraph* p) const noexcept;
+};
 
 using InputFormat = std::unique_ptr<AVFormatContext, InputFormatClose>;
 using CodecContext = std::unique_ptr<AVCodecContext, CodecContextFree>;
 using Frame = std::unique_ptr<AVFrame, FrameFree>;
 using Packet = std::unique_ptr<AVPacket, PacketFree>;
 using Resampler = std::unique_ptr<SwrContext, ResamplerFree>;
+using OutputFormat = std::unique_ptr<AVFormatContext, OutputFormatClose>;
+// Owns the filters inside it too.
+using FilterGraph = std::unique_ptr<AVFilterGraph, FilterGraphFree>;
 
 // A media file opened for reading with its streams probed. Errors name the file.
 InputFormat openInputFormat(const std::filesystem::path& file);
@@ -45,5 +56,9 @@ Packet allocPacket();
 // An initialised converter between two sample layouts; formats are AVSampleFormat values.
 Resampler makeResampler(const AVChannelLayout& outLayout, int outFormat, int outRate,
                         const AVChannelLayout& inLayout, int inFormat, int inRate);
+// A file created (or replaced) for writing with the named muxer ("gif"), its header not yet
+// written. Errors name the file.
+OutputFormat createOutputFormat(const std::filesystem::path& file, const char* muxer);
+FilterGraph allocFilterGraph();
 
 }  // namespace mirvo::platform
