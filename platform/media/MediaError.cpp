@@ -6,6 +6,8 @@ extern "C" {
 
 namespace mirvo::platform {
 
+static_assert(kStreamNotFound == AVERROR_STREAM_NOT_FOUND);
+
 namespace {
 
 std::string describe(int averror, std::string_view context) {

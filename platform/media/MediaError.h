@@ -19,6 +19,10 @@ class MediaError : public std::runtime_error {
     int m_code;
 };
 
+// AVERROR_STREAM_NOT_FOUND, for callers that do not include FFmpeg: the file holds no stream of
+// the kind asked for.
+inline constexpr int kStreamNotFound = -0x525453F8;
+
 // rc itself when it is not negative; otherwise throws MediaError(rc, context).
 int checkMedia(int rc, std::string_view context);
 

@@ -7,7 +7,9 @@ extern "C" {
 #include <libavfilter/avfilter.h>
 #include <libavformat/avformat.h>
 #include <libavutil/frame.h>
+#include <libavutil/pixdesc.h>
 #include <libswresample/swresample.h>
+#include <libswscale/swscale.h>
 }
 
 namespace mirvo::platform {
@@ -28,11 +30,15 @@ void ResamplerFree::operator()(SwrContext* p) const noexcept {
     swr_free(&p);
 }
 void OutputFormatClose::operator()(AVFormatContext* p) const noexcept {
+    if (!p) return;
     if (!(p->oformat->flags & AVFMT_NOFILE)) avio_closep(&p->pb);
     avformat_free_context(p);
 }
 void FilterGraphFree::operator()(AVFilterGraph* p) const noexcept {
     avfilter_graph_free(&p);
+}
+void ScalerFree::operator()(SwsContext* p) const noexcept {
+    sws_freeContext(p);
 }
 
 namespace {
@@ -43,13 +49,22 @@ T* orOutOfMemory(T* p, std::string_view what) {
     return p;
 }
 
+// The "file:" protocol keeps a name with a colon from being read as a protocol of its own.
+std::string fileUrl(const std::filesystem::path& file) {
+    return "file:" + file.string();
+}
+
+const char* nameOf(AVPixelFormat format) {
+    const char* name = av_get_pix_fmt_name(format);
+    return name ? name : "an unknown pixel format";
+}
+
 }  // namespace
 
 InputFormat openInputFormat(const std::filesystem::path& file) {
     const std::string quoted = quotedPath(file);
     AVFormatContext* raw = nullptr;
-    // The "file:" protocol keeps a name with a colon from being read as a protocol of its own.
-    const std::string url = "file:" + file.string();
+    const std::string url = fileUrl(file);
     // On failure avformat_open_input frees the context itself.
     checkMedia(avformat_open_input(&raw, url.c_str(), nullptr, nullptr), "open " + quoted);
     InputFormat input(raw);
@@ -86,7 +101,7 @@ Resampler makeResampler(const AVChannelLayout& outLayout, int outFormat, int out
 
 OutputFormat createOutputFormat(const std::filesystem::path& file, const char* muxer) {
     const std::string quoted = quotedPath(file);
-    const std::string url = "file:" + file.string();
+    const std::string url = fileUrl(file);
     AVFormatContext* raw = nullptr;
     checkMedia(avformat_alloc_output_context2(&raw, nullptr, muxer, url.c_str()),
                "prepare " + quoted);
@@ -94,6 +109,30 @@ OutputFormat createOutputFormat(const std::filesystem::path& file, const char* m
     if (!(output->oformat->flags & AVFMT_NOFILE))
         checkMedia(avio_open(&output->pb, url.c_str(), AVIO_FLAG_WRITE), "create " + quoted);
     return output;
+}
+
+Scaler makeScaler(int width, int height, int inFormat, int outFormat, int colorspace,
+                  bool fullRange) {
+    // Full chroma on both sides: subsampled chroma is filtered from, and interpolated back to,
+    // every pixel, which keeps coloured edges of text and UI from bleeding by a pixel. Accurate
+    // rounding is left out: it made a 1080p yuv420p picture 35 times slower to turn into RGB.
+    constexpr int kFlags = SWS_BICUBIC | SWS_FULL_CHR_H_INT | SWS_FULL_CHR_H_INP;
+    const auto in = static_cast<AVPixelFormat>(inFormat);
+    const auto out = static_cast<AVPixelFormat>(outFormat);
+    Scaler scaler(
+        sws_getContext(width, height, in, width, height, out, kFlags, nullptr, nullptr, nullptr));
+    // Refused sizes and formats are the usual reason; swscale does not say which.
+    if (!scaler)
+        throw MediaError(AVERROR(EINVAL), std::string("convert ") + nameOf(in) + " to " +
+                                              nameOf(out) + " at " + std::to_string(width) + "x" +
+                                              std::to_string(height));
+    // The range describes the YUV side; swscale ignores it on the RGB side, which gets the same.
+    const int* coefficients = sws_getCoefficients(colorspace);
+    const int range = fullRange ? 1 : 0;
+    if (sws_setColorspaceDetails(scaler.get(), coefficients, range, coefficients, range, 0, 1 << 16,
+                                 1 << 16) < 0)
+        throw MediaError(AVERROR(ENOSYS), "set the scaler's colour matrix");
+    return scaler;
 }
 
 FilterGraph allocFilterGraph() {

@@ -13,6 +13,7 @@ struct AVFilterGraph;
 struct AVFrame;
 struct AVPacket;
 struct SwrContext;
+struct SwsContext;
 
 namespace mirvo::platform {
 
@@ -38,6 +39,9 @@ struct OutputFormatClose {
 struct FilterGraphFree {
     void operator()(AVFilterGraph* p) const noexcept;
 };
+struct ScalerFree {
+    void operator()(SwsContext* p) const noexcept;
+};
 
 using InputFormat = std::unique_ptr<AVFormatContext, InputFormatClose>;
 using CodecContext = std::unique_ptr<AVCodecContext, CodecContextFree>;
@@ -45,6 +49,7 @@ using Frame = std::unique_ptr<AVFrame, FrameFree>;
 using Packet = std::unique_ptr<AVPacket, PacketFree>;
 using Resampler = std::unique_ptr<SwrContext, ResamplerFree>;
 using OutputFormat = std::unique_ptr<AVFormatContext, OutputFormatClose>;
+using Scaler = std::unique_ptr<SwsContext, ScalerFree>;
 // Owns the filters inside it too.
 using FilterGraph = std::unique_ptr<AVFilterGraph, FilterGraphFree>;
 
@@ -56,9 +61,14 @@ Packet allocPacket();
 // An initialised converter between two sample layouts; formats are AVSampleFormat values.
 Resampler makeResampler(const AVChannelLayout& outLayout, int outFormat, int outRate,
                         const AVChannelLayout& inLayout, int inFormat, int inRate);
-// A file created (or replaced) for writing with the named muxer ("gif"), its header not yet
-// written. Errors name the file.
+// A file created (or replaced) for writing with the named muxer ("mp4", "gif"), its header not
+// yet written. Errors name the file.
 OutputFormat createOutputFormat(const std::filesystem::path& file, const char* muxer);
+// An initialised converter between two pictures of the same size; formats are AVPixelFormat
+// values. A YUV side uses the matrix `colorspace` (an AVColorSpace) at limited range, or at full
+// range when `fullRange`.
+Scaler makeScaler(int width, int height, int inFormat, int outFormat, int colorspace,
+                  bool fullRange);
 FilterGraph allocFilterGraph();
 
 }  // namespace mirvo::platform

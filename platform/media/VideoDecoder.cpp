@@ -1,0 +1,170 @@
+#include "VideoDecoder.h"
+
+#include <string>
+
+#include "MediaError.h"
+#include "MediaHandles.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/pixdesc.h>
+#include <libswscale/swscale.h>
+}
+
+namespace mirvo::platform {
+
+namespace {
+
+// The first stream that is moving pictures; a cover image attached to an audio file is not.
+int firstVideoStream(const AVFormatContext& input) {
+    for (unsigned i = 0; i < input.nb_streams; ++i) {
+        const AVStream& stream = *input.streams[i];
+        if (stream.codecpar->codec_type == AVMEDIA_TYPE_VIDEO &&
+            !(stream.disposition & AV_DISPOSITION_ATTACHED_PIC))
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+// Untagged pictures follow the usual convention: BT.709 for HD sizes, BT.601 below.
+AVColorSpace matrixOf(const AVFrame& frame) {
+    if (frame.colorspace != AVCOL_SPC_UNSPECIFIED) return frame.colorspace;
+    return frame.width >= 1280 || frame.height > 576 ? AVCOL_SPC_BT709 : AVCOL_SPC_SMPTE170M;
+}
+
+// What a converter was made for; a stream may change size or format midway.
+struct PictureKind {
+    int width = 0;
+    int height = 0;
+    int format = AV_PIX_FMT_NONE;
+    AVColorSpace matrix = AVCOL_SPC_UNSPECIFIED;
+    bool fullRange = false;
+    bool operator==(const PictureKind&) const = default;
+};
+
+PictureKind kindOf(const AVFrame& frame) {
+    return {frame.width, frame.height, frame.format, matrixOf(frame),
+            frame.color_range == AVCOL_RANGE_JPEG};
+}
+
+}  // namespace
+
+struct VideoDecoder::State {
+    InputFormat input;
+    CodecContext codec;
+    int stream = -1;
+    AVRational timeBase{0, 1};
+    double frameDuration = 0;  // for a frame that comes without a timestamp
+    QSize size;
+    Packet packet;
+    Frame frame;
+    Scaler scaler;
+    PictureKind scalerKind;
+    double lastTime = 0;
+    bool started = false;
+    bool ended = false;
+
+    // Gives the decoder its next packet of the stream, or the end of input once the file reads no
+    // further (a damaged tail included, so that the frames already inside still come out). False
+    // when the decoder refuses the packet.
+    bool feed() {
+        for (;;) {
+            if (av_read_frame(input.get(), packet.get()) < 0)
+                return avcodec_send_packet(codec.get(), nullptr) >= 0;
+            const bool ours = packet->stream_index == stream;
+            const int rc = ours ? avcodec_send_packet(codec.get(), packet.get()) : 0;
+            av_packet_unref(packet.get());
+            if (ours) return rc >= 0;
+        }
+    }
+
+    double timeOf(const AVFrame& f) const {
+        if (f.best_effort_timestamp == AV_NOPTS_VALUE)
+            return started ? lastTime + frameDuration : 0;
+        return static_cast<double>(f.best_effort_timestamp) * av_q2d(timeBase);
+    }
+
+    QImage picture(const AVFrame& f) {
+        const PictureKind kind = kindOf(f);
+        if (!scaler || !(kind == scalerKind)) {
+            scaler = makeScaler(f.width, f.height, f.format, AV_PIX_FMT_RGB32, kind.matrix,
+                                kind.fullRange);
+            scalerKind = kind;
+        }
+        // swscale writes straight alpha; only a picture with alpha needs premultiplying after.
+        const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(f.format));
+        const bool alpha = desc && (desc->flags & AV_PIX_FMT_FLAG_ALPHA);
+        QImage image(f.width, f.height,
+                     alpha ? QImage::Format_ARGB32 : QImage::Format_ARGB32_Premultiplied);
+        if (image.isNull()) throw MediaError(AVERROR(ENOMEM), "allocate a decoded picture");
+        uint8_t* planes[] = {image.bits()};
+        const int strides[] = {static_cast<int>(image.bytesPerLine())};
+        sws_scale(scaler.get(), f.data, f.linesize, 0, f.height, planes, strides);
+        if (alpha) image.convertTo(QImage::Format_ARGB32_Premultiplied);
+        return image;
+    }
+};
+
+VideoDecoder::VideoDecoder(const std::filesystem::path& file) : m_state(std::make_unique<State>()) {
+    State& s = *m_state;
+    const std::string quoted = quotedPath(file);
+    s.input = openInputFormat(file);
+    s.stream = firstVideoStream(*s.input);
+    if (s.stream < 0) throw MediaError(AVERROR_STREAM_NOT_FOUND, "no video stream in " + quoted);
+    const AVStream& stream = *s.input->streams[s.stream];
+    // Packets of the other streams are read and dropped unopened.
+    for (unsigned i = 0; i < s.input->nb_streams; ++i)
+        if (static_cast<int>(i) != s.stream) s.input->streams[i]->discard = AVDISCARD_ALL;
+
+    const AVCodec* decoder = avcodec_find_decoder(stream.codecpar->codec_id);
+    if (!decoder) throw MediaError(AVERROR_DECODER_NOT_FOUND, "find a decoder for " + quoted);
+    s.codec = allocCodecContext(decoder);
+    checkMedia(avcodec_parameters_to_context(s.codec.get(), stream.codecpar),
+               "read the video parameters of " + quoted);
+    s.codec->pkt_timebase = stream.time_base;
+    s.codec->thread_count = 0;  // as many as the machine has
+    checkMedia(avcodec_open2(s.codec.get(), decoder, nullptr), "open codec for " + quoted);
+
+    s.timeBase = stream.time_base;
+    const AVRational rate =
+        stream.avg_frame_rate.num > 0 ? stream.avg_frame_rate : stream.r_frame_rate;
+    if (rate.num > 0 && rate.den > 0) s.frameDuration = 1 / av_q2d(rate);
+    s.size = QSize(stream.codecpar->width, stream.codecpar->height);
+    s.packet = allocPacket();
+    s.frame = allocFrame();
+}
+
+VideoDecoder::~VideoDecoder() = default;
+VideoDecoder::VideoDecoder(VideoDecoder&&) noexcept = default;
+VideoDecoder& VideoDecoder::operator=(VideoDecoder&&) noexcept = default;
+
+QSize VideoDecoder::size() const {
+    return m_state->size;
+}
+
+std::optional<DecodedFrame> VideoDecoder::next() {
+    State& s = *m_state;
+    while (!s.ended) {
+        const int rc = avcodec_receive_frame(s.codec.get(), s.frame.get());
+        if (rc == 0) {
+            try {
+                DecodedFrame out{s.picture(*s.frame), s.timeOf(*s.frame)};
+                av_frame_unref(s.frame.get());
+                s.lastTime = out.time;
+                s.started = true;
+                return out;
+            } catch (const MediaError&) {
+                // A picture that cannot be converted is a decoding problem like any other.
+                av_frame_unref(s.frame.get());
+                s.ended = true;
+            }
+        } else if (rc != AVERROR(EAGAIN) || !s.feed()) {
+            // The end of the stream, or an error, which ends it as well.
+            s.ended = true;
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace mirvo::platform

@@ -1,0 +1,193 @@
+#include "VideoEncoder.h"
+
+#include <algorithm>
+#include <climits>
+#include <string>
+
+#include "MediaError.h"
+#include "MediaHandles.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/opt.h>
+#include <libswscale/swscale.h>
+}
+
+namespace mirvo::platform {
+
+namespace {
+
+// The x264 preset, chosen by measurement on a UI-like 1920x1080 60 fps clip of 360 frames (flat
+// panels, 15 px proportional and monospaced text, a timecode changing every frame, a text pane
+// scrolling 10 px a frame, a moving pointer) encoded at 14.9 Mb/s with the rate control below and
+// compared frame for frame with its yuv420p source. PSNR average / worst frame, SSIM of the worst
+// frame, CPU seconds:
+//   ultrafast  59.2 / 42.7 dB  0.9950   2.6 s  (comes out Constrained Baseline, not High)
+//   superfast  55.7 / 39.6 dB  0.9924   3.8 s  (specks around text in the first frames)
+//   veryfast   58.9 / 47.1 dB  0.9987   5.2 s
+//   faster     60.4 / 48.6 dB  0.9990   7.3 s
+//   fast       61.0 / 48.8 dB  0.9990   9.5 s
+//   medium     61.1 / 48.8 dB  0.9991  10.6 s
+// The worst frames are the first ones, before the rate control has settled; such content needs
+// less than the rate (6 to 11 Mb/s came out). A 3 px-a-frame scroll ranks the presets the same
+// way. veryfast is the fastest whose every frame stays above 47 dB, where text and flat colour
+// show no difference on screen; the slower ones gain under 2 dB for up to twice the time.
+constexpr const char* kX264Preset = "veryfast";
+
+struct Format {
+    const char* muxer;
+    const char* encoder;
+    AVPixelFormat pixels;
+};
+
+Format formatFor(VideoEncoderSettings::Codec codec) {
+    switch (codec) {
+        case VideoEncoderSettings::Codec::proresLT:
+            return {"mov", "prores_ks", AV_PIX_FMT_YUV422P10LE};
+        case VideoEncoderSettings::Codec::h264:
+            break;
+    }
+    return {"mp4", "libx264", AV_PIX_FMT_YUV420P};
+}
+
+void setOption(AVCodecContext& codec, const char* name, const char* value,
+               const std::string& quoted) {
+    checkMedia(av_opt_set(codec.priv_data, name, value, 0),
+               std::string("set ") + name + " " + value + " for " + quoted);
+}
+
+}  // namespace
+
+struct VideoEncoder::State {
+    std::string quoted;
+    int width = 0;
+    int height = 0;
+    OutputFormat output;
+    CodecContext codec;
+    AVStream* stream = nullptr;  // owned by output
+    Scaler scaler;
+    Frame frame;
+    Packet packet;
+    bool finished = false;
+
+    // Hands every packet the encoder has ready to the muxer.
+    void drain() {
+        for (;;) {
+            const int rc = avcodec_receive_packet(codec.get(), packet.get());
+            if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF) return;
+            checkMedia(rc, "encode " + quoted);
+            av_packet_rescale_ts(packet.get(), codec->time_base, stream->time_base);
+            packet->stream_index = stream->index;
+            // The muxer takes the packet's data and leaves it blank.
+            checkMedia(av_interleaved_write_frame(output.get(), packet.get()), "write " + quoted);
+        }
+    }
+};
+
+VideoEncoder::VideoEncoder(const std::filesystem::path& file, const VideoEncoderSettings& settings)
+    : m_state(std::make_unique<State>()) {
+    State& s = *m_state;
+    s.quoted = quotedPath(file);
+    s.width = settings.width;
+    s.height = settings.height;
+    const Format format = formatFor(settings.codec);
+
+    const AVCodec* encoder = avcodec_find_encoder_by_name(format.encoder);
+    if (!encoder)
+        throw MediaError(AVERROR_ENCODER_NOT_FOUND,
+                         std::string("find encoder ") + format.encoder + " for " + s.quoted);
+    if (settings.fps <= 0)
+        throw MediaError(AVERROR(EINVAL), "write " + s.quoted + " at " +
+                                              std::to_string(settings.fps) + " frames a second");
+    s.output = createOutputFormat(file, format.muxer);
+    s.codec = allocCodecContext(encoder);
+    AVCodecContext& c = *s.codec;
+    c.width = settings.width;
+    c.height = settings.height;
+    c.pix_fmt = format.pixels;
+    // 29.97 becomes 2997/100, 30000/1001 stays exact.
+    c.framerate = av_d2q(settings.fps, 1 << 20);
+    c.time_base = av_inv_q(c.framerate);
+    c.color_primaries = AVCOL_PRI_BT709;
+    c.color_trc = AVCOL_TRC_BT709;
+    c.colorspace = AVCOL_SPC_BT709;
+    c.color_range = AVCOL_RANGE_MPEG;
+    c.thread_count = 0;  // as many as the machine has
+    if (s.output->oformat->flags & AVFMT_GLOBALHEADER) c.flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+
+    if (settings.codec == VideoEncoderSettings::Codec::h264) {
+        c.bit_rate = settings.bitRate;
+        // An average alone bounds nothing locally. A cap of twice the average over a buffer of
+        // two seconds at the average keeps every stretch of the file near its rate and still
+        // leaves room for the keyframes and sudden changes (a window switching) of screen content.
+        c.rc_max_rate = 2 * settings.bitRate;
+        c.rc_buffer_size = static_cast<int>(std::min<std::int64_t>(2 * settings.bitRate, INT_MAX));
+        setOption(c, "preset", kX264Preset, s.quoted);
+        setOption(c, "profile", "high", s.quoted);
+    } else {
+        setOption(c, "profile", "lt", s.quoted);
+    }
+    checkMedia(avcodec_open2(s.codec.get(), encoder, nullptr), "open codec for " + s.quoted);
+
+    s.stream = avformat_new_stream(s.output.get(), nullptr);
+    if (!s.stream) throw MediaError(AVERROR(ENOMEM), "add a video stream to " + s.quoted);
+    checkMedia(avcodec_parameters_from_context(s.stream->codecpar, s.codec.get()),
+               "describe the video of " + s.quoted);
+    s.stream->time_base = c.time_base;
+    s.stream->avg_frame_rate = c.framerate;
+    checkMedia(avformat_write_header(s.output.get(), nullptr), "write the header of " + s.quoted);
+
+    s.scaler = makeScaler(c.width, c.height, AV_PIX_FMT_RGB32, c.pix_fmt, AVCOL_SPC_BT709, false);
+    s.frame = allocFrame();
+    s.frame->format = c.pix_fmt;
+    s.frame->width = c.width;
+    s.frame->height = c.height;
+    // prores_ks writes the colour description of each frame into the frame's own header.
+    s.frame->color_primaries = c.color_primaries;
+    s.frame->color_trc = c.color_trc;
+    s.frame->colorspace = c.colorspace;
+    s.frame->color_range = c.color_range;
+    checkMedia(av_frame_get_buffer(s.frame.get(), 0), "allocate a picture for " + s.quoted);
+    s.packet = allocPacket();
+}
+
+VideoEncoder::~VideoEncoder() = default;
+VideoEncoder::VideoEncoder(VideoEncoder&&) noexcept = default;
+VideoEncoder& VideoEncoder::operator=(VideoEncoder&&) noexcept = default;
+
+void VideoEncoder::append(const QImage& image, std::int64_t index) {
+    State& s = *m_state;
+    if (image.width() != s.width || image.height() != s.height)
+        throw MediaError(AVERROR(EINVAL), "append a " + std::to_string(image.width()) + "x" +
+                                              std::to_string(image.height()) + " picture to " +
+                                              s.quoted + ", which is " + std::to_string(s.width) +
+                                              "x" + std::to_string(s.height));
+    // Format_ARGB32 and Format_RGB32 are both one native-endian 0xAARRGGBB word a pixel, which is
+    // what AV_PIX_FMT_RGB32 names. Premultiplied pictures are undone first so that a translucent
+    // pixel keeps its colour; an opaque one is the same either way.
+    const QImage source =
+        image.format() == QImage::Format_ARGB32 || image.format() == QImage::Format_RGB32
+            ? image
+            : image.convertToFormat(QImage::Format_ARGB32);
+
+    // The encoder may still hold the previous picture.
+    checkMedia(av_frame_make_writable(s.frame.get()), "allocate a picture for " + s.quoted);
+    const uint8_t* planes[] = {source.constBits()};
+    const int strides[] = {static_cast<int>(source.bytesPerLine())};
+    sws_scale(s.scaler.get(), planes, strides, 0, s.height, s.frame->data, s.frame->linesize);
+    s.frame->pts = index;
+    checkMedia(avcodec_send_frame(s.codec.get(), s.frame.get()), "encode " + s.quoted);
+    s.drain();
+}
+
+void VideoEncoder::finish() {
+    State& s = *m_state;
+    if (s.finished) return;
+    checkMedia(avcodec_send_frame(s.codec.get(), nullptr), "encode " + s.quoted);
+    s.drain();
+    checkMedia(av_write_trailer(s.output.get()), "finish " + s.quoted);
+    s.finished = true;
+}
+
+}  // namespace mirvo::platform

@@ -1,0 +1,313 @@
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/tests/TempDir.h"
+#include "platform/media/MediaError.h"
+#include "platform/media/VideoDecoder.h"
+#include "platform/media/VideoEncoder.h"
+#include "platform/tests/SolidMovie.h"
+#include "platform/tests/WavWriter.h"
+
+namespace {
+
+using namespace mirvo::platform;
+using mirvo::testing::maxDifference;
+using mirvo::testing::SolidFrame;
+using mirvo::testing::TempDir;
+using mirvo::testing::writeSolidMovie;
+using Codec = VideoEncoderSettings::Codec;
+
+VideoEncoderSettings settingsFor(Codec codec, int width, int height, double fps) {
+    VideoEncoderSettings s;
+    s.codec = codec;
+    s.width = width;
+    s.height = height;
+    s.fps = fps;
+    s.bitRate = 2'000'000;
+    return s;
+}
+
+std::vector<DecodedFrame> decodeAll(const std::filesystem::path& file) {
+    VideoDecoder decoder(file);
+    std::vector<DecodedFrame> frames;
+    while (auto f = decoder.next()) frames.push_back(std::move(*f));
+    EXPECT_FALSE(decoder.next()) << "a second end";
+    return frames;
+}
+
+// What a shell command prints, or nothing when the tool is not installed.
+std::optional<std::string> runTool(const char* tool, const std::string& arguments) {
+    if (!std::filesystem::exists(tool)) return std::nullopt;
+    const std::string command = std::string(tool) + " " + arguments;
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+    std::string out;
+    char buffer[4096];
+    while (pipe && !feof(pipe.get()))
+        out.append(buffer, fread(buffer, 1, sizeof buffer, pipe.get()));
+    return out;
+}
+
+TEST(VideoCodec, RoundTripKeepsSizeOrderTimesAndColours) {
+    // Each picture in another QImage format; the translucent premultiplied one must come back as
+    // its own colour, not darkened by its alpha.
+    struct Picture {
+        QColor fill;
+        QImage::Format format;
+        QColor expected;
+    };
+    const std::vector<Picture> pictures = {
+        {QColor(230, 30, 40), QImage::Format_ARGB32_Premultiplied, QColor(230, 30, 40)},
+        {QColor(20, 200, 60), QImage::Format_RGB32, QColor(20, 200, 60)},
+        {QColor(30, 60, 220), QImage::Format_RGB888, QColor(30, 60, 220)},
+        {QColor(255, 255, 255), QImage::Format_ARGB32, QColor(255, 255, 255)},
+        {QColor(0, 0, 0), QImage::Format_Grayscale8, QColor(0, 0, 0)},
+        {QColor(255, 128, 0, 128), QImage::Format_ARGB32_Premultiplied, QColor(255, 128, 0)},
+        {QColor(128, 128, 128), QImage::Format_RGB32, QColor(128, 128, 128)},
+    };
+    struct Case {
+        Codec codec;
+        const char* name;
+        int width, height;
+        double fps;
+        int tolerance;  // per channel
+    };
+    const Case cases[] = {
+        {Codec::h264, "a.mp4", 64, 48, 60, 6},
+        {Codec::h264, "b.mp4", 96, 64, 30000.0 / 1001, 6},
+        {Codec::proresLT, "c.mov", 70, 46, 25, 3},
+        {Codec::proresLT, "d.mov", 64, 48, 29.97, 3},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto file = dir.path() / c.name;
+        {
+            VideoEncoder encoder(file, settingsFor(c.codec, c.width, c.height, c.fps));
+            for (std::size_t i = 0; i < pictures.size(); ++i) {
+                QImage image(c.width, c.height, pictures[i].format);
+                image.fill(pictures[i].fill);
+                encoder.append(image, static_cast<std::int64_t>(i));
+            }
+            encoder.finish();
+        }
+        EXPECT_EQ(VideoDecoder(file).size(), QSize(c.width, c.height));
+        const std::vector<DecodedFrame> frames = decodeAll(file);
+        ASSERT_EQ(frames.size(), pictures.size());
+        for (std::size_t i = 0; i < frames.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(frames[i].image.format(), QImage::Format_ARGB32_Premultiplied);
+            EXPECT_EQ(frames[i].image.size(), QSize(c.width, c.height));
+            EXPECT_NEAR(frames[i].time, double(i) / c.fps, 1e-9);
+            EXPECT_LE(maxDifference(frames[i].image, pictures[i].expected), c.tolerance);
+        }
+    }
+}
+
+TEST(VideoCodec, MoviesCarryTheirContainerCodecProfileAndColourTags) {
+    TempDir dir;
+    const auto mp4 = dir.path() / "export.mp4";
+    const auto mov = dir.path() / "screen.mov";
+    // Noise costs every bit it is given, so the file's rate shows the encoder's target.
+    constexpr std::int64_t kBitRate = 300'000;
+    {
+        VideoEncoderSettings s = settingsFor(Codec::h264, 64, 48, 30);
+        s.bitRate = kBitRate;
+        VideoEncoder encoder(mp4, s);
+        std::mt19937 random(5);
+        QImage noise(64, 48, QImage::Format_RGB32);
+        for (int i = 0; i < 60; ++i) {
+            for (int y = 0; y < noise.height(); ++y) {
+                auto* line = reinterpret_cast<QRgb*>(noise.scanLine(y));
+                for (int x = 0; x < noise.width(); ++x)
+                    line[x] = 0xff000000u | (random() & 0xffffffu);
+            }
+            encoder.append(noise, i);
+        }
+        encoder.finish();
+    }
+    writeSolidMovie(mov, settingsFor(Codec::proresLT, 64, 48, 30), {{Qt::red, 0}, {Qt::green, 1}});
+
+    struct Case {
+        std::filesystem::path file;
+        std::vector<std::pair<std::string, std::string>> stream;
+        const char* brand;     // tells an MPEG-4 file from a QuickTime one
+        std::int64_t bitRate;  // 0: not checked
+    };
+    const std::vector<std::pair<std::string, std::string>> bt709 = {{"color_range", "tv"},
+                                                                    {"color_space", "bt709"},
+                                                                    {"color_transfer", "bt709"},
+                                                                    {"color_primaries", "bt709"}};
+    const Case cases[] = {
+        {mp4,
+         {{"codec_name", "h264"}, {"profile", "High"}, {"pix_fmt", "yuv420p"}},
+         "isom",
+         kBitRate},
+        {mov,
+         {{"codec_name", "prores"},
+          {"profile", "LT"},
+          {"codec_tag_string", "apcs"},
+          {"pix_fmt", "yuv422p10le"}},
+         "qt  ",
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file.filename());
+        const auto out =
+            runTool("/usr/bin/ffprobe",
+                    "-v error -show_streams -show_format -of json '" + c.file.string() + "'");
+        if (!out) GTEST_SKIP() << "ffprobe is not installed";
+        const auto probe = nlohmann::json::parse(*out);
+        ASSERT_EQ(probe["streams"].size(), 1u);
+        const auto& stream = probe["streams"][0];
+        for (const auto& [key, value] : c.stream) EXPECT_EQ(stream.value(key, ""), value) << key;
+        for (const auto& [key, value] : bt709) EXPECT_EQ(stream.value(key, ""), value) << key;
+        EXPECT_EQ(probe["format"]["tags"].value("major_brand", ""), c.brand);
+        if (c.bitRate > 0) {
+            const double rate = std::stod(stream.value("bit_rate", "0"));
+            EXPECT_GT(rate, 0.6 * c.bitRate);
+            EXPECT_LT(rate, 1.4 * c.bitRate);
+        }
+    }
+}
+
+// Colours are only right when both sides agree on the BT.709 matrix and limited range, so each
+// direction is checked against ffmpeg's own conversion.
+TEST(VideoCodec, ColoursAgreeWithFfmpeg) {
+    // Saturated enough that a BT.601 matrix or full range would be off by far more than the codec.
+    const QColor colour(200, 40, 90);
+    const std::string hex = "0xC8285A";
+    constexpr int kTolerance = 4;
+    TempDir dir;
+
+    for (Codec codec : {Codec::h264, Codec::proresLT}) {
+        const auto file = dir.path() / (codec == Codec::h264 ? "ours.mp4" : "ours.mov");
+        SCOPED_TRACE(file.filename());
+        writeSolidMovie(file, settingsFor(codec, 64, 48, 30), {{colour, 0}, {colour, 1}});
+        const auto rgb =
+            runTool("/usr/bin/ffmpeg",
+                    "-v error -i '" + file.string() + "' -frames:v 1 -f rawvideo -pix_fmt rgb24 -");
+        if (!rgb) GTEST_SKIP() << "ffmpeg is not installed";
+        ASSERT_EQ(rgb->size(), 64u * 48 * 3);
+        const std::size_t centre = (24 * 64 + 32) * 3;
+        EXPECT_NEAR(static_cast<unsigned char>((*rgb)[centre]), colour.red(), kTolerance);
+        EXPECT_NEAR(static_cast<unsigned char>((*rgb)[centre + 1]), colour.green(), kTolerance);
+        EXPECT_NEAR(static_cast<unsigned char>((*rgb)[centre + 2]), colour.blue(), kTolerance);
+    }
+
+    // Tagged on every frame as well: prores_ks takes the tags of its frame headers from there.
+    const std::string tagged =
+        ",setparams=range=tv:colorspace=bt709:color_primaries=bt709:color_trc=bt709";
+    // Untagged movies are read by convention: BT.601 below HD sizes, BT.709 from there.
+    struct Made {
+        const char* name;
+        const char* size;
+        std::string filter;
+        const char* encode;
+    };
+    const Made made[] = {
+        {"tagged.mp4", "64x48", "scale=out_color_matrix=bt709:out_range=tv" + tagged,
+         "-c:v libx264 -pix_fmt yuv420p"},
+        {"tagged.mov", "64x48", "scale=out_color_matrix=bt709:out_range=tv" + tagged,
+         "-c:v prores_ks -profile:v lt -pix_fmt yuv422p10le"},
+        {"sd.mp4", "64x48", "scale=out_color_matrix=bt601:out_range=tv",
+         "-c:v libx264 -pix_fmt yuv420p"},
+        {"hd.mp4", "1280x720", "scale=out_color_matrix=bt709:out_range=tv",
+         "-c:v libx264 -preset ultrafast -pix_fmt yuv420p"},
+    };
+    for (const Made& m : made) {
+        SCOPED_TRACE(m.name);
+        const auto file = dir.path() / m.name;
+        const auto log =
+            runTool("/usr/bin/ffmpeg", "-v error -f lavfi -i color=c=" + hex + ":s=" + m.size +
+                                           ":r=30:d=0.1 -vf format=rgb24," + m.filter + " " +
+                                           m.encode + " '" + file.string() + "' 2>&1");
+        if (!log) GTEST_SKIP() << "ffmpeg is not installed";
+        ASSERT_TRUE(std::filesystem::exists(file)) << *log;
+        const std::vector<DecodedFrame> frames = decodeAll(file);
+        ASSERT_FALSE(frames.empty());
+        EXPECT_LE(maxDifference(frames[0].image, colour), kTolerance);
+    }
+}
+
+TEST(VideoCodec, DecodingErrorEndsTheStream) {
+    TempDir dir;
+    const auto file = dir.path() / "spoilt.mov";
+    const std::vector<SolidFrame> written = {{Qt::red, 0},   {Qt::green, 1}, {Qt::blue, 2},
+                                             {Qt::white, 3}, {Qt::black, 4}, {Qt::yellow, 5}};
+    writeSolidMovie(file, settingsFor(Codec::proresLT, 64, 48, 30), written);
+    mirvo::testing::spoilProResFrames(file, 3);
+
+    const std::vector<DecodedFrame> frames = decodeAll(file);
+    ASSERT_EQ(frames.size(), 3u);
+    for (std::size_t i = 0; i < frames.size(); ++i)
+        EXPECT_LE(maxDifference(frames[i].image, written[i].colour), 3) << i;
+}
+
+TEST(VideoCodec, DecoderFailsNamingTheFile) {
+    TempDir dir;
+    const auto missing = dir.path() / "missing.mov";
+    const auto text = dir.path() / "notes.mov";
+    std::ofstream(text) << "these are words, not pictures\n";
+    const auto sound = dir.path() / "sound.wav";
+    mirvo::testing::writeWav16(sound, std::vector<float>(4800, 0.25f), 1, 48000);
+
+    struct Case {
+        std::filesystem::path file;
+        int code;  // 0: any FFmpeg error
+        std::string says;
+    };
+    const auto quoted = [](const std::filesystem::path& f) { return "'" + f.string() + "'"; };
+    const Case cases[] = {
+        {missing, -ENOENT, quoted(missing)},
+        {text, 0, quoted(text)},
+        {sound, kStreamNotFound, "no video stream in " + quoted(sound)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file.filename());
+        try {
+            VideoDecoder decoder(c.file);
+            ADD_FAILURE() << "opened";
+        } catch (const MediaError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
+            EXPECT_LT(e.code(), 0);
+            if (c.code != 0) {
+                EXPECT_EQ(e.code(), c.code) << e.what();
+            }
+        }
+    }
+}
+
+TEST(VideoCodec, EncoderFailsNamingTheFile) {
+    TempDir dir;
+    const auto nowhere = dir.path() / "no such folder" / "out.mp4";
+    try {
+        VideoEncoder encoder(nowhere, settingsFor(Codec::h264, 64, 48, 30));
+        ADD_FAILURE() << "created";
+    } catch (const MediaError& e) {
+        EXPECT_EQ(e.code(), -ENOENT) << e.what();
+        EXPECT_NE(std::string(e.what()).find(nowhere.string()), std::string::npos) << e.what();
+    }
+
+    const auto file = dir.path() / "out.mov";
+    VideoEncoder encoder(file, settingsFor(Codec::proresLT, 64, 48, 30));
+    QImage wrong(32, 48, QImage::Format_ARGB32_Premultiplied);
+    wrong.fill(Qt::red);
+    try {
+        encoder.append(wrong, 0);
+        ADD_FAILURE() << "a 32x48 picture went into a 64x48 movie";
+    } catch (const MediaError& e) {
+        EXPECT_NE(std::string(e.what()).find(file.string()), std::string::npos) << e.what();
+    }
+}
+
+}  // namespace
