@@ -4,6 +4,7 @@
 
 extern "C" {
 #include <libavcodec/avcodec.h>
+#include <libavfilter/avfilter.h>
 #include <libavformat/avformat.h>
 #include <libavutil/frame.h>
 #include <libavutil/pixdesc.h>
@@ -32,6 +33,9 @@ void PacketFree::operator()(AVPacket* p) const noexcept {
 }
 void ResamplerFree::operator()(SwrContext* p) const noexcept {
     swr_free(&p);
+}
+void FilterGraphFree::operator()(AVFilterGraph* p) const noexcept {
+    avfilter_graph_free(&p);
 }
 void ScalerFree::operator()(SwsContext* p) const noexcept {
     sws_freeContext(p);
@@ -137,6 +141,10 @@ Scaler makeScaler(int width, int height, int inFormat, int outFormat, int colors
                                  1 << 16) < 0)
         throw MediaError(AVERROR(ENOSYS), "set the scaler's colour matrix");
     return scaler;
+}
+
+FilterGraph allocFilterGraph() {
+    return FilterGraph(orOutOfMemory(avfilter_graph_alloc(), "allocate filter graph"));
 }
 
 }  // namespace mirvo::platform

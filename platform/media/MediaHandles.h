@@ -10,6 +10,7 @@ struct AVChannelLayout;
 struct AVCodec;
 struct AVCodecContext;
 struct AVFormatContext;
+struct AVFilterGraph;
 struct AVFrame;
 struct AVPacket;
 struct SwrContext;
@@ -36,6 +37,9 @@ struct PacketFree {
 struct ResamplerFree {
     void operator()(SwrContext* p) const noexcept;
 };
+struct FilterGraphFree {
+    void operator()(AVFilterGraph* p) const noexcept;
+};
 struct ScalerFree {
     void operator()(SwsContext* p) const noexcept;
 };
@@ -47,6 +51,8 @@ using Frame = std::unique_ptr<AVFrame, FrameFree>;
 using Packet = std::unique_ptr<AVPacket, PacketFree>;
 using Resampler = std::unique_ptr<SwrContext, ResamplerFree>;
 using Scaler = std::unique_ptr<SwsContext, ScalerFree>;
+// Owns the filters inside it too.
+using FilterGraph = std::unique_ptr<AVFilterGraph, FilterGraphFree>;
 
 // A media file opened for reading with its streams probed. Errors name the file.
 InputFormat openInputFormat(const std::filesystem::path& file);
@@ -67,5 +73,6 @@ Resampler makeResampler(const AVChannelLayout& outLayout, int outFormat, int out
 // range when `fullRange`.
 Scaler makeScaler(int width, int height, int inFormat, int outFormat, int colorspace,
                   bool fullRange);
+FilterGraph allocFilterGraph();
 
 }  // namespace mirvo::platform
