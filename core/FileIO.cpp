@@ -107,4 +107,26 @@ void replaceFile(const std::filesystem::path& path, std::string_view bytes) {
     }
 }
 
+std::filesystem::path partialPath(const std::filesystem::path& destination) {
+    std::filesystem::path partial = destination;
+    partial.replace_extension(".partial" + destination.extension().string());
+    return partial;
+}
+
+ScratchFile::ScratchFile(std::filesystem::path file) : m_file(std::move(file)) {
+    std::error_code ignored;
+    std::filesystem::remove(m_file, ignored);
+}
+
+ScratchFile::~ScratchFile() {
+    if (!m_owned) return;
+    std::error_code ignored;
+    std::filesystem::remove(m_file, ignored);
+}
+
+void ScratchFile::moveTo(const std::filesystem::path& destination) {
+    std::filesystem::rename(m_file, destination);
+    m_owned = false;
+}
+
 }  // namespace mirvo

@@ -14,4 +14,29 @@ std::string readFile(const std::filesystem::path& path);
 // over `path`. On failure the temporary is removed and any previous file at `path` is untouched.
 void replaceFile(const std::filesystem::path& path, std::string_view bytes);
 
+// Where a long job writes a file until it is complete: beside the destination, so that the final
+// rename stays on one file system ("Demo.mp4" → "Demo.partial.mp4").
+std::filesystem::path partialPath(const std::filesystem::path& destination);
+
+// A file a job writes and owns: deleted when destroyed, unless it was kept or moved into place.
+// So a failed or cancelled job leaves neither its own leftovers nor a damaged previous file.
+class ScratchFile {
+public:
+    // Removes any file already at `file`.
+    explicit ScratchFile(std::filesystem::path file);
+    ~ScratchFile();
+    ScratchFile(const ScratchFile&) = delete;
+    ScratchFile& operator=(const ScratchFile&) = delete;
+
+    const std::filesystem::path& path() const noexcept { return m_file; }
+    // Leaves the file on disk.
+    void keep() noexcept { m_owned = false; }
+    // Renames the file over `destination` (replacing it). Throws std::filesystem_error.
+    void moveTo(const std::filesystem::path& destination);
+
+private:
+    std::filesystem::path m_file;
+    bool m_owned = true;
+};
+
 }  // namespace mirvo

@@ -16,6 +16,14 @@ SessionBundle SessionBundle::load(const std::filesystem::path& folder) {
     return bundle;
 }
 
+std::filesystem::path SessionBundle::resolveSideFile(const std::filesystem::path& folder,
+                                                     const std::string& file) {
+    const std::filesystem::path given(file);
+    std::error_code ignored;
+    if (std::filesystem::is_regular_file(given, ignored)) return given;
+    return folder / given.filename();
+}
+
 void SessionBundle::writeMetadata() const {
     std::filesystem::create_directories(url);
     const std::string metaBytes = encodeMeta(meta);

@@ -31,7 +31,13 @@ struct SessionBundle {
     // (json::EncodeError) leaves the folder as it was.
     void writeMetadata() const;
 
-    // The exact bytes of the two files.
+    // A side file an edit plan names (music, narration, system audio, webcam): the path as given
+    // when a file is there, else the file of that name inside the bundle. Only the name's last
+    // component is used there, so a stored plan cannot reach outside the bundle ("../x.wav").
+    static std::filesystem::path resolveSideFile(const std::filesystem::path& folder,
+                                                 const std::string& file);
+
+    // The exact bytes of "meta.json".
     static std::string encodeMeta(const SessionMeta& meta);
 };
 

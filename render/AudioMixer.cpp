@@ -1,5 +1,7 @@
 #include "AudioMixer.h"
 
+#include "core/SessionBundle.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -105,16 +107,6 @@ std::vector<float> makeWhoosh() {
     return table;
 }
 
-// The plan's path when a file is there; otherwise the file of that name in the bundle. Only the
-// last component is taken, so a stored plan cannot reach outside the bundle ("../x.wav").
-std::filesystem::path resolveSideFile(const std::string& file,
-                                      const std::filesystem::path& bundle) {
-    const std::filesystem::path given(file);
-    std::error_code ignored;
-    if (std::filesystem::exists(given, ignored)) return given;
-    return bundle / given.filename();
-}
-
 Stereo split(const platform::DecodedAudio& audio) {
     const std::size_t frames = audio.frameCount();
     Stereo out;
@@ -155,7 +147,7 @@ std::vector<float> duckLevels(std::vector<DuckPoint> points, double titleOffset,
 
 void addMusic(const MusicPlan& music, double titleOffset, double duration,
               const std::filesystem::path& bundle, Stereo& sound) {
-    const Stereo bed = loadStereo(resolveSideFile(music.file, bundle));
+    const Stereo bed = loadStereo(SessionBundle::resolveSideFile(bundle, music.file));
     const std::vector<float> duck = duckLevels(music.duckPoints, titleOffset, sound.left.size());
     const std::int64_t start = sampleIndex(music.sourceOffset);
     const float base = linearGain(music.gainDb);
@@ -267,7 +259,7 @@ Stereo loadStereo(const std::filesystem::path& file) {
 
 void overlaySegmentTrack(const NarrationPlan& track, const EditPlan& plan,
                          const std::filesystem::path& bundle, Stereo& sound) {
-    const Stereo side = loadStereo(resolveSideFile(track.file, bundle));
+    const Stereo side = loadStereo(SessionBundle::resolveSideFile(bundle, track.file));
     const float gain = linearGain(track.gainDb);
     // Each segment starts where the picture shows its first frame. The picture eases its speed
     // through every join, so plain segment lengths would put the sound ahead of it by about

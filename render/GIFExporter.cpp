@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "core/Error.h"
+#include "core/FileIO.h"
 #include "platform/media/GifEncoder.h"
 #include "platform/media/MediaError.h"
 #include "platform/media/VideoDecoder.h"
@@ -27,38 +28,6 @@ constexpr int kCannotRender = 35;
 [[noreturn]] void failToFinalize() {
     throw Error(kCannotFinalize, "could not finalize GIF");
 }
-
-// Where the GIF is written until it is complete: beside its destination, so that the final
-// rename stays on one file system.
-std::filesystem::path partialPathFor(std::filesystem::path destination) {
-    return destination.replace_extension(".partial.gif");
-}
-
-// The GIF being written, deleted unless it was moved over its destination.
-class PartialGif {
-  public:
-    explicit PartialGif(const std::filesystem::path& destination)
-        : m_destination(destination), m_path(partialPathFor(destination)) {
-        if (!std::ofstream(m_path, std::ios::binary | std::ios::trunc)) throw Error(kCannotCreate);
-    }
-    ~PartialGif() {
-        if (m_placed) return;
-        std::error_code ignored;
-        std::filesystem::remove(m_path, ignored);
-    }
-    PartialGif(const PartialGif&) = delete;
-    PartialGif& operator=(const PartialGif&) = delete;
-
-    void replaceDestination() {
-        std::filesystem::rename(m_path, m_destination);
-        m_placed = true;
-    }
-
-  private:
-    std::filesystem::path m_destination;
-    std::filesystem::path m_path;
-    bool m_placed = false;
-};
 
 platform::VideoDecoder openVideo(const std::filesystem::path& video) {
     try {
@@ -108,14 +77,16 @@ int samplePass(const std::filesystem::path& video, double fps, double maxWidth,
 
 void exportGif(const std::filesystem::path& video, const std::filesystem::path& gif, double fps,
                double maxWidth) {
-    platform::GifEncoder encoder(partialPathFor(gif), fps);
+    platform::GifEncoder encoder(partialPath(gif), fps);
 
     // The count pass gathers the palette as well; nothing is written before it has succeeded.
     const int count =
         samplePass(video, fps, maxWidth, [&](const QImage& frame) { encoder.addToPalette(frame); });
     if (count < 1) throw Error(kNoFrames, "no frames to export");
 
-    PartialGif partial(gif);
+    // The partial file beside the GIF: deleted unless the finished GIF is moved over the old one.
+    ScratchFile partial(partialPath(gif));
+    if (!std::ofstream(partial.path(), std::ios::binary | std::ios::trunc)) throw Error(kCannotCreate);
     encoder.beginFrames();
     const int written =
         samplePass(video, fps, maxWidth, [&](const QImage& frame) { encoder.append(frame); });
@@ -125,7 +96,7 @@ void exportGif(const std::filesystem::path& video, const std::filesystem::path& 
     } catch (const platform::MediaError&) {
         failToFinalize();
     }
-    partial.replaceDestination();
+    partial.moveTo(gif);
 }
 
 }  // namespace mirvo::GIFExporter

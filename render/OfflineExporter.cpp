@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "core/Error.h"
+#include "core/FileIO.h"
 #include "core/Numeric.h"
 #include "core/RemapCurve.h"
 #include "platform/media/VideoEncoder.h"
@@ -28,37 +29,11 @@ void removeQuietly(const std::filesystem::path& file) {
     std::filesystem::remove(file, ignored);
 }
 
-// A file that is deleted unless kept: the export's own outputs on failure or cancellation.
-class Scratch {
-public:
-    explicit Scratch(std::filesystem::path file) : m_file(std::move(file)) { removeQuietly(m_file); }
-    ~Scratch() {
-        if (!m_kept) removeQuietly(m_file);
-    }
-    Scratch(const Scratch&) = delete;
-    Scratch& operator=(const Scratch&) = delete;
-    const std::filesystem::path& path() const { return m_file; }
-    void keep() { m_kept = true; }
-
-private:
-    std::filesystem::path m_file;
-    bool m_kept = false;
-};
-
 std::filesystem::path withSuffix(const std::filesystem::path& destination, const char* suffix) {
     std::filesystem::path p = destination;
     p.replace_extension();
     p += suffix;
     return p;
-}
-
-// A side file the plan names: as given when it exists, else the file of that name inside the
-// bundle. Only the last path component is used there, so a stored plan cannot reach outside.
-std::filesystem::path resolveInBundle(const std::string& file, const std::filesystem::path& bundle) {
-    const std::filesystem::path given(file);
-    std::error_code ec;
-    if (std::filesystem::is_regular_file(given, ec)) return given;
-    return bundle / given.filename();
 }
 
 }  // namespace
@@ -108,7 +83,7 @@ void OfflineExporter::exportTo(const std::filesystem::path& destination,
     std::optional<SourceReader> webcam;
     if (m_plan.webcam) {
         try {
-            webcam.emplace(resolveInBundle(m_plan.webcam->file, m_bundle.url));
+            webcam.emplace(SessionBundle::resolveSideFile(m_bundle.url, m_plan.webcam->file));
         } catch (const std::exception&) {
             // A webcam movie that cannot be opened drops the bubble, not the export.
         }
@@ -119,8 +94,8 @@ void OfflineExporter::exportTo(const std::filesystem::path& destination,
     const bool withSound = needsSoundtrack(m_plan);
     const auto [videoPath, soundPath] = intermediates(destination);
     // Written beside the destination and moved over it only when complete.
-    Scratch finished(withSuffix(destination, ".partial.mp4"));
-    Scratch video(withSound ? videoPath : finished.path());
+    ScratchFile finished(partialPath(destination));
+    ScratchFile video(withSound ? videoPath : finished.path());
 
     const FrameCounts counts = frameCounts(m_plan);
     const std::int64_t total = counts.total();
@@ -185,8 +160,7 @@ void OfflineExporter::exportTo(const std::filesystem::path& destination,
         AudioMixer::renderSoundtrack(m_plan, duration, m_bundle.url, soundPath);
         AudioMixer::mux(videoPath, soundPath, finished.path());
     }
-    std::filesystem::rename(finished.path(), destination);
-    finished.keep();
+    finished.moveTo(destination);
     if (withSound) {
         removeQuietly(videoPath);
         removeQuietly(soundPath);

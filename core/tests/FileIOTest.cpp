@@ -66,3 +66,34 @@ TEST(FileIO, ErrorsNameThePath) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FileIO, ScratchFilesAreRemovedUnlessKeptOrPlaced) {
+    mirvo::testing::TempDir dir;
+    EXPECT_EQ(mirvo::partialPath("/a/Demo.mp4"), "/a/Demo.partial.mp4");
+    EXPECT_EQ(mirvo::partialPath("/a/loop.gif"), "/a/loop.partial.gif");
+    const auto target = dir.path() / "Demo.mp4";
+    mirvo::replaceFile(target, "previous");
+    {
+        mirvo::ScratchFile failed(mirvo::partialPath(target));
+        mirvo::replaceFile(failed.path(), "half written");
+    }
+    EXPECT_EQ(entries(dir.path()), 1u);  // the failed job left nothing behind
+    EXPECT_EQ(mirvo::readFile(target), "previous");
+    {
+        mirvo::ScratchFile kept(dir.path() / "Demo.video.mp4");
+        mirvo::replaceFile(kept.path(), "intermediate");
+        kept.keep();
+    }
+    EXPECT_TRUE(std::filesystem::exists(dir.path() / "Demo.video.mp4"));
+    {
+        mirvo::ScratchFile done(mirvo::partialPath(target));
+        mirvo::replaceFile(done.path(), "new");
+        done.moveTo(target);
+    }
+    EXPECT_EQ(mirvo::readFile(target), "new");
+    EXPECT_FALSE(std::filesystem::exists(mirvo::partialPath(target)));
+}
+
+}  // namespace
