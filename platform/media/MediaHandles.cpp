@@ -9,6 +9,7 @@ extern "C" {
 #include <libavutil/frame.h>
 #include <libavutil/pixdesc.h>
 #include <libswresample/swresample.h>
+#include <libavutil/opt.h>
 #include <libswscale/swscale.h>
 }
 
@@ -127,20 +128,49 @@ Scaler makeScaler(int width, int height, int inFormat, int outFormat, int colors
     constexpr int kFlags = SWS_BICUBIC | SWS_FULL_CHR_H_INT | SWS_FULL_CHR_H_INP;
     const auto in = static_cast<AVPixelFormat>(inFormat);
     const auto out = static_cast<AVPixelFormat>(outFormat);
-    Scaler scaler(
-        sws_getContext(width, height, in, width, height, out, kFlags, nullptr, nullptr, nullptr));
+    Scaler scaler(orOutOfMemory(sws_alloc_context(), "allocate a scaler"));
+    SwsContext* c = scaler.get();
+    // Slice threads on every core: full-chroma conversion of a 1080p picture takes 9 ms on one.
+    const bool set = av_opt_set_int(c, "srcw", width, 0) >= 0 && av_opt_set_int(c, "srch", height, 0) >= 0 &&
+                     av_opt_set_int(c, "dstw", width, 0) >= 0 && av_opt_set_int(c, "dsth", height, 0) >= 0 &&
+                     av_opt_set_int(c, "src_format", in, 0) >= 0 &&
+                     av_opt_set_int(c, "dst_format", out, 0) >= 0 &&
+                     av_opt_set_int(c, "sws_flags", kFlags, 0) >= 0 &&
+                     av_opt_set_int(c, "threads", 0, 0) >= 0;
     // Refused sizes and formats are the usual reason; swscale does not say which.
-    if (!scaler)
+    if (!set || sws_init_context(c, nullptr, nullptr) < 0)
         throw MediaError(AVERROR(EINVAL), std::string("convert ") + nameOf(in) + " to " +
                                               nameOf(out) + " at " + std::to_string(width) + "x" +
                                               std::to_string(height));
     // The range describes the YUV side; swscale ignores it on the RGB side, which gets the same.
     const int* coefficients = sws_getCoefficients(colorspace);
     const int range = fullRange ? 1 : 0;
-    if (sws_setColorspaceDetails(scaler.get(), coefficients, range, coefficients, range, 0, 1 << 16,
+    if (sws_setColorspaceDetails(c, coefficients, range, coefficients, range, 0, 1 << 16,
                                  1 << 16) < 0)
         throw MediaError(AVERROR(ENOSYS), "set the scaler's colour matrix");
     return scaler;
+}
+
+namespace {
+void keepPixels(void*, uint8_t*) {}
+}  // namespace
+
+Frame frameOver(uint8_t* pixels, int bytesPerLine, int width, int height, int format) {
+    Frame frame = allocFrame();
+    frame->format = format;
+    frame->width = width;
+    frame->height = height;
+    frame->data[0] = pixels;
+    frame->linesize[0] = bytesPerLine;
+    // A reference that frees nothing: the frame only borrows the picture's memory.
+    frame->buf[0] = av_buffer_create(pixels, static_cast<std::size_t>(bytesPerLine) * height,
+                                     keepPixels, nullptr, 0);
+    if (!frame->buf[0]) throw MediaError(AVERROR(ENOMEM), "describe a picture");
+    return frame;
+}
+
+void scaleFrame(SwsContext* scaler, const AVFrame& source, AVFrame& destination) {
+    checkMedia(sws_scale_frame(scaler, &destination, &source), "convert a picture");
 }
 
 FilterGraph allocFilterGraph() {

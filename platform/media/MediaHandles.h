@@ -2,6 +2,7 @@
 // The one owner of each FFmpeg object: a move-only std::unique_ptr whose deleter is the object's
 // own free function. The factories never return null; they throw MediaError. Any thread, one
 // object per thread at a time.
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <span>
@@ -73,6 +74,10 @@ Resampler makeResampler(const AVChannelLayout& outLayout, int outFormat, int out
 // range when `fullRange`.
 Scaler makeScaler(int width, int height, int inFormat, int outFormat, int colorspace,
                   bool fullRange);
+// A frame borrowing one plane of packed pixels (no copy); the pixels must outlive it.
+Frame frameOver(std::uint8_t* pixels, int bytesPerLine, int width, int height, int format);
+// Converts a whole picture with the scaler's slice threads; both frames carry buffers.
+void scaleFrame(SwsContext* scaler, const AVFrame& source, AVFrame& destination);
 FilterGraph allocFilterGraph();
 
 }  // namespace mirvo::platform

@@ -98,9 +98,9 @@ struct VideoDecoder::State {
         QImage image(f.width, f.height,
                      alpha ? QImage::Format_ARGB32 : QImage::Format_ARGB32_Premultiplied);
         if (image.isNull()) throw MediaError(AVERROR(ENOMEM), "allocate a decoded picture");
-        uint8_t* planes[] = {image.bits()};
-        const int strides[] = {static_cast<int>(image.bytesPerLine())};
-        sws_scale(scaler.get(), f.data, f.linesize, 0, f.height, planes, strides);
+        Frame target = frameOver(image.bits(), static_cast<int>(image.bytesPerLine()), f.width,
+                                 f.height, AV_PIX_FMT_RGB32);
+        scaleFrame(scaler.get(), f, *target);
         if (alpha) image.convertTo(QImage::Format_ARGB32_Premultiplied);
         return image;
     }

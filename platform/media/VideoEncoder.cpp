@@ -163,19 +163,20 @@ void VideoEncoder::append(const QImage& image, std::int64_t index) {
                                               std::to_string(image.height()) + " picture to " +
                                               s.quoted + ", which is " + std::to_string(s.width) +
                                               "x" + std::to_string(s.height));
-    // Format_ARGB32 and Format_RGB32 are both one native-endian 0xAARRGGBB word a pixel, which is
-    // what AV_PIX_FMT_RGB32 names. Premultiplied pictures are undone first so that a translucent
-    // pixel keeps its colour; an opaque one is the same either way.
+    // Both formats are one native-endian 0xAARRGGBB word a pixel, which is what AV_PIX_FMT_RGB32
+    // names. A movie has no alpha: premultiplied pixels go in as they are, which
+    // shows a translucent pixel over black, as any player would.
     const QImage source =
-        image.format() == QImage::Format_ARGB32 || image.format() == QImage::Format_RGB32
+        image.format() == QImage::Format_ARGB32_Premultiplied || image.format() == QImage::Format_RGB32
             ? image
-            : image.convertToFormat(QImage::Format_ARGB32);
+            : image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
 
     // The encoder may still hold the previous picture.
     checkMedia(av_frame_make_writable(s.frame.get()), "allocate a picture for " + s.quoted);
-    const uint8_t* planes[] = {source.constBits()};
-    const int strides[] = {static_cast<int>(source.bytesPerLine())};
-    sws_scale(s.scaler.get(), planes, strides, 0, s.height, s.frame->data, s.frame->linesize);
+    const Frame picture =
+        frameOver(const_cast<uint8_t*>(source.constBits()), static_cast<int>(source.bytesPerLine()),
+                  s.width, s.height, AV_PIX_FMT_RGB32);
+    scaleFrame(s.scaler.get(), *picture, *s.frame);
     s.frame->pts = index;
     checkMedia(avcodec_send_frame(s.codec.get(), s.frame.get()), "encode " + s.quoted);
     s.drain();
