@@ -76,6 +76,11 @@ void BM_ExportAgainstTranscode(benchmark::State& state) {
                                 "-c:v", "libx264", "-profile:v", "high", "-preset",
                                 QString::fromLatin1(platform::kH264Preset), "-b:v",
                                 QString::number(OfflineExporter::bitRate(rec.plan.output)),
+                                // the rate cap our encoder sets: twice the average over 2 s
+                                "-maxrate",
+                                QString::number(2 * OfflineExporter::bitRate(rec.plan.output)),
+                                "-bufsize",
+                                QString::number(2 * OfflineExporter::bitRate(rec.plan.output)),
                                 "-pix_fmt", "yuv420p", "-color_primaries", "bt709", "-color_trc",
                                 "bt709", "-colorspace", "bt709",
                                 QString::fromStdString(transcoded.string())});

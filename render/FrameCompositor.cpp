@@ -176,6 +176,22 @@ void FrameCompositor::drawFrame(QImage& canvas, const QImage& source, const Card
     const QRectF rect(card.origin.x, card.origin.y, card.w, card.h);
     const QRect visible = rect.toAlignedRect().intersected(canvas.rect());
     if (visible.isEmpty()) return;
+    const bool blurs = m_style.motionBlur && motion;
+
+    // Zoomed in, the recording usually covers the canvas with its rounded corners out of view:
+    // then it is drawn straight onto the canvas, pixel for pixel the same.
+    const double r = std::max(m_style.cornerRadius, 0.0);
+    const double left = card.origin.x, top = card.origin.y;
+    const double right = left + card.w, bottom = top + card.h;
+    const bool covers = left <= 0 && top <= 0 && right >= m_outW && bottom >= m_outH;
+    const bool cornersHidden = (left + r <= 0 || top + r <= 0) && (right - r >= m_outW || top + r <= 0) &&
+                               (left + r <= 0 || bottom - r >= m_outH) &&
+                               (right - r >= m_outW || bottom - r >= m_outH);
+    if (covers && cornersHidden && !blurs) {
+        platform::drawScaled(source, QTransform(card.scale, 0, 0, card.scale, left, top), canvas,
+                             canvas.rect());
+        return;
+    }
 
     if (m_layer.size() != visible.size() || !m_layer.isDetached())
         m_layer = QImage(visible.size(), QImage::Format_ARGB32_Premultiplied);
@@ -183,7 +199,7 @@ void FrameCompositor::drawFrame(QImage& canvas, const QImage& source, const Card
                              card.origin.y - visible.y());
     platform::drawScaled(source, toLayer, m_layer, m_layer.rect());
 
-    if (m_style.motionBlur && motion) {
+    if (blurs) {
         const double d = std::hypot(motion->dx, motion->dy);
         if (d > 1.2)  // canvas y grows downwards; the blur's angle is y-up
             m_layer = platform::motionBlur(m_layer, std::min(0.9 * d, 18.0),

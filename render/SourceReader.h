@@ -1,6 +1,8 @@
 #pragma once
 // Decodes the video of one movie in order and answers "which frame shows at time t" for
-// non-decreasing times, holding one decoded frame back; never seeks. One owner, one thread.
+// non-decreasing times, holding one decoded frame back; never seeks. Decoding runs a few frames
+// ahead on a thread of its own, so that it overlaps the caller's work; the frames handed out are
+// the same. One owner, one calling thread.
 #include <QImage>
 #include <filesystem>
 #include <memory>
@@ -30,7 +32,9 @@ public:
     QSize naturalSize() const;
 
 private:
-    std::unique_ptr<platform::VideoDecoder> m_decoder;
+    class Prefetch;
+    QSize m_size;
+    std::unique_ptr<Prefetch> m_decoder;
     std::optional<QImage> m_current;
     double m_currentTime = -1;
     std::unique_ptr<platform::DecodedFrame> m_next;  // read ahead, later than every asked time
