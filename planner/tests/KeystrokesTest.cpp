@@ -15,9 +15,9 @@ using mirvo::testing::meta1080;
 using mirvo::testing::Session;
 
 const std::string kEllipsis = "\u2026";
-const std::string kAcuteE = "e\u0301";                       // one character, two code points
-const std::string kFlagDE = "\U0001F1E9\U0001F1EA";          // one character, eight bytes
-const std::string kIndicatorD = "\U0001F1E9";                // half a flag
+const std::string kAcuteE = "e\u0301";               // one character, two code points
+const std::string kFlagDE = "\U0001F1E9\U0001F1EA";  // one character, eight bytes
+const std::string kIndicatorD = "\U0001F1E9";        // half a flag
 const std::string kIndicatorE = "\U0001F1EA";
 
 std::string repeat(const std::string& s, int n) {
@@ -141,12 +141,10 @@ TEST(KeystrokeChips, LongLinesShowAnEllipsisAndTheLastTwentyFive) {
         {"the 27th turns the chip", letters(27), kEllipsis + alphabet.substr(2) + "a"},
         {"26 accented characters fit", same(kAcuteE, 26), repeat(kAcuteE, 26)},
         {"27 accented characters", same(kAcuteE, 27), kEllipsis + repeat(kAcuteE, 25)},
-        {"named keys count their characters",
-         same("Ctrl+Shift+Z", 3),
+        {"named keys count their characters", same("Ctrl+Shift+Z", 3),
          kEllipsis + "trl+Shift+Z  Ctrl+Shift+Z"},
         {"a long line", letters(600), kEllipsis + "defghijklmnopqrstuvwxyzab"},
-        {"a long line of accented characters", same(kAcuteE, 400),
-         kEllipsis + repeat(kAcuteE, 25)},
+        {"a long line of accented characters", same(kAcuteE, 400), kEllipsis + repeat(kAcuteE, 25)},
         // Regional indicators pair into flags counting from the start of the line, so an odd
         // count ends in a lone half-flag, however long the line.
         {"a long line of flag halves", alternating(kIndicatorD, kIndicatorE, 257),

@@ -85,24 +85,42 @@ TEST(MomentDetection, ClickFocusFallsBackToNearestFramingHint) {
         std::optional<Rect> focus;
     };
     const Case cases[] = {
-        {"usable element frame wins over a hint", 1.0, ax("AXButton", axFrame), {{1.0, hint}},
+        {"usable element frame wins over a hint",
+         1.0,
+         ax("AXButton", axFrame),
+         {{1.0, hint}},
          axFrame},
-        {"element frame too small falls back to the hint", 1.0,
-         ax("AXButton", {100, 100, 7.9, 8}), {{1.0, hint}}, hint},
+        {"element frame too small falls back to the hint",
+         1.0,
+         ax("AXButton", {100, 100, 7.9, 8}),
+         {{1.0, hint}},
+         hint},
         // 1200 px is over 60 % of the width (element test) but under 80 % (hint test).
-        {"element frame too wide falls back to the hint", 1.0,
-         ax("AXGroup", {100, 100, 1200, 100}), {{1.0, hint}}, hint},
-        {"rejected element frame and no hint", 1.0, ax("AXButton", {100, 100, 7.9, 8}), {},
+        {"element frame too wide falls back to the hint",
+         1.0,
+         ax("AXGroup", {100, 100, 1200, 100}),
+         {{1.0, hint}},
+         hint},
+        {"rejected element frame and no hint",
+         1.0,
+         ax("AXButton", {100, 100, 7.9, 8}),
+         {},
          std::nullopt},
         {"hint 0.07 s after the click is used", 0.08, std::nullopt, {{0.15, hint}}, hint},
         {"hint exactly 0.08 s after is not used", 0.08, std::nullopt, {{0.16, hint}}, std::nullopt},
         {"hint exactly 0.08 s before is not used", 0.08, std::nullopt, {{0.0, hint}}, std::nullopt},
         {"nearest of two hints", 1.0, std::nullopt, {{1.05, other}, {0.98, hint}}, hint},
-        {"equally near hints: first listed", 0.25, std::nullopt,
-         {{0.3125, other}, {0.1875, hint}}, other},
+        {"equally near hints: first listed",
+         0.25,
+         std::nullopt,
+         {{0.3125, other}, {0.1875, hint}},
+         other},
         // The nearest hint is vetted after it is chosen; a farther sane one does not stand in.
-        {"nearest hint implausible, farther one ignored", 1.0, std::nullopt,
-         {{1.06, hint}, {1.0, {400, 400, 23, 100}}}, std::nullopt},
+        {"nearest hint implausible, farther one ignored",
+         1.0,
+         std::nullopt,
+         {{1.06, hint}, {1.0, {400, 400, 23, 100}}},
+         std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -120,14 +138,14 @@ TEST(MomentDetection, SanitizedHintKeepsOnlyPlausibleRects) {
     };
     // Recording of 1920 x 1080: 80 % is 1536 x 864, 105 % is 2016 x 1134.
     const Case cases[] = {
-        {{100, 100, 24, 24}, true},      {{100, 100, 23, 100}, false},
-        {{100, 100, 100, 23}, false},    {{100, 100, 1536, 50}, true},
-        {{100, 100, 1537, 50}, false},   {{100, 100, 50, 864}, true},
-        {{100, 100, 50, 865}, false},    {{-100, 10, 100, 30}, true},
-        {{-100.5, 10, 100, 30}, false},  {{10, -30, 100, 30}, true},
-        {{10, -30.5, 100, 30}, false},   {{1000, 10, 1016, 30}, true},
-        {{1000, 10, 1017, 30}, false},   {{10, 500, 30, 634}, true},
-        {{10, 500, 30, 635}, false},     {{NAN, 10, 100, 30}, false},
+        {{100, 100, 24, 24}, true},     {{100, 100, 23, 100}, false},
+        {{100, 100, 100, 23}, false},   {{100, 100, 1536, 50}, true},
+        {{100, 100, 1537, 50}, false},  {{100, 100, 50, 864}, true},
+        {{100, 100, 50, 865}, false},   {{-100, 10, 100, 30}, true},
+        {{-100.5, 10, 100, 30}, false}, {{10, -30, 100, 30}, true},
+        {{10, -30.5, 100, 30}, false},  {{1000, 10, 1016, 30}, true},
+        {{1000, 10, 1017, 30}, false},  {{10, 500, 30, 634}, true},
+        {{10, 500, 30, 635}, false},    {{NAN, 10, 100, 30}, false},
         {{10, 10, NAN, 30}, false},
     };
     const SessionMeta meta = meta1080(10);
@@ -151,7 +169,9 @@ TEST(MomentDetection, TypingRunsNeedTwoPressesWithinTheGap) {
         {"a single press", {1.0}, {}},
         {"two presses 0.56 s apart", {1.0, 1.56}, {}},
         {"two presses exactly 0.55 s apart", {1.0, 1.55}, {{1.0, 1.55 + 0.2}}},
-        {"a 0.6 s pause splits the run", {0.5, 0.6, 0.7, 1.3, 1.4}, {{0.5, 0.7 + 0.2}, {1.3, 1.4 + 0.2}}},
+        {"a 0.6 s pause splits the run",
+         {0.5, 0.6, 0.7, 1.3, 1.4},
+         {{0.5, 0.7 + 0.2}, {1.3, 1.4 + 0.2}}},
         {"a lone last press is dropped", {1.0, 1.25, 2.0}, {{1.0, 1.25 + 0.2}}},
         {"a lone first press is dropped", {1.0, 2.0, 2.25}, {{2.0, 2.25 + 0.2}}},
     };
@@ -160,7 +180,8 @@ TEST(MomentDetection, TypingRunsNeedTwoPressesWithinTheGap) {
         Session s;
         for (double t : c.presses) s.key(t, "a", {100 * t, 50});
         std::vector<Moment> expected;
-        for (const Span& r : c.runs) expected.push_back({Kind::typing, r.start, r.end, {100 * r.start, 50}});
+        for (const Span& r : c.runs)
+            expected.push_back({Kind::typing, r.start, r.end, {100 * r.start, 50}});
         EXPECT_EQ(detect(s.events()), expected);
     }
 }
@@ -185,35 +206,66 @@ TEST(MomentDetection, TypingTakesTheTextFieldClickedBeforeIt) {
     // Typing starts at 20.0 s, so a field click may be as late as 20.05 s.
     const Case cases[] = {
         {"no click at all", {}, {}, keyPos, std::nullopt, std::nullopt},
-        {"field clicked long before", {{1.0, {310, 410}, ax("AXTextField", field, "Name")}}, {},
-         {310, 410}, field, "Name"},
-        {"text area", {{1.0, {310, 410}, ax("AXTextArea", field, "Notes")}}, {}, {310, 410}, field,
+        {"field clicked long before",
+         {{1.0, {310, 410}, ax("AXTextField", field, "Name")}},
+         {},
+         {310, 410},
+         field,
+         "Name"},
+        {"text area",
+         {{1.0, {310, 410}, ax("AXTextArea", field, "Notes")}},
+         {},
+         {310, 410},
+         field,
          "Notes"},
-        {"role containing the word", {{1.0, {310, 410}, ax("AXSearchTextField", field)}}, {},
-         {310, 410}, field, std::nullopt},
-        {"role match is case-sensitive", {{1.0, {310, 410}, ax("textfield", field, "Name")}}, {},
-         keyPos, std::nullopt, std::nullopt},
+        {"role containing the word",
+         {{1.0, {310, 410}, ax("AXSearchTextField", field)}},
+         {},
+         {310, 410},
+         field,
+         std::nullopt},
+        {"role match is case-sensitive",
+         {{1.0, {310, 410}, ax("textfield", field, "Name")}},
+         {},
+         keyPos,
+         std::nullopt,
+         std::nullopt},
         {"later clicks elsewhere are passed over",
          {{1.0, {310, 410}, ax("AXTextField", field, "Name")},
           {5.0, {900, 900}, ax("AXButton", {880, 880, 40, 40}, "OK")},
           {6.0, {950, 950}}},
-         {}, {310, 410}, field, "Name"},
+         {},
+         {310, 410},
+         field,
+         "Name"},
         {"the latest of two fields",
          {{1.0, {310, 410}, ax("AXTextField", field, "Name")},
           {3.0, {610, 710}, ax("AXTextField", {600, 700, 200, 30}, "Mail")}},
-         {}, {610, 710}, Rect{600, 700, 200, 30}, "Mail"},
+         {},
+         {610, 710},
+         Rect{600, 700, 200, 30},
+         "Mail"},
         {"field clicked 0.05 s after the first press",
          {{1.0, {310, 410}, ax("AXTextField", field, "Name")},
           {20.05, {610, 710}, ax("AXTextField", {600, 700, 200, 30}, "Mail")}},
-         {}, {610, 710}, Rect{600, 700, 200, 30}, "Mail"},
+         {},
+         {610, 710},
+         Rect{600, 700, 200, 30},
+         "Mail"},
         {"field clicked 0.06 s after the first press is skipped",
          {{1.0, {310, 410}, ax("AXTextField", field, "Name")},
           {20.06, {610, 710}, ax("AXTextField", {600, 700, 200, 30}, "Mail")}},
-         {}, {310, 410}, field, "Name"},
+         {},
+         {310, 410},
+         field,
+         "Name"},
         // The hint is looked up at the click's time, not at the typing's.
         {"field frame rejected: hint at the click",
          {{1.0, {310, 410}, ax("AXTextField", {300, 400, 1500, 40}, "Name")}},
-         {{1.0, hint}, {20.0, {0, 0, 100, 100}}}, {310, 410}, hint, "Name"},
+         {{1.0, hint}, {20.0, {0, 0, 100, 100}}},
+         {310, 410},
+         hint,
+         "Name"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -264,10 +316,8 @@ TEST(MomentDetection, MomentsSortedByStartClicksBeforeTypingBeforeScrolls) {
                             .click(0.5, {5, 5})
                             .events();
     const std::vector<Moment> expected = {
-        {Kind::scroll, 0.25, 0.25 + 0.1, {1, 1}},
-        {Kind::click, 0.5, 0.5 + 0.12, {5, 5}},
-        {Kind::click, 1.0, 1.0 + 0.12, {4, 4}},
-        {Kind::typing, 1.0, 1.25 + 0.2, {3, 3}},
+        {Kind::scroll, 0.25, 0.25 + 0.1, {1, 1}}, {Kind::click, 0.5, 0.5 + 0.12, {5, 5}},
+        {Kind::click, 1.0, 1.0 + 0.12, {4, 4}},   {Kind::typing, 1.0, 1.25 + 0.2, {3, 3}},
         {Kind::scroll, 1.0, 1.0 + 0.1, {2, 2}},
     };
     EXPECT_EQ(detect(events), expected);

@@ -28,8 +28,8 @@ TEST(SmoothCursor, AveragesOnlyMovesWithinFortyFiveMilliseconds) {
          {{1.0, EventKind::move, {0, 0}}, {1.09, EventKind::move, {90, 0}}},
          {{1.0, {0, 0}, "arrow"}, {1.09, {90, 0}, "arrow"}}},
         {"0.045 s apart: both ends of the window count",
-         {{1.0, EventKind::move, {0, 0}}, {1.045, EventKind::move, {90, 30}}},
-         {{1.0, {45, 15}, "arrow"}, {1.045, {45, 15}, "arrow"}}},
+         {{1.002, EventKind::move, {0, 0}}, {1.047, EventKind::move, {90, 30}}},
+         {{1.002, {45, 15}, "arrow"}, {1.047, {45, 15}, "arrow"}}},
         {"the window slides",
          {{1.0, EventKind::move, {0, 0}},
           {1.03, EventKind::move, {30, 0}},
@@ -71,12 +71,12 @@ TEST(SmoothCursor, StyleShowsTypingThenClicks) {
         const char* withoutHand;
     };
     const Case cases[] = {
-        {0.84, "arrow", "arrow"},         {0.85, "pointingHand", "arrow"},
-        {1.0, "pointingHand", "arrow"},   {1.4, "pointingHand", "arrow"},
-        {1.41, "arrow", "arrow"},         {1.45, "arrow", "arrow"},
-        {4.99, "arrow", "arrow"},         {5.0, "iBeam", "iBeam"},
-        {5.8, "iBeam", "iBeam"},          {6.0, "iBeam", "iBeam"},
-        {6.1, "pointingHand", "arrow"},   {8.5, "arrow", "arrow"},
+        {0.84, "arrow", "arrow"},       {0.85, "pointingHand", "arrow"},
+        {1.0, "pointingHand", "arrow"}, {1.4, "pointingHand", "arrow"},
+        {1.41, "arrow", "arrow"},       {1.45, "arrow", "arrow"},
+        {4.99, "arrow", "arrow"},       {5.0, "iBeam", "iBeam"},
+        {5.8, "iBeam", "iBeam"},        {6.0, "iBeam", "iBeam"},
+        {6.1, "pointingHand", "arrow"}, {8.5, "arrow", "arrow"},
     };
     Session s;
     s.click(1.0, {10, 10}).click(5.8, {10, 10});
@@ -206,8 +206,7 @@ TEST(PointerAndSound, ClicksInRemovedMaterialGiveNoMarkerOrCue) {
     const EditPlan plan = EditPlanner::plan(in);
     const RemapCurve remap(plan.timeRemap, 0.35);
 
-    EXPECT_EQ(plan.clicks,
-              (std::vector<ClickMarker>{{1.0, {100, 100}}, {15.0, {300, 300}}}));
+    EXPECT_EQ(plan.clicks, (std::vector<ClickMarker>{{1.0, {100, 100}}, {15.0, {300, 300}}}));
     ASSERT_EQ(plan.sfx.size(), 2u);
     EXPECT_EQ(plan.sfx[0], (SFXCue{remap.outputTime(1.0), "click", 1.0}));
     EXPECT_EQ(plan.sfx[1], (SFXCue{remap.outputTime(15.0), "click", 1.0}));

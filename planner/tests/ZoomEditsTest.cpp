@@ -157,9 +157,15 @@ TEST(ZoomEdits, AddedZoomsTakeTheUsersValuesAndThePointer) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const Overrides o{.addedZooms = {{.id = 77.0, .sourceTime = c.t, .hold = 1.5, .level = 1.9}}};
-        const Moment expected{Kind::added, c.t,          c.t + 0.12, c.pos, std::nullopt,
-                              std::nullopt, 77.0, 1.9,   1.5};
+        const Overrides o{
+            .addedZooms = {{.id = 77.0, .sourceTime = c.t, .hold = 1.5, .level = 1.9}}};
+        const Moment expected{.kind = Kind::added,
+                              .start = c.t,
+                              .end = c.t + 0.12,
+                              .pos = c.pos,
+                              .editKey = 77.0,
+                              .forcedZoom = 1.9,
+                              .hold = 1.5};
         EXPECT_EQ(applyZoomEdits({}, o, events), std::vector<Moment>{expected});
     }
 
@@ -179,7 +185,7 @@ TEST(ZoomEdits, AddedZoomsTakeTheUsersValuesAndThePointer) {
         ids.push_back(m.editKey.value_or(-1));
     }
     EXPECT_EQ(kinds, (std::vector<Kind>{Kind::click, Kind::added, Kind::typing, Kind::scroll,
-                                         Kind::added, Kind::click}));
+                                        Kind::added, Kind::click}));
     EXPECT_EQ(ids, (std::vector<double>{-1, 2.0, -1, -1, 1.0, -1}));
 }
 
