@@ -155,20 +155,31 @@ void FrameCompositor::drawShadow(QImage& canvas, const QRectF& cardRect) {
     if (down.isValid()) visible -= down;
     p.setClipRegion(visible);
     if (m_shadow->draw(p, shadowRect)) return;
-    // A card smaller than the pieces (tiny canvases): blur its shadow directly.
+    // A card smaller than the pieces (tiny canvases): blur its shadow directly, at a reduced size
+    // where the blur is wide (a soft shadow loses nothing), and keep it while the card keeps its
+    // size.
     const int margin = m_shadow->margin;
     const QRect area = shadowRect.adjusted(-margin, -margin, margin, margin).toAlignedRect();
-    QImage shape(area.size(), QImage::Format_ARGB32_Premultiplied);
-    shape.fill(Qt::transparent);
-    {
+    if (m_smallShadow.isNull() || m_smallShadowSize != area.size()) {
+        const double sigma = m_style.shadowRadius * 0.5;
+        const double shrink = std::max(1.0, sigma / 4);
+        const QSize reduced(std::max(1, int(std::ceil(area.width() / shrink))),
+                            std::max(1, int(std::ceil(area.height() / shrink))));
+        QImage shape(reduced, QImage::Format_ARGB32_Premultiplied);
+        shape.fill(Qt::transparent);
         QPainter sp(&shape);
         sp.setRenderHint(QPainter::Antialiasing);
         sp.setPen(Qt::NoPen);
         sp.setBrush(Qt::black);
+        sp.scale(1 / shrink, 1 / shrink);
         sp.drawRoundedRect(shadowRect.translated(-area.topLeft()), m_style.cornerRadius,
                            m_style.cornerRadius);
+        sp.end();
+        m_smallShadow = platform::gaussianBlur(shape, sigma / shrink);
+        m_smallShadowSize = area.size();
     }
-    p.drawImage(area.topLeft(), platform::gaussianBlur(shape, m_style.shadowRadius * 0.5));
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.drawImage(QRect(area.topLeft(), area.size()), m_smallShadow);
 }
 
 void FrameCompositor::drawFrame(QImage& canvas, const QImage& source, const Card& card,

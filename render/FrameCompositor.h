@@ -110,6 +110,8 @@ private:
     std::map<std::string, QImage> m_chipCache, m_captionCache, m_chapterCache, m_textCardCache;
     std::optional<bool> m_backgroundIsLight;
     std::unique_ptr<ShadowPatch> m_shadow;
+    QImage m_smallShadow;  // the shadow of a card smaller than the patch's pieces
+    QSize m_smallShadowSize;
     std::map<qint64, std::vector<QImage>> m_mipmaps;
     QImage m_webcamShadow;  // the bubble's shadow and ring, kept while the bubble's place stays
     QRect m_webcamShadowRect;

@@ -24,6 +24,10 @@ constexpr int kNoPictures = 8;
 
 std::int64_t truncated(double v) { return clampToInt64(v, 0, INT64_MAX); }
 
+// Frames in a stretch of time. The curve's length is a sum of thousands of small steps: 10 s can
+// come out a hair short and would lose the last frame to the truncation.
+std::int64_t framesIn(double seconds, double fps) { return truncated(seconds * fps + 1e-6); }
+
 void removeQuietly(const std::filesystem::path& file) {
     std::error_code ignored;
     std::filesystem::remove(file, ignored);
@@ -45,9 +49,9 @@ OfflineExporter::FrameCounts OfflineExporter::frameCounts(const EditPlan& plan) 
     const double fps = plan.output.fps;
     const RemapCurve curve(plan.timeRemap, kRampDuration);
     FrameCounts counts;
-    counts.title = plan.titleCard ? truncated(fps * plan.titleCard->duration) : 0;
-    counts.content = truncated(curve.outputDuration() * fps);
-    counts.end = plan.endCard ? truncated(fps * plan.endCard->duration) : 0;
+    counts.title = plan.titleCard ? framesIn(plan.titleCard->duration, fps) : 0;
+    counts.content = framesIn(curve.outputDuration(), fps);
+    counts.end = plan.endCard ? framesIn(plan.endCard->duration, fps) : 0;
     return counts;
 }
 

@@ -10,6 +10,8 @@
 #include "core/Error.h"
 #include "core/FileIO.h"
 #include "fixtures/SyntheticBundle.h"
+#include "planner/EditPlanner.h"
+#include "platform/tests/WavWriter.h"
 #include "platform/media/VideoDecoder.h"
 #include "render/FrameCompositor.h"
 
@@ -30,6 +32,9 @@ TEST(OfflineExporter, FrameCountsBitRatesAndFileNames) {
 
     plan.timeRemap = {{0, 0.99 / 60, 1}};  // less than one frame of content: cards only
     EXPECT_EQ(OfflineExporter::frameCounts(plan).content, 0);
+    // Ten seconds played slowly sum to a hair under 10 on the curve: still 600 frames.
+    plan.timeRemap = {{0, 2, 0.2}};
+    EXPECT_EQ(OfflineExporter::frameCounts(plan).content, 600);
 
     struct Rate {
         OutputSpec output;
@@ -131,6 +136,51 @@ TEST(OfflineExporter, WritesTheMovieWithCardsAroundTheRecording) {
     EXPECT_EQ(streams.find("\"codec_type\": \"audio\""), std::string::npos);
 }
 
+// The long example: 10 s of edited recording at 60 fps between two 2.2 s cards is 864 frames,
+// and one sound cue brings a soundtrack of 14.4 s.
+TEST(OfflineExporter, CardsAndRecordingMakeTheExpectedMovie) {
+    Fixture f(true);
+    f.plan.output = {192, 108, 60};
+    f.plan.timeRemap = {{0, 2, 0.2}};  // 2 s of recording played slowly over 10 s
+    f.plan.titleCard = TextCard{"Title", std::nullopt, 2.2, "classic", "#7C6CFF"};
+    f.plan.endCard = TextCard{"Thanks", std::nullopt, 2.2, "glow", "#7C6CFF"};
+    const auto out = f.dir.path() / "Long.mp4";
+    std::int64_t last = 0, total = 0;
+    OfflineExporter(f.bundle, f.plan).exportTo(out, [&](const auto& p) {
+        EXPECT_EQ(p.frame, last + 1);
+        last = p.frame;
+        total = p.totalFrames;
+    });
+    EXPECT_EQ(last, 864);
+    EXPECT_EQ(total, 864);
+    const std::string streams = probe(out);
+    if (streams.empty()) GTEST_SKIP() << "ffprobe is not available";
+    EXPECT_NE(streams.find("\"nb_read_frames\": \"864\""), std::string::npos) << streams;
+    EXPECT_NE(streams.find("\"width\": 192"), std::string::npos);
+    EXPECT_NE(streams.find("\"codec_type\": \"audio\""), std::string::npos);
+    EXPECT_NE(streams.find("\"color_primaries\": \"bt709\""), std::string::npos);
+}
+
+// The first end-to-end road: a recording planned by the automatic editor, then exported.
+TEST(OfflineExporter, PlannedRecordingExports) {
+    Fixture f(false);
+    EditPlanner::Inputs in;
+    in.events = f.bundle.events;
+    in.meta = f.bundle.meta;
+    in.output = {320, 180, 30};
+    in.config.showKeystrokes = true;
+    const EditPlan plan = EditPlanner::plan(in);
+    const auto out = f.dir.path() / "Planned.mp4";
+    std::int64_t frames = 0;
+    OfflineExporter(f.bundle, plan).exportTo(out, [&](const auto& p) { frames = p.totalFrames; });
+    EXPECT_EQ(frames, OfflineExporter::frameCounts(plan).total());
+    EXPECT_GT(frames, 0);
+    platform::VideoDecoder decoder(out);
+    std::int64_t decoded = 0;
+    while (decoder.next()) ++decoded;
+    EXPECT_EQ(decoded, frames);
+}
+
 TEST(OfflineExporter, SoundtrackIsJoinedAndIntermediatesRemoved) {
     Fixture f(true);
     const auto out = f.dir.path() / "Demo.mp4";
@@ -167,10 +217,16 @@ TEST(OfflineExporter, RecordingsWithoutPicturesFail) {
     } catch (const Error& e) {
         EXPECT_EQ(e.code(), 8);
     }
-    // A master without any video: the reader's code 1 and its text.
-    std::filesystem::remove(f.bundle.screenMovieURL());
-    replaceFile(f.bundle.screenMovieURL(), "not a movie");
-    EXPECT_ANY_THROW(OfflineExporter(f.bundle, f.plan).exportTo(out));
+    // A master holding sound but no video: the reader's code 1 and its text.
+    const std::vector<float> hum(4800, 0.1f);
+    mirvo::testing::writeWav16(f.bundle.screenMovieURL(), hum, 1, 48000);
+    try {
+        OfflineExporter(f.bundle, f.plan).exportTo(out);
+        FAIL() << "exported a movie without video";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.code(), 1);
+        EXPECT_EQ(std::string(e.what()), "no video track in " + f.bundle.screenMovieURL().string());
+    }
     EXPECT_EQ(readFile(out), "the previous export");
     EXPECT_EQ(filesIn(f.dir.path()), std::set<std::string>{"Demo.mp4"});
 }
