@@ -4,10 +4,8 @@
 // composition nearly free next to encoding.
 #include <benchmark/benchmark.h>
 
-#include <QGuiApplication>
 #include <QProcess>
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 
 #include "platform/media/VideoEncoder.h"
@@ -95,12 +93,3 @@ void BM_ExportAgainstTranscode(benchmark::State& state) {
 BENCHMARK(BM_ExportAgainstTranscode)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
