@@ -4,6 +4,7 @@
 
 #include "MediaError.h"
 #include "MediaHandles.h"
+#include "YuvToRgb.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -87,6 +88,19 @@ struct VideoDecoder::State {
 
     QImage picture(const AVFrame& f) {
         const PictureKind kind = kindOf(f);
+        // The recording master's own format takes the fast path.
+        if (f.format == AV_PIX_FMT_YUV422P10LE && !kind.fullRange &&
+            (kind.matrix == AVCOL_SPC_BT709 || kind.matrix == AVCOL_SPC_SMPTE170M ||
+             kind.matrix == AVCOL_SPC_BT470BG)) {
+            QImage image(f.width, f.height, QImage::Format_ARGB32_Premultiplied);
+            if (image.isNull()) throw MediaError(AVERROR(ENOMEM), "allocate a decoded picture");
+            yuv422p10ToBgra(reinterpret_cast<const std::uint16_t*>(f.data[0]), f.linesize[0],
+                            reinterpret_cast<const std::uint16_t*>(f.data[1]), f.linesize[1],
+                            reinterpret_cast<const std::uint16_t*>(f.data[2]), f.linesize[2],
+                            image.bits(), static_cast<int>(image.bytesPerLine()), f.width, f.height,
+                            kind.matrix == AVCOL_SPC_BT709 ? YuvMatrix::bt709 : YuvMatrix::bt601);
+            return image;
+        }
         if (!scaler || !(kind == scalerKind)) {
             scaler = makeScaler(f.width, f.height, f.format, AV_PIX_FMT_RGB32, kind.matrix,
                                 kind.fullRange);

@@ -1,0 +1,16 @@
+#pragma once
+// A fast conversion of the recording master's pictures (10-bit 4:2:2, limited range) to 32-bit
+// BGRA, on all cores. swscale's full-chroma path, the only one of its paths that does not smear
+// colour by a pixel, costs several times more; this interpolates chroma linearly between its
+// co-sited samples instead.
+#include <cstdint>
+
+namespace mirvo::platform {
+
+enum class YuvMatrix { bt601, bt709 };
+
+void yuv422p10ToBgra(const std::uint16_t* y, int yStride, const std::uint16_t* u, int uStride,
+                     const std::uint16_t* v, int vStride, std::uint8_t* out, int outStride,
+                     int width, int height, YuvMatrix matrix);
+
+}  // namespace mirvo::platform
