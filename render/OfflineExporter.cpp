@@ -46,8 +46,12 @@ OfflineExporter::OfflineExporter(SessionBundle bundle, EditPlan plan)
     : m_bundle(std::move(bundle)), m_plan(std::move(plan)) {}
 
 OfflineExporter::FrameCounts OfflineExporter::frameCounts(const EditPlan& plan) {
+    return frameCounts(plan, RemapCurve(plan.timeRemap, kRampDuration));
+}
+
+OfflineExporter::FrameCounts OfflineExporter::frameCounts(const EditPlan& plan,
+                                                          const RemapCurve& curve) {
     const double fps = plan.output.fps;
-    const RemapCurve curve(plan.timeRemap, kRampDuration);
     FrameCounts counts;
     counts.title = plan.titleCard ? framesIn(plan.titleCard->duration, fps) : 0;
     counts.content = framesIn(curve.outputDuration(), fps);
@@ -97,11 +101,13 @@ void OfflineExporter::exportTo(const std::filesystem::path& destination,
 
     const bool withSound = needsSoundtrack(m_plan);
     const auto [videoPath, soundPath] = intermediates(destination);
-    // Written beside the destination and moved over it only when complete.
+    // Written beside the destination and moved over it only when complete; with sound, the video
+    // goes to its named intermediate first and the mux writes the finished file.
     ScratchFile finished(partialPath(destination));
-    ScratchFile video(withSound ? videoPath : finished.path());
+    std::optional<ScratchFile> video;
+    if (withSound) video.emplace(videoPath);
 
-    const FrameCounts counts = frameCounts(m_plan);
+    const FrameCounts counts = frameCounts(m_plan, remap);
     const std::int64_t total = counts.total();
     {
         platform::VideoEncoderSettings settings;
@@ -110,7 +116,7 @@ void OfflineExporter::exportTo(const std::filesystem::path& destination,
         settings.height = static_cast<int>(out.height);
         settings.fps = fps;
         settings.bitRate = bitRate(out);
-        platform::VideoEncoder encoder(video.path(), settings);
+        platform::VideoEncoder encoder(video ? video->path() : finished.path(), settings);
         CameraRig rig(m_plan.camera, sourceSize.width(), sourceSize.height());
         const double dt = 1 / fps;
 
@@ -159,7 +165,7 @@ void OfflineExporter::exportTo(const std::filesystem::path& destination,
 
     if (withSound) {
         // On a soundtrack or mux failure both intermediates stay beside the destination.
-        video.keep();
+        video->keep();
         const double duration = double(total) / fps;
         AudioMixer::renderSoundtrack(m_plan, duration, m_bundle.url, soundPath);
         AudioMixer::mux(videoPath, soundPath, finished.path());

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/EditPlan.h"
+#include "core/RemapCurve.h"
 #include "core/SessionBundle.h"
 
 namespace mirvo {
@@ -64,6 +65,8 @@ public:
         const std::vector<CursorSample>& samples, double t);
 
 private:
+    static FrameCounts frameCounts(const EditPlan& plan, const RemapCurve& curve);
+
     SessionBundle m_bundle;
     EditPlan m_plan;
 };

@@ -109,7 +109,6 @@ std::optional<QImage> SourceReader::frame(double t) {
         // Held back for a later time, except that the first frame also answers earlier ones.
         if (m_next->time > t && m_current) return m_current;
         m_current = std::move(m_next->image);
-        m_currentTime = m_next->time;
         m_next.reset();
     }
 }

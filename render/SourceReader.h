@@ -36,7 +36,6 @@ private:
     QSize m_size;
     std::unique_ptr<Prefetch> m_decoder;
     std::optional<QImage> m_current;
-    double m_currentTime = -1;
     std::unique_ptr<platform::DecodedFrame> m_next;  // read ahead, later than every asked time
     bool m_ended = false;
 };
