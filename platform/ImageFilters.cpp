@@ -58,8 +58,10 @@ QImage motionBlur(const QImage& image, double radius, double angle) {
     // average near them stays opaque.
     const cv::Point2f centre(pixels.cols / 2.0f, pixels.rows / 2.0f);
     cv::Mat turn = cv::getRotationMatrix2D(centre, -degrees, 1.0);
-    const cv::Rect2f box = cv::RotatedRect(centre, pixels.size(), static_cast<float>(-degrees)).boundingRect2f();
-    const cv::Size turnedSize(static_cast<int>(std::ceil(box.width)) + 2, static_cast<int>(std::ceil(box.height)) + 2);
+    const cv::Rect2f box =
+        cv::RotatedRect(centre, pixels.size(), static_cast<float>(-degrees)).boundingRect2f();
+    const cv::Size turnedSize(static_cast<int>(std::ceil(box.width)) + 2,
+                              static_cast<int>(std::ceil(box.height)) + 2);
     turn.at<double>(0, 2) += turnedSize.width / 2.0 - centre.x;
     turn.at<double>(1, 2) += turnedSize.height / 2.0 - centre.y;
     cv::Mat turned;
@@ -80,8 +82,8 @@ QImage zoomBlur(const QImage& image, QPointF center, double amount) {
     // step^0 … step^(2^n − 1)) for n warps instead of 2^n.
     const double w = pixels.cols, h = pixels.rows;
     const double cx = center.x(), cy = center.y();
-    const double reach = std::max({std::hypot(cx, cy), std::hypot(w - cx, cy), std::hypot(cx, h - cy),
-                                   std::hypot(w - cx, h - cy), 1.0});
+    const double reach = std::max({std::hypot(cx, cy), std::hypot(w - cx, cy),
+                                   std::hypot(cx, h - cy), std::hypot(w - cx, h - cy), 1.0});
     const int passes = std::clamp(static_cast<int>(std::ceil(std::log2(amount + 1))), 1, 5);
     const int copies = 1 << passes;
     const double step = std::pow(1 + amount / reach, 1.0 / (copies - 1));
@@ -107,29 +109,40 @@ void drawScaled(const QImage& source, const QTransform& transform, QImage& desti
     const double tx = transform.dx(), ty = transform.dy();
     if (!(sx > 0) || !(sy > 0)) return;
 
-    // The part of the source that lands in the area, with a pixel of margin for interpolation.
+    // Downscaling: halve by exact 2×2 averages (OpenCV's fast path) while the scale is at most a
+    // half, so that the bilinear warp placing the result precisely never skips source pixels.
+    int step = 1;  // source pixels per halved pixel
+    while (sx * step <= 0.5 && sy * step <= 0.5 && 2 * step <= src.width() &&
+           2 * step <= src.height())
+        step *= 2;
+
+    // The part of the source that lands in the area, with a pixel of margin for interpolation,
+    // widened to whole blocks of the halving on the source's own grid: a picture drawn in pieces
+    // (clip by clip) then comes out exactly as when drawn at once.
     auto bound = [](double v, int limit) {
         return static_cast<int>(std::clamp(v, 0.0, static_cast<double>(limit)));
     };
-    const int x0 = bound(std::floor((area.left() - tx) / sx) - 1, src.width());
-    const int y0 = bound(std::floor((area.top() - ty) / sy) - 1, src.height());
-    const int x1 = bound(std::ceil((area.left() + area.width() - tx) / sx) + 1, src.width());
-    const int y1 = bound(std::ceil((area.top() + area.height() - ty) / sy) + 1, src.height());
+    auto blocksFrom = [&](double v, int limit) {
+        return bound(std::floor(v / step), limit / step) * step;
+    };
+    auto blocksTo = [&](double v, int limit) {
+        return bound(std::ceil(v / step), limit / step) * step;
+    };
+    const int x0 = blocksFrom(std::floor((area.left() - tx) / sx) - 1, src.width());
+    const int y0 = blocksFrom(std::floor((area.top() - ty) / sy) - 1, src.height());
+    const int x1 = blocksTo(std::ceil((area.left() + area.width() - tx) / sx) + 1, src.width());
+    const int y1 = blocksTo(std::ceil((area.top() + area.height() - ty) / sy) + 1, src.height());
     if (x1 <= x0 || y1 <= y0) return;
     const cv::Mat part = constView(src)(cv::Rect(x0, y0, x1 - x0, y1 - y0));
 
-    // Downscaling: halve by exact 2×2 averages (OpenCV's fast path) while the scale is at most a
-    // half, so that the bilinear warp placing the result precisely never skips source pixels.
     cv::Mat prepared = part;
-    double fx = 1, fy = 1;  // part pixels per prepared pixel
-    while (sx * fx <= 0.5 && sy * fy <= 0.5 && prepared.cols >= 2 && prepared.rows >= 2) {
+    for (int s = 1; s < step; s *= 2) {
         cv::Mat half;
         cv::resize(prepared, half, cv::Size(prepared.cols / 2, prepared.rows / 2), 0, 0,
                    cv::INTER_AREA);
-        fx *= double(prepared.cols) / half.cols;
-        fy *= double(prepared.rows) / half.rows;
         prepared = half;
     }
+    const double fx = step, fy = step;  // part pixels per prepared pixel
     // OpenCV puts pixel centres at whole coordinates, Qt pixel edges: a prepared centre q maps to
     // the destination centre ((q + 0.5) f + x0) s + t − 0.5, relative to the area.
     const double px = fx * sx, py = fy * sy;
@@ -176,9 +189,12 @@ QImage mapColors(const QImage& image, F f) {
     for (int y = 0; y < out.height(); ++y) {
         auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
         for (int x = 0; x < out.width(); ++x) {
-            double r = qRed(line[x]) / 255.0, g = qGreen(line[x]) / 255.0, b = qBlue(line[x]) / 255.0;
+            double r = qRed(line[x]) / 255.0, g = qGreen(line[x]) / 255.0,
+                   b = qBlue(line[x]) / 255.0;
             f(r, g, b);
-            auto to8 = [](double v) { return static_cast<int>(std::lround(std::clamp(v, 0.0, 1.0) * 255)); };
+            auto to8 = [](double v) {
+                return static_cast<int>(std::lround(std::clamp(v, 0.0, 1.0) * 255));
+            };
             line[x] = qRgba(to8(r), to8(g), to8(b), qAlpha(line[x]));
         }
     }

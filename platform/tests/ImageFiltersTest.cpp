@@ -84,6 +84,32 @@ TEST(ImageFilters, DrawScaledPlacesAndAveragesExactly) {
     EXPECT_EQ(big.pixel(15, 15), checker.pixel(7, 7));
 }
 
+// The compositor draws a card piece by piece (its inside straight, its rim through the
+// rasterizer); the pieces must meet as if the picture had been drawn at once, halving included.
+TEST(ImageFilters, DrawScaledInPiecesMatchesDrawnAtOnce) {
+    QImage stripes(301, 203, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < stripes.height(); ++y)
+        for (int x = 0; x < stripes.width(); ++x)
+            stripes.setPixel(x, y, qRgba((x * 37) % 256, (y * 53) % 256, ((x + y) % 7) * 36, 255));
+    for (const double scale : {0.9, 0.45, 0.2}) {
+        SCOPED_TRACE(scale);
+        const QTransform transform(scale, 0, 0, scale, 3.3, 2.6);
+        QImage whole = solid(240, 160, 0);
+        drawScaled(stripes, transform, whole, whole.rect());
+        QImage pieces = solid(240, 160, 0);
+        for (const QRect& piece :
+             {QRect(0, 0, 240, 17), QRect(0, 17, 13, 143), QRect(13, 17, 227, 143)})
+            drawScaled(stripes, transform, pieces, piece);
+        int worst = 0;
+        for (int y = 0; y < whole.height(); ++y)
+            for (int x = 0; x < whole.width(); ++x)
+                for (int shift : {0, 8, 16})
+                    worst = std::max(worst, std::abs(int((whole.pixel(x, y) >> shift) & 0xFF) -
+                                                     int((pieces.pixel(x, y) >> shift) & 0xFF)));
+        EXPECT_LE(worst, 1);
+    }
+}
+
 TEST(ImageFilters, BlendAverageAndColourControls) {
     const QImage red = solid(4, 4, qRgba(255, 0, 0, 255));
     const QImage blue = solid(4, 4, qRgba(0, 0, 255, 255));
