@@ -23,7 +23,9 @@ constexpr double kFollowBand = 0.08;    // …and over which it eases into follo
 constexpr std::size_t kCaptionCacheLimit = 200;
 constexpr std::size_t kCardCacheLimit = 9;
 
-double smoothstep(double t) { return t * t * (3 - 2 * t); }
+double smoothstep(double t) {
+    return t * t * (3 - 2 * t);
+}
 
 // A NaN ratio counts as 0.
 double followWeight(double ratio) {
@@ -32,12 +34,12 @@ double followWeight(double ratio) {
     return smoothstep(std::min(t, 1.0));
 }
 
-// Takes the reusable buffer when nobody else holds it, else a new one; the result is unshared.
-QImage takeBuffer(QImage& reusable, int w, int h) {
-    if (reusable.isNull() || reusable.width() != w || reusable.height() != h ||
-        !reusable.isDetached())
-        return QImage(w, h, QImage::Format_ARGB32_Premultiplied);
-    return std::move(reusable);
+// The whole pixels lying entirely inside a rectangle.
+QRect pixelsWithin(const QRectF& r) {
+    const int x0 = static_cast<int>(std::ceil(r.left())), y0 = static_cast<int>(std::ceil(r.top()));
+    const int x1 = static_cast<int>(std::floor(r.right())),
+              y1 = static_cast<int>(std::floor(r.bottom()));
+    return x1 > x0 && y1 > y0 ? QRect(x0, y0, x1 - x0, y1 - y0) : QRect();
 }
 
 }  // namespace
@@ -91,8 +93,8 @@ struct FrameCompositor::ShadowPatch {
     }
 };
 
-FrameCompositor::FrameCompositor(const OutputSpec& output, const StyleSpec& style,
-                                 QSize sourceSize, std::unique_ptr<PersonMatte> matte)
+FrameCompositor::FrameCompositor(const OutputSpec& output, const StyleSpec& style, QSize sourceSize,
+                                 std::unique_ptr<PersonMatte> matte)
     : m_outW(static_cast<double>(output.width)),
       m_outH(static_cast<double>(output.height)),
       m_srcW(sourceSize.width()),
@@ -182,44 +184,83 @@ void FrameCompositor::drawShadow(QImage& canvas, const QRectF& cardRect) {
     p.drawImage(QRect(area.topLeft(), area.size()), m_smallShadow);
 }
 
+// An unshared output buffer: a pooled one nobody else holds, else a new one in a slot.
+QImage FrameCompositor::takeBuffer() {
+    const int w = m_background.width(), h = m_background.height();
+    for (QImage& b : m_frames)
+        if (!b.isNull() && b.width() == w && b.height() == h && b.isDetached()) return std::move(b);
+    auto slot =
+        std::find_if(m_frames.begin(), m_frames.end(), [](const QImage& b) { return b.isNull(); });
+    if (slot == m_frames.end()) slot = m_frames.begin();
+    *slot = QImage();
+    return QImage(w, h, QImage::Format_ARGB32_Premultiplied);
+}
+
+// Zoomed in, the recording usually covers the canvas with its rounded corners out of view.
+bool FrameCompositor::coversCanvas(const Card& card) const {
+    const double r = std::max(m_style.cornerRadius, 0.0);
+    const double left = card.origin.x, top = card.origin.y;
+    const double right = left + card.w, bottom = top + card.h;
+    const bool covers = left <= 0 && top <= 0 && right >= m_outW && bottom >= m_outH;
+    const bool cornersHidden =
+        (left + r <= 0 || top + r <= 0) && (right - r >= m_outW || top + r <= 0) &&
+        (left + r <= 0 || bottom - r >= m_outH) && (right - r >= m_outW || bottom - r >= m_outH);
+    return covers && cornersHidden;
+}
+
 void FrameCompositor::drawFrame(QImage& canvas, const QImage& source, const Card& card,
                                 const std::optional<Motion>& motion) {
     const QRectF rect(card.origin.x, card.origin.y, card.w, card.h);
     const QRect visible = rect.toAlignedRect().intersected(canvas.rect());
     if (visible.isEmpty()) return;
     const bool blurs = m_style.motionBlur && motion;
+    const QTransform toCanvas(card.scale, 0, 0, card.scale, card.origin.x, card.origin.y);
 
-    // Zoomed in, the recording usually covers the canvas with its rounded corners out of view:
-    // then it is drawn straight onto the canvas, pixel for pixel the same.
-    const double r = std::max(m_style.cornerRadius, 0.0);
-    const double left = card.origin.x, top = card.origin.y;
-    const double right = left + card.w, bottom = top + card.h;
-    const bool covers = left <= 0 && top <= 0 && right >= m_outW && bottom >= m_outH;
-    const bool cornersHidden = (left + r <= 0 || top + r <= 0) && (right - r >= m_outW || top + r <= 0) &&
-                               (left + r <= 0 || bottom - r >= m_outH) &&
-                               (right - r >= m_outW || bottom - r >= m_outH);
-    if (covers && cornersHidden && !blurs) {
-        platform::drawScaled(source, QTransform(card.scale, 0, 0, card.scale, left, top), canvas,
-                             canvas.rect());
+    // Covering the canvas, the recording is drawn straight onto it, pixel for pixel the same.
+    if (!blurs && coversCanvas(card)) {
+        platform::drawScaled(source, toCanvas, canvas, canvas.rect());
+        return;
+    }
+
+    if (!blurs) {
+        // Away from its rounded corners and antialiased edges the card is the placed recording
+        // itself (a recording has no transparency): that part is drawn straight onto the canvas,
+        // and only the thin rim around it goes through the rasterizer, a piece at a time.
+        const double r = std::max(m_style.cornerRadius, 0.0) + 1;
+        QRegion inside;
+        inside += pixelsWithin(rect.adjusted(1, r, -1, -r));
+        inside += pixelsWithin(rect.adjusted(r, 1, -r, -1));
+        inside &= visible;
+        for (const QRect& part : inside) platform::drawScaled(source, toCanvas, canvas, part);
+        QPainter p(&canvas);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        for (const QRect& part : QRegion(visible) - inside) {
+            if (m_layer.size() != part.size() || !m_layer.isDetached())
+                m_layer = QImage(part.size(), QImage::Format_ARGB32_Premultiplied);
+            platform::drawScaled(source, toCanvas * QTransform::fromTranslate(-part.x(), -part.y()),
+                                 m_layer, m_layer.rect());
+            p.setClipRect(part);
+            p.setBrush(QBrush(m_layer));
+            p.setBrushOrigin(part.topLeft());
+            p.drawRoundedRect(rect, m_style.cornerRadius, m_style.cornerRadius);
+        }
         return;
     }
 
     if (m_layer.size() != visible.size() || !m_layer.isDetached())
         m_layer = QImage(visible.size(), QImage::Format_ARGB32_Premultiplied);
-    const QTransform toLayer(card.scale, 0, 0, card.scale, card.origin.x - visible.x(),
-                             card.origin.y - visible.y());
-    platform::drawScaled(source, toLayer, m_layer, m_layer.rect());
+    platform::drawScaled(source, toCanvas * QTransform::fromTranslate(-visible.x(), -visible.y()),
+                         m_layer, m_layer.rect());
 
-    if (blurs) {
-        const double d = std::hypot(motion->dx, motion->dy);
-        if (d > 1.2)  // canvas y grows downwards; the blur's angle is y-up
-            m_layer = platform::motionBlur(m_layer, std::min(0.9 * d, 18.0),
-                                           std::atan2(-motion->dy, motion->dx));
-        if (motion->zoomPx > 1.5)
-            m_layer = platform::zoomBlur(m_layer,
-                                         {m_outW * 0.5 - visible.x(), m_outH * 0.5 - visible.y()},
-                                         std::min(0.9 * motion->zoomPx, 8.0));
-    }
+    const double d = std::hypot(motion->dx, motion->dy);
+    if (d > 1.2)  // canvas y grows downwards; the blur's angle is y-up
+        m_layer = platform::motionBlur(m_layer, std::min(0.9 * d, 18.0),
+                                       std::atan2(-motion->dy, motion->dx));
+    if (motion->zoomPx > 1.5)
+        m_layer =
+            platform::zoomBlur(m_layer, {m_outW * 0.5 - visible.x(), m_outH * 0.5 - visible.y()},
+                               std::min(0.9 * motion->zoomPx, 8.0));
 
     // Rounded corners, antialiased, over the base.
     QPainter p(&canvas);
@@ -233,13 +274,16 @@ void FrameCompositor::drawFrame(QImage& canvas, const QImage& source, const Card
 QImage FrameCompositor::compose(const QImage& source, const CameraRig::State& camera,
                                 const Overlays& overlays, const std::optional<Motion>& motion) {
     const Card c = card(camera);
-    QImage canvas = takeBuffer(m_frame, m_background.width(), m_background.height());
-    std::memcpy(canvas.bits(), m_background.constBits(), static_cast<std::size_t>(canvas.sizeInBytes()));
+    QImage canvas = takeBuffer();
+    // A recording covering the canvas hides the whole background.
+    if ((m_style.motionBlur && motion) || !coversCanvas(c))
+        std::memcpy(canvas.bits(), m_background.constBits(),
+                    static_cast<std::size_t>(canvas.sizeInBytes()));
 
     const QRectF rect(c.origin.x, c.origin.y, c.w, c.h);
-    const bool coversCanvas = c.origin.x <= 0 && c.origin.y <= 0 && c.origin.x + c.w >= m_outW &&
-                              c.origin.y + c.h >= m_outH;
-    if (!coversCanvas && m_style.shadowOpacity > 0) drawShadow(canvas, rect);
+    const bool underCard = c.origin.x <= 0 && c.origin.y <= 0 && c.origin.x + c.w >= m_outW &&
+                           c.origin.y + c.h >= m_outH;
+    if (!underCard && m_style.shadowOpacity > 0) drawShadow(canvas, rect);
     drawFrame(canvas, source, c, motion);
 
     QPainter p(&canvas);
@@ -255,7 +299,9 @@ QImage FrameCompositor::compose(const QImage& source, const CameraRig::State& ca
     }
     drawLabels(p, overlays);
     p.end();
-    m_frame = canvas;  // shared with the caller; reused once the caller lets it go
+    // Shared with the caller; reused once the caller lets it go.
+    *std::find_if(m_frames.begin(), m_frames.end(), [](const QImage& b) { return b.isNull(); }) =
+        canvas;
     return canvas;
 }
 
@@ -265,7 +311,8 @@ QImage FrameCompositor::composeCard(const TextCard& textCard, double progress) {
     if (it == m_textCardCache.end()) {
         if (m_textCardCache.size() >= kCardCacheLimit) m_textCardCache.clear();
         it = m_textCardCache
-                 .emplace(key, TextCards::textCardImage(textCard, m_outW, m_outH, backgroundIsLight()))
+                 .emplace(key,
+                          TextCards::textCardImage(textCard, m_outW, m_outH, backgroundIsLight()))
                  .first;
     }
     const QImage& block = it->second;

@@ -6,6 +6,7 @@
 // serves one canvas, style and recorded-frame size; what depends only on those is built once.
 // Used by one thread at a time (the export task, or the preview's queue); needs a QGuiApplication.
 #include <QImage>
+#include <array>
 #include <map>
 #include <memory>
 #include <optional>
@@ -94,6 +95,8 @@ public:
 private:
     struct ShadowPatch;
 
+    QImage takeBuffer();
+    bool coversCanvas(const Card& card) const;
     void drawShadow(QImage& canvas, const QRectF& cardRect);
     void drawFrame(QImage& canvas, const QImage& source, const Card& card,
                    const std::optional<Motion>& motion);
@@ -117,7 +120,9 @@ private:
     QRect m_webcamShadowRect;
     QImage m_webcamRing;
     QRect m_webcamRingRect;
-    QImage m_frame;  // output buffer, reused while the caller does not hold it
+    // Output buffers, each reused once its last holder lets it go: an encoder a few frames behind
+    // the compositor holds several.
+    std::array<QImage, 5> m_frames;
     QImage m_layer;  // the placed recording before its corners are rounded
 };
 

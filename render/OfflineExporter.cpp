@@ -7,9 +7,9 @@
 #include "core/FileIO.h"
 #include "core/Numeric.h"
 #include "core/RemapCurve.h"
-#include "platform/media/VideoEncoder.h"
 #include "render/AudioMixer.h"
 #include "render/CameraRig.h"
+#include "render/EncodeQueue.h"
 #include "render/ExportFrameInputs.h"
 #include "render/FrameCompositor.h"
 #include "render/SourceReader.h"
@@ -116,7 +116,7 @@ void OfflineExporter::exportTo(const std::filesystem::path& destination,
         settings.height = static_cast<int>(out.height);
         settings.fps = fps;
         settings.bitRate = bitRate(out);
-        platform::VideoEncoder encoder(video ? video->path() : finished.path(), settings);
+        EncodeQueue encoder(video ? video->path() : finished.path(), settings);
         CameraRig rig(m_plan.camera, sourceSize.width(), sourceSize.height());
         const double dt = 1 / fps;
 
@@ -156,7 +156,7 @@ void OfflineExporter::exportTo(const std::filesystem::path& destination,
                                            inputs.motion(src, card, camera.center));
                 content.emplace(src, card);
             }
-            encoder.append(image, i);
+            encoder.append(std::move(image), i);
             if (content) inputs.frameWritten(content->first, content->second);
             if (onProgress) onProgress({i + 1, total});
         }
