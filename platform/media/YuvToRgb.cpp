@@ -27,32 +27,37 @@ Coefficients coefficientsOf(YuvMatrix m) {
             q(-2 * (1 - kr) * kr / kg * chroma), q(2 * (1 - kb) * chroma)};
 }
 
-inline std::uint8_t channel(std::int32_t v) {
-    return static_cast<std::uint8_t>(std::clamp((v + 32768) >> 16, 0, 255));
-}
-
-inline void pixel(std::int32_t y, std::int32_t cb2, std::int32_t cr2, const Coefficients& k,
-                  std::uint8_t* out) {
-    const std::int32_t luma = (y - 64) * k.y;
-    out[0] = channel(luma + k.bu * cb2);
-    out[1] = channel(luma + k.gu * cb2 + k.gv * cr2);
-    out[2] = channel(luma + k.rv * cr2);
-    out[3] = 255;
-}
-
-// Chroma at every pixel: the sample itself at even pixels, the mean of its neighbours at odd
-// ones (chroma is sited with the even luma samples); the last odd pixel repeats its sample.
-void convertRow(const std::uint16_t* y, const std::uint16_t* u, const std::uint16_t* v,
-                std::uint8_t* out, int width, const Coefficients& k) {
+// One row. Chroma is first spread to every pixel (the sample itself at even pixels, the mean of
+// its neighbours at odd ones, as chroma is sited with the even luma samples; the last odd pixel
+// repeats its sample), so that the conversion proper is one plain loop over pixels, which the
+// compiler turns into vector code; the AVX2 copy is picked at run time where the CPU has it.
+__attribute__((target_clones("avx2", "default"))) void convertRow(
+    const std::uint16_t* y, const std::uint16_t* u, const std::uint16_t* v, std::uint32_t* out,
+    int width, const Coefficients& k, std::int32_t* cb2, std::int32_t* cr2) {
     const int pairs = width / 2;
     for (int i = 0; i < pairs; ++i) {
-        const std::int32_t u0 = u[i], v0 = v[i];
-        const bool last = 2 * i + 2 >= width;
-        const std::int32_t u1 = last ? u0 : u[i + 1], v1 = last ? v0 : v[i + 1];
-        pixel(y[2 * i], 2 * u0 - 1024, 2 * v0 - 1024, k, out + 8 * i);
-        pixel(y[2 * i + 1], u0 + u1 - 1024, v0 + v1 - 1024, k, out + 8 * i + 4);
+        const int next = 2 * i + 2 < width ? i + 1 : i;
+        cb2[2 * i] = 2 * u[i] - 1024;
+        cr2[2 * i] = 2 * v[i] - 1024;
+        cb2[2 * i + 1] = u[i] + u[next] - 1024;
+        cr2[2 * i + 1] = v[i] + v[next] - 1024;
     }
-    if (width % 2) pixel(y[width - 1], 2 * u[pairs] - 1024, 2 * v[pairs] - 1024, k, out + 4 * (width - 1));
+    if (width % 2) {
+        cb2[width - 1] = 2 * u[pairs] - 1024;
+        cr2[width - 1] = 2 * v[pairs] - 1024;
+    }
+    const std::int32_t ky = k.y, kbu = k.bu, kgu = k.gu, kgv = k.gv, krv = k.rv;
+    auto channel = [](std::int32_t c) {
+        c = (c + 32768) >> 16;
+        return static_cast<std::uint32_t>(c < 0 ? 0 : c > 255 ? 255 : c);
+    };
+    for (int x = 0; x < width; ++x) {
+        const std::int32_t luma = (static_cast<std::int32_t>(y[x]) - 64) * ky;
+        const std::uint32_t b = channel(luma + kbu * cb2[x]);
+        const std::uint32_t g = channel(luma + kgu * cb2[x] + kgv * cr2[x]);
+        const std::uint32_t r = channel(luma + krv * cr2[x]);
+        out[x] = 0xFF000000u | r << 16 | g << 8 | b;
+    }
 }
 
 }  // namespace
@@ -67,15 +72,19 @@ void yuv422p10ToBgra(const std::uint16_t* y, int yStride, const std::uint16_t* u
                                                       static_cast<std::ptrdiff_t>(stride) * r);
     };
     auto rows = [&](int from, int to) {
+        std::vector<std::int32_t> chroma(2 * static_cast<std::size_t>(width));
         for (int r = from; r < to; ++r)
-            convertRow(row(y, yStride, r), row(u, uStride, r), row(v, vStride, r),
-                       out + static_cast<std::ptrdiff_t>(outStride) * r, width, k);
+            convertRow(
+                row(y, yStride, r), row(u, uStride, r), row(v, vStride, r),
+                reinterpret_cast<std::uint32_t*>(out + static_cast<std::ptrdiff_t>(outStride) * r),
+                width, k, chroma.data(), chroma.data() + width);
     };
     // A few bands side by side: enough to keep pace with decoding, while the encoder's and the
     // compositor's threads keep the other cores. Small pictures are not worth a thread.
-    const int bands = height * width >= 640 * 360
-                          ? static_cast<int>(std::clamp(std::thread::hardware_concurrency() / 4, 1u, 2u))
-                          : 1;
+    const int bands =
+        height * width >= 640 * 360
+            ? static_cast<int>(std::clamp(std::thread::hardware_concurrency() / 4, 1u, 2u))
+            : 1;
     std::vector<std::thread> helpers;
     for (int b = 1; b < bands; ++b)
         helpers.emplace_back(rows, height * b / bands, height * (b + 1) / bands);
