@@ -1,17 +1,23 @@
 #include "RgbToYuv.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <opencv2/core.hpp>
 
 namespace mirvo::platform {
 
+// Pixels are read as native words 0xAARRGGBB, which are bytes B, G, R, A only here.
+static_assert(std::endian::native == std::endian::little);
+
 namespace {
 
-// Fixed point with 16 fractional bits. Every value stays positive before the shift (the offsets
-// of 16 and 128 outweigh the negative terms), and the largest, 128.5 × 2^18 plus a chroma sum,
-// stays far inside 32 bits.
+// Fixed point with 16 fractional bits. The offsets carry half a step, so the final shift rounds
+// to nearest; the rounded coefficients add less than 0.01 of a step, so results are the exact
+// ones rounded but for values within that of a half. Every value stays positive before the shift
+// (the offsets of 16 and 128 outweigh the negative terms), and the largest, 128.5 × 2^18 plus a
+// chroma sum, stays far inside 32 bits.
 constexpr int kShift = 16;
 constexpr std::int32_t kLumaBias = (16 << kShift) + (1 << (kShift - 1));
 // Chroma comes from the sum of four pixels, so two more bits go with the shift.
@@ -43,19 +49,26 @@ Coefficients coefficientsOf(YuvMatrix m) {
     return k;
 }
 
-// The loops below are plain passes over contiguous bytes with the coefficients in locals, the
-// shape GCC turns into vector code; restrict promises the planes do not overlap the picture.
-void lumaRow(const std::uint8_t* __restrict src, std::uint8_t* __restrict y, int width,
-             const Coefficients& k) {
+// The loops below are plain passes over whole rows with the coefficients in locals, the shape
+// GCC turns into vector code. Pixels are read as words and split with shifts and masks, which
+// plain SSE2 does well (it has no byte shuffle); restrict promises the planes do not overlap the
+// picture.
+inline void lumaRow(const std::uint32_t* __restrict src, std::uint8_t* __restrict y, int width,
+                    const Coefficients& k) {
     const std::int32_t yr = k.yr, yg = k.yg, yb = k.yb;
     for (int x = 0; x < width; ++x) {
-        const std::int32_t b = src[4 * x], g = src[4 * x + 1], r = src[4 * x + 2];
+        const std::uint32_t p = src[x];
+        const std::int32_t b = p & 0xff, g = (p >> 8) & 0xff, r = (p >> 16) & 0xff;
         y[x] = static_cast<std::uint8_t>((yr * r + yg * g + yb * b + kLumaBias) >> kShift);
     }
 }
 
-inline void chromaSample(std::int32_t b4, std::int32_t g4, std::int32_t r4, const Coefficients& k,
+// Sums of B and R of several pixels at once: each lands in its own 16-bit half of the word.
+constexpr std::uint32_t kBlueRed = 0x00ff00ff;
+
+inline void chromaSample(std::uint32_t blueRed4, std::int32_t g4, const Coefficients& k,
                          std::uint8_t& u, std::uint8_t& v) {
+    const std::int32_t b4 = blueRed4 & 0xffff, r4 = blueRed4 >> 16;
     u = static_cast<std::uint8_t>((k.ur * r4 + k.ug * g4 + k.ub * b4 + kChromaBias) >>
                                   (kShift + 2));
     v = static_cast<std::uint8_t>((k.vr * r4 + k.vg * g4 + k.vb * b4 + kChromaBias) >>
@@ -63,28 +76,69 @@ inline void chromaSample(std::int32_t b4, std::int32_t g4, std::int32_t r4, cons
 }
 
 // One chroma row from two picture rows (the same row twice for an odd last row). Chroma sits at
-// the centre of its 2x2 block, as swscale puts it for this conversion, so the pictures are sited
-// as before; H.264 players that assume MPEG-2's left siting see chroma a quarter of a chroma
-// sample off to the side, which no one can see on screen content.
-void chromaRow(const std::uint8_t* __restrict top, const std::uint8_t* __restrict bottom,
-               std::uint8_t* __restrict u, std::uint8_t* __restrict v, int width,
-               const Coefficients& k) {
+// the centre of its 2x2 block, where swscale puts it for this conversion too, so movies keep the
+// siting they had. H.264 players assume MPEG-2's left siting (chroma level with the left column
+// of its block) when the stream does not say; to them chroma lies half a pixel to the right,
+// which smooth UI colour does not show and coloured text edges hardly do.
+inline void chromaRow(const std::uint32_t* __restrict top, const std::uint32_t* __restrict bottom,
+                      std::uint8_t* __restrict u, std::uint8_t* __restrict v, int width,
+                      const Coefficients& k) {
     const Coefficients c = k;
     const int pairs = width / 2;
     for (int i = 0; i < pairs; ++i) {
-        const std::uint8_t* a = top + 8 * i;
-        const std::uint8_t* b = bottom + 8 * i;
-        const std::int32_t b4 = a[0] + a[4] + b[0] + b[4];
-        const std::int32_t g4 = a[1] + a[5] + b[1] + b[5];
-        const std::int32_t r4 = a[2] + a[6] + b[2] + b[6];
-        chromaSample(b4, g4, r4, c, u[i], v[i]);
+        const std::uint32_t p0 = top[2 * i], p1 = top[2 * i + 1];
+        const std::uint32_t p2 = bottom[2 * i], p3 = bottom[2 * i + 1];
+        const std::uint32_t blueRed =
+            (p0 & kBlueRed) + (p1 & kBlueRed) + (p2 & kBlueRed) + (p3 & kBlueRed);
+        const std::int32_t g =
+            ((p0 >> 8) & 0xff) + ((p1 >> 8) & 0xff) + ((p2 >> 8) & 0xff) + ((p3 >> 8) & 0xff);
+        chromaSample(blueRed, g, c, u[i], v[i]);
     }
     // An odd last column: its two pixels, each counted twice.
     if (width % 2) {
-        const std::uint8_t* a = top + 8 * pairs;
-        const std::uint8_t* b = bottom + 8 * pairs;
-        chromaSample(2 * (a[0] + b[0]), 2 * (a[1] + b[1]), 2 * (a[2] + b[2]), c, u[pairs],
-                     v[pairs]);
+        const std::uint32_t p0 = top[width - 1], p2 = bottom[width - 1];
+        chromaSample(2 * ((p0 & kBlueRed) + (p2 & kBlueRed)),
+                     2 * static_cast<std::int32_t>(((p0 >> 8) & 0xff) + ((p2 >> 8) & 0xff)), c,
+                     u[pairs], v[pairs]);
+    }
+}
+
+struct Picture {
+    const std::uint8_t* bgra;
+    int bgraStride;
+    std::uint8_t* y;
+    int yStride;
+    std::uint8_t* u;
+    int uStride;
+    std::uint8_t* v;
+    int vStride;
+    int width, height;
+    Coefficients k;
+};
+
+template <typename T>
+T* rowOf(T* base, int stride, int r) {
+    return base + static_cast<std::ptrdiff_t>(stride) * r;
+}
+
+// Row pair p makes luma rows 2p and 2p+1 and chroma row p; an odd last row pairs with itself.
+// Every x86-64 has SSE2, which the plain build targets; AVX2 has twice the lanes and a 32-bit
+// multiply, and halves the time, so where the processor has it a second build of the loops runs.
+#if defined(__x86_64__)
+__attribute__((target_clones("avx2", "default")))
+#endif
+void convertPairs(const Picture& pic, int from, int to) {
+    for (int p = from; p < to; ++p) {
+        const bool single = 2 * p + 1 == pic.height;
+        const auto* top =
+            reinterpret_cast<const std::uint32_t*>(rowOf(pic.bgra, pic.bgraStride, 2 * p));
+        const auto* bottom = single ? top
+                                    : reinterpret_cast<const std::uint32_t*>(
+                                          rowOf(pic.bgra, pic.bgraStride, 2 * p + 1));
+        lumaRow(top, rowOf(pic.y, pic.yStride, 2 * p), pic.width, pic.k);
+        if (!single) lumaRow(bottom, rowOf(pic.y, pic.yStride, 2 * p + 1), pic.width, pic.k);
+        chromaRow(top, bottom, rowOf(pic.u, pic.uStride, p), rowOf(pic.v, pic.vStride, p),
+                  pic.width, pic.k);
     }
 }
 
@@ -94,32 +148,28 @@ void bgraToYuv420p(const std::uint8_t* bgra, int bgraStride, std::uint8_t* y, in
                    std::uint8_t* u, int uStride, std::uint8_t* v, int vStride, int width,
                    int height, YuvMatrix matrix) {
     if (width <= 0 || height <= 0) return;
-    const Coefficients k = coefficientsOf(matrix);
-    auto at = [](auto* base, int stride, int r) {
-        return base + static_cast<std::ptrdiff_t>(stride) * r;
-    };
-    // Row pair p makes luma rows 2p and 2p+1 and chroma row p; an odd last row pairs with itself.
-    auto pairsOf = [&](int from, int to) {
-        for (int p = from; p < to; ++p) {
-            const std::uint8_t* top = at(bgra, bgraStride, 2 * p);
-            const bool single = 2 * p + 1 == height;
-            const std::uint8_t* bottom = single ? top : at(bgra, bgraStride, 2 * p + 1);
-            lumaRow(top, at(y, yStride, 2 * p), width, k);
-            if (!single) lumaRow(bottom, at(y, yStride, 2 * p + 1), width, k);
-            chromaRow(top, bottom, at(u, uStride, p), at(v, vStride, p), width, k);
-        }
-    };
+    const Picture pic{bgra,
+                      bgraStride,
+                      y,
+                      yStride,
+                      u,
+                      uStride,
+                      v,
+                      vStride,
+                      width,
+                      height,
+                      coefficientsOf(matrix)};
     const int pairs = (height + 1) / 2;
     // Small pictures are not worth waking threads for.
     if (width * height < 640 * 360) {
-        pairsOf(0, pairs);
+        convertPairs(pic, 0, pairs);
         return;
     }
     // Bands of whole row pairs, so that each starts at an even row and owns its chroma rows. A few
     // bands a thread even out threads that the encoder or another process keeps busy.
     const int bands = std::min(pairs, 4 * std::max(1, cv::getNumThreads()));
     cv::parallel_for_(
-        cv::Range(0, pairs), [&](const cv::Range& r) { pairsOf(r.start, r.end); }, bands);
+        cv::Range(0, pairs), [&](const cv::Range& r) { convertPairs(pic, r.start, r.end); }, bands);
 }
 
 }  // namespace mirvo::platform

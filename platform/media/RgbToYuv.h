@@ -9,7 +9,8 @@
 namespace mirvo::platform {
 
 // Each chroma sample is the mean of its 2x2 block of pixels (the pixels there are, at an odd last
-// column or row). Strides are in bytes. Any thread; the planes must not overlap the picture.
+// column or row). Strides are in bytes; picture rows start on 4-byte boundaries, as QImage's and
+// FFmpeg's do. Any thread; the planes must not overlap the picture.
 void bgraToYuv420p(const std::uint8_t* bgra, int bgraStride, std::uint8_t* y, int yStride,
                    std::uint8_t* u, int uStride, std::uint8_t* v, int vStride, int width,
                    int height, YuvMatrix matrix);
