@@ -78,8 +78,8 @@ inline void chromaSample(std::uint32_t blueRed4, std::int32_t g4, const Coeffici
 // One chroma row from two picture rows (the same row twice for an odd last row). Chroma sits at
 // the centre of its 2x2 block, where swscale puts it for this conversion too, so movies keep the
 // siting they had. H.264 players assume MPEG-2's left siting (chroma level with the left column
-// of its block) when the stream does not say; to them chroma lies half a pixel to the right,
-// which smooth UI colour does not show and coloured text edges hardly do.
+// of its block) when the stream does not say, and so show chroma half a pixel left of where it
+// was taken: close enough, as smooth UI colour does not show it and coloured text edges hardly do.
 inline void chromaRow(const std::uint32_t* __restrict top, const std::uint32_t* __restrict bottom,
                       std::uint8_t* __restrict u, std::uint8_t* __restrict v, int width,
                       const Coefficients& k) {
