@@ -1,11 +1,13 @@
 #include "VideoEncoder.h"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <string>
 
 #include "MediaError.h"
 #include "MediaHandles.h"
+#include "RgbToYuv.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -66,7 +68,7 @@ struct VideoEncoder::State {
     OutputFormat output;
     CodecContext codec;
     AVStream* stream = nullptr;  // owned by output
-    Scaler scaler;
+    Scaler scaler;               // ProRes only; H.264 pictures go through bgraToYuv420p
     Frame frame;
     Packet packet;
     bool finished = false;
@@ -138,7 +140,9 @@ VideoEncoder::VideoEncoder(const std::filesystem::path& file, const VideoEncoder
     s.stream->avg_frame_rate = c.framerate;
     checkMedia(avformat_write_header(s.output.get(), nullptr), "write the header of " + s.quoted);
 
-    s.scaler = makeScaler(c.width, c.height, AV_PIX_FMT_RGB32, c.pix_fmt, AVCOL_SPC_BT709, false);
+    if (c.pix_fmt != AV_PIX_FMT_YUV420P)
+        s.scaler =
+            makeScaler(c.width, c.height, AV_PIX_FMT_RGB32, c.pix_fmt, AVCOL_SPC_BT709, false);
     s.frame = allocFrame();
     s.frame->format = c.pix_fmt;
     s.frame->width = c.width;
@@ -166,17 +170,26 @@ void VideoEncoder::append(const QImage& image, std::int64_t index) {
     // Both formats are one native-endian 0xAARRGGBB word a pixel, which is what AV_PIX_FMT_RGB32
     // names. A movie has no alpha: premultiplied pixels go in as they are, which
     // shows a translucent pixel over black, as any player would.
-    const QImage source =
-        image.format() == QImage::Format_ARGB32_Premultiplied || image.format() == QImage::Format_RGB32
-            ? image
-            : image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QImage source = image.format() == QImage::Format_ARGB32_Premultiplied ||
+                                  image.format() == QImage::Format_RGB32
+                              ? image
+                              : image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
 
     // The encoder may still hold the previous picture.
     checkMedia(av_frame_make_writable(s.frame.get()), "allocate a picture for " + s.quoted);
-    const Frame picture =
-        frameOver(const_cast<uint8_t*>(source.constBits()), static_cast<int>(source.bytesPerLine()),
-                  s.width, s.height, AV_PIX_FMT_RGB32);
-    scaleFrame(s.scaler.get(), *picture, *s.frame);
+    AVFrame& f = *s.frame;
+    if (!s.scaler) {
+        // The words are bytes B, G, R, A in memory on the little-endian machines we build for.
+        static_assert(std::endian::native == std::endian::little);
+        bgraToYuv420p(source.constBits(), static_cast<int>(source.bytesPerLine()), f.data[0],
+                      f.linesize[0], f.data[1], f.linesize[1], f.data[2], f.linesize[2], s.width,
+                      s.height, YuvMatrix::bt709);
+    } else {
+        const Frame picture =
+            frameOver(const_cast<uint8_t*>(source.constBits()),
+                      static_cast<int>(source.bytesPerLine()), s.width, s.height, AV_PIX_FMT_RGB32);
+        scaleFrame(s.scaler.get(), *picture, f);
+    }
     s.frame->pts = index;
     checkMedia(avcodec_send_frame(s.codec.get(), s.frame.get()), "encode " + s.quoted);
     s.drain();
