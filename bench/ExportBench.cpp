@@ -57,38 +57,47 @@ double seconds(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
+// Seconds for ffmpeg to encode `input` to `output` with the exporter's encoder settings.
+double transcodeSeconds(const std::filesystem::path& input, const std::filesystem::path& output,
+                        const OutputSpec& spec) {
+    const QString rate = QString::number(OfflineExporter::bitRate(spec));
+    const QString cap = QString::number(2 * OfflineExporter::bitRate(spec));
+    const auto start = Clock::now();
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 QStringList{"-y", "-loglevel", "error", "-i", QString::fromStdString(input.string()),
+                             "-c:v", "libx264", "-profile:v", "high", "-preset",
+                             QString::fromLatin1(platform::kH264Preset), "-b:v", rate,
+                             // the rate cap our encoder sets: twice the average over 2 s
+                             "-maxrate", cap, "-bufsize", cap, "-pix_fmt", "yuv420p",
+                             "-color_primaries", "bt709", "-color_trc", "bt709", "-colorspace",
+                             "bt709", QString::fromStdString(output.string())});
+    ffmpeg.waitForFinished(-1);
+    const double elapsed = seconds(start);
+    return ffmpeg.exitCode() == 0 ? elapsed : -1;
+}
+
+// Besides the transcode of the recording, the exported movie itself is transcoded the same way:
+// zooming pictures cost the encoder more than the still screen they come from, so that run shows
+// what the encoder alone needs for this content, and "x_recode" how far composing adds to it.
 void BM_ExportAgainstTranscode(benchmark::State& state) {
     const Recording& rec = recording();
-    const auto transcoded = rec.dir / "transcode.mp4";
     const auto exported = rec.dir / "export.mp4";
-    double exportTime = 0, transcodeTime = 0;
+    double exportTime = 0, transcodeTime = 0, recodeTime = 0;
     for (auto _ : state) {
-        auto start = Clock::now();
+        const auto start = Clock::now();
         OfflineExporter(rec.bundle, rec.plan).exportTo(exported);
         exportTime = seconds(start);
-
-        start = Clock::now();
-        QProcess ffmpeg;
-        ffmpeg.start(QStringLiteral("ffmpeg"), QStringList{"-y", "-loglevel", "error", "-i",
-                                QString::fromStdString(rec.bundle.screenMovieURL().string()),
-                                "-c:v", "libx264", "-profile:v", "high", "-preset",
-                                QString::fromLatin1(platform::kH264Preset), "-b:v",
-                                QString::number(OfflineExporter::bitRate(rec.plan.output)),
-                                // the rate cap our encoder sets: twice the average over 2 s
-                                "-maxrate",
-                                QString::number(2 * OfflineExporter::bitRate(rec.plan.output)),
-                                "-bufsize",
-                                QString::number(2 * OfflineExporter::bitRate(rec.plan.output)),
-                                "-pix_fmt", "yuv420p", "-color_primaries", "bt709", "-color_trc",
-                                "bt709", "-colorspace", "bt709",
-                                QString::fromStdString(transcoded.string())});
-        ffmpeg.waitForFinished(-1);
-        transcodeTime = seconds(start);
-        if (ffmpeg.exitCode() != 0) state.SkipWithError("ffmpeg failed");
+        transcodeTime = transcodeSeconds(rec.bundle.screenMovieURL(), rec.dir / "transcode.mp4",
+                                         rec.plan.output);
+        recodeTime = transcodeSeconds(exported, rec.dir / "recode.mp4", rec.plan.output);
+        if (transcodeTime < 0 || recodeTime < 0) state.SkipWithError("ffmpeg failed");
     }
     state.counters["export_s"] = exportTime;
     state.counters["transcode_s"] = transcodeTime;
     state.counters["x_transcode"] = exportTime / transcodeTime;
+    state.counters["recode_s"] = recodeTime;
+    state.counters["x_recode"] = exportTime / recodeTime;
 }
 BENCHMARK(BM_ExportAgainstTranscode)->Iterations(1)->Unit(benchmark::kSecond);
 
