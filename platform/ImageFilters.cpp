@@ -58,8 +58,10 @@ QImage motionBlur(const QImage& image, double radius, double angle) {
     // average near them stays opaque.
     const cv::Point2f centre(pixels.cols / 2.0f, pixels.rows / 2.0f);
     cv::Mat turn = cv::getRotationMatrix2D(centre, -degrees, 1.0);
-    const cv::Rect2f box = cv::RotatedRect(centre, pixels.size(), static_cast<float>(-degrees)).boundingRect2f();
-    const cv::Size turnedSize(static_cast<int>(std::ceil(box.width)) + 2, static_cast<int>(std::ceil(box.height)) + 2);
+    const cv::Rect2f box =
+        cv::RotatedRect(centre, pixels.size(), static_cast<float>(-degrees)).boundingRect2f();
+    const cv::Size turnedSize(static_cast<int>(std::ceil(box.width)) + 2,
+                              static_cast<int>(std::ceil(box.height)) + 2);
     turn.at<double>(0, 2) += turnedSize.width / 2.0 - centre.x;
     turn.at<double>(1, 2) += turnedSize.height / 2.0 - centre.y;
     cv::Mat turned;
@@ -80,8 +82,8 @@ QImage zoomBlur(const QImage& image, QPointF center, double amount) {
     // step^0 … step^(2^n − 1)) for n warps instead of 2^n.
     const double w = pixels.cols, h = pixels.rows;
     const double cx = center.x(), cy = center.y();
-    const double reach = std::max({std::hypot(cx, cy), std::hypot(w - cx, cy), std::hypot(cx, h - cy),
-                                   std::hypot(w - cx, h - cy), 1.0});
+    const double reach = std::max({std::hypot(cx, cy), std::hypot(w - cx, cy),
+                                   std::hypot(cx, h - cy), std::hypot(w - cx, h - cy), 1.0});
     const int passes = std::clamp(static_cast<int>(std::ceil(std::log2(amount + 1))), 1, 5);
     const int copies = 1 << passes;
     const double step = std::pow(1 + amount / reach, 1.0 / (copies - 1));
@@ -176,9 +178,12 @@ QImage mapColors(const QImage& image, F f) {
     for (int y = 0; y < out.height(); ++y) {
         auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
         for (int x = 0; x < out.width(); ++x) {
-            double r = qRed(line[x]) / 255.0, g = qGreen(line[x]) / 255.0, b = qBlue(line[x]) / 255.0;
+            double r = qRed(line[x]) / 255.0, g = qGreen(line[x]) / 255.0,
+                   b = qBlue(line[x]) / 255.0;
             f(r, g, b);
-            auto to8 = [](double v) { return static_cast<int>(std::lround(std::clamp(v, 0.0, 1.0) * 255)); };
+            auto to8 = [](double v) {
+                return static_cast<int>(std::lround(std::clamp(v, 0.0, 1.0) * 255));
+            };
             line[x] = qRgba(to8(r), to8(g), to8(b), qAlpha(line[x]));
         }
     }
