@@ -1,5 +1,7 @@
 #include "ImageFilters.h"
 
+#include "ScaleBilinear.h"
+
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
@@ -121,7 +123,8 @@ void drawScaled(const QImage& source, const QTransform& transform, QImage& desti
     const cv::Mat part = constView(src)(cv::Rect(x0, y0, x1 - x0, y1 - y0));
 
     // Downscaling: halve by exact 2×2 averages (OpenCV's fast path) while the scale is at most a
-    // half, so that the bilinear warp placing the result precisely never skips source pixels.
+    // half, so that the bilinear resampling placing the result precisely never skips source
+    // pixels.
     cv::Mat prepared = part;
     double fx = 1, fy = 1;  // part pixels per prepared pixel
     while (sx * fx <= 0.5 && sy * fy <= 0.5 && prepared.cols >= 2 && prepared.rows >= 2) {
@@ -132,14 +135,16 @@ void drawScaled(const QImage& source, const QTransform& transform, QImage& desti
         fy *= double(prepared.rows) / half.rows;
         prepared = half;
     }
-    // OpenCV puts pixel centres at whole coordinates, Qt pixel edges: a prepared centre q maps to
-    // the destination centre ((q + 0.5) f + x0) s + t − 0.5, relative to the area.
+    // The resampler (like OpenCV) puts pixel centres at whole coordinates, Qt at pixel edges: a
+    // prepared centre q maps to the destination centre ((q + 0.5) f + x0) s + t − 0.5, relative to
+    // the area.
     const double px = fx * sx, py = fy * sy;
     const double ox = 0.5 * px + x0 * sx + tx - 0.5 - area.left();
     const double oy = 0.5 * py + y0 * sy + ty - 0.5 - area.top();
     cv::Mat dst = view(destination)(cv::Rect(area.x(), area.y(), area.width(), area.height()));
-    cv::warpAffine(prepared, dst, cv::Matx23d(px, 0, ox, 0, py, oy), dst.size(), cv::INTER_LINEAR,
-                   cv::BORDER_REPLICATE);
+    scaleBilinear(prepared.ptr(), static_cast<std::ptrdiff_t>(prepared.step), prepared.cols,
+                  prepared.rows, dst.ptr(), static_cast<std::ptrdiff_t>(dst.step), dst.cols,
+                  dst.rows, ScaleMap{px, py, ox, oy});
 }
 
 QImage blendWithMask(const QImage& input, const QImage& background, const QImage& mask) {
