@@ -1,5 +1,7 @@
 #include "ImageFilters.h"
 
+#include "ScaleBilinear.h"
+
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
@@ -110,7 +112,8 @@ void drawScaled(const QImage& source, const QTransform& transform, QImage& desti
     if (!(sx > 0) || !(sy > 0)) return;
 
     // Downscaling: halve by exact 2×2 averages (OpenCV's fast path) while the scale is at most a
-    // half, so that the bilinear warp placing the result precisely never skips source pixels.
+    // half, so that the bilinear resampling placing the result precisely never skips source
+    // pixels.
     int step = 1;  // source pixels per halved pixel
     while (sx * step <= 0.5 && sy * step <= 0.5 && 2 * step <= src.width() &&
            2 * step <= src.height())
@@ -143,14 +146,16 @@ void drawScaled(const QImage& source, const QTransform& transform, QImage& desti
         prepared = half;
     }
     const double fx = step, fy = step;  // part pixels per prepared pixel
-    // OpenCV puts pixel centres at whole coordinates, Qt pixel edges: a prepared centre q maps to
-    // the destination centre ((q + 0.5) f + x0) s + t − 0.5, relative to the area.
+    // The resampler (like OpenCV) puts pixel centres at whole coordinates, Qt at pixel edges: a
+    // prepared centre q maps to the destination centre ((q + 0.5) f + x0) s + t − 0.5, relative to
+    // the area.
     const double px = fx * sx, py = fy * sy;
     const double ox = 0.5 * px + x0 * sx + tx - 0.5 - area.left();
     const double oy = 0.5 * py + y0 * sy + ty - 0.5 - area.top();
     cv::Mat dst = view(destination)(cv::Rect(area.x(), area.y(), area.width(), area.height()));
-    cv::warpAffine(prepared, dst, cv::Matx23d(px, 0, ox, 0, py, oy), dst.size(), cv::INTER_LINEAR,
-                   cv::BORDER_REPLICATE);
+    scaleBilinear(prepared.ptr(), static_cast<std::ptrdiff_t>(prepared.step), prepared.cols,
+                  prepared.rows, dst.ptr(), static_cast<std::ptrdiff_t>(dst.step), dst.cols,
+                  dst.rows, ScaleMap{px, py, ox, oy});
 }
 
 QImage blendWithMask(const QImage& input, const QImage& background, const QImage& mask) {

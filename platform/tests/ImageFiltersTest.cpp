@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QPainter>
+#include <algorithm>
+#include <cstdlib>
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
 
 namespace {
 
@@ -107,6 +111,109 @@ TEST(ImageFilters, DrawScaledInPiecesMatchesDrawnAtOnce) {
                     worst = std::max(worst, std::abs(int((whole.pixel(x, y) >> shift) & 0xFF) -
                                                      int((pieces.pixel(x, y) >> shift) & 0xFF)));
         EXPECT_LE(worst, 1);
+    }
+}
+
+// Premultiplied ramps that turn back and forth (triangle waves), with alpha from clear to opaque
+// and blue always equal to alpha, the brightest a translucent colour can be. No channel changes by
+// more than 16 from one pixel to the next, so sampling 1/32 pixel apart moves it by less than 1.
+QImage translucentRamps(QSize size) {
+    auto wave = [](int t) { return std::abs(t % 510 - 255); };
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x) {
+            const int a = wave(3 * x + 7 * y + 60);
+            image.setPixel(
+                x, y,
+                qRgba(wave(5 * x + 9 * y) * a / 255, wave(9 * x + 2 * y + 100) * a / 255, a, a));
+        }
+    return image;
+}
+
+// What the OpenCV warp drew before drawScaled had its own resampler: halved by area averages while
+// the scale is at most a half, then warped bilinearly with edges repeated. The halving matches
+// drawScaled's only where all of the source is drawn, as in the case below that needs it.
+QImage warpedByOpenCv(const QImage& source, double sx, double sy, double tx, double ty,
+                      QSize size) {
+    cv::Mat src(source.height(), source.width(), CV_8UC4, const_cast<uchar*>(source.constBits()),
+                static_cast<std::size_t>(source.bytesPerLine()));
+    double fx = 1, fy = 1;
+    while (sx * fx <= 0.5 && sy * fy <= 0.5 && src.cols >= 2 && src.rows >= 2) {
+        cv::Mat half;
+        cv::resize(src, half, cv::Size(src.cols / 2, src.rows / 2), 0, 0, cv::INTER_AREA);
+        fx *= double(src.cols) / half.cols;
+        fy *= double(src.rows) / half.rows;
+        src = half;
+    }
+    const double px = fx * sx, py = fy * sy;
+    QImage out(size, QImage::Format_ARGB32_Premultiplied);
+    cv::Mat dst(out.height(), out.width(), CV_8UC4, out.bits(),
+                static_cast<std::size_t>(out.bytesPerLine()));
+    cv::warpAffine(src, dst, cv::Matx23d(px, 0, 0.5 * px + tx - 0.5, 0, py, 0.5 * py + ty - 0.5),
+                   dst.size(), cv::INTER_LINEAR, cv::BORDER_REPLICATE);
+    return out;
+}
+
+TEST(ImageFilters, DrawScaledMatchesTheAffineWarpWithinOne) {
+    struct Case {
+        const char* name;
+        QSize source, canvas;
+        double sx, sy, tx, ty;
+        QRect clip;     // empty: the whole canvas
+        int tolerance;  // per channel
+    };
+    const Case cases[] = {
+        {"0.9 at a fractional offset", {60, 40}, {64, 48}, 0.9, 0.9, 3.3, 2.6, {}, 1},
+        {"1 at a whole offset copies, edges repeated", {60, 40}, {64, 48}, 1, 1, 2, 3, {}, 0},
+        {"1 at a fractional offset", {60, 40}, {64, 48}, 1, 1, 2.25, 1.5, {}, 1},
+        {"1.7, the source reaching past the canvas",
+         {60, 40},
+         {64, 48},
+         1.7,
+         1.7,
+         -10.4,
+         -6.2,
+         {},
+         1},
+        {"0.6", {60, 40}, {64, 48}, 0.6, 0.6, 4.7, 3.1, {}, 1},
+        {"0.3, halved first", {60, 40}, {64, 48}, 0.3, 0.3, 1.5, 2.25, {}, 1},
+        {"wider than tall", {60, 40}, {64, 48}, 1.25, 0.8, -2.5, 0.4, {}, 1},
+        {"a clip inside the canvas", {60, 40}, {64, 48}, 0.9, 0.9, -4.2, 3.7, {20, 10, 25, 30}, 1},
+        {"large enough for bands", {700, 400}, {640, 360}, 0.9, 0.9, 1.3, -2.7, {}, 1},
+        // At the pictures' edges, where reading a pixel too far shows under AddressSanitizer.
+        {"a one-pixel source enlarged", {1, 1}, {8, 8}, 7, 7, 0.5, 0.5, {}, 0},
+        {"a one-pixel source reduced", {1, 1}, {8, 8}, 0.3, 0.3, 2, 2, {}, 0},
+        {"the far corner only", {9, 5}, {12, 8}, 0.9, 0.9, 4.6, 3.9, {11, 7, 1, 1}, 1},
+        {"the far columns, copied past the source", {9, 5}, {12, 8}, 1, 1, 1, -2, {10, 0, 2, 8}, 0},
+        {"a source one pixel high", {9, 1}, {12, 8}, 1.3, 0.9, 0.4, 0.6, {}, 1},
+    };
+    const QRgb untouched = qRgba(0, 0, 0, 77);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QImage source = translucentRamps(c.source);
+        const QRect clip = c.clip.isEmpty() ? QRect(QPoint(), c.canvas) : c.clip;
+        QImage canvas(c.canvas, QImage::Format_ARGB32_Premultiplied);
+        canvas.fill(untouched);
+        drawScaled(source, QTransform(c.sx, 0, 0, c.sy, c.tx, c.ty), canvas, clip);
+        const QImage expected = warpedByOpenCv(source, c.sx, c.sy, c.tx, c.ty, c.canvas);
+
+        int worst = 0, overAlpha = 0, outside = 0;
+        for (int y = 0; y < canvas.height(); ++y)
+            for (int x = 0; x < canvas.width(); ++x) {
+                const QRgb got = canvas.pixel(x, y);
+                if (std::max({qRed(got), qGreen(got), qBlue(got)}) > qAlpha(got)) ++overAlpha;
+                if (!clip.contains(x, y)) {
+                    outside += got != untouched;
+                    continue;
+                }
+                const QRgb want = expected.pixel(x, y);
+                worst = std::max(
+                    {worst, std::abs(qRed(got) - qRed(want)), std::abs(qGreen(got) - qGreen(want)),
+                     std::abs(qBlue(got) - qBlue(want)), std::abs(qAlpha(got) - qAlpha(want))});
+            }
+        EXPECT_LE(worst, c.tolerance);
+        EXPECT_EQ(overAlpha, 0) << "pixels with a channel above alpha";
+        EXPECT_EQ(outside, 0) << "pixels changed outside the clip";
     }
 }
 
