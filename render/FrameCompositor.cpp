@@ -225,26 +225,28 @@ void FrameCompositor::drawFrame(QImage& canvas, const QImage& source, const Card
     if (!blurs) {
         // Away from its rounded corners and antialiased edges the card is the placed recording
         // itself (a recording has no transparency): that part is drawn straight onto the canvas,
-        // and only the thin rim around it goes through the rasterizer, a piece at a time.
+        // and only the thin rim around it goes through the rasterizer.
         const double r = std::max(m_style.cornerRadius, 0.0) + 1;
         QRegion inside;
         inside += pixelsWithin(rect.adjusted(1, r, -1, -r));
         inside += pixelsWithin(rect.adjusted(r, 1, -r, -1));
         inside &= visible;
         for (const QRect& part : inside) platform::drawScaled(source, toCanvas, canvas, part);
+        const QRegion rim = QRegion(visible) - inside;
+        if (m_layer.size() != visible.size() || !m_layer.isDetached())
+            m_layer = QImage(visible.size(), QImage::Format_ARGB32_Premultiplied);
+        const QTransform toLayer = toCanvas * QTransform::fromTranslate(-visible.x(), -visible.y());
+        for (const QRect& part : rim)
+            platform::drawScaled(source, toLayer, m_layer, part.translated(-visible.topLeft()));
+        // One pass of the rasterizer for the whole rim: each pass has a fixed cost well above
+        // that of the rim's few pixels.
         QPainter p(&canvas);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
-        for (const QRect& part : QRegion(visible) - inside) {
-            if (m_layer.size() != part.size() || !m_layer.isDetached())
-                m_layer = QImage(part.size(), QImage::Format_ARGB32_Premultiplied);
-            platform::drawScaled(source, toCanvas * QTransform::fromTranslate(-part.x(), -part.y()),
-                                 m_layer, m_layer.rect());
-            p.setClipRect(part);
-            p.setBrush(QBrush(m_layer));
-            p.setBrushOrigin(part.topLeft());
-            p.drawRoundedRect(rect, m_style.cornerRadius, m_style.cornerRadius);
-        }
+        p.setClipRegion(rim);
+        p.setBrush(QBrush(m_layer));
+        p.setBrushOrigin(visible.topLeft());
+        p.drawRoundedRect(rect, m_style.cornerRadius, m_style.cornerRadius);
         return;
     }
 
@@ -275,15 +277,28 @@ QImage FrameCompositor::compose(const QImage& source, const CameraRig::State& ca
                                 const Overlays& overlays, const std::optional<Motion>& motion) {
     const Card c = card(camera);
     QImage canvas = takeBuffer();
-    // A recording covering the canvas hides the whole background.
-    if ((m_style.motionBlur && motion) || !coversCanvas(c))
-        std::memcpy(canvas.bits(), m_background.constBits(),
-                    static_cast<std::size_t>(canvas.sizeInBytes()));
-
     const QRectF rect(c.origin.x, c.origin.y, c.w, c.h);
     const bool underCard = c.origin.x <= 0 && c.origin.y <= 0 && c.origin.x + c.w >= m_outW &&
                            c.origin.y + c.h >= m_outH;
-    if (!underCard && m_style.shadowOpacity > 0) drawShadow(canvas, rect);
+    const bool shadowed = !underCard && m_style.shadowOpacity > 0;
+    auto copy = [&](const QImage& from) {
+        std::memcpy(canvas.bits(), from.constBits(),
+                    static_cast<std::size_t>(canvas.sizeInBytes()));
+    };
+    if (shadowed && rect == m_lastCard) {
+        // The second frame in the same place: from here on the shadow is drawn once.
+        if (m_backdrop.isNull() || m_backdropCard != rect) {
+            m_backdrop = m_background.copy();
+            drawShadow(m_backdrop, rect);
+            m_backdropCard = rect;
+        }
+        copy(m_backdrop);
+    } else if ((m_style.motionBlur && motion) || !coversCanvas(c)) {
+        // A recording covering the canvas hides the whole background.
+        copy(m_background);
+        if (shadowed) drawShadow(canvas, rect);
+    }
+    m_lastCard = rect;
     drawFrame(canvas, source, c, motion);
 
     QPainter p(&canvas);

@@ -20,7 +20,7 @@
 namespace mirvo {
 
 class FrameCompositor {
-public:
+  public:
     struct CursorState {
         Vec2 pos;                     // recorded pixels
         std::string style = "arrow";  // "arrow", "iBeam" or "pointingHand"
@@ -92,7 +92,7 @@ public:
     const QImage& chapterImage(const std::string& title);
     std::size_t captionCacheSize() const { return m_captionCache.size(); }
 
-private:
+  private:
     struct ShadowPatch;
 
     QImage takeBuffer();
@@ -100,7 +100,8 @@ private:
     void drawShadow(QImage& canvas, const QRectF& cardRect);
     void drawFrame(QImage& canvas, const QImage& source, const Card& card,
                    const std::optional<Motion>& motion);
-    void drawRipples(QPainter& p, const Card& card, double zoom, const std::vector<Ripple>& ripples);
+    void drawRipples(QPainter& p, const Card& card, double zoom,
+                     const std::vector<Ripple>& ripples);
     void drawPointer(QPainter& p, const Card& card, double zoom, const CursorState& cursor);
     void drawWebcam(QImage& canvas, const Webcam& webcam);
     void drawLabels(QPainter& p, const Overlays& overlays);
@@ -124,6 +125,11 @@ private:
     // the compositor holds several.
     std::array<QImage, 5> m_frames;
     QImage m_layer;  // the placed recording before its corners are rounded
+    // The background with the card's shadow, kept while the card stays where it was: most frames
+    // of a recording are not zooming.
+    QImage m_backdrop;
+    QRectF m_backdropCard;
+    QRectF m_lastCard;
 };
 
 }  // namespace mirvo

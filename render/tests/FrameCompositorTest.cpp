@@ -30,7 +30,8 @@ QImage recording(int w, int h) {
     QPainter p(&image);
     p.fillRect(0, 0, w, h / 12, QColor(60, 64, 80));
     p.fillRect(w / 10, h / 4, w / 5, h / 12, QColor(80, 110, 240));
-    for (int i = 0; i < 6; ++i) p.fillRect(w / 2, h / 4 + i * h / 14, w / 3, h / 40, QColor(180, 184, 196));
+    for (int i = 0; i < 6; ++i)
+        p.fillRect(w / 2, h / 4 + i * h / 14, w / 3, h / 40, QColor(180, 184, 196));
     return image;
 }
 
@@ -70,7 +71,8 @@ TEST(FrameCompositorCard, BlendsFromCentredToFollowing) {
     struct Case {
         double zoom, weight;
     };
-    for (const Case& k : {Case{0.96, 0}, Case{1.0, 0.5}, Case{1.02, 0.84375}, Case{1.04, 1}, Case{2, 1}}) {
+    for (const Case& k :
+         {Case{0.96, 0}, Case{1.0, 0.5}, Case{1.02, 0.84375}, Case{1.04, 1}, Case{2, 1}}) {
         const auto card = c.card({{0, 0}, k.zoom});
         const double centred = (1920 - card.w) / 2;
         if (std::abs(centred) > 1e-9) {
@@ -113,7 +115,8 @@ TEST(FrameCompositor, ShadowFallsUnderTheCardOnly) {
         EXPECT_EQ(below.red() < 250, k.darkBelow) << below.name().toStdString();
         EXPECT_EQ(above.red() < 250, k.darkAbove) << above.name().toStdString();
         EXPECT_EQ(frame.pixelColor(2, 2), QColor(Qt::white));  // far away: the background
-        EXPECT_EQ(frame.pixelColor(x, static_cast<int>(card.origin.y + card.h / 2)), QColor(Qt::red));
+        EXPECT_EQ(frame.pixelColor(x, static_cast<int>(card.origin.y + card.h / 2)),
+                  QColor(Qt::red));
     }
     // A card covering the canvas casts nothing: its rounded corners show the plain background.
     StyleSpec fill = plainStyle();
@@ -132,9 +135,11 @@ TEST(FrameCompositor, RoundedCornersShowTheBackground) {
     FrameCompositor c({640, 360, 30}, style, {320, 180});
     const QImage frame = c.compose(solid(320, 180, Qt::red), {{160, 90}, 1});
     const auto card = c.card({{160, 90}, 1});
-    const QColor corner = frame.pixelColor(static_cast<int>(card.origin.x + 2), static_cast<int>(card.origin.y + 2));
+    const QColor corner =
+        frame.pixelColor(static_cast<int>(card.origin.x + 2), static_cast<int>(card.origin.y + 2));
     EXPECT_EQ(corner, QColor(Qt::blue));
-    const QColor edge = frame.pixelColor(static_cast<int>(card.origin.x + 2), static_cast<int>(card.origin.y + card.h / 2));
+    const QColor edge = frame.pixelColor(static_cast<int>(card.origin.x + 2),
+                                         static_cast<int>(card.origin.y + card.h / 2));
     EXPECT_EQ(edge, QColor(Qt::red));
 }
 
@@ -196,6 +201,29 @@ TEST(FrameCompositor, FramesHandedOutAreNeverReusedUnderTheCaller) {
     EXPECT_EQ(first, snapshot);
 }
 
+// Whatever a compositor keeps from frame to frame (the shadowed backdrop of a card that stays put,
+// its pool of buffers, some still held by the caller) must never show: every frame equals the same
+// frame composed by a fresh compositor.
+TEST(FrameCompositor, ASequenceComposesLikeFreshFrames) {
+    StyleSpec style = plainStyle("#3050A0");
+    style.padding = 0.1;
+    style.shadowOpacity = 0.5;
+    style.shadowRadius = 16;
+    const QImage source = recording(320, 180);
+    const CameraRig::State wide{{160, 90}, 1}, nearer{{140, 80}, 1.1}, covering{{200, 120}, 3};
+    const CameraRig::State sequence[] = {wide, wide,     wide, nearer, nearer,
+                                         wide, covering, wide, wide};
+    FrameCompositor running({320, 180, 30}, style, {320, 180});
+    std::vector<QImage> held;
+    for (std::size_t i = 0; i < std::size(sequence); ++i) {
+        SCOPED_TRACE(i);
+        const QImage frame = running.compose(source, sequence[i]);
+        FrameCompositor fresh({320, 180, 30}, style, {320, 180});
+        EXPECT_EQ(frame, fresh.compose(source, sequence[i]));
+        if (i % 2) held.push_back(frame);
+    }
+}
+
 TEST(FrameCompositor, CardFramesFadeOverTheBackground) {
     FrameCompositor c({480, 270, 30}, plainStyle("#101218"), {1920, 1080});
     const TextCard card{"Ship it", std::string("in three steps"), 2.2, "classic", "#7C6CFF"};
@@ -206,7 +234,7 @@ TEST(FrameCompositor, CardFramesFadeOverTheBackground) {
 
 // A segmenter that finds a person in the left half of every picture.
 class LeftHalfPerson final : public PersonSegmenter {
-public:
+  public:
     std::optional<QImage> segment(const QImage& picture) override {
         QImage mask(picture.size(), QImage::Format_Grayscale8);
         mask.fill(0);
@@ -253,7 +281,8 @@ TEST(FrameCompositorGolden, EveryOverlay) {
 
 TEST(FrameCompositorGolden, BubbleWithInjectedMatte) {
     StyleSpec style = plainStyle("#1C1E24");
-    FrameCompositor c({480, 270, 30}, style, {960, 540}, std::make_unique<PersonMatte>(std::make_unique<LeftHalfPerson>()));
+    FrameCompositor c({480, 270, 30}, style, {960, 540},
+                      std::make_unique<PersonMatte>(std::make_unique<LeftHalfPerson>()));
     FrameCompositor::Overlays o;
     WebcamPlan plan;
     plan.corner = "topLeft";
