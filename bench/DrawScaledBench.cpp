@@ -10,20 +10,12 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "bench/ScreenPicture.h"
 #include "platform/ImageFilters.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-QImage screenLike(int w, int h) {
-    QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
-    image.fill(QColor(246, 247, 250));
-    QPainter p(&image);
-    for (int i = 0; i < 60; ++i)
-        p.fillRect((i * 97) % w, (i * 53) % h, w / 7, h / 40, QColor(60 + i * 3, 90, 200 - i * 2));
-    return image;
-}
 
 cv::Mat view(QImage& image) {
     return cv::Mat(image.height(), image.width(), CV_8UC4, image.bits(),
@@ -35,7 +27,7 @@ void BM_DrawScaled(benchmark::State& state) {
     const int previousThreads = cv::getNumThreads();
     if (threads > 0) cv::setNumThreads(threads);
 
-    QImage source = screenLike(1920, 1080);
+    QImage source = screenPicture(1920, 1080);
     QImage ours(1920, 1080, QImage::Format_ARGB32_Premultiplied);
     QImage warped(1920, 1080, QImage::Format_ARGB32_Premultiplied);
     const double scale = 0.9, tx = 96.3, ty = 54.7;

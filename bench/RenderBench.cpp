@@ -8,21 +8,13 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "bench/ScreenPicture.h"
 #include "render/FrameCompositor.h"
 
 namespace {
 
 using namespace mirvo;
 using Clock = std::chrono::steady_clock;
-
-QImage recording(int w, int h) {
-    QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
-    image.fill(QColor(246, 247, 250));
-    QPainter p(&image);
-    for (int i = 0; i < 40; ++i)
-        p.fillRect((i * 97) % w, (i * 53) % h, w / 6, h / 30, QColor(60 + i * 4, 90, 200 - i * 3));
-    return image;
-}
 
 // Seconds per resize of the recording to the card size, the reference of this run.
 double resizeSeconds(const QImage& source, QSize card) {
@@ -46,7 +38,7 @@ void BM_Compose(benchmark::State& state) {
     StyleSpec style;
     style.motionBlur = mode == motion;
     FrameCompositor compositor({w, h, 60}, style, {w, h});
-    const QImage source = recording(w, h);
+    const QImage source = screenPicture(w, h);
     const CameraRig::State camera{{w * 0.4, h * 0.45}, 1.0};
 
     FrameCompositor::Overlays extra;
@@ -56,7 +48,7 @@ void BM_Compose(benchmark::State& state) {
         extra.keystroke = FrameCompositor::Label{"Ctrl+S", 1};
         extra.caption = FrameCompositor::Label{"Save the file before you close it", 1};
         extra.chapter = FrameCompositor::Label{"Saving", 1};
-        extra.webcam = FrameCompositor::Webcam{recording(1280, 720), WebcamPlan{}};
+        extra.webcam = FrameCompositor::Webcam{screenPicture(1280, 720), WebcamPlan{}};
     }
     std::optional<FrameCompositor::Motion> move;
     if (mode == motion) move = FrameCompositor::Motion{14, 6, 4};
