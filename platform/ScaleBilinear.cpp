@@ -9,6 +9,8 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/PictureBands.h"
+
 namespace mirvo::platform {
 
 namespace {
@@ -250,12 +252,11 @@ void scaleBilinear(const std::uint8_t* src, std::ptrdiff_t srcStride, int srcWid
             resampleRows(source, target, columns, down, from, to);
     };
 
-    // Bands of rows side by side, as many as OpenCV's pool has threads and a little more so that
-    // a thread slowed by the rest of the export does not hold up the frame. Each band filters its
-    // first source rows afresh, so bands are not cut thinner than needed.
+    // Bands of rows side by side. Each band filters its first source rows afresh, so bands are
+    // not cut thinner than needed.
     const std::int64_t area = std::int64_t{dstWidth} * dstHeight;
     const std::int64_t bands =
-        std::min<std::int64_t>({area / kBandArea, dstHeight / 8, 2 * cv::getNumThreads()});
+        std::min<std::int64_t>({area / kBandArea, dstHeight / 8, kMaxPictureBands});
     if (bands <= 1) {
         draw(0, dstHeight);
         return;

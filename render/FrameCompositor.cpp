@@ -208,6 +208,17 @@ bool FrameCompositor::coversCanvas(const Card& card) const {
     return covers && cornersHidden;
 }
 
+// The canvas pixels that the card covers completely, away from its rounded corners and its
+// antialiased edges.
+QRegion FrameCompositor::insideOf(const Card& card, const QRect& canvas) const {
+    const QRectF rect(card.origin.x, card.origin.y, card.w, card.h);
+    const double r = std::max(m_style.cornerRadius, 0.0) + 1;
+    QRegion inside;
+    inside += pixelsWithin(rect.adjusted(1, r, -1, -r));
+    inside += pixelsWithin(rect.adjusted(r, 1, -r, -1));
+    return inside & canvas;
+}
+
 void FrameCompositor::drawFrame(QImage& canvas, const QImage& source, const Card& card,
                                 const std::optional<Motion>& motion) {
     const QRectF rect(card.origin.x, card.origin.y, card.w, card.h);
@@ -226,11 +237,7 @@ void FrameCompositor::drawFrame(QImage& canvas, const QImage& source, const Card
         // Away from its rounded corners and antialiased edges the card is the placed recording
         // itself (a recording has no transparency): that part is drawn straight onto the canvas,
         // and only the thin rim around it goes through the rasterizer.
-        const double r = std::max(m_style.cornerRadius, 0.0) + 1;
-        QRegion inside;
-        inside += pixelsWithin(rect.adjusted(1, r, -1, -r));
-        inside += pixelsWithin(rect.adjusted(r, 1, -r, -1));
-        inside &= visible;
+        const QRegion inside = insideOf(card, canvas.rect());
         for (const QRect& part : inside) platform::drawScaled(source, toCanvas, canvas, part);
         const QRegion rim = QRegion(visible) - inside;
         if (m_layer.size() != visible.size() || !m_layer.isDetached())
@@ -281,9 +288,19 @@ QImage FrameCompositor::compose(const QImage& source, const CameraRig::State& ca
     const bool underCard = c.origin.x <= 0 && c.origin.y <= 0 && c.origin.x + c.w >= m_outW &&
                            c.origin.y + c.h >= m_outH;
     const bool shadowed = !underCard && m_style.shadowOpacity > 0;
+    // What the card will cover completely is left out: it is drawn over anyway.
+    const bool blurs = m_style.motionBlur && motion;
+    const QRegion uncovered =
+        blurs ? QRegion(canvas.rect()) : QRegion(canvas.rect()) - insideOf(c, canvas.rect());
     auto copy = [&](const QImage& from) {
-        std::memcpy(canvas.bits(), from.constBits(),
-                    static_cast<std::size_t>(canvas.sizeInBytes()));
+        const auto line = static_cast<std::size_t>(canvas.bytesPerLine());
+        const std::size_t pixel = sizeof(QRgb);
+        uchar* to = canvas.bits();
+        for (const QRect& part : uncovered)
+            for (int y = part.top(); y <= part.bottom(); ++y)
+                std::memcpy(to + y * line + part.left() * pixel,
+                            from.constBits() + y * line + part.left() * pixel,
+                            part.width() * pixel);
     };
     if (shadowed && rect == m_lastCard) {
         // The second frame in the same place: from here on the shadow is drawn once.
@@ -293,7 +310,7 @@ QImage FrameCompositor::compose(const QImage& source, const CameraRig::State& ca
             m_backdropCard = rect;
         }
         copy(m_backdrop);
-    } else if ((m_style.motionBlur && motion) || !coversCanvas(c)) {
+    } else if (blurs || !coversCanvas(c)) {
         // A recording covering the canvas hides the whole background.
         copy(m_background);
         if (shadowed) drawShadow(canvas, rect);

@@ -6,6 +6,7 @@
 // serves one canvas, style and recorded-frame size; what depends only on those is built once.
 // Used by one thread at a time (the export task, or the preview's queue); needs a QGuiApplication.
 #include <QImage>
+#include <QRegion>
 #include <array>
 #include <map>
 #include <memory>
@@ -97,6 +98,7 @@ class FrameCompositor {
 
     QImage takeBuffer();
     bool coversCanvas(const Card& card) const;
+    QRegion insideOf(const Card& card, const QRect& canvas) const;
     void drawShadow(QImage& canvas, const QRectF& cardRect);
     void drawFrame(QImage& canvas, const QImage& source, const Card& card,
                    const std::optional<Motion>& motion);

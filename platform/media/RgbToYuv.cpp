@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <opencv2/core.hpp>
 
+#include "platform/PictureBands.h"
+
 namespace mirvo::platform {
 
 // Pixels are read as native words 0xAARRGGBB, which are bytes B, G, R, A only here.
@@ -165,9 +167,8 @@ void bgraToYuv420p(const std::uint8_t* bgra, int bgraStride, std::uint8_t* y, in
         convertPairs(pic, 0, pairs);
         return;
     }
-    // Bands of whole row pairs, so that each starts at an even row and owns its chroma rows. A few
-    // bands a thread even out threads that the encoder or another process keeps busy.
-    const int bands = std::min(pairs, 4 * std::max(1, cv::getNumThreads()));
+    // Bands of whole row pairs, so that each starts at an even row and owns its chroma rows.
+    const int bands = std::min(pairs, kMaxPictureBands);
     cv::parallel_for_(
         cv::Range(0, pairs), [&](const cv::Range& r) { convertPairs(pic, r.start, r.end); }, bands);
 }

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <thread>
+#include <opencv2/core.hpp>
 #include <vector>
+
+#include "platform/PictureBands.h"
 
 namespace mirvo::platform {
 
@@ -79,17 +81,13 @@ void yuv422p10ToBgra(const std::uint16_t* y, int yStride, const std::uint16_t* u
                 reinterpret_cast<std::uint32_t*>(out + static_cast<std::ptrdiff_t>(outStride) * r),
                 width, k, chroma.data(), chroma.data() + width);
     };
-    // A few bands side by side: enough to keep pace with decoding, while the encoder's and the
-    // compositor's threads keep the other cores. Small pictures are not worth a thread.
-    const int bands =
-        height * width >= 640 * 360
-            ? static_cast<int>(std::clamp(std::thread::hardware_concurrency() / 4, 1u, 2u))
-            : 1;
-    std::vector<std::thread> helpers;
-    for (int b = 1; b < bands; ++b)
-        helpers.emplace_back(rows, height * b / bands, height * (b + 1) / bands);
-    rows(0, height / bands);
-    for (std::thread& t : helpers) t.join();
+    // Small pictures are not worth waking threads for.
+    if (width * height < 640 * 360) {
+        rows(0, height);
+        return;
+    }
+    cv::parallel_for_(
+        cv::Range(0, height), [&](const cv::Range& r) { rows(r.start, r.end); }, kMaxPictureBands);
 }
 
 }  // namespace mirvo::platform

@@ -1,7 +1,7 @@
 #pragma once
 // A fast conversion of the recording master's pictures (10-bit 4:2:2, limited range) to 32-bit
-// BGRA, on all cores. swscale's full-chroma path, the only one of its paths that does not smear
-// colour by a pixel, costs several times more; this interpolates chroma linearly between its
+// BGRA, on a couple of cores. swscale's full-chroma path, the only one of its paths that does not
+// smear colour by a pixel, costs several times more; this interpolates chroma linearly between its
 // co-sited samples instead.
 #include <cstdint>
 
