@@ -6,6 +6,7 @@
 
 #include <QProcess>
 #include <chrono>
+#include <sys/resource.h>
 #include <filesystem>
 
 #include "platform/media/VideoEncoder.h"
@@ -57,6 +58,14 @@ double seconds(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
+// Processor seconds (user and system) used so far by this process, or by the children it waited for.
+double cpuSeconds(int who) {
+    rusage use{};
+    getrusage(who, &use);
+    auto secs = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) * 1e-6; };
+    return secs(use.ru_utime) + secs(use.ru_stime);
+}
+
 // Seconds for ffmpeg to encode `input` to `output` with the exporter's encoder settings.
 double transcodeSeconds(const std::filesystem::path& input, const std::filesystem::path& output,
                         const OutputSpec& spec) {
@@ -84,13 +93,20 @@ void BM_ExportAgainstTranscode(benchmark::State& state) {
     const Recording& rec = recording();
     const auto exported = rec.dir / "export.mp4";
     double exportTime = 0, transcodeTime = 0, recodeTime = 0;
+    double exportCpu = 0, transcodeCpu = 0, recodeCpu = 0;
     for (auto _ : state) {
+        double cpu = cpuSeconds(RUSAGE_SELF);
         const auto start = Clock::now();
         OfflineExporter(rec.bundle, rec.plan).exportTo(exported);
         exportTime = seconds(start);
+        exportCpu = cpuSeconds(RUSAGE_SELF) - cpu;
+        cpu = cpuSeconds(RUSAGE_CHILDREN);
         transcodeTime = transcodeSeconds(rec.bundle.screenMovieURL(), rec.dir / "transcode.mp4",
                                          rec.plan.output);
+        transcodeCpu = cpuSeconds(RUSAGE_CHILDREN) - cpu;
+        cpu = cpuSeconds(RUSAGE_CHILDREN);
         recodeTime = transcodeSeconds(exported, rec.dir / "recode.mp4", rec.plan.output);
+        recodeCpu = cpuSeconds(RUSAGE_CHILDREN) - cpu;
         if (transcodeTime < 0 || recodeTime < 0) state.SkipWithError("ffmpeg failed");
     }
     state.counters["export_s"] = exportTime;
@@ -98,6 +114,12 @@ void BM_ExportAgainstTranscode(benchmark::State& state) {
     state.counters["x_transcode"] = exportTime / transcodeTime;
     state.counters["recode_s"] = recodeTime;
     state.counters["x_recode"] = exportTime / recodeTime;
+    // Processor time, which a busy shared machine disturbs far less than elapsed time.
+    state.counters["export_cpu_s"] = exportCpu;
+    state.counters["transcode_cpu_s"] = transcodeCpu;
+    state.counters["recode_cpu_s"] = recodeCpu;
+    state.counters["cpu_x_transcode"] = exportCpu / transcodeCpu;
+    state.counters["cpu_x_recode"] = exportCpu / recodeCpu;
 }
 BENCHMARK(BM_ExportAgainstTranscode)->Iterations(1)->Unit(benchmark::kSecond);
 
