@@ -37,13 +37,16 @@ __attribute__((target_clones("avx2", "default"))) void convertRow(
     const std::uint16_t* y, const std::uint16_t* u, const std::uint16_t* v, std::uint32_t* out,
     int width, const Coefficients& k, std::int32_t* cb2, std::int32_t* cr2) {
     const int pairs = width / 2;
-    for (int i = 0; i < pairs; ++i) {
-        const int next = 2 * i + 2 < width ? i + 1 : i;
+    // Every pair but an even width's last has a next sample; that one keeps the loop branch-free.
+    const int withNext = width % 2 ? pairs : pairs - 1;
+    auto spread = [&](int i, int next) {
         cb2[2 * i] = 2 * u[i] - 1024;
         cr2[2 * i] = 2 * v[i] - 1024;
         cb2[2 * i + 1] = u[i] + u[next] - 1024;
         cr2[2 * i + 1] = v[i] + v[next] - 1024;
-    }
+    };
+    for (int i = 0; i < withNext; ++i) spread(i, i + 1);
+    for (int i = std::max(withNext, 0); i < pairs; ++i) spread(i, i);
     if (width % 2) {
         cb2[width - 1] = 2 * u[pairs] - 1024;
         cr2[width - 1] = 2 * v[pairs] - 1024;
