@@ -103,9 +103,7 @@ MusicPlan buildMusicPlan(const MusicInfo& music, const std::vector<SpeedSegment>
     // Start on the beat nearest the chosen start (possibly half a beat before it).
     plan.sourceOffset = grid.phase;
     if (grid.phase < music.start && grid.period > kMinBeatPeriod)
-        plan.sourceOffset = std::max(
-            grid.phase + grid.period * std::round((music.start - grid.phase) / grid.period),
-            grid.phase);
+        plan.sourceOffset = std::max(grid.nearestBeat(music.start), grid.phase);
     plan.fadeIn = kFadeIn;
     plan.fadeOut = std::min(kFadeOutShare * remap.outputDuration(), kMaxFadeOut);
     if (music.end > music.start + kMinSection) plan.playDuration = music.end - plan.sourceOffset;
