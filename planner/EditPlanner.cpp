@@ -5,7 +5,6 @@ namespace mirvo::EditPlanner {
 namespace {
 constexpr double kSpeechPad = 0.25;
 constexpr double kBeatTolerance = 0.22;
-constexpr double kRampDuration = 0.35;
 }  // namespace
 
 EditPlan plan(const Inputs& in) {

@@ -19,7 +19,6 @@ constexpr double kMinCut = 0.6;
 constexpr double kSameBoundary = 1e-6;
 constexpr double kMinSegment = 0.05;
 constexpr double kRunJoin = 1e-9;
-constexpr double kRamp = 0.35;
 
 struct Piece {
     double start, end, speed;
@@ -166,7 +165,7 @@ std::vector<SpeedSegment> snapToBeats(std::vector<SpeedSegment> segments, double
             ++runEnd;
         const std::vector<SpeedSegment> run(segments.begin() + static_cast<std::ptrdiff_t>(runStart),
                                             segments.begin() + static_cast<std::ptrdiff_t>(runEnd));
-        const double d = RemapCurve(run, kRamp).outputDuration();
+        const double d = RemapCurve(run, kRampDuration).outputDuration();
         const double e = o + d;
         const double target = period * std::round(e / period);
         const double delta = target - o;
