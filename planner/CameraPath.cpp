@@ -10,7 +10,6 @@ namespace mirvo::EditPlanner {
 namespace {
 
 constexpr double kHeroReach = 0.08;
-constexpr double kEditReach = 0.35;
 constexpr double kZoomedAbove = 1.05;
 constexpr double kMinFocusWidth = 60;
 constexpr double kMaxAutoZoom = 1.9;

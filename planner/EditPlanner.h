@@ -77,6 +77,10 @@ std::vector<Moment> detectMoments(const std::vector<InputEvent>& events, const S
                                   const std::vector<FramingHint>& framingHints);
 std::optional<Rect> sanitizedHint(const std::optional<Rect>& rect, const SessionMeta& meta);
 
+// How far from a moment's time a zoom edit, deletion or disabling still reaches it. Edits and
+// the camera must agree, or a zoom the user switched off would come back.
+inline constexpr double kEditReach = 0.35;
+
 std::vector<Moment> applyZoomEdits(std::vector<Moment> moments, const Overrides& overrides,
                                    const std::vector<InputEvent>& events);
 

@@ -9,7 +9,6 @@ namespace mirvo::EditPlanner {
 
 namespace {
 
-constexpr double kEditReach = 0.35;
 constexpr double kAddedLength = 0.12;
 
 // Where the pointer is at t: the first move at or after t, else the last move before it.
