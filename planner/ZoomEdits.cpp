@@ -11,14 +11,11 @@ namespace {
 
 constexpr double kAddedLength = 0.12;
 
-// Where the pointer is at t: the first move at or after t, else the last move before it.
+// Where the pointer is at t: the first move at or after t, else the last move (all before t).
 Vec2 cursorPos(const std::vector<const InputEvent*>& moves, double t) {
     for (const InputEvent* m : moves)
         if (m->t >= t) return m->pos;
-    const InputEvent* last = nullptr;
-    for (const InputEvent* m : moves)
-        if (m->t <= t) last = m;
-    return last ? last->pos : Vec2{0, 0};
+    return moves.empty() ? Vec2{0, 0} : moves.back()->pos;
 }
 
 }  // namespace
