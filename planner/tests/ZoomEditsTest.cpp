@@ -1,25 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <optional>
-#include <ostream>
 #include <vector>
 
+#include "Printers.h"
 #include "Scenario.h"
 #include "planner/EditPlanner.h"
-
-namespace mirvo::EditPlanner {
-// Readable failures for whole-moment comparisons.
-static void PrintTo(const Moment& m, std::ostream* os) {
-    static const char* const kKinds[] = {"click", "typing", "scroll", "added"};
-    *os << kKinds[static_cast<int>(m.kind)] << " [" << m.start << ", " << m.end << "] at ("
-        << m.pos.x << ", " << m.pos.y << ")";
-    if (m.focus) *os << " focus (" << m.focus->x << ", " << m.focus->y << ")";
-    if (m.title) *os << " title \"" << *m.title << "\"";
-    if (m.editKey) *os << " editKey " << *m.editKey;
-    if (m.forcedZoom) *os << " zoom " << *m.forcedZoom;
-    if (m.hold) *os << " hold " << *m.hold;
-}
-}  // namespace mirvo::EditPlanner
 
 namespace {
 
