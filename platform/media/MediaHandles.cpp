@@ -173,6 +173,19 @@ void scaleFrame(SwsContext* scaler, const AVFrame& source, AVFrame& destination)
     checkMedia(sws_scale_frame(scaler, &destination, &source), "convert a picture");
 }
 
+void writeEncodedPackets(AVCodecContext& encoder, AVFormatContext& output, AVStream& stream,
+                         AVPacket& packet, const std::string& quoted) {
+    for (;;) {
+        const int rc = avcodec_receive_packet(&encoder, &packet);
+        if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF) return;
+        checkMedia(rc, "encode " + quoted);
+        av_packet_rescale_ts(&packet, encoder.time_base, stream.time_base);
+        packet.stream_index = stream.index;
+        // The muxer takes the packet's data and leaves it blank.
+        checkMedia(av_interleaved_write_frame(&output, &packet), "write " + quoted);
+    }
+}
+
 FilterGraph allocFilterGraph() {
     return FilterGraph(orOutOfMemory(avfilter_graph_alloc(), "allocate filter graph"));
 }

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 #include <span>
+#include <string>
 
 struct AVChannelLayout;
 struct AVCodec;
@@ -14,6 +15,7 @@ struct AVFormatContext;
 struct AVFilterGraph;
 struct AVFrame;
 struct AVPacket;
+struct AVStream;
 struct SwrContext;
 struct SwsContext;
 
@@ -78,6 +80,11 @@ Scaler makeScaler(int width, int height, int inFormat, int outFormat, int colors
 Frame frameOver(std::uint8_t* pixels, int bytesPerLine, int width, int height, int format);
 // Converts a whole picture with the scaler's slice threads; both frames carry buffers.
 void scaleFrame(SwsContext* scaler, const AVFrame& source, AVFrame& destination);
+// Hands every packet the encoder has ready to the muxer as `stream`'s, in its time base, and
+// returns once the encoder wants more input or has ended. `packet` is scratch space; errors name
+// the file as `quoted`.
+void writeEncodedPackets(AVCodecContext& encoder, AVFormatContext& output, AVStream& stream,
+                         AVPacket& packet, const std::string& quoted);
 FilterGraph allocFilterGraph();
 
 }  // namespace mirvo::platform

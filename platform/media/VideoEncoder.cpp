@@ -73,18 +73,7 @@ struct VideoEncoder::State {
     Packet packet;
     bool finished = false;
 
-    // Hands every packet the encoder has ready to the muxer.
-    void drain() {
-        for (;;) {
-            const int rc = avcodec_receive_packet(codec.get(), packet.get());
-            if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF) return;
-            checkMedia(rc, "encode " + quoted);
-            av_packet_rescale_ts(packet.get(), codec->time_base, stream->time_base);
-            packet->stream_index = stream->index;
-            // The muxer takes the packet's data and leaves it blank.
-            checkMedia(av_interleaved_write_frame(output.get(), packet.get()), "write " + quoted);
-        }
-    }
+    void drain() { writeEncodedPackets(*codec, *output, *stream, *packet, quoted); }
 };
 
 VideoEncoder::VideoEncoder(const std::filesystem::path& file, const VideoEncoderSettings& settings)
