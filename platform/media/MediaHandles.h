@@ -73,9 +73,9 @@ Resampler makeResampler(const AVChannelLayout& outLayout, int outFormat, int out
                         std::span<const double> matrix = {});
 // An initialised converter between two pictures of the same size; formats are AVPixelFormat
 // values. A YUV side uses the matrix `colorspace` (an AVColorSpace) at limited range, or at full
-// range when `fullRange`.
+// range when `fullRange`. `threads` slice threads convert each picture, 0 for one a core.
 Scaler makeScaler(int width, int height, int inFormat, int outFormat, int colorspace,
-                  bool fullRange);
+                  bool fullRange, int threads = 0);
 // A frame borrowing one plane of packed pixels (no copy); the pixels must outlive it.
 Frame frameOver(std::uint8_t* pixels, int bytesPerLine, int width, int height, int format);
 // Converts a whole picture with the scaler's slice threads; both frames carry buffers.
