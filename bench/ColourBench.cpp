@@ -15,8 +15,7 @@
 
 extern "C" {
 #include <libavutil/frame.h>
-#include <libavutil/opt.h>
-#include <libswscale/swscale.h>
+#include <libavutil/pixfmt.h>
 }
 
 namespace {
@@ -26,13 +25,18 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kWidth = 1920, kHeight = 1080;
 
-// Panels, gradients and fine detail, so that no path gets an easy uniform picture.
-Frame picture() {
+Frame allocPicture(AVPixelFormat format) {
     Frame f = allocFrame();
-    f->format = AV_PIX_FMT_RGB32;
+    f->format = format;
     f->width = kWidth;
     f->height = kHeight;
     if (av_frame_get_buffer(f.get(), 0) < 0) throw std::runtime_error("allocate a picture");
+    return f;
+}
+
+// Panels, gradients and fine detail, so that no path gets an easy uniform picture.
+Frame picture() {
+    Frame f = allocPicture(AV_PIX_FMT_RGB32);
     for (int row = 0; row < kHeight; ++row) {
         std::uint8_t* p = f->data[0] + static_cast<std::ptrdiff_t>(f->linesize[0]) * row;
         for (int x = 0; x < kWidth; ++x, p += 4) {
@@ -46,32 +50,6 @@ Frame picture() {
     return f;
 }
 
-Frame planes() {
-    Frame f = allocFrame();
-    f->format = AV_PIX_FMT_YUV420P;
-    f->width = kWidth;
-    f->height = kHeight;
-    if (av_frame_get_buffer(f.get(), 0) < 0) throw std::runtime_error("allocate planes");
-    return f;
-}
-
-Scaler swscale(int threads) {
-    Scaler scaler(sws_alloc_context());
-    SwsContext* c = scaler.get();
-    constexpr int kFlags = SWS_BICUBIC | SWS_FULL_CHR_H_INT | SWS_FULL_CHR_H_INP;
-    const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
-    if (!c || av_opt_set_int(c, "srcw", kWidth, 0) < 0 ||
-        av_opt_set_int(c, "srch", kHeight, 0) < 0 || av_opt_set_int(c, "dstw", kWidth, 0) < 0 ||
-        av_opt_set_int(c, "dsth", kHeight, 0) < 0 ||
-        av_opt_set_int(c, "src_format", AV_PIX_FMT_RGB32, 0) < 0 ||
-        av_opt_set_int(c, "dst_format", AV_PIX_FMT_YUV420P, 0) < 0 ||
-        av_opt_set_int(c, "sws_flags", kFlags, 0) < 0 ||
-        av_opt_set_int(c, "threads", threads, 0) < 0 || sws_init_context(c, nullptr, nullptr) < 0 ||
-        sws_setColorspaceDetails(c, bt709, 0, bt709, 0, 0, 1 << 16, 1 << 16) < 0)
-        throw std::runtime_error("set up swscale");
-    return scaler;
-}
-
 void convert(const AVFrame& in, AVFrame& out) {
     bgraToYuv420p(in.data[0], in.linesize[0], out.data[0], out.linesize[0], out.data[1],
                   out.linesize[1], out.data[2], out.linesize[2], kWidth, kHeight, YuvMatrix::bt709);
@@ -79,7 +57,9 @@ void convert(const AVFrame& in, AVFrame& out) {
 
 // Seconds a picture through swscale, the reference of this run.
 double swscaleSeconds(const AVFrame& in, AVFrame& out, int threads) {
-    const Scaler scaler = swscale(threads);
+    // The scaler the encoder made before it had a converter of its own.
+    const Scaler scaler = makeScaler(kWidth, kHeight, AV_PIX_FMT_RGB32, AV_PIX_FMT_YUV420P,
+                                     AVCOL_SPC_BT709, false, threads);
     scaleFrame(scaler.get(), in, out);  // warm up
     const int reps = 30;
     const auto start = Clock::now();
@@ -93,7 +73,7 @@ double swscaleSeconds(const AVFrame& in, AVFrame& out, int threads) {
 void BM_BgraToYuv420p(benchmark::State& state) {
     const int threads = static_cast<int>(state.range(0));
     const Frame in = picture();
-    const Frame out = planes();
+    const Frame out = allocPicture(AV_PIX_FMT_YUV420P);
     const double reference = swscaleSeconds(*in, *out, threads);
 
     // OpenCV's pool runs our bands; -1 restores its own choice, every core.

@@ -13,8 +13,11 @@ namespace mirvo::platform {
 
 namespace {
 
+// The caller's own premultiplied picture. No copy is made here: a conversion already makes a new
+// picture, and an unconverted one still shares the input's pixels until the first write (bits(),
+// scanLine()) detaches it, so the input is never touched and never copied twice.
 QImage premultipliedCopy(const QImage& image) {
-    return image.convertToFormat(QImage::Format_ARGB32_Premultiplied).copy();
+    return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
 // A cv::Mat over the QImage's own pixels (no copy); byte order B, G, R, A on little endian.
@@ -190,7 +193,8 @@ namespace {
 // Applies f(r, g, b) on unpremultiplied channels in 0..1 and writes the result back.
 template <class F>
 QImage mapColors(const QImage& image, F f) {
-    QImage out = image.convertToFormat(QImage::Format_ARGB32).copy();
+    // scanLine() detaches a picture still shared with the input.
+    QImage out = image.convertToFormat(QImage::Format_ARGB32);
     for (int y = 0; y < out.height(); ++y) {
         auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
         for (int x = 0; x < out.width(); ++x) {

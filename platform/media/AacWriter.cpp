@@ -15,23 +15,6 @@ extern "C" {
 
 namespace mirvo::platform {
 
-namespace {
-
-// Takes every packet the encoder has ready and hands it to the muxer.
-void drain(AVCodecContext& encoder, AVFormatContext& output, AVStream& stream, AVPacket& packet,
-           const std::string& quoted) {
-    for (;;) {
-        const int rc = avcodec_receive_packet(&encoder, &packet);
-        if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF) return;
-        checkMedia(rc, "encode " + quoted);
-        av_packet_rescale_ts(&packet, encoder.time_base, stream.time_base);
-        packet.stream_index = stream.index;
-        checkMedia(av_interleaved_write_frame(&output, &packet), "write " + quoted);
-    }
-}
-
-}  // namespace
-
 void writeAacFile(const std::filesystem::path& file,
                   std::span<const std::span<const float>> channels, int sampleRate,
                   std::int64_t bitRate) {
@@ -80,10 +63,10 @@ void writeAacFile(const std::filesystem::path& file,
             std::memcpy(frame->extended_data[c], channels[c].data() + first, count * sizeof(float));
         frame->pts = static_cast<std::int64_t>(first);
         checkMedia(avcodec_send_frame(encoder.get(), frame.get()), "encode " + quoted);
-        drain(*encoder, *output, *stream, *packet, quoted);
+        writeEncodedPackets(*encoder, *output, *stream, *packet, quoted);
     }
     checkMedia(avcodec_send_frame(encoder.get(), nullptr), "encode " + quoted);
-    drain(*encoder, *output, *stream, *packet, quoted);
+    writeEncodedPackets(*encoder, *output, *stream, *packet, quoted);
     checkMedia(av_write_trailer(output.get()), "finish " + quoted);
 }
 

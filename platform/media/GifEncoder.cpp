@@ -207,17 +207,7 @@ struct GifEncoder::State {
         }
     }
 
-    void writePackets() {
-        for (;;) {
-            const int rc = avcodec_receive_packet(encoder.get(), packet.get());
-            if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF) return;
-            checkMedia(rc, "encode " + quoted);
-            packet->stream_index = stream->index;
-            av_packet_rescale_ts(packet.get(), encoder->time_base, stream->time_base);
-            // Takes the packet's data and leaves it blank.
-            checkMedia(av_interleaved_write_frame(output.get(), packet.get()), "write " + quoted);
-        }
-    }
+    void writePackets() { writeEncodedPackets(*encoder, *output, *stream, *packet, quoted); }
 };
 
 GifEncoder::GifEncoder(const std::filesystem::path& file, double fps)

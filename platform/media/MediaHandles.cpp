@@ -121,7 +121,7 @@ Resampler makeResampler(const AVChannelLayout& outLayout, int outFormat, int out
 }
 
 Scaler makeScaler(int width, int height, int inFormat, int outFormat, int colorspace,
-                  bool fullRange) {
+                  bool fullRange, int threads) {
     // Full chroma on both sides: subsampled chroma is filtered from, and interpolated back to,
     // every pixel, which keeps coloured edges of text and UI from bleeding by a pixel. Accurate
     // rounding is left out: it made a 1080p yuv420p picture 35 times slower to turn into RGB.
@@ -130,13 +130,15 @@ Scaler makeScaler(int width, int height, int inFormat, int outFormat, int colors
     const auto out = static_cast<AVPixelFormat>(outFormat);
     Scaler scaler(orOutOfMemory(sws_alloc_context(), "allocate a scaler"));
     SwsContext* c = scaler.get();
-    // Slice threads on every core: full-chroma conversion of a 1080p picture takes 9 ms on one.
-    const bool set = av_opt_set_int(c, "srcw", width, 0) >= 0 && av_opt_set_int(c, "srch", height, 0) >= 0 &&
-                     av_opt_set_int(c, "dstw", width, 0) >= 0 && av_opt_set_int(c, "dsth", height, 0) >= 0 &&
-                     av_opt_set_int(c, "src_format", in, 0) >= 0 &&
-                     av_opt_set_int(c, "dst_format", out, 0) >= 0 &&
-                     av_opt_set_int(c, "sws_flags", kFlags, 0) >= 0 &&
-                     av_opt_set_int(c, "threads", 0, 0) >= 0;
+    // Slice threads on every core by default: full-chroma conversion of a 1080p picture takes
+    // 9 ms on one.
+    const bool set =
+        av_opt_set_int(c, "srcw", width, 0) >= 0 && av_opt_set_int(c, "srch", height, 0) >= 0 &&
+        av_opt_set_int(c, "dstw", width, 0) >= 0 && av_opt_set_int(c, "dsth", height, 0) >= 0 &&
+        av_opt_set_int(c, "src_format", in, 0) >= 0 &&
+        av_opt_set_int(c, "dst_format", out, 0) >= 0 &&
+        av_opt_set_int(c, "sws_flags", kFlags, 0) >= 0 &&
+        av_opt_set_int(c, "threads", threads, 0) >= 0;
     // Refused sizes and formats are the usual reason; swscale does not say which.
     if (!set || sws_init_context(c, nullptr, nullptr) < 0)
         throw MediaError(AVERROR(EINVAL), std::string("convert ") + nameOf(in) + " to " +
@@ -171,6 +173,19 @@ Frame frameOver(uint8_t* pixels, int bytesPerLine, int width, int height, int fo
 
 void scaleFrame(SwsContext* scaler, const AVFrame& source, AVFrame& destination) {
     checkMedia(sws_scale_frame(scaler, &destination, &source), "convert a picture");
+}
+
+void writeEncodedPackets(AVCodecContext& encoder, AVFormatContext& output, AVStream& stream,
+                         AVPacket& packet, const std::string& quoted) {
+    for (;;) {
+        const int rc = avcodec_receive_packet(&encoder, &packet);
+        if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF) return;
+        checkMedia(rc, "encode " + quoted);
+        av_packet_rescale_ts(&packet, encoder.time_base, stream.time_base);
+        packet.stream_index = stream.index;
+        // The muxer takes the packet's data and leaves it blank.
+        checkMedia(av_interleaved_write_frame(&output, &packet), "write " + quoted);
+    }
 }
 
 FilterGraph allocFilterGraph() {

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 #include <span>
+#include <string>
 
 struct AVChannelLayout;
 struct AVCodec;
@@ -14,6 +15,7 @@ struct AVFormatContext;
 struct AVFilterGraph;
 struct AVFrame;
 struct AVPacket;
+struct AVStream;
 struct SwrContext;
 struct SwsContext;
 
@@ -71,13 +73,18 @@ Resampler makeResampler(const AVChannelLayout& outLayout, int outFormat, int out
                         std::span<const double> matrix = {});
 // An initialised converter between two pictures of the same size; formats are AVPixelFormat
 // values. A YUV side uses the matrix `colorspace` (an AVColorSpace) at limited range, or at full
-// range when `fullRange`.
+// range when `fullRange`. `threads` slice threads convert each picture, 0 for one a core.
 Scaler makeScaler(int width, int height, int inFormat, int outFormat, int colorspace,
-                  bool fullRange);
+                  bool fullRange, int threads = 0);
 // A frame borrowing one plane of packed pixels (no copy); the pixels must outlive it.
 Frame frameOver(std::uint8_t* pixels, int bytesPerLine, int width, int height, int format);
 // Converts a whole picture with the scaler's slice threads; both frames carry buffers.
 void scaleFrame(SwsContext* scaler, const AVFrame& source, AVFrame& destination);
+// Hands every packet the encoder has ready to the muxer as `stream`'s, in its time base, and
+// returns once the encoder wants more input or has ended. `packet` is scratch space; errors name
+// the file as `quoted`.
+void writeEncodedPackets(AVCodecContext& encoder, AVFormatContext& output, AVStream& stream,
+                         AVPacket& packet, const std::string& quoted);
 FilterGraph allocFilterGraph();
 
 }  // namespace mirvo::platform

@@ -32,8 +32,7 @@ struct Coefficients {
 Coefficients coefficientsOf(YuvMatrix m) {
     // Y = Kr R + Kg G + Kb B, Cb = (B − Y) / 2(1−Kb), Cr = (R − Y) / 2(1−Kr); limited range scales
     // luma by 219/255 and chroma by 224/255.
-    const double kr = m == YuvMatrix::bt709 ? 0.2126 : 0.299;
-    const double kb = m == YuvMatrix::bt709 ? 0.0722 : 0.114;
+    const auto [kr, kb] = lumaWeights(m);
     const double luma = 219.0 / 255.0 * (1 << kShift), chroma = 224.0 / 255.0 * (1 << kShift);
     auto q = [](double v) { return static_cast<std::int32_t>(std::lround(v)); };
     Coefficients k{};

@@ -13,7 +13,6 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/opt.h>
-#include <libswscale/swscale.h>
 }
 
 namespace mirvo::platform {
@@ -63,8 +62,6 @@ void setOption(AVCodecContext& codec, const char* name, const char* value,
 
 struct VideoEncoder::State {
     std::string quoted;
-    int width = 0;
-    int height = 0;
     OutputFormat output;
     CodecContext codec;
     AVStream* stream = nullptr;  // owned by output
@@ -73,26 +70,13 @@ struct VideoEncoder::State {
     Packet packet;
     bool finished = false;
 
-    // Hands every packet the encoder has ready to the muxer.
-    void drain() {
-        for (;;) {
-            const int rc = avcodec_receive_packet(codec.get(), packet.get());
-            if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF) return;
-            checkMedia(rc, "encode " + quoted);
-            av_packet_rescale_ts(packet.get(), codec->time_base, stream->time_base);
-            packet->stream_index = stream->index;
-            // The muxer takes the packet's data and leaves it blank.
-            checkMedia(av_interleaved_write_frame(output.get(), packet.get()), "write " + quoted);
-        }
-    }
+    void drain() { writeEncodedPackets(*codec, *output, *stream, *packet, quoted); }
 };
 
 VideoEncoder::VideoEncoder(const std::filesystem::path& file, const VideoEncoderSettings& settings)
     : m_state(std::make_unique<State>()) {
     State& s = *m_state;
     s.quoted = quotedPath(file);
-    s.width = settings.width;
-    s.height = settings.height;
     const Format format = formatFor(settings.codec, file);
 
     const AVCodec* encoder = avcodec_find_encoder_by_name(format.encoder);
@@ -162,11 +146,13 @@ VideoEncoder& VideoEncoder::operator=(VideoEncoder&&) noexcept = default;
 
 void VideoEncoder::append(const QImage& image, std::int64_t index) {
     State& s = *m_state;
-    if (image.width() != s.width || image.height() != s.height)
+    // The picture buffer has the movie's size.
+    const int width = s.frame->width, height = s.frame->height;
+    if (image.width() != width || image.height() != height)
         throw MediaError(AVERROR(EINVAL), "append a " + std::to_string(image.width()) + "x" +
                                               std::to_string(image.height()) + " picture to " +
-                                              s.quoted + ", which is " + std::to_string(s.width) +
-                                              "x" + std::to_string(s.height));
+                                              s.quoted + ", which is " + std::to_string(width) +
+                                              "x" + std::to_string(height));
     // Both formats are one native-endian 0xAARRGGBB word a pixel, which is what AV_PIX_FMT_RGB32
     // names. A movie has no alpha: premultiplied pixels go in as they are, which
     // shows a translucent pixel over black, as any player would.
@@ -182,12 +168,12 @@ void VideoEncoder::append(const QImage& image, std::int64_t index) {
         // The words are bytes B, G, R, A in memory on the little-endian machines we build for.
         static_assert(std::endian::native == std::endian::little);
         bgraToYuv420p(source.constBits(), static_cast<int>(source.bytesPerLine()), f.data[0],
-                      f.linesize[0], f.data[1], f.linesize[1], f.data[2], f.linesize[2], s.width,
-                      s.height, YuvMatrix::bt709);
+                      f.linesize[0], f.data[1], f.linesize[1], f.data[2], f.linesize[2], width,
+                      height, YuvMatrix::bt709);
     } else {
         const Frame picture =
             frameOver(const_cast<uint8_t*>(source.constBits()),
-                      static_cast<int>(source.bytesPerLine()), s.width, s.height, AV_PIX_FMT_RGB32);
+                      static_cast<int>(source.bytesPerLine()), width, height, AV_PIX_FMT_RGB32);
         scaleFrame(s.scaler.get(), *picture, f);
     }
     s.frame->pts = index;

@@ -20,8 +20,7 @@ struct Coefficients {
 Coefficients coefficientsOf(YuvMatrix m) {
     // From Kr and Kb: R = Y + 2(1−Kr) Cr, B = Y + 2(1−Kb) Cb, G from the rest. Limited-range
     // 10-bit: luma spans 64–940 and chroma 896 steps about 512.
-    const double kr = m == YuvMatrix::bt709 ? 0.2126 : 0.299;
-    const double kb = m == YuvMatrix::bt709 ? 0.0722 : 0.114;
+    const auto [kr, kb] = lumaWeights(m);
     const double kg = 1 - kr - kb;
     const double luma = 255.0 / 876.0 * 65536, chroma = 255.0 / 896.0 * 65536 / 2;
     auto q = [](double v) { return static_cast<std::int32_t>(std::lround(v)); };

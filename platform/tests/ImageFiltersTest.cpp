@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
@@ -240,6 +241,39 @@ TEST(ImageFilters, BlendAverageAndColourControls) {
     EXPECT_EQ(grey.red(), grey.blue());
     const QColor livelier = vibrance(photo, 0.5).pixel(0, 0);
     EXPECT_GT(livelier.red() - livelier.blue(), 200 - 40);
+}
+
+// The filters write into the picture they return, never into the one they were given, whether
+// that is already premultiplied (shared until written) or has to be converted first.
+TEST(ImageFilters, FiltersLeaveTheirInputAlone) {
+    struct Case {
+        const char* name;
+        std::function<QImage(const QImage&)> filter;
+    };
+    const QImage mask = solid(24, 16, qRgba(128, 128, 128, 255));
+    const QImage background = solid(24, 16, qRgba(0, 0, 200, 255));
+    const Case cases[] = {
+        {"gaussianBlur", [](const QImage& i) { return gaussianBlur(i, 2); }},
+        {"motionBlur", [](const QImage& i) { return motionBlur(i, 3, 0.3); }},
+        {"zoomBlur", [](const QImage& i) { return zoomBlur(i, QPointF(12, 8), 4); }},
+        {"blendWithMask", [&](const QImage& i) { return blendWithMask(background, i, mask); }},
+        {"colorControls", [](const QImage& i) { return colorControls(i, 0.2, 1.5, 0.1); }},
+        {"vibrance", [](const QImage& i) { return vibrance(i, 1); }},
+    };
+    for (const QImage::Format format :
+         {QImage::Format_ARGB32_Premultiplied, QImage::Format_ARGB32}) {
+        QImage input(24, 16, format);
+        for (int y = 0; y < input.height(); ++y)
+            for (int x = 0; x < input.width(); ++x)
+                input.setPixel(x, y, qRgba(x * 10, y * 15, 90, 255));
+        const QImage before = input.copy();
+        for (const Case& c : cases) {
+            const QImage out = c.filter(input);
+            EXPECT_EQ(input, before) << c.name << " format " << format;
+            EXPECT_NE(out.convertToFormat(format), before)
+                << c.name << " format " << format << " changed nothing";
+        }
+    }
 }
 
 }  // namespace
