@@ -100,8 +100,9 @@ class FrameCompositor {
     bool coversCanvas(const Card& card) const;
     QRegion insideOf(const Card& card, const QRect& canvas) const;
     void drawShadow(QImage& canvas, const QRectF& cardRect);
+    // `inside`: the canvas pixels the card covers completely (empty while blurring).
     void drawFrame(QImage& canvas, const QImage& source, const Card& card,
-                   const std::optional<Motion>& motion);
+                   const std::optional<Motion>& motion, const QRegion& inside);
     void drawRipples(QPainter& p, const Card& card, double zoom,
                      const std::vector<Ripple>& ripples);
     void drawPointer(QPainter& p, const Card& card, double zoom, const CursorState& cursor);
