@@ -20,6 +20,7 @@
 #include "platform/media/MediaError.h"
 #include "platform/media/Remux.h"
 #include "platform/media/Resample.h"
+#include "render/OfflineExporter.h"
 
 namespace mirvo::AudioMixer {
 
@@ -27,8 +28,6 @@ namespace {
 
 constexpr int kRate = 44100;
 constexpr std::int64_t kBitRate = 256000;
-// The ramp of the curve the renderer shows the edit with; the side tracks follow the picture.
-constexpr double kRemapRampDuration = 0.35;
 // Laid side-track segments fade in and out over 264 samples (about 6 ms) so that cuts do not click.
 constexpr std::int64_t kSegmentRamp = 264;
 // Duck steps are smoothed by a trailing mean over 0.1 s.
@@ -264,7 +263,7 @@ void overlaySegmentTrack(const NarrationPlan& track, const EditPlan& plan,
     // Each segment starts where the picture shows its first frame. The picture eases its speed
     // through every join, so plain segment lengths would put the sound ahead of it by about
     // 0.1 s for every sped-up stretch before.
-    const RemapCurve curve(plan.timeRemap, kRemapRampDuration);
+    const RemapCurve curve(plan.timeRemap, OfflineExporter::kRampDuration);
     for (const SpeedSegment& segment : plan.timeRemap) {
         if (!(std::abs(segment.speed - 1) < 0.01)) continue;  // heard only at normal speed
         const std::int64_t src0 = sampleIndex(segment.sourceStart - track.offset);
