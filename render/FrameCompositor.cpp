@@ -196,6 +196,13 @@ QImage FrameCompositor::takeBuffer() {
     return QImage(w, h, QImage::Format_ARGB32_Premultiplied);
 }
 
+// Shared with the caller; reused once the caller lets it go. takeBuffer() left a slot free.
+QImage FrameCompositor::handOut(const QImage& canvas) {
+    *std::find_if(m_frames.begin(), m_frames.end(), [](const QImage& b) { return b.isNull(); }) =
+        canvas;
+    return canvas;
+}
+
 // Zoomed in, the recording usually covers the canvas with its rounded corners out of view.
 bool FrameCompositor::coversCanvas(const Card& card) const {
     const double r = std::max(m_style.cornerRadius, 0.0);
@@ -331,10 +338,7 @@ QImage FrameCompositor::compose(const QImage& source, const CameraRig::State& ca
     }
     drawLabels(p, overlays);
     p.end();
-    // Shared with the caller; reused once the caller lets it go.
-    *std::find_if(m_frames.begin(), m_frames.end(), [](const QImage& b) { return b.isNull(); }) =
-        canvas;
-    return canvas;
+    return handOut(canvas);
 }
 
 QImage FrameCompositor::composeCard(const TextCard& textCard, double progress) {
@@ -351,12 +355,17 @@ QImage FrameCompositor::composeCard(const TextCard& textCard, double progress) {
     const TextCards::Placement place =
         TextCards::placement(textCard, progress, QSizeF(block.size()), m_outW, m_outH);
 
-    QImage canvas = m_background.copy();
+    // A pooled buffer like every content frame: a card lasts seconds, a fresh canvas a frame
+    // would cost an allocation the size of the picture each time.
+    QImage canvas = takeBuffer();
+    std::memcpy(canvas.bits(), m_background.constBits(),
+                static_cast<std::size_t>(m_background.sizeInBytes()));
     QPainter p(&canvas);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     if (place.alpha < 0.999) p.setOpacity(std::max(place.alpha, 0.0));
     p.drawImage(place.rect, block);
-    return canvas;
+    p.end();
+    return handOut(canvas);
 }
 
 const QImage& FrameCompositor::chipImage(const std::string& label) {
