@@ -20,6 +20,7 @@
 #include "platform/media/MediaError.h"
 #include "platform/media/Remux.h"
 #include "platform/media/Resample.h"
+#include "render/OfflineExporter.h"
 
 namespace mirvo::AudioMixer {
 
@@ -27,8 +28,6 @@ namespace {
 
 constexpr int kRate = 44100;
 constexpr std::int64_t kBitRate = 256000;
-// The ramp of the curve the renderer shows the edit with; the side tracks follow the picture.
-constexpr double kRemapRampDuration = 0.35;
 // Laid side-track segments fade in and out over 264 samples (about 6 ms) so that cuts do not click.
 constexpr std::int64_t kSegmentRamp = 264;
 // Duck steps are smoothed by a trailing mean over 0.1 s.
@@ -119,36 +118,44 @@ Stereo split(const platform::DecodedAudio& audio) {
     return out;
 }
 
-// The music's duck level in dB for every mix sample: the step in force (0 dB before the first
-// point), smoothed by a trailing mean over kDuckWindow samples.
-std::vector<float> duckLevels(std::vector<DuckPoint> points, double titleOffset,
-                              std::size_t count) {
-    std::stable_sort(points.begin(), points.end(),
-                     [](const DuckPoint& a, const DuckPoint& b) { return a.tOut < b.tOut; });
-    std::vector<float> raw(count);
-    std::size_t next = 0;
-    float level = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-        const double t = static_cast<double>(i) / kSampleRate - titleOffset;
-        while (next < points.size() && points[next].tOut <= t)
-            level = static_cast<float>(points[next++].gainDb);
-        raw[i] = level;
+// The music's duck level in dB, one mix sample after another: the step in force (0 dB before
+// the first point), smoothed by a trailing mean over kDuckWindow samples. Only the window is held,
+// not a level for every sample of the soundtrack.
+class DuckLevels {
+  public:
+    DuckLevels(std::vector<DuckPoint> points, double titleOffset)
+        : m_points(std::move(points)), m_titleOffset(titleOffset), m_window(static_cast<std::size_t>(kDuckWindow), 0.0f) {
+        std::stable_sort(m_points.begin(), m_points.end(),
+                         [](const DuckPoint& a, const DuckPoint& b) { return a.tOut < b.tOut; });
     }
-    std::vector<float> smoothed(count);
-    const auto window = static_cast<std::size_t>(kDuckWindow);
-    float sum = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-        sum += raw[i];
-        if (i >= window) sum -= raw[i - window];
-        smoothed[i] = sum / static_cast<float>(std::min(i + 1, window));
+
+    // The level of the next sample; the first call answers for sample 0.
+    float next() {
+        const double t = static_cast<double>(m_sample) / kSampleRate - m_titleOffset;
+        while (m_next < m_points.size() && m_points[m_next].tOut <= t)
+            m_level = static_cast<float>(m_points[m_next++].gainDb);
+        const std::size_t slot = m_sample % m_window.size();
+        m_sum += m_level;
+        if (m_sample >= m_window.size()) m_sum -= m_window[slot];
+        m_window[slot] = m_level;
+        ++m_sample;
+        return m_sum / static_cast<float>(std::min(m_sample, m_window.size()));
     }
-    return smoothed;
-}
+
+  private:
+    std::vector<DuckPoint> m_points;
+    double m_titleOffset;
+    std::size_t m_next = 0;
+    float m_level = 0;
+    std::vector<float> m_window;  // the last kDuckWindow steps, as a ring
+    float m_sum = 0;
+    std::size_t m_sample = 0;
+};
 
 void addMusic(const MusicPlan& music, double titleOffset, double duration,
               const std::filesystem::path& bundle, Stereo& sound) {
     const Stereo bed = loadStereo(SessionBundle::resolveSideFile(bundle, music.file));
-    const std::vector<float> duck = duckLevels(music.duckPoints, titleOffset, sound.left.size());
+    DuckLevels duck(music.duckPoints, titleOffset);
     const std::int64_t start = sampleIndex(music.sourceOffset);
     const float base = linearGain(music.gainDb);
     const double end = music.playDuration ? std::min(duration, *music.playDuration) : duration;
@@ -160,8 +167,8 @@ void addMusic(const MusicPlan& music, double titleOffset, double duration,
         if (s >= length(bed.left)) break;  // no loop, no fade: the file has run out
         const double t = static_cast<double>(i) / kSampleRate;
         const auto u = static_cast<std::size_t>(i);
-        if (duck[u] != duckDb) {  // the level changes only across a step
-            duckDb = duck[u];
+        if (const float level = duck.next(); level != duckDb) {  // changes only across a step
+            duckDb = level;
             duckGain = linearGain(duckDb);
         }
         float g = base * duckGain;
@@ -264,7 +271,7 @@ void overlaySegmentTrack(const NarrationPlan& track, const EditPlan& plan,
     // Each segment starts where the picture shows its first frame. The picture eases its speed
     // through every join, so plain segment lengths would put the sound ahead of it by about
     // 0.1 s for every sped-up stretch before.
-    const RemapCurve curve(plan.timeRemap, kRemapRampDuration);
+    const RemapCurve curve(plan.timeRemap, OfflineExporter::kRampDuration);
     for (const SpeedSegment& segment : plan.timeRemap) {
         if (!(std::abs(segment.speed - 1) < 0.01)) continue;  // heard only at normal speed
         const std::int64_t src0 = sampleIndex(segment.sourceStart - track.offset);

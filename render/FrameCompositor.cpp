@@ -196,6 +196,13 @@ QImage FrameCompositor::takeBuffer() {
     return QImage(w, h, QImage::Format_ARGB32_Premultiplied);
 }
 
+// Shared with the caller; reused once the caller lets it go. takeBuffer() left a slot free.
+QImage FrameCompositor::handOut(const QImage& canvas) {
+    *std::find_if(m_frames.begin(), m_frames.end(), [](const QImage& b) { return b.isNull(); }) =
+        canvas;
+    return canvas;
+}
+
 // Zoomed in, the recording usually covers the canvas with its rounded corners out of view.
 bool FrameCompositor::coversCanvas(const Card& card) const {
     const double r = std::max(m_style.cornerRadius, 0.0);
@@ -220,7 +227,7 @@ QRegion FrameCompositor::insideOf(const Card& card, const QRect& canvas) const {
 }
 
 void FrameCompositor::drawFrame(QImage& canvas, const QImage& source, const Card& card,
-                                const std::optional<Motion>& motion) {
+                                const std::optional<Motion>& motion, const QRegion& inside) {
     const QRectF rect(card.origin.x, card.origin.y, card.w, card.h);
     const QRect visible = rect.toAlignedRect().intersected(canvas.rect());
     if (visible.isEmpty()) return;
@@ -237,7 +244,6 @@ void FrameCompositor::drawFrame(QImage& canvas, const QImage& source, const Card
         // Away from its rounded corners and antialiased edges the card is the placed recording
         // itself (a recording has no transparency): that part is drawn straight onto the canvas,
         // and only the thin rim around it goes through the rasterizer.
-        const QRegion inside = insideOf(card, canvas.rect());
         for (const QRect& part : inside) platform::drawScaled(source, toCanvas, canvas, part);
         const QRegion rim = QRegion(visible) - inside;
         if (m_layer.size() != visible.size() || !m_layer.isDetached())
@@ -288,10 +294,11 @@ QImage FrameCompositor::compose(const QImage& source, const CameraRig::State& ca
     const bool underCard = c.origin.x <= 0 && c.origin.y <= 0 && c.origin.x + c.w >= m_outW &&
                            c.origin.y + c.h >= m_outH;
     const bool shadowed = !underCard && m_style.shadowOpacity > 0;
-    // What the card will cover completely is left out: it is drawn over anyway.
+    // What the card will cover completely is left out: it is drawn over anyway. The same region
+    // goes to drawFrame, so what is left out here is exactly what it draws straight.
     const bool blurs = m_style.motionBlur && motion;
-    const QRegion uncovered =
-        blurs ? QRegion(canvas.rect()) : QRegion(canvas.rect()) - insideOf(c, canvas.rect());
+    const QRegion inside = blurs ? QRegion() : insideOf(c, canvas.rect());
+    const QRegion uncovered = QRegion(canvas.rect()) - inside;
     auto copy = [&](const QImage& from) {
         const auto line = static_cast<std::size_t>(canvas.bytesPerLine());
         const std::size_t pixel = sizeof(QRgb);
@@ -316,7 +323,7 @@ QImage FrameCompositor::compose(const QImage& source, const CameraRig::State& ca
         if (shadowed) drawShadow(canvas, rect);
     }
     m_lastCard = rect;
-    drawFrame(canvas, source, c, motion);
+    drawFrame(canvas, source, c, motion, inside);
 
     QPainter p(&canvas);
     p.setRenderHint(QPainter::Antialiasing);
@@ -331,10 +338,7 @@ QImage FrameCompositor::compose(const QImage& source, const CameraRig::State& ca
     }
     drawLabels(p, overlays);
     p.end();
-    // Shared with the caller; reused once the caller lets it go.
-    *std::find_if(m_frames.begin(), m_frames.end(), [](const QImage& b) { return b.isNull(); }) =
-        canvas;
-    return canvas;
+    return handOut(canvas);
 }
 
 QImage FrameCompositor::composeCard(const TextCard& textCard, double progress) {
@@ -351,12 +355,17 @@ QImage FrameCompositor::composeCard(const TextCard& textCard, double progress) {
     const TextCards::Placement place =
         TextCards::placement(textCard, progress, QSizeF(block.size()), m_outW, m_outH);
 
-    QImage canvas = m_background.copy();
+    // A pooled buffer like every content frame: a card lasts seconds, a fresh canvas a frame
+    // would cost an allocation the size of the picture each time.
+    QImage canvas = takeBuffer();
+    std::memcpy(canvas.bits(), m_background.constBits(),
+                static_cast<std::size_t>(m_background.sizeInBytes()));
     QPainter p(&canvas);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     if (place.alpha < 0.999) p.setOpacity(std::max(place.alpha, 0.0));
     p.drawImage(place.rect, block);
-    return canvas;
+    p.end();
+    return handOut(canvas);
 }
 
 const QImage& FrameCompositor::chipImage(const std::string& label) {

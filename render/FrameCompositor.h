@@ -77,7 +77,8 @@ class FrameCompositor {
     QImage compose(const QImage& source, const CameraRig::State& camera,
                    const Overlays& overlays = {}, const std::optional<Motion>& motion = {});
 
-    // A title or end card frame at `progress` (0 to 1 through the card).
+    // A title or end card frame at `progress` (0 to 1 through the card); its buffer is handed out
+    // like compose()'s.
     QImage composeCard(const TextCard& card, double progress);
 
     // Whether the background reads as light (its mean luminance above 0.6); computed once.
@@ -97,11 +98,13 @@ class FrameCompositor {
     struct ShadowPatch;
 
     QImage takeBuffer();
+    QImage handOut(const QImage& canvas);
     bool coversCanvas(const Card& card) const;
     QRegion insideOf(const Card& card, const QRect& canvas) const;
     void drawShadow(QImage& canvas, const QRectF& cardRect);
+    // `inside`: the canvas pixels the card covers completely (empty while blurring).
     void drawFrame(QImage& canvas, const QImage& source, const Card& card,
-                   const std::optional<Motion>& motion);
+                   const std::optional<Motion>& motion, const QRegion& inside);
     void drawRipples(QPainter& p, const Card& card, double zoom,
                      const std::vector<Ripple>& ripples);
     void drawPointer(QPainter& p, const Card& card, double zoom, const CursorState& cursor);

@@ -90,7 +90,10 @@ void FrameCompositor::drawWebcam(QImage& canvas, const Webcam& webcam) {
     // The centred square of the camera picture, narrowed by its zoom (below 1 counts as 1).
     const double side = std::min(frame.width(), frame.height()) / std::max(plan.zoom, 1.0);
     const QRectF crop((frame.width() - side) / 2, (frame.height() - side) / 2, side, side);
-    QImage picture = frame.copy(crop.toAlignedRect());
+    // The looks work on the square itself; without them (the usual plan) the camera frame is
+    // scaled straight, sparing a copy of the square every frame.
+    const bool looks = plan.blurBackground || plan.enhance || plan.mirror;
+    QImage picture = looks ? frame.copy(crop.toAlignedRect()) : frame;
     if (plan.blurBackground) picture = WebcamEffects::blurBackground(picture, *m_personMatte);
     if (plan.enhance) picture = WebcamEffects::enhance(picture);
     if (plan.mirror) picture = picture.mirrored(true, false);
@@ -99,7 +102,7 @@ void FrameCompositor::drawWebcam(QImage& canvas, const Webcam& webcam) {
     const QRect target = bubble.toAlignedRect();
     QImage placed(target.size(), QImage::Format_ARGB32_Premultiplied);
     const double scale = d / side;
-    const QRectF picked = crop.translated(-crop.toAlignedRect().topLeft());
+    const QRectF picked = looks ? crop.translated(-crop.toAlignedRect().topLeft()) : crop;
     platform::drawScaled(picture,
                          QTransform(scale, 0, 0, scale, x - target.x() - picked.x() * scale,
                                     y - target.y() - picked.y() * scale),

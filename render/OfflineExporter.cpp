@@ -18,7 +18,6 @@ namespace mirvo {
 
 namespace {
 
-constexpr double kRampDuration = 0.35;
 // A recording without a single picture: refusing beats a movie of cards around nothing.
 constexpr int kNoPictures = 8;
 

@@ -97,13 +97,10 @@ SourceReader& SourceReader::operator=(SourceReader&&) noexcept = default;
 std::optional<QImage> SourceReader::frame(double t) {
     for (;;) {
         if (!m_next) {
-            if (m_ended) return m_current;
+            // Once the stream has ended the prefetch answers at once with nothing: the last
+            // frame stands for every later time.
             std::optional<platform::DecodedFrame> decoded = m_decoder->next();
-            if (!decoded) {
-                // The decoder is never asked again: the last frame stands for every later time.
-                m_ended = true;
-                return m_current;
-            }
+            if (!decoded) return m_current;
             m_next = std::make_unique<platform::DecodedFrame>(std::move(*decoded));
         }
         // Held back for a later time, except that the first frame also answers earlier ones.

@@ -37,7 +37,6 @@ private:
     std::unique_ptr<Prefetch> m_decoder;
     std::optional<QImage> m_current;
     std::unique_ptr<platform::DecodedFrame> m_next;  // read ahead, later than every asked time
-    bool m_ended = false;
 };
 
 }  // namespace mirvo

@@ -195,10 +195,16 @@ TEST(FrameCompositor, LabelsAreRasterisedOnceAndCaptionsAreBounded) {
 
 TEST(FrameCompositor, FramesHandedOutAreNeverReusedUnderTheCaller) {
     FrameCompositor c({320, 180, 30}, plainStyle(), {320, 180});
+    const TextCard card{"Ship it", std::nullopt, 2.2, "classic", "#7C6CFF"};
+    // Card frames come from the same pool as content frames.
     const QImage first = c.compose(solid(320, 180, Qt::red), {{160, 90}, 1});
     const QImage snapshot = first.copy();
+    const QImage cardFrame = c.composeCard(card, 0.5);
+    const QImage cardSnapshot = cardFrame.copy();
     c.compose(solid(320, 180, Qt::green), {{160, 90}, 1});
+    c.composeCard(card, 0);
     EXPECT_EQ(first, snapshot);
+    EXPECT_EQ(cardFrame, cardSnapshot);
 }
 
 // Whatever a compositor keeps from frame to frame (the shadowed backdrop of a card that stays put,
