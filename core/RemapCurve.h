@@ -10,6 +10,11 @@
 
 namespace mirvo {
 
+// How long an edit plan's time curve takes to ease from one speed to the next, in seconds. The
+// planner (snapping cuts to beats), the exported picture and the soundtrack all build the plan's
+// curve with it: one value, so that cuts, picture and sound never drift apart.
+inline constexpr double kPlanRampDuration = 0.35;
+
 class RemapCurve {
   public:
     RemapCurve() = default;

@@ -20,7 +20,7 @@ EditPlan plan(const Inputs& in) {
     // With narration the cuts follow the speech, not the music.
     if (in.music && speech.empty())
         segments = snapToBeats(std::move(segments), in.music->grid.period, kBeatTolerance);
-    const RemapCurve remap(segments, kRampDuration);
+    const RemapCurve remap(segments, kPlanRampDuration);
 
     const std::optional<double> heroTime =
         in.semantics ? in.semantics->heroSourceTime : std::nullopt;

@@ -44,10 +44,6 @@ struct Inputs {
 
 EditPlan plan(const Inputs& in);
 
-// The ramp of the plan's remap curve. Beat snapping measures runs on a curve with the same ramp,
-// so the two must never differ.
-inline constexpr double kRampDuration = 0.35;
-
 // ---- Stages -------------------------------------------------------------------------------
 
 // One click, typing run, scroll run or user-added zoom.

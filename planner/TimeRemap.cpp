@@ -165,7 +165,7 @@ std::vector<SpeedSegment> snapToBeats(std::vector<SpeedSegment> segments, double
             ++runEnd;
         const std::vector<SpeedSegment> run(segments.begin() + static_cast<std::ptrdiff_t>(runStart),
                                             segments.begin() + static_cast<std::ptrdiff_t>(runEnd));
-        const double d = RemapCurve(run, kRampDuration).outputDuration();
+        const double d = RemapCurve(run, kPlanRampDuration).outputDuration();
         const double e = o + d;
         const double target = period * std::round(e / period);
         const double delta = target - o;

@@ -20,7 +20,6 @@
 #include "platform/media/MediaError.h"
 #include "platform/media/Remux.h"
 #include "platform/media/Resample.h"
-#include "render/OfflineExporter.h"
 
 namespace mirvo::AudioMixer {
 
@@ -271,7 +270,7 @@ void overlaySegmentTrack(const NarrationPlan& track, const EditPlan& plan,
     // Each segment starts where the picture shows its first frame. The picture eases its speed
     // through every join, so plain segment lengths would put the sound ahead of it by about
     // 0.1 s for every sped-up stretch before.
-    const RemapCurve curve(plan.timeRemap, OfflineExporter::kRampDuration);
+    const RemapCurve curve(plan.timeRemap, kPlanRampDuration);
     for (const SpeedSegment& segment : plan.timeRemap) {
         if (!(std::abs(segment.speed - 1) < 0.01)) continue;  // heard only at normal speed
         const std::int64_t src0 = sampleIndex(segment.sourceStart - track.offset);

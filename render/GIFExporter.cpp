@@ -33,7 +33,7 @@ platform::VideoDecoder openVideo(const std::filesystem::path& video) {
     try {
         return platform::VideoDecoder(video);
     } catch (const platform::MediaError& e) {
-        if (e.code() == platform::kStreamNotFound) throw Error(kNoVideoTrack);
+        if (e.streamNotFound()) throw Error(kNoVideoTrack);
         throw;
     }
 }

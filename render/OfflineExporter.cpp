@@ -45,7 +45,7 @@ OfflineExporter::OfflineExporter(SessionBundle bundle, EditPlan plan)
     : m_bundle(std::move(bundle)), m_plan(std::move(plan)) {}
 
 OfflineExporter::FrameCounts OfflineExporter::frameCounts(const EditPlan& plan) {
-    return frameCounts(plan, RemapCurve(plan.timeRemap, kRampDuration));
+    return frameCounts(plan, RemapCurve(plan.timeRemap, kPlanRampDuration));
 }
 
 OfflineExporter::FrameCounts OfflineExporter::frameCounts(const EditPlan& plan,
@@ -95,7 +95,7 @@ void OfflineExporter::exportTo(const std::filesystem::path& destination,
             // A webcam movie that cannot be opened drops the bubble, not the export.
         }
     }
-    const RemapCurve remap(m_plan.timeRemap, kRampDuration);
+    const RemapCurve remap(m_plan.timeRemap, kPlanRampDuration);
     ExportFrameInputs inputs(m_plan, m_bundle.events, remap);
 
     const bool withSound = needsSoundtrack(m_plan);

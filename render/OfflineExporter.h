@@ -27,10 +27,6 @@ public:
 
 class OfflineExporter {
 public:
-    // How long the exported picture takes to ease from one speed to the next, in seconds. The
-    // soundtrack lays its side tracks on the same curve, so that sound stays with the picture.
-    static constexpr double kRampDuration = 0.35;
-
     struct Progress {
         std::int64_t frame = 0;  // frames written so far
         std::int64_t totalFrames = 0;

@@ -17,7 +17,7 @@ std::unique_ptr<platform::VideoDecoder> openVideo(const std::filesystem::path& f
     try {
         return std::make_unique<platform::VideoDecoder>(file);
     } catch (const platform::MediaError& e) {
-        if (e.code() == platform::kStreamNotFound)
+        if (e.streamNotFound())
             throw Error(1, "no video track in " + file.string());
         throw;
     }
