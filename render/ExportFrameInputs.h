@@ -37,7 +37,7 @@ public:
     // absent for the first frame and after a jump of half a second or more in source time.
     std::optional<FrameCompositor::Motion> motion(double src, const FrameCompositor::Card& card,
                                                   Vec2 centre) const;
-    // After the frame has been written: what the next frame's motion compares with.
+    // Once the frame's inputs are taken: what the next frame's motion compares with.
     void frameWritten(double src, const FrameCompositor::Card& card);
 
     const std::vector<CursorSample>& pointerSamples() const { return m_samples; }

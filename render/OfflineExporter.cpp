@@ -9,6 +9,7 @@
 #include "core/RemapCurve.h"
 #include "render/AudioMixer.h"
 #include "render/CameraRig.h"
+#include "render/ComposePool.h"
 #include "render/EncodeQueue.h"
 #include "render/ExportFrameInputs.h"
 #include "render/FrameCompositor.h"
@@ -20,6 +21,10 @@ namespace {
 
 // A recording without a single picture: refusing beats a movie of cards around nothing.
 constexpr int kNoPictures = 8;
+
+// Two composing threads keep up with the encoder on zooming 1080p frames; each holds a compositor
+// with its canvas-sized buffers.
+constexpr int kComposeThreads = 2;
 
 std::int64_t truncated(double v) { return clampToInt64(v, 0, INT64_MAX); }
 
@@ -85,7 +90,6 @@ void OfflineExporter::exportTo(const std::filesystem::path& destination,
 
     SourceReader screen(m_bundle.screenMovieURL());
     const QSize sourceSize = screen.naturalSize();
-    FrameCompositor compositor(out, m_plan.style, sourceSize);
 
     std::optional<SourceReader> webcam;
     if (m_plan.webcam) {
@@ -116,19 +120,32 @@ void OfflineExporter::exportTo(const std::filesystem::path& destination,
         settings.fps = fps;
         settings.bitRate = bitRate(out);
         EncodeQueue encoder(video ? video->path() : finished.path(), settings);
+        std::vector<FrameCompositor> compositors;
+        for (int k = 0; k < kComposeThreads; ++k)
+            compositors.emplace_back(out, m_plan.style, sourceSize);
+        ComposePool pool(std::move(compositors));
         CameraRig rig(m_plan.camera, sourceSize.width(), sourceSize.height());
         const double dt = 1 / fps;
 
+        std::int64_t written = 0;
+        const auto writeOldest = [&] {
+            encoder.append(pool.take(), written);
+            ++written;
+            if (onProgress) onProgress({written, total});
+        };
         for (std::int64_t i = 0; i < total; ++i) {
             if (cancel && cancel->load()) throw ExportCancelled();
-            QImage image;
-            std::optional<std::pair<double, FrameCompositor::Card>> content;  // source time, card
             if (i < counts.title && m_plan.titleCard) {
-                image = compositor.composeCard(*m_plan.titleCard, double(i) / double(counts.title));
+                const double progress = double(i) / double(counts.title);
+                pool.submit([&card = *m_plan.titleCard, progress](FrameCompositor& compositor) {
+                    return compositor.composeCard(card, progress);
+                });
             } else if (i >= counts.title + counts.content && m_plan.endCard) {
                 const double progress = double(i - counts.title - counts.content) /
                                         double(std::max<std::int64_t>(counts.end, 1));
-                image = compositor.composeCard(*m_plan.endCard, progress);
+                pool.submit([&card = *m_plan.endCard, progress](FrameCompositor& compositor) {
+                    return compositor.composeCard(card, progress);
+                });
             } else {
                 const double t = double(i - counts.title) * dt;
                 const double src = remap.sourceTime(t);
@@ -140,7 +157,7 @@ void OfflineExporter::exportTo(const std::filesystem::path& destination,
                     break;
                 }
                 const CameraRig::State camera = rig.step(t, dt);
-                const FrameCompositor::Card card = compositor.card(camera);
+                const FrameCompositor::Card card = pool.front().card(camera);
                 FrameCompositor::Overlays overlays;
                 overlays.cursor = inputs.cursor(t, src);
                 overlays.ripples = inputs.ripples(t);
@@ -151,14 +168,17 @@ void OfflineExporter::exportTo(const std::filesystem::path& destination,
                     if (auto picture = webcam->frame(std::max(0.0, src - m_plan.webcam->offset)))
                         overlays.webcam = FrameCompositor::Webcam{std::move(*picture), *m_plan.webcam};
                 }
-                image = compositor.compose(*frame, camera, overlays,
-                                           inputs.motion(src, card, camera.center));
-                content.emplace(src, card);
+                pool.submit([picture = *frame, camera, overlays = std::move(overlays),
+                             motion = inputs.motion(src, card, camera.center)](
+                                FrameCompositor& compositor) {
+                    return compositor.compose(picture, camera, overlays, motion);
+                });
+                inputs.frameWritten(src, card);
             }
-            encoder.append(std::move(image), i);
-            if (content) inputs.frameWritten(content->first, content->second);
-            if (onProgress) onProgress({i + 1, total});
+            // A few frames ahead keep every composing thread busy while the oldest is encoded.
+            while (pool.queued() > pool.threads()) writeOldest();
         }
+        while (pool.queued() > 0) writeOldest();
         encoder.finish();
     }
 
