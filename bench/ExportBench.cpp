@@ -4,10 +4,12 @@
 // composition nearly free next to encoding.
 #include <benchmark/benchmark.h>
 
-#include <QProcess>
-#include <chrono>
 #include <sys/resource.h>
+#include <QProcess>
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <vector>
 
 #include "platform/media/VideoEncoder.h"
 #include "render/OfflineExporter.h"
@@ -58,7 +60,8 @@ double seconds(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// Processor seconds (user and system) used so far by this process, or by the children it waited for.
+// Processor seconds (user and system) used so far by this process, or by the children it waited
+// for.
 double cpuSeconds(int who) {
     rusage use{};
     getrusage(who, &use);
@@ -73,14 +76,15 @@ double transcodeSeconds(const std::filesystem::path& input, const std::filesyste
     const QString cap = QString::number(2 * OfflineExporter::bitRate(spec));
     const auto start = Clock::now();
     QProcess ffmpeg;
-    ffmpeg.start(QStringLiteral("ffmpeg"),
-                 QStringList{"-y", "-loglevel", "error", "-i", QString::fromStdString(input.string()),
-                             "-c:v", "libx264", "-profile:v", "high", "-preset",
-                             QString::fromLatin1(platform::kH264Preset), "-b:v", rate,
-                             // the rate cap our encoder sets: twice the average over 2 s
-                             "-maxrate", cap, "-bufsize", cap, "-pix_fmt", "yuv420p",
-                             "-color_primaries", "bt709", "-color_trc", "bt709", "-colorspace",
-                             "bt709", QString::fromStdString(output.string())});
+    ffmpeg.start(
+        QStringLiteral("ffmpeg"),
+        QStringList{"-y", "-loglevel", "error", "-i", QString::fromStdString(input.string()),
+                    "-c:v", "libx264", "-profile:v", "high", "-preset",
+                    QString::fromLatin1(platform::kH264Preset), "-b:v", rate,
+                    // the rate cap our encoder sets: twice the average over 2 s
+                    "-maxrate", cap, "-bufsize", cap, "-pix_fmt", "yuv420p", "-color_primaries",
+                    "bt709", "-color_trc", "bt709", "-colorspace", "bt709",
+                    QString::fromStdString(output.string())});
     ffmpeg.waitForFinished(-1);
     const double elapsed = seconds(start);
     return ffmpeg.exitCode() == 0 ? elapsed : -1;
@@ -89,37 +93,69 @@ double transcodeSeconds(const std::filesystem::path& input, const std::filesyste
 // Besides the transcode of the recording, the exported movie itself is transcoded the same way:
 // zooming pictures cost the encoder more than the still screen they come from, so that run shows
 // what the encoder alone needs for this content, and "x_recode" how far composing adds to it.
+//
+// A shared machine's speed drifts by a factor of two within minutes, so the three jobs run in
+// turn for a few rounds; the ratios are medians of each round's ratio, the times medians of their
+// own.
+struct Round {
+    double exportTime, transcodeTime, recodeTime;
+    double exportCpu, transcodeCpu, recodeCpu;
+};
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+template <typename F>
+double medianOf(const std::vector<Round>& rounds, F value) {
+    std::vector<double> values;
+    for (const Round& r : rounds) values.push_back(value(r));
+    return median(values);
+}
+
 void BM_ExportAgainstTranscode(benchmark::State& state) {
+    constexpr int kRounds = 3;
     const Recording& rec = recording();
     const auto exported = rec.dir / "export.mp4";
-    double exportTime = 0, transcodeTime = 0, recodeTime = 0;
-    double exportCpu = 0, transcodeCpu = 0, recodeCpu = 0;
+    std::vector<Round> rounds;
     for (auto _ : state) {
-        double cpu = cpuSeconds(RUSAGE_SELF);
-        const auto start = Clock::now();
-        OfflineExporter(rec.bundle, rec.plan).exportTo(exported);
-        exportTime = seconds(start);
-        exportCpu = cpuSeconds(RUSAGE_SELF) - cpu;
-        cpu = cpuSeconds(RUSAGE_CHILDREN);
-        transcodeTime = transcodeSeconds(rec.bundle.screenMovieURL(), rec.dir / "transcode.mp4",
-                                         rec.plan.output);
-        transcodeCpu = cpuSeconds(RUSAGE_CHILDREN) - cpu;
-        cpu = cpuSeconds(RUSAGE_CHILDREN);
-        recodeTime = transcodeSeconds(exported, rec.dir / "recode.mp4", rec.plan.output);
-        recodeCpu = cpuSeconds(RUSAGE_CHILDREN) - cpu;
-        if (transcodeTime < 0 || recodeTime < 0) state.SkipWithError("ffmpeg failed");
+        for (int k = 0; k < kRounds; ++k) {
+            Round r{};
+            double cpu = cpuSeconds(RUSAGE_SELF);
+            const auto start = Clock::now();
+            OfflineExporter(rec.bundle, rec.plan).exportTo(exported);
+            r.exportTime = seconds(start);
+            r.exportCpu = cpuSeconds(RUSAGE_SELF) - cpu;
+            cpu = cpuSeconds(RUSAGE_CHILDREN);
+            r.transcodeTime = transcodeSeconds(rec.bundle.screenMovieURL(),
+                                               rec.dir / "transcode.mp4", rec.plan.output);
+            r.transcodeCpu = cpuSeconds(RUSAGE_CHILDREN) - cpu;
+            cpu = cpuSeconds(RUSAGE_CHILDREN);
+            r.recodeTime = transcodeSeconds(exported, rec.dir / "recode.mp4", rec.plan.output);
+            r.recodeCpu = cpuSeconds(RUSAGE_CHILDREN) - cpu;
+            if (r.transcodeTime < 0 || r.recodeTime < 0) {
+                state.SkipWithError("ffmpeg failed");
+                return;
+            }
+            rounds.push_back(r);
+        }
     }
-    state.counters["export_s"] = exportTime;
-    state.counters["transcode_s"] = transcodeTime;
-    state.counters["x_transcode"] = exportTime / transcodeTime;
-    state.counters["recode_s"] = recodeTime;
-    state.counters["x_recode"] = exportTime / recodeTime;
+    auto counter = [&](const char* name, auto value) {
+        state.counters[name] = medianOf(rounds, value);
+    };
+    counter("export_s", [](const Round& r) { return r.exportTime; });
+    counter("transcode_s", [](const Round& r) { return r.transcodeTime; });
+    counter("recode_s", [](const Round& r) { return r.recodeTime; });
+    counter("x_transcode", [](const Round& r) { return r.exportTime / r.transcodeTime; });
+    counter("x_recode", [](const Round& r) { return r.exportTime / r.recodeTime; });
     // Processor time, which a busy shared machine disturbs far less than elapsed time.
-    state.counters["export_cpu_s"] = exportCpu;
-    state.counters["transcode_cpu_s"] = transcodeCpu;
-    state.counters["recode_cpu_s"] = recodeCpu;
-    state.counters["cpu_x_transcode"] = exportCpu / transcodeCpu;
-    state.counters["cpu_x_recode"] = exportCpu / recodeCpu;
+    counter("export_cpu_s", [](const Round& r) { return r.exportCpu; });
+    counter("transcode_cpu_s", [](const Round& r) { return r.transcodeCpu; });
+    counter("recode_cpu_s", [](const Round& r) { return r.recodeCpu; });
+    counter("cpu_x_transcode", [](const Round& r) { return r.exportCpu / r.transcodeCpu; });
+    counter("cpu_x_recode", [](const Round& r) { return r.exportCpu / r.recodeCpu; });
 }
 BENCHMARK(BM_ExportAgainstTranscode)->Iterations(1)->Unit(benchmark::kSecond);
 
