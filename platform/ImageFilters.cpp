@@ -92,15 +92,18 @@ QImage zoomBlur(const QImage& image, QPointF center, double amount) {
     const int passes = std::clamp(static_cast<int>(std::ceil(std::log2(amount + 1))), 1, 5);
     const int copies = 1 << passes;
     const double step = std::pow(1 + amount / reach, 1.0 / (copies - 1));
-    cv::Mat enlarged;
+    QImage enlarged(out.size(), QImage::Format_ARGB32_Premultiplied);
+    cv::Mat enlargedPixels = view(enlarged);
     double scale = step;
     for (int pass = 0; pass < passes; ++pass, scale *= scale) {
-        // out(p) = in(c + (p − c) / scale): the copy enlarged by `scale`.
-        const double inv = 1 / scale;
-        const cv::Matx23d m(inv, 0, cx * (1 - inv), 0, inv, cy * (1 - inv));
-        cv::warpAffine(pixels, enlarged, m, pixels.size(), cv::INTER_LINEAR | cv::WARP_INVERSE_MAP,
-                       cv::BORDER_REPLICATE);
-        cv::addWeighted(pixels, 0.5, enlarged, 0.5, 0, pixels);
+        // The copy enlarged by `scale` about the centre: enlarged(p) = out(c + (p − c) / scale).
+        // A pure enlargement, which our resampler does in about a third of the instructions of
+        // OpenCV's general affine warp.
+        const ScaleMap map{scale, scale, cx * (1 - scale), cy * (1 - scale)};
+        scaleBilinear(out.constBits(), out.bytesPerLine(), out.width(), out.height(),
+                      enlarged.bits(), enlarged.bytesPerLine(), enlarged.width(), enlarged.height(),
+                      map);
+        cv::addWeighted(pixels, 0.5, enlargedPixels, 0.5, 0, pixels);
     }
     return out;
 }

@@ -1,8 +1,8 @@
 #pragma once
 // Pixel filters on renderer pictures (QImage, Format_ARGB32_Premultiplied), done on a view of the
-// same pixels with OpenCV or, for drawScaled, a resampler of our own. None keeps state; all are
-// thread-safe. Where a filter reaches beyond the picture, the edge pixels repeat (the picture is
-// "clamped to its extent"), so blurred edges stay opaque.
+// same pixels with OpenCV or, for scaling (drawScaled, zoomBlur), a resampler of our own. None
+// keeps state; all are thread-safe. Where a filter reaches beyond the picture, the edge pixels
+// repeat (the picture is "clamped to its extent"), so blurred edges stay opaque.
 #include <QColor>
 #include <QImage>
 #include <QPointF>
