@@ -6,6 +6,7 @@
 #include <QPainterPath>
 #include <QRegion>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -188,7 +189,12 @@ void FrameCompositor::drawShadow(QImage& canvas, const QRectF& cardRect) {
 QImage FrameCompositor::takeBuffer() {
     const int w = m_background.width(), h = m_background.height();
     for (QImage& b : m_frames)
-        if (!b.isNull() && b.width() == w && b.height() == h && b.isDetached()) return std::move(b);
+        if (!b.isNull() && b.width() == w && b.height() == h && b.isDetached()) {
+            // The encoder's thread let go of it; isDetached() reads the count without ordering,
+            // and its last reads of these pixels must come before the painting that follows.
+            std::atomic_thread_fence(std::memory_order_acquire);
+            return std::move(b);
+        }
     auto slot =
         std::find_if(m_frames.begin(), m_frames.end(), [](const QImage& b) { return b.isNull(); });
     if (slot == m_frames.end()) slot = m_frames.begin();
