@@ -1,5 +1,7 @@
 #include "VideoDecoder.h"
 
+#include <array>
+#include <atomic>
 #include <string>
 
 #include "MediaError.h"
@@ -64,6 +66,36 @@ struct VideoDecoder::State {
     double lastTime = 0;
     bool started = false;
     bool ended = false;
+    // Pictures handed out before, drawn into again once every holder has let go. A fresh
+    // 1080p picture a frame costs the kernel a page fault and a page cleared for each of its
+    // 2,000 pages. Enough for the frames a reader holds ahead and its caller keeps in flight.
+    std::array<QImage, 8> handedOut;
+
+    QImage blankPicture(int width, int height, QImage::Format format) {
+        for (QImage& p : handedOut)
+            if (!p.isNull() && p.width() == width && p.height() == height && p.format() == format &&
+                p.isDetached()) {
+                // Another thread may have dropped the last share: its reads come first.
+                std::atomic_thread_fence(std::memory_order_acquire);
+                return std::move(p);
+            }
+        QImage image(width, height, format);
+        if (image.isNull()) throw MediaError(AVERROR(ENOMEM), "allocate a decoded picture");
+        return image;
+    }
+
+    // Keeps a share of the picture for reuse, in a free place or else over one still in use
+    // (which stays with its holders).
+    QImage handOut(QImage image) {
+        QImage* slot = &handedOut.front();
+        for (QImage& p : handedOut)
+            if (p.isNull()) {
+                slot = &p;
+                break;
+            }
+        *slot = image;
+        return image;
+    }
 
     // Gives the decoder its next packet of the stream, or the end of input once the file reads no
     // further (a damaged tail included, so that the frames already inside still come out). False
@@ -91,14 +123,13 @@ struct VideoDecoder::State {
         if (f.format == AV_PIX_FMT_YUV422P10LE && !kind.fullRange &&
             (kind.matrix == AVCOL_SPC_BT709 || kind.matrix == AVCOL_SPC_SMPTE170M ||
              kind.matrix == AVCOL_SPC_BT470BG)) {
-            QImage image(f.width, f.height, QImage::Format_ARGB32_Premultiplied);
-            if (image.isNull()) throw MediaError(AVERROR(ENOMEM), "allocate a decoded picture");
+            QImage image = blankPicture(f.width, f.height, QImage::Format_ARGB32_Premultiplied);
             yuv422p10ToBgra(reinterpret_cast<const std::uint16_t*>(f.data[0]), f.linesize[0],
                             reinterpret_cast<const std::uint16_t*>(f.data[1]), f.linesize[1],
                             reinterpret_cast<const std::uint16_t*>(f.data[2]), f.linesize[2],
                             image.bits(), static_cast<int>(image.bytesPerLine()), f.width, f.height,
                             kind.matrix == AVCOL_SPC_BT709 ? YuvMatrix::bt709 : YuvMatrix::bt601);
-            return image;
+            return handOut(std::move(image));
         }
         if (!scaler || !(kind == scalerKind)) {
             scaler = makeScaler(f.width, f.height, f.format, AV_PIX_FMT_RGB32, kind.matrix,
@@ -108,13 +139,13 @@ struct VideoDecoder::State {
         // swscale writes straight alpha; only a picture with alpha needs premultiplying after.
         const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(f.format));
         const bool alpha = desc && (desc->flags & AV_PIX_FMT_FLAG_ALPHA);
-        QImage image(f.width, f.height,
-                     alpha ? QImage::Format_ARGB32 : QImage::Format_ARGB32_Premultiplied);
-        if (image.isNull()) throw MediaError(AVERROR(ENOMEM), "allocate a decoded picture");
+        QImage image = blankPicture(
+            f.width, f.height, alpha ? QImage::Format_ARGB32 : QImage::Format_ARGB32_Premultiplied);
         Frame target = frameOver(image.bits(), static_cast<int>(image.bytesPerLine()), f.width,
                                  f.height, AV_PIX_FMT_RGB32);
         scaleFrame(scaler.get(), f, *target);
-        if (alpha) image.convertTo(QImage::Format_ARGB32_Premultiplied);
+        if (!alpha) return handOut(std::move(image));
+        image.convertTo(QImage::Format_ARGB32_Premultiplied);
         return image;
     }
 };

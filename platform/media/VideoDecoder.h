@@ -24,7 +24,9 @@ public:
 
     // The stream's stored size, before any display rotation.
     QSize size() const;
-    // The next frame, or nothing at the end of the stream (a decoding error also ends it).
+    // The next frame, or nothing at the end of the stream (a decoding error also ends it). Its
+    // picture may be shared with any thread; the decoder draws into that memory again only after
+    // every copy of it is gone, and a holder that paints into its copy detaches it as usual.
     std::optional<DecodedFrame> next();
 
 private:

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -111,6 +112,34 @@ TEST(VideoCodec, RoundTripKeepsSizeOrderTimesAndColours) {
             EXPECT_LE(maxDifference(frames[i].image, pictures[i].expected), c.tolerance);
         }
     }
+}
+
+// The decoder draws into pictures it handed out before once their holders let go. Pictures still
+// held, here every third one, must keep their own frame however many come after them.
+TEST(VideoCodec, HeldPicturesKeepTheirFrameWhileLaterOnesReuseMemory) {
+    constexpr int kFrames = 30;
+    auto colourOf = [](int i) { return QColor::fromHsv(i * 360 / kFrames, 200, 220); };
+    TempDir dir;
+    const auto file = dir.path() / "many.mov";
+    {
+        VideoEncoder encoder(file, settingsFor(Codec::proresLT, 64, 48, 30));
+        for (int i = 0; i < kFrames; ++i) {
+            QImage image(64, 48, QImage::Format_RGB32);
+            image.fill(colourOf(i));
+            encoder.append(image, i);
+        }
+        encoder.finish();
+    }
+    VideoDecoder decoder(file);
+    std::vector<std::pair<int, QImage>> held;
+    for (int i = 0; i < kFrames; ++i) {
+        SCOPED_TRACE(i);
+        std::optional<DecodedFrame> frame = decoder.next();
+        ASSERT_TRUE(frame);
+        EXPECT_LE(maxDifference(frame->image, colourOf(i)), 3);
+        if (i % 3 == 0) held.emplace_back(i, frame->image);
+    }
+    for (const auto& [i, image] : held) EXPECT_LE(maxDifference(image, colourOf(i)), 3) << i;
 }
 
 TEST(VideoCodec, MoviesCarryTheirContainerCodecProfileAndColourTags) {
