@@ -7,11 +7,14 @@ extern "C" {
 #include <libavfilter/avfilter.h>
 #include <libavformat/avformat.h>
 #include <libavutil/frame.h>
+#include <libavutil/log.h>
 #include <libavutil/pixdesc.h>
 #include <libswresample/swresample.h>
 #include <libavutil/opt.h>
 #include <libswscale/swscale.h>
 }
+
+#include <mutex>
 
 namespace mirvo::platform {
 
@@ -60,9 +63,17 @@ const char* nameOf(AVPixelFormat format) {
     return name ? name : "an unknown pixel format";
 }
 
+// FFmpeg's libraries write to stderr at "info" level by default: x264 alone prints a dozen lines
+// of statistics after every export. Warnings and errors (a damaged file) still come through.
+void keepLibrariesQuiet() {
+    static std::once_flag once;
+    std::call_once(once, [] { av_log_set_level(AV_LOG_WARNING); });
+}
+
 }  // namespace
 
 InputFormat openInputFormat(const std::filesystem::path& file) {
+    keepLibrariesQuiet();
     const std::string quoted = quotedPath(file);
     AVFormatContext* raw = nullptr;
     const std::string url = fileUrl(file);
@@ -74,6 +85,7 @@ InputFormat openInputFormat(const std::filesystem::path& file) {
 }
 
 OutputFormat openOutputFormat(const std::filesystem::path& file, const char* formatName) {
+    keepLibrariesQuiet();
     const std::string quoted = quotedPath(file);
     AVFormatContext* raw = nullptr;
     const std::string url = fileUrl(file);
@@ -86,6 +98,7 @@ OutputFormat openOutputFormat(const std::filesystem::path& file, const char* for
 }
 
 CodecContext allocCodecContext(const AVCodec* codec) {
+    keepLibrariesQuiet();
     return CodecContext(orOutOfMemory(avcodec_alloc_context3(codec), "allocate codec context"));
 }
 
@@ -189,6 +202,7 @@ void writeEncodedPackets(AVCodecContext& encoder, AVFormatContext& output, AVStr
 }
 
 FilterGraph allocFilterGraph() {
+    keepLibrariesQuiet();
     return FilterGraph(orOutOfMemory(avfilter_graph_alloc(), "allocate filter graph"));
 }
 
