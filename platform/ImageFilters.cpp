@@ -137,11 +137,16 @@ void drawScaled(const QImage& source, const QTransform& transform, QImage& desti
     auto blocksTo = [&](double v, int limit) {
         return bound(std::ceil(v / step), limit / step) * step;
     };
-    const int x0 = blocksFrom(std::floor((area.left() - tx) / sx) - 1, src.width());
-    const int y0 = blocksFrom(std::floor((area.top() - ty) / sy) - 1, src.height());
-    const int x1 = blocksTo(std::ceil((area.left() + area.width() - tx) / sx) + 1, src.width());
-    const int y1 = blocksTo(std::ceil((area.top() + area.height() - ty) / sy) + 1, src.height());
-    if (x1 <= x0 || y1 <= y0) return;
+    // An area wholly beyond the source still gets the nearest block of its edge, which repeats.
+    const int lastX = (src.width() / step - 1) * step, lastY = (src.height() / step - 1) * step;
+    const int x0 =
+        std::min(blocksFrom(std::floor((area.left() - tx) / sx) - 1, src.width()), lastX);
+    const int y0 =
+        std::min(blocksFrom(std::floor((area.top() - ty) / sy) - 1, src.height()), lastY);
+    const int x1 = std::max(
+        blocksTo(std::ceil((area.left() + area.width() - tx) / sx) + 1, src.width()), x0 + step);
+    const int y1 = std::max(
+        blocksTo(std::ceil((area.top() + area.height() - ty) / sy) + 1, src.height()), y0 + step);
     const cv::Mat part = constView(src)(cv::Rect(x0, y0, x1 - x0, y1 - y0));
 
     cv::Mat prepared = part;

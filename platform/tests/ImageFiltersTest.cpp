@@ -102,8 +102,10 @@ TEST(ImageFilters, DrawScaledInPiecesMatchesDrawnAtOnce) {
         QImage whole = solid(240, 160, 0);
         drawScaled(stripes, transform, whole, whole.rect());
         QImage pieces = solid(240, 160, 0);
-        for (const QRect& piece :
-             {QRect(0, 0, 240, 17), QRect(0, 17, 13, 143), QRect(13, 17, 227, 143)})
+        // At the smaller scales the last piece lies wholly beyond the source, where its edge
+        // pixels repeat.
+        for (const QRect& piece : {QRect(0, 0, 240, 17), QRect(0, 17, 13, 143),
+                                   QRect(13, 17, 187, 143), QRect(200, 17, 40, 143)})
             drawScaled(stripes, transform, pieces, piece);
         int worst = 0;
         for (int y = 0; y < whole.height(); ++y)
