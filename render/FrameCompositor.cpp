@@ -6,7 +6,6 @@
 #include <QPainterPath>
 #include <QRegion>
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -185,28 +184,9 @@ void FrameCompositor::drawShadow(QImage& canvas, const QRectF& cardRect) {
     p.drawImage(QRect(area.topLeft(), area.size()), m_smallShadow);
 }
 
-// An unshared output buffer: a pooled one nobody else holds, else a new one in a slot.
 QImage FrameCompositor::takeBuffer() {
-    const int w = m_background.width(), h = m_background.height();
-    for (QImage& b : m_frames)
-        if (!b.isNull() && b.width() == w && b.height() == h && b.isDetached()) {
-            // The encoder's thread let go of it; isDetached() reads the count without ordering,
-            // and its last reads of these pixels must come before the painting that follows.
-            std::atomic_thread_fence(std::memory_order_acquire);
-            return std::move(b);
-        }
-    auto slot =
-        std::find_if(m_frames.begin(), m_frames.end(), [](const QImage& b) { return b.isNull(); });
-    if (slot == m_frames.end()) slot = m_frames.begin();
-    *slot = QImage();
-    return QImage(w, h, QImage::Format_ARGB32_Premultiplied);
-}
-
-// Shared with the caller; reused once the caller lets it go. takeBuffer() left a slot free.
-QImage FrameCompositor::handOut(const QImage& canvas) {
-    *std::find_if(m_frames.begin(), m_frames.end(), [](const QImage& b) { return b.isNull(); }) =
-        canvas;
-    return canvas;
+    return m_frames.take(m_background.width(), m_background.height(),
+                         QImage::Format_ARGB32_Premultiplied);
 }
 
 // Zoomed in, the recording usually covers the canvas with its rounded corners out of view.
@@ -344,7 +324,7 @@ QImage FrameCompositor::compose(const QImage& source, const CameraRig::State& ca
     }
     drawLabels(p, overlays);
     p.end();
-    return handOut(canvas);
+    return m_frames.handOut(canvas);
 }
 
 QImage FrameCompositor::composeCard(const TextCard& textCard, double progress) {
@@ -371,7 +351,7 @@ QImage FrameCompositor::composeCard(const TextCard& textCard, double progress) {
     if (place.alpha < 0.999) p.setOpacity(std::max(place.alpha, 0.0));
     p.drawImage(place.rect, block);
     p.end();
-    return handOut(canvas);
+    return m_frames.handOut(canvas);
 }
 
 const QImage& FrameCompositor::chipImage(const std::string& label) {

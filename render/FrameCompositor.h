@@ -7,7 +7,6 @@
 // Used by one thread at a time (the export task, or the preview's queue); needs a QGuiApplication.
 #include <QImage>
 #include <QRegion>
-#include <array>
 #include <map>
 #include <memory>
 #include <optional>
@@ -15,6 +14,7 @@
 #include <vector>
 
 #include "core/EditPlan.h"
+#include "platform/ReusedImages.h"
 #include "render/CameraRig.h"
 #include "render/WebcamEffects.h"
 
@@ -98,7 +98,6 @@ class FrameCompositor {
     struct ShadowPatch;
 
     QImage takeBuffer();
-    QImage handOut(const QImage& canvas);
     bool coversCanvas(const Card& card) const;
     QRegion insideOf(const Card& card, const QRect& canvas) const;
     void drawShadow(QImage& canvas, const QRectF& cardRect);
@@ -128,7 +127,7 @@ class FrameCompositor {
     QRect m_webcamRingRect;
     // Output buffers, each reused once its last holder lets it go: an encoder a few frames behind
     // the compositor holds several.
-    std::array<QImage, 5> m_frames;
+    platform::ReusedImages m_frames{5};
     QImage m_layer;  // the placed recording before its corners are rounded
     // The background with the card's shadow, kept while the card stays where it was: most frames
     // of a recording are not zooming.

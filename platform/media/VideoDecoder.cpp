@@ -1,12 +1,11 @@
 #include "VideoDecoder.h"
 
-#include <array>
-#include <atomic>
 #include <string>
 
 #include "MediaError.h"
 #include "MediaHandles.h"
 #include "YuvToRgb.h"
+#include "platform/ReusedImages.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -66,34 +65,12 @@ struct VideoDecoder::State {
     double lastTime = 0;
     bool started = false;
     bool ended = false;
-    // Pictures handed out before, drawn into again once every holder has let go. A fresh
-    // 1080p picture a frame costs the kernel a page fault and a page cleared for each of its
-    // 2,000 pages. Enough for the frames a reader holds ahead and its caller keeps in flight.
-    std::array<QImage, 8> handedOut;
+    // Enough for the frames a reader holds ahead and its caller keeps in flight.
+    ReusedImages pictures{8};
 
     QImage blankPicture(int width, int height, QImage::Format format) {
-        for (QImage& p : handedOut)
-            if (!p.isNull() && p.width() == width && p.height() == height && p.format() == format &&
-                p.isDetached()) {
-                // Another thread may have dropped the last share: its reads come first.
-                std::atomic_thread_fence(std::memory_order_acquire);
-                return std::move(p);
-            }
-        QImage image(width, height, format);
+        QImage image = pictures.take(width, height, format);
         if (image.isNull()) throw MediaError(AVERROR(ENOMEM), "allocate a decoded picture");
-        return image;
-    }
-
-    // Keeps a share of the picture for reuse, in a free place or else over one still in use
-    // (which stays with its holders).
-    QImage handOut(QImage image) {
-        QImage* slot = &handedOut.front();
-        for (QImage& p : handedOut)
-            if (p.isNull()) {
-                slot = &p;
-                break;
-            }
-        *slot = image;
         return image;
     }
 
@@ -129,7 +106,7 @@ struct VideoDecoder::State {
                             reinterpret_cast<const std::uint16_t*>(f.data[2]), f.linesize[2],
                             image.bits(), static_cast<int>(image.bytesPerLine()), f.width, f.height,
                             kind.matrix == AVCOL_SPC_BT709 ? YuvMatrix::bt709 : YuvMatrix::bt601);
-            return handOut(std::move(image));
+            return pictures.handOut(image);
         }
         if (!scaler || !(kind == scalerKind)) {
             scaler = makeScaler(f.width, f.height, f.format, AV_PIX_FMT_RGB32, kind.matrix,
@@ -144,7 +121,7 @@ struct VideoDecoder::State {
         Frame target = frameOver(image.bits(), static_cast<int>(image.bytesPerLine()), f.width,
                                  f.height, AV_PIX_FMT_RGB32);
         scaleFrame(scaler.get(), f, *target);
-        if (!alpha) return handOut(std::move(image));
+        if (!alpha) return pictures.handOut(image);
         image.convertTo(QImage::Format_ARGB32_Premultiplied);
         return image;
     }
