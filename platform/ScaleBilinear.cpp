@@ -1,7 +1,5 @@
 #include "ScaleBilinear.h"
 
-#include <opencv2/core/utility.hpp>
-
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -27,10 +25,6 @@ constexpr double kFine = 1 << kFineBits;
 constexpr int kGridBits = 5;
 constexpr int kGrid = 1 << kGridBits;
 constexpr std::int64_t kToGrid = 1 << (kFineBits - kGridBits - 1);  // rounds fine to grid
-
-// Below this many destination pixels a band is not worth handing to another thread; it takes a
-// few rows of 1080p.
-constexpr std::int64_t kBandArea = 1 << 16;
 
 struct Source {
     const std::uint8_t* bits;
@@ -252,18 +246,8 @@ void scaleBilinear(const std::uint8_t* src, std::ptrdiff_t srcStride, int srcWid
             resampleRows(source, target, columns, down, from, to);
     };
 
-    // Bands of rows side by side. Each band filters its first source rows afresh, so bands are
-    // not cut thinner than needed.
-    const std::int64_t area = std::int64_t{dstWidth} * dstHeight;
-    const std::int64_t bands =
-        std::min<std::int64_t>({area / kBandArea, dstHeight / 8, kMaxPictureBands});
-    if (bands <= 1) {
-        draw(0, dstHeight);
-        return;
-    }
-    cv::parallel_for_(
-        cv::Range(0, dstHeight), [&](const cv::Range& rows) { draw(rows.start, rows.end); },
-        static_cast<double>(bands));
+    // Each band filters its first source rows afresh.
+    inBands(dstHeight, std::int64_t{dstWidth} * dstHeight, draw);
 }
 
 }  // namespace mirvo::platform

@@ -4,7 +4,6 @@
 #include <bit>
 #include <cmath>
 #include <cstddef>
-#include <opencv2/core.hpp>
 
 #include "platform/PictureBands.h"
 
@@ -160,16 +159,9 @@ void bgraToYuv420p(const std::uint8_t* bgra, int bgraStride, std::uint8_t* y, in
                       width,
                       height,
                       coefficientsOf(matrix)};
-    const int pairs = (height + 1) / 2;
-    // Small pictures are not worth waking threads for.
-    if (width * height < 640 * 360) {
-        convertPairs(pic, 0, pairs);
-        return;
-    }
     // Bands of whole row pairs, so that each starts at an even row and owns its chroma rows.
-    const int bands = std::min(pairs, kMaxPictureBands);
-    cv::parallel_for_(
-        cv::Range(0, pairs), [&](const cv::Range& r) { convertPairs(pic, r.start, r.end); }, bands);
+    inBands((height + 1) / 2, std::int64_t{width} * height,
+            [&](int from, int to) { convertPairs(pic, from, to); });
 }
 
 }  // namespace mirvo::platform

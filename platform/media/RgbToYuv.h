@@ -1,7 +1,7 @@
 #pragma once
 // A fast conversion of composed pictures (32-bit BGRA, premultiplied over black, alpha ignored) to
-// 8-bit yuv420p at limited range, the H.264 encoder's input, on all cores. It costs a fraction of
-// swscale's RGB32 to YUV420P path and rounds to nearest.
+// 8-bit yuv420p at limited range, the H.264 encoder's input, on a couple of cores. It costs a
+// fraction of swscale's RGB32 to YUV420P path and rounds to nearest.
 #include <cstdint>
 
 #include "YuvToRgb.h"

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <opencv2/core.hpp>
 #include <vector>
 
 #include "platform/PictureBands.h"
@@ -83,13 +82,7 @@ void yuv422p10ToBgra(const std::uint16_t* y, int yStride, const std::uint16_t* u
                 reinterpret_cast<std::uint32_t*>(out + static_cast<std::ptrdiff_t>(outStride) * r),
                 width, k, chroma.data(), chroma.data() + width);
     };
-    // Small pictures are not worth waking threads for.
-    if (width * height < 640 * 360) {
-        rows(0, height);
-        return;
-    }
-    cv::parallel_for_(
-        cv::Range(0, height), [&](const cv::Range& r) { rows(r.start, r.end); }, kMaxPictureBands);
+    inBands(height, std::int64_t{width} * height, rows);
 }
 
 }  // namespace mirvo::platform
