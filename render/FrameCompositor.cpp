@@ -189,16 +189,16 @@ QImage FrameCompositor::takeBuffer() {
                          QImage::Format_ARGB32_Premultiplied);
 }
 
-// Zoomed in, the recording usually covers the canvas with its rounded corners out of view.
-bool FrameCompositor::coversCanvas(const Card& card) const {
-    const double r = std::max(m_style.cornerRadius, 0.0);
+// Whether the card reaches past every edge of the canvas; with `cornersToo`, also with its rounded
+// corners out of view, as usually when zoomed in.
+bool FrameCompositor::coversCanvas(const Card& card, bool cornersToo) const {
     const double left = card.origin.x, top = card.origin.y;
     const double right = left + card.w, bottom = top + card.h;
     const bool covers = left <= 0 && top <= 0 && right >= m_outW && bottom >= m_outH;
-    const bool cornersHidden =
-        (left + r <= 0 || top + r <= 0) && (right - r >= m_outW || top + r <= 0) &&
-        (left + r <= 0 || bottom - r >= m_outH) && (right - r >= m_outW || bottom - r >= m_outH);
-    return covers && cornersHidden;
+    if (!covers || !cornersToo) return covers;
+    const double r = std::max(m_style.cornerRadius, 0.0);
+    return (left + r <= 0 || top + r <= 0) && (right - r >= m_outW || top + r <= 0) &&
+           (left + r <= 0 || bottom - r >= m_outH) && (right - r >= m_outW || bottom - r >= m_outH);
 }
 
 // The canvas pixels that the card covers completely, away from its rounded corners and its
@@ -221,7 +221,7 @@ void FrameCompositor::drawFrame(QImage& canvas, const QImage& source, const Card
     const QTransform toCanvas(card.scale, 0, 0, card.scale, card.origin.x, card.origin.y);
 
     // Covering the canvas, the recording is drawn straight onto it, pixel for pixel the same.
-    if (!blurs && coversCanvas(card)) {
+    if (!blurs && coversCanvas(card, true)) {
         platform::drawScaled(source, toCanvas, canvas, canvas.rect());
         return;
     }
@@ -277,9 +277,7 @@ QImage FrameCompositor::compose(const QImage& source, const CameraRig::State& ca
     const Card c = card(camera);
     QImage canvas = takeBuffer();
     const QRectF rect(c.origin.x, c.origin.y, c.w, c.h);
-    const bool underCard = c.origin.x <= 0 && c.origin.y <= 0 && c.origin.x + c.w >= m_outW &&
-                           c.origin.y + c.h >= m_outH;
-    const bool shadowed = !underCard && m_style.shadowOpacity > 0;
+    const bool shadowed = !coversCanvas(c, false) && m_style.shadowOpacity > 0;
     // What the card will cover completely is left out: it is drawn over anyway. The same region
     // goes to drawFrame, so what is left out here is exactly what it draws straight.
     const bool blurs = m_style.motionBlur && motion;
@@ -303,7 +301,7 @@ QImage FrameCompositor::compose(const QImage& source, const CameraRig::State& ca
             m_backdropCard = rect;
         }
         copy(m_backdrop);
-    } else if (blurs || !coversCanvas(c)) {
+    } else if (blurs || !coversCanvas(c, true)) {
         // A recording covering the canvas hides the whole background.
         copy(m_background);
         if (shadowed) drawShadow(canvas, rect);

@@ -98,7 +98,7 @@ class FrameCompositor {
     struct ShadowPatch;
 
     QImage takeBuffer();
-    bool coversCanvas(const Card& card) const;
+    bool coversCanvas(const Card& card, bool cornersToo) const;
     QRegion insideOf(const Card& card, const QRect& canvas) const;
     void drawShadow(QImage& canvas, const QRectF& cardRect);
     // `inside`: the canvas pixels the card covers completely (empty while blurring).
