@@ -1,24 +1,24 @@
 #include "SourceReader.h"
 
-#include <condition_variable>
-#include <deque>
-#include <mutex>
-#include <thread>
+#include <exception>
+#include <vector>
 
 #include "core/Error.h"
 #include "platform/media/MediaError.h"
 #include "platform/media/VideoDecoder.h"
+#include "render/OrderedWorkers.h"
 
 namespace mirvo {
 
 namespace {
 
-std::unique_ptr<platform::VideoDecoder> openVideo(const std::filesystem::path& file) {
+std::vector<platform::VideoDecoder> openVideo(const std::filesystem::path& file) {
     try {
-        return std::make_unique<platform::VideoDecoder>(file);
+        std::vector<platform::VideoDecoder> one;
+        one.emplace_back(file);
+        return one;
     } catch (const platform::MediaError& e) {
-        if (e.streamNotFound())
-            throw Error(1, "no video track in " + file.string());
+        if (e.streamNotFound()) throw Error(1, "no video track in " + file.string());
         throw;
     }
 }
@@ -27,66 +27,43 @@ std::unique_ptr<platform::VideoDecoder> openVideo(const std::filesystem::path& f
 
 // The decoder on a thread of its own, a few frames ahead of the caller.
 class SourceReader::Prefetch {
-public:
-    explicit Prefetch(std::unique_ptr<platform::VideoDecoder> decoder)
-        : m_worker([this, d = std::move(decoder)] { run(*d); }) {}
-    ~Prefetch() {
-        {
-            const std::lock_guard lock(m_mutex);
-            m_stop = true;
-        }
-        m_changed.notify_all();
-        m_worker.join();
+  public:
+    explicit Prefetch(std::vector<platform::VideoDecoder> decoder)
+        : m_decoding(std::move(decoder)) {
+        for (int k = 0; k < kAhead; ++k) decodeOneMore();
     }
-    Prefetch(const Prefetch&) = delete;
-    Prefetch& operator=(const Prefetch&) = delete;
 
     // The next frame in order, or nothing once the stream has ended.
     std::optional<platform::DecodedFrame> next() {
-        std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [&] { return !m_ready.empty() || m_ended; });
-        if (m_ready.empty()) return std::nullopt;
-        platform::DecodedFrame frame = std::move(m_ready.front());
-        m_ready.pop_front();
-        m_changed.notify_all();
+        if (m_ended) return std::nullopt;
+        std::optional<platform::DecodedFrame> frame;
+        try {
+            frame = m_decoding.take();
+        } catch (const std::exception&) {
+            // Out of memory for a picture ends the stream like a decoding error does.
+        }
+        if (!frame) {
+            m_ended = true;
+            return std::nullopt;
+        }
+        decodeOneMore();
         return frame;
     }
 
-private:
-    static constexpr std::size_t kAhead = 3;
+  private:
+    static constexpr int kAhead = 3;
 
-    void run(platform::VideoDecoder& decoder) {
-        for (;;) {
-            std::optional<platform::DecodedFrame> frame;
-            try {
-                frame = decoder.next();
-            } catch (const std::exception&) {
-                // Out of memory for a picture ends the stream like a decoding error does.
-            }
-            std::unique_lock lock(m_mutex);
-            if (!frame) {
-                m_ended = true;
-                m_changed.notify_all();
-                return;
-            }
-            m_changed.wait(lock, [&] { return m_ready.size() < kAhead || m_stop; });
-            if (m_stop) return;
-            m_ready.push_back(std::move(*frame));
-            m_changed.notify_all();
-        }
+    void decodeOneMore() {
+        m_decoding.submit([](platform::VideoDecoder& decoder) { return decoder.next(); });
     }
 
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    std::deque<platform::DecodedFrame> m_ready;
+    OrderedWorkers<platform::VideoDecoder, std::optional<platform::DecodedFrame>> m_decoding;
     bool m_ended = false;
-    bool m_stop = false;
-    std::thread m_worker;  // last: started once everything it uses exists
 };
 
 SourceReader::SourceReader(const std::filesystem::path& file) {
-    std::unique_ptr<platform::VideoDecoder> decoder = openVideo(file);
-    m_size = decoder->size();
+    std::vector<platform::VideoDecoder> decoder = openVideo(file);
+    m_size = decoder.front().size();
     m_decoder = std::make_unique<Prefetch>(std::move(decoder));
 }
 
