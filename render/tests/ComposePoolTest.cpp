@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <stdexcept>
 #include <thread>
@@ -49,10 +50,23 @@ TEST(ComposePool, AFailedFrameThrowsWhereItIsTaken) {
     EXPECT_THROW(pool.take(), std::logic_error);  // nothing queued
 }
 
-// A cancelled export leaves frames queued; the pool must drop them and end its threads.
+// A cancelled export leaves frames queued; the pool must drop those not begun, finish those under
+// way (they use its compositors) and end its threads.
 TEST(ComposePool, EndsWithFramesStillQueued) {
-    ComposePool pool(compositors(2));
-    for (int n = 0; n < 50; ++n) pool.submit(numbered(n, 50));
+    constexpr int kFrames = 50;
+    std::atomic<int> begun{0}, finished{0};
+    {
+        ComposePool pool(compositors(2));
+        for (int n = 0; n < kFrames; ++n)
+            pool.submit([&, job = numbered(n, kFrames)](FrameCompositor& c) {
+                ++begun;
+                QImage image = job(c);
+                ++finished;
+                return image;
+            });
+    }
+    EXPECT_EQ(begun.load(), finished.load());
+    EXPECT_LT(begun.load(), kFrames);
 }
 
 }  // namespace

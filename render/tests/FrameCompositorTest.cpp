@@ -220,14 +220,15 @@ TEST(FrameCompositor, ASequenceComposesLikeFreshFrames) {
     const CameraRig::State sequence[] = {wide, wide,     wide, nearer, nearer,
                                          wide, covering, wide, wide};
     FrameCompositor running({320, 180, 30}, style, {320, 180});
-    std::vector<QImage> held;
+    std::vector<std::pair<QImage, QImage>> held;  // still held by the caller, and a copy
     for (std::size_t i = 0; i < std::size(sequence); ++i) {
         SCOPED_TRACE(i);
         const QImage frame = running.compose(source, sequence[i]);
         FrameCompositor fresh({320, 180, 30}, style, {320, 180});
         EXPECT_EQ(frame, fresh.compose(source, sequence[i]));
-        if (i % 2) held.push_back(frame);
+        if (i % 2) held.emplace_back(frame, frame.copy());
     }
+    for (const auto& [frame, copy] : held) EXPECT_EQ(frame, copy);
 }
 
 TEST(FrameCompositor, CardFramesFadeOverTheBackground) {
