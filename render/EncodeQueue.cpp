@@ -1,7 +1,6 @@
 #include "EncodeQueue.h"
 
 #include <utility>
-#include <vector>
 
 namespace mirvo {
 
@@ -11,18 +10,11 @@ namespace {
 // next; more would only hold more memory.
 constexpr std::size_t kInFlight = 3;
 
-std::vector<platform::VideoEncoder> openEncoder(const std::filesystem::path& file,
-                                                const platform::VideoEncoderSettings& settings) {
-    std::vector<platform::VideoEncoder> one;
-    one.emplace_back(file, settings);
-    return one;
-}
-
 }  // namespace
 
 EncodeQueue::EncodeQueue(const std::filesystem::path& file,
                          const platform::VideoEncoderSettings& settings)
-    : m_encoder(openEncoder(file, settings)) {}
+    : m_encoder(platform::VideoEncoder(file, settings)) {}
 
 void EncodeQueue::append(QImage image, std::int64_t index) {
     m_encoder.submit([image = std::move(image), index](platform::VideoEncoder& encoder) mutable {

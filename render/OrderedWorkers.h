@@ -20,15 +20,12 @@ class OrderedWorkers {
 
     // One thread for each context; at least one context.
     explicit OrderedWorkers(std::vector<Context> contexts) : m_contexts(std::move(contexts)) {
-        if (m_contexts.empty()) throw std::invalid_argument("workers need a context");
-        m_threads.reserve(m_contexts.size());
-        try {
-            for (Context& context : m_contexts)
-                m_threads.emplace_back([this, &context] { run(context); });
-        } catch (...) {
-            stop();
-            throw;
-        }
+        start();
+    }
+    // One thread, with this context.
+    explicit OrderedWorkers(Context context) {
+        m_contexts.push_back(std::move(context));
+        start();
     }
     // Drops the jobs not yet begun and waits for those under way.
     ~OrderedWorkers() { stop(); }
@@ -62,6 +59,18 @@ class OrderedWorkers {
     const Context& front() const { return m_contexts.front(); }
 
   private:
+    void start() {
+        if (m_contexts.empty()) throw std::invalid_argument("workers need a context");
+        m_threads.reserve(m_contexts.size());
+        try {
+            for (Context& context : m_contexts)
+                m_threads.emplace_back([this, &context] { run(context); });
+        } catch (...) {
+            stop();
+            throw;
+        }
+    }
+
     void stop() {
         {
             const std::lock_guard lock(m_mutex);

@@ -1,7 +1,6 @@
 #include "SourceReader.h"
 
 #include <exception>
-#include <vector>
 
 #include "core/Error.h"
 #include "platform/media/MediaError.h"
@@ -12,11 +11,9 @@ namespace mirvo {
 
 namespace {
 
-std::vector<platform::VideoDecoder> openVideo(const std::filesystem::path& file) {
+platform::VideoDecoder openVideo(const std::filesystem::path& file) {
     try {
-        std::vector<platform::VideoDecoder> one;
-        one.emplace_back(file);
-        return one;
+        return platform::VideoDecoder(file);
     } catch (const platform::MediaError& e) {
         if (e.streamNotFound()) throw Error(1, "no video track in " + file.string());
         throw;
@@ -28,8 +25,7 @@ std::vector<platform::VideoDecoder> openVideo(const std::filesystem::path& file)
 // The decoder on a thread of its own, a few frames ahead of the caller.
 class SourceReader::Prefetch {
   public:
-    explicit Prefetch(std::vector<platform::VideoDecoder> decoder)
-        : m_decoding(std::move(decoder)) {
+    explicit Prefetch(platform::VideoDecoder decoder) : m_decoding(std::move(decoder)) {
         for (int k = 0; k < kAhead; ++k) decodeOneMore();
     }
 
@@ -62,8 +58,8 @@ class SourceReader::Prefetch {
 };
 
 SourceReader::SourceReader(const std::filesystem::path& file) {
-    std::vector<platform::VideoDecoder> decoder = openVideo(file);
-    m_size = decoder.front().size();
+    platform::VideoDecoder decoder = openVideo(file);
+    m_size = decoder.size();
     m_decoder = std::make_unique<Prefetch>(std::move(decoder));
 }
 
