@@ -76,7 +76,8 @@ void BM_BgraToYuv420p(benchmark::State& state) {
     const Frame out = allocPicture(AV_PIX_FMT_YUV420P);
     const double reference = swscaleSeconds(*in, *out, threads);
 
-    // OpenCV's pool runs our bands; -1 restores its own choice, every core.
+    // OpenCV's thread setting caps our bands: 1 converts on this thread alone, -1 restores the
+    // default.
     cv::setNumThreads(threads == 0 ? -1 : threads);
     convert(*in, *out);
     double ours = 0;

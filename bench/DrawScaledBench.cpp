@@ -1,8 +1,8 @@
 // Placing the recording on the canvas at a scale a little below 1, the commonest draw of an export,
 // beside OpenCV's bilinear affine warp with the same matrix (what drawScaled used before), timed
 // in alternation within one run so that a noisy machine slows both alike. The counter "x_warp" is
-// drawScaled time / warp time; "threads" 1 holds OpenCV's pool (used by both) to one thread, 0
-// leaves it at its default.
+// drawScaled time / warp time; "threads" 1 sets OpenCV's thread setting, which caps both the warp
+// and our bands, to one thread; 0 leaves it at its default.
 #include <benchmark/benchmark.h>
 
 #include <QPainter>

@@ -1,7 +1,7 @@
 #pragma once
 // The resampler behind drawScaled: bilinear, scale and translation only, on pictures of 4-byte
 // pixels. Separable and in fixed point, several times cheaper than a general affine warp. Keeps no
-// state and is thread-safe; large areas are drawn in bands on OpenCV's thread pool.
+// state and is thread-safe; large areas are drawn in bands side by side (PictureBands.h).
 #include <cstddef>
 #include <cstdint>
 
