@@ -123,7 +123,9 @@ Stereo split(const platform::DecodedAudio& audio) {
 class DuckLevels {
   public:
     DuckLevels(std::vector<DuckPoint> points, double titleOffset)
-        : m_points(std::move(points)), m_titleOffset(titleOffset), m_window(static_cast<std::size_t>(kDuckWindow), 0.0f) {
+        : m_points(std::move(points)),
+          m_titleOffset(titleOffset),
+          m_window(static_cast<std::size_t>(kDuckWindow), 0.0f) {
         std::stable_sort(m_points.begin(), m_points.end(),
                          [](const DuckPoint& a, const DuckPoint& b) { return a.tOut < b.tOut; });
     }

@@ -42,7 +42,7 @@ TEST(PictureBands, EveryUnitOnceInTheExpectedBands) {
     const Case cases[] = {
         {1080, big, 0, kMaxPictureBands},
         {541, big, 0, kMaxPictureBands},  // odd: the bands differ by one unit
-        {1, big, 0, 1},                    // fewer units than bands
+        {1, big, 0, 1},                   // fewer units than bands
         {0, big, 0, 1},
         {360, small, 0, 1},
         {1080, big, 1, 1},  // OpenCV told to use one thread
