@@ -269,15 +269,19 @@ void overlaySegmentTrack(const NarrationPlan& track, const EditPlan& plan,
                          const std::filesystem::path& bundle, Stereo& sound) {
     const Stereo side = loadStereo(SessionBundle::resolveSideFile(bundle, track.file));
     const float gain = linearGain(track.gainDb);
-    // Each segment starts where the picture shows its first frame. The picture eases its speed
-    // through every join, so plain segment lengths would put the sound ahead of it by about
-    // 0.1 s for every sped-up stretch before.
+    // The picture eases its speed through every join, so plain segment lengths would put the
+    // sound ahead of it by about 0.1 s for every sped-up stretch before. Each stretch is laid so
+    // that it meets the picture at its middle: a join's ramp takes at most a third of a stretch,
+    // so the middle always plays at the stretch's own speed, and so does everything between the
+    // two ramps. Anchored at its first sample instead, the sound would fall behind the picture by
+    // all the time the ramp in saves, for the rest of the stretch.
     const RemapCurve curve(plan.timeRemap, kPlanRampDuration);
     for (const SpeedSegment& segment : plan.timeRemap) {
         if (!(std::abs(segment.speed - 1) < 0.01)) continue;  // heard only at normal speed
+        const double middle = segment.sourceStart + (segment.sourceEnd - segment.sourceStart) / 2;
         const std::int64_t src0 = sampleIndex(segment.sourceStart - track.offset);
         const std::int64_t dst0 =
-            sampleIndex(plan.leadIn() + curve.outputTime(segment.sourceStart));
+            sampleIndex(plan.leadIn() + curve.outputTime(middle) - (middle - segment.sourceStart));
         const std::int64_t count = sampleIndex(segment.sourceEnd - segment.sourceStart);
         layRamped(side, src0, count, gain, dst0, sound);
     }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <functional>
@@ -400,50 +401,89 @@ TEST(AudioMixer, ShortSegmentsNeverReachFullGain) {
               std::tanh(0.04f * heard(0.5f)));
 }
 
-TEST(AudioMixer, NarrationStaysWithThePictureAcrossSpeedUps) {
-    TempDir bundle;
-    // Ten typing runs at triple speed between stretches at normal speed, all joined, so the
-    // picture eases its speed through every join.
-    EditPlan plan;
-    plan.titleCard = titleCard(1.0);
-    plan.timeRemap = {{0, 1, 1}};
+// Plans whose stretches at normal speed are joined to sped-up ones, so that the picture eases
+// its speed through every join.
+struct SpeedUpCase {
+    const char* name;
+    std::vector<SpeedSegment> timeRemap;
+};
+
+std::vector<SpeedUpCase> speedUpCases() {
+    SpeedUpCase typing{"ten typing runs at triple speed", {{0, 1, 1}}};
     for (int i = 0; i < 10; ++i) {
         const double t = 1 + 4 * i;
-        plan.timeRemap.push_back({t, t + 3, 3});
-        plan.timeRemap.push_back({t + 3, t + 4, 1});
+        typing.timeRemap.push_back({t, t + 3, 3});
+        typing.timeRemap.push_back({t + 3, t + 4, 1});
     }
-    // A short burst 10 ms into every normal stretch, past the 264-sample fade-in.
-    std::vector<int> bursts;
-    for (const SpeedSegment& s : plan.timeRemap)
-        if (s.speed == 1)
-            bursts.push_back(static_cast<int>(std::lround((s.sourceStart + 0.01) * kRate)));
-    const int frames = 41 * kRate;
-    writeSignal(bundle.path() / "narration.wav", frames, 1, kRate, [&](int f, int) {
-        for (int b : bursts)
-            if (f >= b && f < b + 100) return 0.5f;
-        return 0.0f;
-    });
-    plan.narration = NarrationPlan{(bundle.path() / "narration.wav").string(), 0, 0};
+    return {typing,
+            {"long stretches between two speed-ups",
+             {{0, 5, 1}, {5, 8, 2.4}, {8, 13, 1}, {13, 16, 2.4}, {16, 21, 1}}}};
+}
 
-    const RemapCurve curve(plan.timeRemap, 0.35);
-    const auto sound = mix(plan, 1 + curve.outputDuration() + 0.5, bundle.path());
-    ASSERT_TRUE(sound.has_value());
-    std::vector<double> onsets;
-    for (std::size_t i = 1; i < sound->left.size(); ++i)
-        if (sound->left[i] > 0.1f && sound->left[i - 1] <= 0.1f)
-            onsets.push_back(double(i) / kRate);
-    ASSERT_EQ(onsets.size(), bursts.size());
+TEST(AudioMixer, NarrationStaysWithThePictureAcrossSpeedUps) {
+    for (const SpeedUpCase& c : speedUpCases()) {
+        SCOPED_TRACE(c.name);
+        TempDir bundle;
+        EditPlan plan;
+        plan.titleCard = titleCard(1.0);
+        plan.timeRemap = c.timeRemap;
 
-    std::size_t n = 0;
-    double plainDrift = 0;
-    for (const SpeedSegment& s : plan.timeRemap) {
-        if (s.speed != 1) continue;
-        const double picture = 1 + curve.outputTime(s.sourceStart) + 0.01;
-        EXPECT_NEAR(onsets[n++], picture, 1.0 / 60) << "segment at source " << s.sourceStart;
-        plainDrift = std::abs(plan.outputTime(s.sourceStart) - curve.outputTime(s.sourceStart));
+        // Short bursts through every normal stretch: just inside both ends (past the 264-sample
+        // fades, within the speed ramps), a quarter and a half of the way, and near the end.
+        struct Burst {
+            double source;
+            double rampAllowance;  // how far the picture's own speed ramp may move it
+        };
+        std::vector<Burst> bursts;
+        for (std::size_t i = 0; i < plan.timeRemap.size(); ++i) {
+            const SpeedSegment& s = plan.timeRemap[i];
+            if (s.speed != 1) continue;
+            const double length = s.sourceEnd - s.sourceStart;
+            // A joined ramp takes at most min(length / 3, 0.35 / 2) of source time and eases the
+            // rate from the mean of both rates, so it moves the picture by at most half the
+            // ramp's length times the rate's change.
+            const double ramp = std::min(length / 3, 0.35 / 2);
+            auto allowance = [&](std::size_t neighbour) {
+                return ramp * (1 - 1 / plan.timeRemap[neighbour].speed) / 2;
+            };
+            const double before = i > 0 ? allowance(i - 1) : 0;
+            const double after = i + 1 < plan.timeRemap.size() ? allowance(i + 1) : 0;
+            bursts.push_back({s.sourceStart + 0.01, before});
+            bursts.push_back({s.sourceStart + length / 4, 0});
+            bursts.push_back({s.sourceStart + length / 2, 0});
+            bursts.push_back({s.sourceEnd - std::min(0.5, length / 4), 0});
+            bursts.push_back({s.sourceEnd - 0.01, after});
+        }
+        const double sourceEnd = plan.timeRemap.back().sourceEnd;
+        const int frames = static_cast<int>(sourceEnd * kRate) + kRate;
+        writeSignal(bundle.path() / "narration.wav", frames, 1, kRate, [&](int f, int) {
+            for (const Burst& b : bursts) {
+                const int start = static_cast<int>(std::lround(b.source * kRate));
+                if (f >= start && f < start + 100) return 0.5f;
+            }
+            return 0.0f;
+        });
+        plan.narration = NarrationPlan{(bundle.path() / "narration.wav").string(), 0, 0};
+
+        const RemapCurve curve(plan.timeRemap, 0.35);
+        const auto sound = mix(plan, 1 + curve.outputDuration() + 0.5, bundle.path());
+        ASSERT_TRUE(sound.has_value());
+        std::vector<double> onsets;
+        for (std::size_t i = 1; i < sound->left.size(); ++i)
+            if (sound->left[i] > 0.1f && sound->left[i - 1] <= 0.1f)
+                onsets.push_back(double(i) / kRate);
+        ASSERT_EQ(onsets.size(), bursts.size());
+
+        for (std::size_t n = 0; n < bursts.size(); ++n) {
+            const double picture = 1 + curve.outputTime(bursts[n].source);
+            // Two samples for the truncations; where the picture plays at speed 1, nothing else.
+            EXPECT_NEAR(onsets[n], picture, bursts[n].rampAllowance + 2.0 / kRate)
+                << "burst at source " << bursts[n].source;
+        }
+        // Laid at plain segment lengths, the last stretch would be heard far from its picture.
+        const double last = plan.timeRemap.back().sourceStart;
+        EXPECT_GT(std::abs(plan.outputTime(last) - curve.outputTime(last)), 0.1);
     }
-    // Laid at plain segment lengths, the last stretch would be heard far from its picture.
-    EXPECT_GT(plainDrift, 0.5);
 }
 
 TEST(AudioMixer, LoudSumsAreSoftClipped) {
