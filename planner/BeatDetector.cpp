@@ -210,18 +210,8 @@ BeatGrid analyze(const std::vector<float>& samples, double sampleRate) noexcept 
 
 MonoAudio loadMono(const std::filesystem::path& file) {
     try {
-        const platform::DecodedAudio audio = platform::decodeAudioFile(file, kMaxFrames);
-        const std::size_t frames = audio.frameCount();
-        const auto channels = static_cast<std::size_t>(audio.channels);
-        MonoAudio mono{std::vector<float>(frames, 0.0f), audio.sampleRate};
-        const float share = 1.0f / static_cast<float>(audio.channels);
-        for (std::size_t f = 0; f < frames; ++f) {
-            const float* frame = audio.samples.data() + f * channels;
-            float sum = 0;
-            for (std::size_t c = 0; c < channels; ++c) sum += frame[c] * share;
-            mono.samples[f] = sum;
-        }
-        return mono;
+        platform::DecodedAudio audio = platform::decodeAudioFileMono(file, kMaxFrames);
+        return {std::move(audio.samples), audio.sampleRate};
     } catch (const std::bad_alloc&) {
         throw Error(10);
     } catch (const std::length_error&) {  // more frames than a 32-bit count holds
