@@ -135,15 +135,63 @@ std::int64_t bestLag(const std::vector<float>& onset, LagRange lags, double fram
     return best;
 }
 
+// The envelope at a fractional frame, read linearly between its two neighbours; 0 outside.
+double envelopeAt(const std::vector<float>& envelope, double frame) {
+    const auto size = static_cast<std::int64_t>(envelope.size());
+    if (!(frame > -1) || !(frame < static_cast<double>(size))) return 0;
+    const double lower = std::floor(frame);
+    const double a = frame - lower;
+    const auto i = static_cast<std::int64_t>(lower);
+    const double left = i >= 0 ? envelope[static_cast<std::size_t>(i)] : 0.0;
+    const double right = i + 1 < size ? envelope[static_cast<std::size_t>(i + 1)] : 0.0;
+    return (1 - a) * left + a * right;
+}
+
+// The lag, in frames and to a hundredth of one, within one frame of the whole `lag` whose comb of
+// beats (the best of its phases, half a frame apart) lands on the most onset, weighted by the same
+// tempo preference. A whole number of frames misses most tempos by up to half a frame a beat,
+// which over a few minutes puts the grid between the beats; summed over every beat of the file,
+// the comb tells lags a hundredth of a frame apart. The smaller lag keeps a tie.
+double refinedLag(const std::vector<float>& onset, std::int64_t lag, LagRange lags,
+                  double framesPerMinute) {
+    constexpr int kSteps = 100;
+    const double frames = static_cast<double>(onset.size());
+    double best = static_cast<double>(lag);
+    double bestScore = -1;
+    for (int step = -kSteps; step <= kSteps; ++step) {
+        const double candidate = static_cast<double>(lag) + static_cast<double>(step) / kSteps;
+        if (candidate < static_cast<double>(lags.first) ||
+            candidate > static_cast<double>(lags.last))
+            continue;
+        double comb = 0;
+        for (double phase = 0; phase < candidate; phase += 0.5) {
+            double sum = 0;
+            for (double beat = 0;; ++beat) {
+                const double f = phase + beat * candidate;
+                if (!(f < frames)) break;
+                sum += envelopeAt(onset, f);
+            }
+            comb = std::max(comb, sum);
+        }
+        const double octaves = std::log2(framesPerMinute / candidate / 118);
+        const double score = comb * std::exp(-octaves * octaves / 0.605);
+        if (score > bestScore) {
+            bestScore = score;
+            best = candidate;
+        }
+    }
+    return best;
+}
+
 // The first beat among 96 steps of one period: the one whose beat times land on the most
-// envelope, counting each beat's frame and its two neighbours. The smaller phase keeps a tie.
+// envelope, read around each beat's frame and its two neighbours with the middle one counted
+// twice, so that the score peaks where the onsets are instead of staying flat over three frames.
+// A frame's onset is heard at its middle, one hop after its first sample, and frames are read
+// between their neighbours; the frame a beat falls in, read whole, would put every beat up to two
+// frames early. The smaller phase keeps a tie.
 double bestPhase(const std::vector<float>& envelope, double period, double frameRate,
                  double duration) {
-    const auto frames = static_cast<std::int64_t>(envelope.size());
-    auto at = [&](std::int64_t f) {
-        return f >= 0 && f < frames ? static_cast<double>(envelope[static_cast<std::size_t>(f)])
-                                    : 0.0;
-    };
+    const auto frames = static_cast<double>(envelope.size());
     double best = 0;
     double bestScore = -1;
     for (int k = 0; k < kPhaseSteps; ++k) {
@@ -152,9 +200,10 @@ double bestPhase(const std::vector<float>& envelope, double period, double frame
         for (std::int64_t j = 0;; ++j) {
             const double t = phase + period * static_cast<double>(j);
             if (!(t < duration)) break;
-            const std::int64_t f = clampToInt64(t * frameRate, 0, frames);
-            if (f >= frames) break;  // later beats lie further out
-            score += at(f - 1) + at(f) + at(f + 1);
+            const double frame = t * frameRate - 1;
+            if (!(frame < frames + 1)) break;  // later beats lie further out
+            score += 0.5 * envelopeAt(envelope, frame - 1) + envelopeAt(envelope, frame) +
+                     0.5 * envelopeAt(envelope, frame + 1);
         }
         if (score > bestScore) {
             bestScore = score;
@@ -195,7 +244,7 @@ BeatGrid analyze(const std::vector<float>& samples, double sampleRate) noexcept 
         const LagRange lags = tempoLags(sampleRate, static_cast<std::int64_t>(frames));
         const std::int64_t lag = bestLag(onset, lags, framesPerMinute);
         if (lag < 1) return fallbackGrid(duration);
-        const double period = static_cast<double>(lag) / frameRate;
+        const double period = refinedLag(onset, lag, lags, framesPerMinute) / frameRate;
 
         double lowTotal = 0;
         for (float x : strengths.lowFlux) lowTotal += x;
