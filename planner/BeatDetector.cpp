@@ -26,6 +26,7 @@ constexpr std::size_t kMaxFrames = std::numeric_limits<std::uint32_t>::max();
 constexpr int kPhaseSteps = 96;
 constexpr double kLowBandHz = 260;
 constexpr double kLowFluxFloor = 0.001;
+constexpr double kBassFitMargin = 0.1;
 
 BeatGrid fallbackGrid(double duration) {
     return {120, 0.5, 0, duration};
@@ -45,8 +46,9 @@ std::vector<float> normalisedHann() {
 }
 
 struct OnsetStrengths {
-    std::vector<float> flux;     // positive magnitude changes of bins 1..511
-    std::vector<float> lowFlux;  // the same over bins 1..lowBins
+    std::vector<float> flux;      // positive magnitude changes of bins 1..511
+    std::vector<float> lowFlux;   // the same over bins 1..lowBins
+    std::vector<float> highFlux;  // and over the bins above them
 };
 
 OnsetStrengths onsetStrengths(const std::vector<float>& samples, std::size_t frames,
@@ -54,7 +56,8 @@ OnsetStrengths onsetStrengths(const std::vector<float>& samples, std::size_t fra
     const std::vector<float> window = normalisedHann();
     std::vector<float> magnitudes(kBins, 0.0f);
     std::vector<float> previous(kBins, 0.0f);  // the frame before the first counts as silence
-    OnsetStrengths out{std::vector<float>(frames), std::vector<float>(frames)};
+    OnsetStrengths out{std::vector<float>(frames), std::vector<float>(frames),
+                       std::vector<float>(frames)};
     const std::span<float> in = fft.input();
     for (std::size_t f = 0; f < frames; ++f) {
         const float* x = samples.data() + f * kHop;
@@ -70,6 +73,7 @@ OnsetStrengths onsetStrengths(const std::vector<float>& samples, std::size_t fra
         }
         out.flux[f] = flux;
         out.lowFlux[f] = lowFlux;
+        out.highFlux[f] = flux - lowFlux;
         std::swap(magnitudes, previous);
     }
     return out;
@@ -183,33 +187,47 @@ double refinedLag(const std::vector<float>& onset, std::int64_t lag, LagRange la
     return best;
 }
 
+struct PhaseFit {
+    double phase = 0;
+    double onBeats = 0;  // the envelope within a frame of the beats
+    double total = 0;    // all of the envelope
+
+    // The share of the envelope on the beats: how well its onsets fit the grid, whatever its level.
+    double fit() const { return total > 0 ? onBeats / total : 0; }
+};
+
 // The first beat among 96 steps of one period: the one whose beat times land on the most
 // envelope, read around each beat's frame and its two neighbours with the middle one counted
 // twice, so that the score peaks where the onsets are instead of staying flat over three frames.
 // A frame's onset is heard at its middle, one hop after its first sample, and frames are read
 // between their neighbours; the frame a beat falls in, read whole, would put every beat up to two
 // frames early. The smaller phase keeps a tie.
-double bestPhase(const std::vector<float>& envelope, double period, double frameRate,
-                 double duration) {
+PhaseFit bestPhase(const std::vector<float>& envelope, double period, double frameRate,
+                   double duration) {
     const auto frames = static_cast<double>(envelope.size());
-    double best = 0;
+    PhaseFit best;
     double bestScore = -1;
     for (int k = 0; k < kPhaseSteps; ++k) {
         const double phase = period * k / kPhaseSteps;
-        double score = 0;
+        double score = 0, onBeats = 0;
         for (std::int64_t j = 0;; ++j) {
             const double t = phase + period * static_cast<double>(j);
             if (!(t < duration)) break;
             const double frame = t * frameRate - 1;
             if (!(frame < frames + 1)) break;  // later beats lie further out
-            score += 0.5 * envelopeAt(envelope, frame - 1) + envelopeAt(envelope, frame) +
-                     0.5 * envelopeAt(envelope, frame + 1);
+            const double before = envelopeAt(envelope, frame - 1);
+            const double at = envelopeAt(envelope, frame);
+            const double after = envelopeAt(envelope, frame + 1);
+            score += 0.5 * before + at + 0.5 * after;
+            onBeats += before + at + after;
         }
         if (score > bestScore) {
             bestScore = score;
-            best = phase;
+            best.phase = phase;
+            best.onBeats = onBeats;
         }
     }
+    for (float x : envelope) best.total += x;
     return best;
 }
 
@@ -246,10 +264,20 @@ BeatGrid analyze(const std::vector<float>& samples, double sampleRate) noexcept 
         if (lag < 1) return fallbackGrid(duration);
         const double period = refinedLag(onset, lag, lags, framesPerMinute) / frameRate;
 
-        double lowTotal = 0;
-        for (float x : strengths.lowFlux) lowTotal += x;
-        const std::vector<float>& envelope = lowTotal > kLowFluxFloor ? strengths.lowFlux : onset;
-        return {60 / period, period, bestPhase(envelope, period, frameRate, duration), duration};
+        // The bass band places the beats unless the rest of the spectrum marks them clearly
+        // better: a bass line between the beats must not pull a grid that the drums set onto the
+        // off-beat. Each band is judged by the share of its own onsets near the grid, so a loud
+        // band does not win by level alone; the margin keeps the bass band where both fit.
+        double phase = 0;
+        const PhaseFit low = bestPhase(strengths.lowFlux, period, frameRate, duration);
+        if (low.total > kLowFluxFloor) {
+            const PhaseFit high =
+                bestPhase(onsetEnvelope(strengths.highFlux, window), period, frameRate, duration);
+            phase = high.fit() > low.fit() + kBassFitMargin ? high.phase : low.phase;
+        } else {
+            phase = bestPhase(onset, period, frameRate, duration).phase;
+        }
+        return {60 / period, period, phase, duration};
     } catch (const platform::MediaError&) {  // no FFT of this size
         return fallbackGrid(duration);
     } catch (const std::bad_alloc&) {

@@ -209,9 +209,9 @@ TEST(BeatDetector, TempoLagsSpan185To60BeatsPerMinute) {
     EXPECT_LT(none.last, none.first);
 }
 
-// Kicks on the beat and louder hats on the off-beat: the hats dominate the onset envelope, so
-// the phase tells which envelope placed the beats.
-TEST(BeatDetector, BassPlacesTheBeatsWhenThereIsAny) {
+// Kicks on the beat and louder hats on the off-beat: each band marks its own grid as well as the
+// other, so the phase tells which band placed the beats.
+TEST(BeatDetector, BassPlacesTheBeatsWhenTheOtherBandsFitNoBetter) {
     constexpr double kRate = 44100;
     const double bpm = onFrameGrid(kRate, 43);
     const double kick = 0.1, hat = kick + 30 / bpm;
@@ -224,6 +224,24 @@ TEST(BeatDetector, BassPlacesTheBeatsWhenThereIsAny) {
     for (float& x : samples) x *= 1e-8f;
     EXPECT_LE(std::abs(phaseError(BeatDetector::analyze(samples, kRate), hat)),
               1 / frameRate(kRate));
+}
+
+// The drums strike the beat and a louder bass note sounds between the beats: the bass band holds
+// more of the off-beat than of the beat, and the grid must stay with the drums.
+TEST(BeatDetector, ABassLineBetweenTheBeatsLeavesTheGridOnTheBeat) {
+    struct Case {
+        double sampleRate, bpm, firstBeat;
+    };
+    for (const Case& c : {Case{44100, 120, 0.1}, Case{48000, 97, 0.31}}) {
+        SCOPED_TRACE(::testing::Message() << c.sampleRate << " Hz, " << c.bpm << " bpm");
+        const double offBeat = c.firstBeat + 30 / c.bpm;
+        const auto samples = fixtures::clickTrack(
+            c.sampleRate, c.bpm, 30, {{Drum::thump, c.firstBeat}, {Drum::bass, offBeat, 2}});
+        const BeatGrid grid = BeatDetector::analyze(samples, c.sampleRate);
+        EXPECT_NEAR(grid.bpm, c.bpm, 0.01 * c.bpm);
+        EXPECT_LE(std::abs(phaseError(grid, c.firstBeat)), 1 / frameRate(c.sampleRate))
+            << grid.phase;
+    }
 }
 
 // A held tone a cos(2 pi 5 n / N), centred on bin 5 (215 Hz at 44.1 kHz), adds low flux once, at

@@ -1,5 +1,6 @@
 #pragma once
 // Synthetic drum tracks with a known tempo and first beat, for tests and benchmarks.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <initializer_list>
@@ -13,6 +14,7 @@ enum class Drum {
     thump,  // a 60 Hz body with a 2 kHz click on top
     kick,   // the 60 Hz body alone, softly attacked: nearly all of it below 260 Hz
     hat,    // a burst of high-passed noise: nearly nothing below 260 Hz
+    bass,   // a 70 Hz note, slowly attacked and held: a bass line, all of it below 260 Hz
 };
 
 struct DrumLine {
@@ -57,6 +59,10 @@ inline std::vector<float> clickTrack(double sampleRate, double bpm, double secon
                         v = 0.6 * body *
                             (tau < 0.005 ? 0.5 - 0.5 * std::cos(std::numbers::pi * tau / 0.005)
                                          : 1);
+                        break;
+                    case Drum::bass:
+                        v = 0.6 * std::sin(kTwoPi * 70 * tau) * std::min(tau / 0.02, 1.0) *
+                            std::exp(-tau / 0.2);
                         break;
                     case Drum::hat: {
                         const float x = noise(random);
