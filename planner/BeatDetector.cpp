@@ -1,6 +1,7 @@
 #include "BeatDetector.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <new>
@@ -51,11 +52,14 @@ struct OnsetStrengths {
     std::vector<float> highFlux;  // and over the bins above them
 };
 
+constexpr std::size_t kLanes = 8;
+
 OnsetStrengths onsetStrengths(const std::vector<float>& samples, std::size_t frames,
                               std::size_t lowBins, platform::RealFft& fft) {
     const std::vector<float> window = normalisedHann();
     std::vector<float> magnitudes(kBins, 0.0f);
     std::vector<float> previous(kBins, 0.0f);  // the frame before the first counts as silence
+    std::vector<float> rises(kBins, 0.0f);
     OnsetStrengths out{std::vector<float>(frames), std::vector<float>(frames),
                        std::vector<float>(frames)};
     const std::span<float> in = fft.input();
@@ -63,17 +67,27 @@ OnsetStrengths onsetStrengths(const std::vector<float>& samples, std::size_t fra
         const float* x = samples.data() + f * kHop;
         for (std::size_t i = 0; i < window.size(); ++i) in[i] = x[i] * window[i];
         const auto bins = fft.forward();
-        float flux = 0, lowFlux = 0;
+        float* now = magnitudes.data();
+        const float* before = previous.data();
+        float* rise = rises.data();
         for (std::size_t k = 1; k < kBins; ++k) {
             const float re = bins[k].real(), im = bins[k].imag();
-            magnitudes[k] = 2.0f * std::sqrt(re * re + im * im);
-            const float rise = std::max(magnitudes[k] - previous[k], 0.0f);
-            flux += rise;
-            if (k <= lowBins) lowFlux += rise;
+            now[k] = 2.0f * std::sqrt(re * re + im * im);
         }
-        out.flux[f] = flux;
+        for (std::size_t k = 1; k < kBins; ++k) rise[k] = std::max(now[k] - before[k], 0.0f);
+        float lowFlux = 0;
+        for (std::size_t k = 1; k <= lowBins; ++k) lowFlux += rise[k];
+        // Eight running sums instead of one: each add waits on the one before it otherwise.
+        std::array<float, kLanes> lanes{};
+        std::size_t k = lowBins + 1;
+        for (; k + kLanes <= kBins; k += kLanes)
+            for (std::size_t j = 0; j < kLanes; ++j) lanes[j] += rise[k + j];
+        float highFlux = 0;
+        for (; k < kBins; ++k) highFlux += rise[k];
+        for (float lane : lanes) highFlux += lane;
+        out.flux[f] = lowFlux + highFlux;
         out.lowFlux[f] = lowFlux;
-        out.highFlux[f] = flux - lowFlux;
+        out.highFlux[f] = highFlux;
         std::swap(magnitudes, previous);
     }
     return out;
@@ -159,7 +173,7 @@ double envelopeAt(const std::vector<float>& envelope, double frame) {
 double refinedLag(const std::vector<float>& onset, std::int64_t lag, LagRange lags,
                   double framesPerMinute) {
     constexpr int kSteps = 100;
-    const double frames = static_cast<double>(onset.size());
+    const double last = static_cast<double>(onset.size()) - 1;
     double best = static_cast<double>(lag);
     double bestScore = -1;
     for (int step = -kSteps; step <= kSteps; ++step) {
@@ -169,11 +183,18 @@ double refinedLag(const std::vector<float>& onset, std::int64_t lag, LagRange la
             continue;
         double comb = 0;
         for (double phase = 0; phase < candidate; phase += 0.5) {
+            // envelopeAt inlined for the frames with a right-hand neighbour, where this loop
+            // spends the detector's time; the last frame is read on its own.
             double sum = 0;
             for (double beat = 0;; ++beat) {
                 const double f = phase + beat * candidate;
-                if (!(f < frames)) break;
-                sum += envelopeAt(onset, f);
+                if (!(f < last)) {
+                    sum += envelopeAt(onset, f);
+                    break;
+                }
+                const auto i = static_cast<std::size_t>(f);
+                const double a = f - static_cast<double>(i);
+                sum += (1 - a) * onset[i] + a * onset[i + 1];
             }
             comb = std::max(comb, sum);
         }
