@@ -87,6 +87,8 @@ TEST(DecodedAudio, MonoIsTheMeanOfTheChannels) {
         EXPECT_EQ(mono.sampleRate, all.sampleRate);
         ASSERT_EQ(mono.frameCount(), all.frameCount());
         ASSERT_GE(mono.frameCount(), 48000u);
+        // Reserved once from the announced second, not grown by doubling (to 65,536 here).
+        EXPECT_LT(mono.samples.capacity(), 60000u);
         for (std::size_t f = 0; f < mono.frameCount(); ++f) {
             float mean = 0;
             for (int ch = 0; ch < all.channels; ++ch)
