@@ -1,6 +1,7 @@
 #include "BeatDetector.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <new>
@@ -26,6 +27,7 @@ constexpr std::size_t kMaxFrames = std::numeric_limits<std::uint32_t>::max();
 constexpr int kPhaseSteps = 96;
 constexpr double kLowBandHz = 260;
 constexpr double kLowFluxFloor = 0.001;
+constexpr double kBassFitMargin = 0.1;
 
 BeatGrid fallbackGrid(double duration) {
     return {120, 0.5, 0, duration};
@@ -45,31 +47,47 @@ std::vector<float> normalisedHann() {
 }
 
 struct OnsetStrengths {
-    std::vector<float> flux;     // positive magnitude changes of bins 1..511
-    std::vector<float> lowFlux;  // the same over bins 1..lowBins
+    std::vector<float> flux;      // positive magnitude changes of bins 1..511
+    std::vector<float> lowFlux;   // the same over bins 1..lowBins
+    std::vector<float> highFlux;  // and over the bins above them
 };
+
+constexpr std::size_t kLanes = 8;
 
 OnsetStrengths onsetStrengths(const std::vector<float>& samples, std::size_t frames,
                               std::size_t lowBins, platform::RealFft& fft) {
     const std::vector<float> window = normalisedHann();
     std::vector<float> magnitudes(kBins, 0.0f);
     std::vector<float> previous(kBins, 0.0f);  // the frame before the first counts as silence
-    OnsetStrengths out{std::vector<float>(frames), std::vector<float>(frames)};
+    std::vector<float> rises(kBins, 0.0f);
+    OnsetStrengths out{std::vector<float>(frames), std::vector<float>(frames),
+                       std::vector<float>(frames)};
     const std::span<float> in = fft.input();
     for (std::size_t f = 0; f < frames; ++f) {
         const float* x = samples.data() + f * kHop;
         for (std::size_t i = 0; i < window.size(); ++i) in[i] = x[i] * window[i];
         const auto bins = fft.forward();
-        float flux = 0, lowFlux = 0;
+        float* now = magnitudes.data();
+        const float* before = previous.data();
+        float* rise = rises.data();
         for (std::size_t k = 1; k < kBins; ++k) {
             const float re = bins[k].real(), im = bins[k].imag();
-            magnitudes[k] = 2.0f * std::sqrt(re * re + im * im);
-            const float rise = std::max(magnitudes[k] - previous[k], 0.0f);
-            flux += rise;
-            if (k <= lowBins) lowFlux += rise;
+            now[k] = 2.0f * std::sqrt(re * re + im * im);
         }
-        out.flux[f] = flux;
+        for (std::size_t k = 1; k < kBins; ++k) rise[k] = std::max(now[k] - before[k], 0.0f);
+        float lowFlux = 0;
+        for (std::size_t k = 1; k <= lowBins; ++k) lowFlux += rise[k];
+        // Eight running sums instead of one: each add waits on the one before it otherwise.
+        std::array<float, kLanes> lanes{};
+        std::size_t k = lowBins + 1;
+        for (; k + kLanes <= kBins; k += kLanes)
+            for (std::size_t j = 0; j < kLanes; ++j) lanes[j] += rise[k + j];
+        float highFlux = 0;
+        for (; k < kBins; ++k) highFlux += rise[k];
+        for (float lane : lanes) highFlux += lane;
+        out.flux[f] = lowFlux + highFlux;
         out.lowFlux[f] = lowFlux;
+        out.highFlux[f] = highFlux;
         std::swap(magnitudes, previous);
     }
     return out;
@@ -135,32 +153,102 @@ std::int64_t bestLag(const std::vector<float>& onset, LagRange lags, double fram
     return best;
 }
 
+// The envelope at a fractional frame, read linearly between its two neighbours; 0 outside.
+double envelopeAt(const std::vector<float>& envelope, double frame) {
+    const auto size = static_cast<std::int64_t>(envelope.size());
+    if (!(frame > -1) || !(frame < static_cast<double>(size))) return 0;
+    const double lower = std::floor(frame);
+    const double a = frame - lower;
+    const auto i = static_cast<std::int64_t>(lower);
+    const double left = i >= 0 ? envelope[static_cast<std::size_t>(i)] : 0.0;
+    const double right = i + 1 < size ? envelope[static_cast<std::size_t>(i + 1)] : 0.0;
+    return (1 - a) * left + a * right;
+}
+
+// The lag, in frames and to a hundredth of one, within one frame of the whole `lag` whose comb of
+// beats (the best of its phases, half a frame apart) lands on the most onset, weighted by the same
+// tempo preference. A whole number of frames misses most tempos by up to half a frame a beat,
+// which over a few minutes puts the grid between the beats; summed over every beat of the file,
+// the comb tells lags a hundredth of a frame apart. The smaller lag keeps a tie.
+double refinedLag(const std::vector<float>& onset, std::int64_t lag, LagRange lags,
+                  double framesPerMinute) {
+    constexpr int kSteps = 100;
+    const double last = static_cast<double>(onset.size()) - 1;
+    double best = static_cast<double>(lag);
+    double bestScore = -1;
+    for (int step = -kSteps; step <= kSteps; ++step) {
+        const double candidate = static_cast<double>(lag) + static_cast<double>(step) / kSteps;
+        if (candidate < static_cast<double>(lags.first) ||
+            candidate > static_cast<double>(lags.last))
+            continue;
+        double comb = 0;
+        for (double phase = 0; phase < candidate; phase += 0.5) {
+            // envelopeAt inlined for the frames with a right-hand neighbour, where this loop
+            // spends the detector's time; the last frame is read on its own.
+            double sum = 0;
+            for (double beat = 0;; ++beat) {
+                const double f = phase + beat * candidate;
+                if (!(f < last)) {
+                    sum += envelopeAt(onset, f);
+                    break;
+                }
+                const auto i = static_cast<std::size_t>(f);
+                const double a = f - static_cast<double>(i);
+                sum += (1 - a) * onset[i] + a * onset[i + 1];
+            }
+            comb = std::max(comb, sum);
+        }
+        const double octaves = std::log2(framesPerMinute / candidate / 118);
+        const double score = comb * std::exp(-octaves * octaves / 0.605);
+        if (score > bestScore) {
+            bestScore = score;
+            best = candidate;
+        }
+    }
+    return best;
+}
+
+struct PhaseFit {
+    double phase = 0;
+    double onBeats = 0;  // the envelope within a frame of the beats
+    double total = 0;    // all of the envelope
+
+    // The share of the envelope on the beats: how well its onsets fit the grid, whatever its level.
+    double fit() const { return total > 0 ? onBeats / total : 0; }
+};
+
 // The first beat among 96 steps of one period: the one whose beat times land on the most
-// envelope, counting each beat's frame and its two neighbours. The smaller phase keeps a tie.
-double bestPhase(const std::vector<float>& envelope, double period, double frameRate,
-                 double duration) {
-    const auto frames = static_cast<std::int64_t>(envelope.size());
-    auto at = [&](std::int64_t f) {
-        return f >= 0 && f < frames ? static_cast<double>(envelope[static_cast<std::size_t>(f)])
-                                    : 0.0;
-    };
-    double best = 0;
+// envelope, read around each beat's frame and its two neighbours with the middle one counted
+// twice, so that the score peaks where the onsets are instead of staying flat over three frames.
+// A frame's onset is heard at its middle, one hop after its first sample, and frames are read
+// between their neighbours; the frame a beat falls in, read whole, would put every beat up to two
+// frames early. The smaller phase keeps a tie.
+PhaseFit bestPhase(const std::vector<float>& envelope, double period, double frameRate,
+                   double duration) {
+    const auto frames = static_cast<double>(envelope.size());
+    PhaseFit best;
     double bestScore = -1;
     for (int k = 0; k < kPhaseSteps; ++k) {
         const double phase = period * k / kPhaseSteps;
-        double score = 0;
+        double score = 0, onBeats = 0;
         for (std::int64_t j = 0;; ++j) {
             const double t = phase + period * static_cast<double>(j);
             if (!(t < duration)) break;
-            const std::int64_t f = clampToInt64(t * frameRate, 0, frames);
-            if (f >= frames) break;  // later beats lie further out
-            score += at(f - 1) + at(f) + at(f + 1);
+            const double frame = t * frameRate - 1;
+            if (!(frame < frames + 1)) break;  // later beats lie further out
+            const double before = envelopeAt(envelope, frame - 1);
+            const double at = envelopeAt(envelope, frame);
+            const double after = envelopeAt(envelope, frame + 1);
+            score += 0.5 * before + at + 0.5 * after;
+            onBeats += before + at + after;
         }
         if (score > bestScore) {
             bestScore = score;
-            best = phase;
+            best.phase = phase;
+            best.onBeats = onBeats;
         }
     }
+    for (float x : envelope) best.total += x;
     return best;
 }
 
@@ -195,12 +283,22 @@ BeatGrid analyze(const std::vector<float>& samples, double sampleRate) noexcept 
         const LagRange lags = tempoLags(sampleRate, static_cast<std::int64_t>(frames));
         const std::int64_t lag = bestLag(onset, lags, framesPerMinute);
         if (lag < 1) return fallbackGrid(duration);
-        const double period = static_cast<double>(lag) / frameRate;
+        const double period = refinedLag(onset, lag, lags, framesPerMinute) / frameRate;
 
-        double lowTotal = 0;
-        for (float x : strengths.lowFlux) lowTotal += x;
-        const std::vector<float>& envelope = lowTotal > kLowFluxFloor ? strengths.lowFlux : onset;
-        return {60 / period, period, bestPhase(envelope, period, frameRate, duration), duration};
+        // The bass band places the beats unless the rest of the spectrum marks them clearly
+        // better: a bass line between the beats must not pull a grid that the drums set onto the
+        // off-beat. Each band is judged by the share of its own onsets near the grid, so a loud
+        // band does not win by level alone; the margin keeps the bass band where both fit.
+        double phase = 0;
+        const PhaseFit low = bestPhase(strengths.lowFlux, period, frameRate, duration);
+        if (low.total > kLowFluxFloor) {
+            const PhaseFit high =
+                bestPhase(onsetEnvelope(strengths.highFlux, window), period, frameRate, duration);
+            phase = high.fit() > low.fit() + kBassFitMargin ? high.phase : low.phase;
+        } else {
+            phase = bestPhase(onset, period, frameRate, duration).phase;
+        }
+        return {60 / period, period, phase, duration};
     } catch (const platform::MediaError&) {  // no FFT of this size
         return fallbackGrid(duration);
     } catch (const std::bad_alloc&) {
@@ -210,18 +308,8 @@ BeatGrid analyze(const std::vector<float>& samples, double sampleRate) noexcept 
 
 MonoAudio loadMono(const std::filesystem::path& file) {
     try {
-        const platform::DecodedAudio audio = platform::decodeAudioFile(file, kMaxFrames);
-        const std::size_t frames = audio.frameCount();
-        const auto channels = static_cast<std::size_t>(audio.channels);
-        MonoAudio mono{std::vector<float>(frames, 0.0f), audio.sampleRate};
-        const float share = 1.0f / static_cast<float>(audio.channels);
-        for (std::size_t f = 0; f < frames; ++f) {
-            const float* frame = audio.samples.data() + f * channels;
-            float sum = 0;
-            for (std::size_t c = 0; c < channels; ++c) sum += frame[c] * share;
-            mono.samples[f] = sum;
-        }
-        return mono;
+        platform::DecodedAudio audio = platform::decodeAudioFileMono(file, kMaxFrames);
+        return {std::move(audio.samples), audio.sampleRate};
     } catch (const std::bad_alloc&) {
         throw Error(10);
     } catch (const std::length_error&) {  // more frames than a 32-bit count holds

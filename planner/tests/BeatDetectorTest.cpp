@@ -71,13 +71,47 @@ TEST(BeatDetector, ClickTracksGiveTheirTempoAndFirstBeat) {
         EXPECT_NEAR(grid.bpm, c.bpm, 0.01 * c.bpm);
         EXPECT_DOUBLE_EQ(grid.period, 60 / grid.bpm);
         EXPECT_DOUBLE_EQ(grid.duration, static_cast<double>(samples.size()) / c.sampleRate);
-        // The period is a whole number of frames: against a track whose beat falls between two
-        // lags the grid slips by the difference at every beat, and the phase that lines up best
-        // with some stretch of the track may be off by as much as the slip over all of it. On the
-        // frame grid the first beat is found to within one frame.
+        // The period is found to a hundredth of a frame: what remains slips a little at every
+        // beat, and the phase that lines up best with some stretch of the track may be off by as
+        // much as the slip over all of it. Past that the first beat is found to within a frame.
         const double slip = std::abs(grid.period - period) * kTrackSeconds / period;
         EXPECT_LE(std::abs(phaseError(grid, c.firstBeat)), slip + 1 / frameRate(c.sampleRate))
             << "phase " << grid.phase;
+    }
+}
+
+// Three minutes at tempos between the lags of the frame grid: a period off by a fraction of a
+// frame slips a little at every beat and ends up between the clicks.
+TEST(BeatDetector, LongClickTracksStayOnTheBeatToTheEnd) {
+    constexpr double kSeconds = 180;
+    constexpr double kTolerance = 0.020;
+    struct Case {
+        double sampleRate, bpm, firstBeat;
+    };
+    const Case cases[] = {
+        {44100, 90, 0.137}, {44100, 120, 0.31}, {44100, 125, 0.05}, {44100, 140, 0.2},
+        {48000, 90, 0.05},  {48000, 120, 0.0},  {48000, 125, 0.31}, {48000, 140, 0.137},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.sampleRate << " Hz, " << c.bpm << " bpm");
+        const auto samples =
+            fixtures::clickTrack(c.sampleRate, c.bpm, kSeconds, {{Drum::thump, c.firstBeat}});
+        const BeatGrid grid = BeatDetector::analyze(samples, c.sampleRate);
+        const double period = 60 / c.bpm;
+        EXPECT_NEAR(grid.bpm, c.bpm, 0.01 * c.bpm);
+        const std::vector<double> beats = grid.beats();
+        // Every click from the first on has its beat, none is skipped at the start.
+        EXPECT_NEAR(static_cast<double>(beats.size()), (kSeconds - c.firstBeat) / period, 1);
+        double worst = 0, worstAt = 0;
+        for (double beat : beats) {
+            const double off = std::abs(std::remainder(beat - c.firstBeat, period));
+            if (off > worst) {
+                worst = off;
+                worstAt = beat;
+            }
+        }
+        EXPECT_LE(worst, kTolerance)
+            << "beat at " << worstAt << " s; phase " << grid.phase << ", period " << grid.period;
     }
 }
 
@@ -175,9 +209,9 @@ TEST(BeatDetector, TempoLagsSpan185To60BeatsPerMinute) {
     EXPECT_LT(none.last, none.first);
 }
 
-// Kicks on the beat and louder hats on the off-beat: the hats dominate the onset envelope, so
-// the phase tells which envelope placed the beats.
-TEST(BeatDetector, BassPlacesTheBeatsWhenThereIsAny) {
+// Kicks on the beat and louder hats on the off-beat: each band marks its own grid as well as the
+// other, so the phase tells which band placed the beats.
+TEST(BeatDetector, BassPlacesTheBeatsWhenTheOtherBandsFitNoBetter) {
     constexpr double kRate = 44100;
     const double bpm = onFrameGrid(kRate, 43);
     const double kick = 0.1, hat = kick + 30 / bpm;
@@ -190,6 +224,24 @@ TEST(BeatDetector, BassPlacesTheBeatsWhenThereIsAny) {
     for (float& x : samples) x *= 1e-8f;
     EXPECT_LE(std::abs(phaseError(BeatDetector::analyze(samples, kRate), hat)),
               1 / frameRate(kRate));
+}
+
+// The drums strike the beat and a louder bass note sounds between the beats: the bass band holds
+// more of the off-beat than of the beat, and the grid must stay with the drums.
+TEST(BeatDetector, ABassLineBetweenTheBeatsLeavesTheGridOnTheBeat) {
+    struct Case {
+        double sampleRate, bpm, firstBeat;
+    };
+    for (const Case& c : {Case{44100, 120, 0.1}, Case{48000, 97, 0.31}}) {
+        SCOPED_TRACE(::testing::Message() << c.sampleRate << " Hz, " << c.bpm << " bpm");
+        const double offBeat = c.firstBeat + 30 / c.bpm;
+        const auto samples = fixtures::clickTrack(
+            c.sampleRate, c.bpm, 30, {{Drum::thump, c.firstBeat}, {Drum::bass, offBeat, 2}});
+        const BeatGrid grid = BeatDetector::analyze(samples, c.sampleRate);
+        EXPECT_NEAR(grid.bpm, c.bpm, 0.01 * c.bpm);
+        EXPECT_LE(std::abs(phaseError(grid, c.firstBeat)), 1 / frameRate(c.sampleRate))
+            << grid.phase;
+    }
 }
 
 // A held tone a cos(2 pi 5 n / N), centred on bin 5 (215 Hz at 44.1 kHz), adds low flux once, at

@@ -24,4 +24,10 @@ struct DecodedAudio {
 DecodedAudio decodeAudioFile(const std::filesystem::path& file,
                              std::size_t maxFrames = std::numeric_limits<std::size_t>::max());
 
+// The same, mixed down to one channel while decoding: each frame is the mean of its channels,
+// and `channels` is 1. The buffer is reserved from the duration the container announces, so the
+// samples are written once. Throws as decodeAudioFile does.
+DecodedAudio decodeAudioFileMono(const std::filesystem::path& file,
+                                 std::size_t maxFrames = std::numeric_limits<std::size_t>::max());
+
 }  // namespace mirvo::platform

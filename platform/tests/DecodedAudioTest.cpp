@@ -6,10 +6,12 @@
 #include <cmath>
 #include <fstream>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "core/tests/TempDir.h"
 #include "platform/media/MediaError.h"
+#include "platform/tests/MediaTools.h"
 #include "platform/tests/WavWriter.h"
 
 namespace {
@@ -48,12 +50,64 @@ TEST(DecodedAudio, WavDecodesToItsSamplesRateAndChannels) {
     }
 }
 
+// The mono decode mixes each sample format its own way: 16-bit WAV through the converter,
+// interleaved float straight from the decoder's buffer, planar float (AAC) from its planes.
+TEST(DecodedAudio, MonoIsTheMeanOfTheChannels) {
+    struct Case {
+        const char* file;
+        int channels;
+        const char* codec;  // ffmpeg's encoder options from the WAV; none for the WAV itself
+    };
+    const Case cases[] = {
+        {"one.wav", 1, nullptr},
+        {"two.wav", 2, nullptr},
+        {"six.wav", 6, nullptr},
+        {"float.wav", 2, "-c:a pcm_f32le"},
+        {"aac.m4a", 2, "-c:a aac -b:a 128k"},
+        {"flac.flac", 6, "-c:a flac"},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const auto wav = dir.path() / ("source" + std::to_string(c.channels) + ".wav");
+        mirvo::testing::writeWav16(wav, pattern(48000, c.channels), c.channels, 48000);
+        auto file = wav;
+        if (c.codec) {
+            if (!mirvo::testing::haveMediaTools())
+                GTEST_SKIP() << "ffmpeg is missing (scripts/setup installs it): no encoder";
+            file = dir.path() / c.file;
+            const std::string command = "ffmpeg -v error -y -i " +
+                                        mirvo::testing::shellQuoted(wav.string()) + " " + c.codec +
+                                        " " + mirvo::testing::shellQuoted(file.string()) + " 2>&1";
+            ASSERT_TRUE(mirvo::testing::runCommand(command)) << command;
+        }
+        const DecodedAudio all = decodeAudioFile(file);
+        const DecodedAudio mono = decodeAudioFileMono(file);
+        EXPECT_EQ(mono.channels, 1);
+        EXPECT_EQ(mono.sampleRate, all.sampleRate);
+        ASSERT_EQ(mono.frameCount(), all.frameCount());
+        ASSERT_GE(mono.frameCount(), 48000u);
+        // Reserved once from the announced second, not grown by doubling (to 65,536 here).
+        EXPECT_LT(mono.samples.capacity(), 60000u);
+        for (std::size_t f = 0; f < mono.frameCount(); ++f) {
+            float mean = 0;
+            for (int ch = 0; ch < all.channels; ++ch)
+                mean += all.samples[f * static_cast<std::size_t>(all.channels) +
+                                    static_cast<std::size_t>(ch)] /
+                        static_cast<float>(all.channels);
+            ASSERT_NEAR(mono.samples[f], mean, 1e-6f) << f;
+        }
+    }
+}
+
 TEST(DecodedAudio, RefusesMoreFramesThanAllowed) {
     TempDir dir;
     const auto file = dir.path() / "a.wav";
     mirvo::testing::writeWav16(file, pattern(1000, 2), 2, 44100);
     EXPECT_EQ(decodeAudioFile(file, 1000).frameCount(), 1000u);
     EXPECT_THROW(decodeAudioFile(file, 999), std::length_error);
+    EXPECT_EQ(decodeAudioFileMono(file, 1000).frameCount(), 1000u);
+    EXPECT_THROW(decodeAudioFileMono(file, 999), std::length_error);
 }
 
 TEST(DecodedAudio, UnreadableFilesFailNamingThePath) {
