@@ -5,7 +5,9 @@
 #include <simdjson.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
 
 #include "InputEvent.h"
 #include "Jsonl.h"
@@ -96,24 +98,49 @@ bool skipChecked(od::value v) {
     return false;
 }
 
-// Reads an object whose known keys are each read once by readKey(key, value) -> bool (false:
-// malformed) and must all be present (`required`, one bit per key index from keyIndex()).
-template <class KeyIndex, class ReadKey>
-bool readObject(od::value v, unsigned required, KeyIndex&& keyIndex, ReadKey&& readKey) {
+template <std::size_t N>
+using Names = std::array<std::string_view, N>;
+
+// The index of a key among `names`, compared on the key's bytes as written, or -1. A key is always
+// followed by its closing quote and a colon inside the padded text, so reading a few bytes past a
+// short key stays within it.
+template <std::size_t N>
+int indexOf(const char* raw, const Names<N>& names) {
+    for (std::size_t i = 0; i < N; ++i)
+        if (std::memcmp(raw, names[i].data(), names[i].size()) == 0 && raw[names[i].size()] == '"')
+            return static_cast<int>(i);
+    return -1;
+}
+
+template <std::size_t N>
+int indexOf(std::string_view key, const Names<N>& names) {
+    for (std::size_t i = 0; i < N; ++i)
+        if (key == names[i]) return static_cast<int>(i);
+    return -1;
+}
+
+// Reads an object whose known keys (`names`) are each read once by readKey(index, value), false
+// meaning malformed; the keys of the `required` bits (one per index) must all be present.
+template <std::size_t N, class ReadKey>
+bool readObject(od::value v, const Names<N>& names, unsigned required, ReadKey&& readKey) {
     od::object object;
     if (v.get_object().get(object)) return false;
     unsigned seen = 0;
     for (auto member : object) {
         od::field field;
-        std::string_view key;
-        if (std::move(member).get(field) || field.unescaped_key().get(key)) return false;
-        const int index = keyIndex(key);
+        if (std::move(member).get(field)) return false;
+        const int index = indexOf(field.key().raw(), names);
         if (index < 0) {
-            if (!simdjson::validate_utf8(key) || !skipChecked(field.value())) return false;
+            // An unknown key, or a known one spelt with escapes, which is left to the document
+            // reader.
+            std::string_view key;
+            if (field.unescaped_key().get(key) || !simdjson::validate_utf8(key) ||
+                indexOf(key, names) >= 0 || !skipChecked(field.value()))
+                return false;
             continue;
         }
         const unsigned bit = 1u << index;
-        if (seen & bit) return false;  // the last one would win; rare enough to leave
+        if (seen & bit) return false;  // a repeated key: the document reader keeps the last one
         seen |= bit;
         od::json_type type;
         if (field.value().type().get(type) || type == od::json_type::null) return false;
@@ -122,54 +149,35 @@ bool readObject(od::value v, unsigned required, KeyIndex&& keyIndex, ReadKey&& r
     return (seen & required) == required;
 }
 
-int indexIn(std::string_view key, std::initializer_list<std::string_view> names) {
-    int i = 0;
-    for (std::string_view name : names) {
-        if (key == name) return i;
-        ++i;
-    }
-    return -1;
-}
+constexpr Names<2> kVec2Keys = {"x", "y"};
+constexpr Names<4> kRectKeys = {"h", "w", "x", "y"};
+constexpr Names<3> kAXKeys = {"frame", "role", "title"};
+constexpr Names<7> kEventKeys = {"ax", "button", "key", "kind", "pos", "scroll", "t"};
 
 bool readVec2(od::value v, Vec2& out) {
-    return readObject(
-        v, 0b11,
-        [](std::string_view key) {
-            return indexIn(key, {"x", "y"});
-        },
-        [&](int index, od::value member) {
-            return readDouble(member, index == 0 ? out.x : out.y);
-        });
+    return readObject(v, kVec2Keys, 0b11, [&](int index, od::value member) {
+        return readDouble(member, index == 0 ? out.x : out.y);
+    });
 }
 
 bool readRect(od::value v, Rect& out) {
-    return readObject(
-        v, 0b1111,
-        [](std::string_view key) {
-            return indexIn(key, {"h", "w", "x", "y"});
-        },
-        [&](int index, od::value member) {
-            double* fields[] = {&out.h, &out.w, &out.x, &out.y};
-            return readDouble(member, *fields[index]);
-        });
+    return readObject(v, kRectKeys, 0b1111, [&](int index, od::value member) {
+        double* fields[] = {&out.h, &out.w, &out.x, &out.y};
+        return readDouble(member, *fields[index]);
+    });
 }
 
 bool readAX(od::value v, AXInfo& out) {
-    return readObject(
-        v, 0b011,
-        [](std::string_view key) {
-            return indexIn(key, {"frame", "role", "title"});
-        },
-        [&](int index, od::value member) {
-            switch (index) {
-                case 0:
-                    return readRect(member, out.frame);
-                case 1:
-                    return readString(member, out.role);
-                default:
-                    return readString(member, out.title.emplace());
-            }
-        });
+    return readObject(v, kAXKeys, 0b011, [&](int index, od::value member) {
+        switch (index) {
+            case 0:
+                return readRect(member, out.frame);
+            case 1:
+                return readString(member, out.role);
+            default:
+                return readString(member, out.title.emplace());
+        }
+    });
 }
 
 enum EventKey { kAx, kButton, kKey, kKind, kPos, kScroll, kT };
@@ -178,34 +186,30 @@ bool readEvent(od::parser& parser, simdjson::padded_string_view line, InputEvent
     od::document document;
     od::value root;
     if (parser.iterate(line).get(document) || document.get_value().get(root)) return false;
-    const bool read = readObject(
-        root, (1u << kKind) | (1u << kPos) | (1u << kT),
-        [](std::string_view key) {
-            return indexIn(key, {"ax", "button", "key", "kind", "pos", "scroll", "t"});
-        },
-        [&](int index, od::value member) {
-            switch (index) {
-                case kAx:
-                    return readAX(member, out.ax.emplace());
-                case kButton:
-                    return readInt64(member, out.button.emplace());
-                case kKey:
-                    return readString(member, out.key.emplace());
-                case kKind: {
-                    std::string_view name;
-                    if (member.get_string().get(name)) return false;
-                    const auto kind = eventKindFromString(name);
-                    if (kind) out.kind = *kind;
-                    return kind.has_value();
-                }
-                case kPos:
-                    return readVec2(member, out.pos);
-                case kScroll:
-                    return readVec2(member, out.scroll.emplace());
-                default:
-                    return readDouble(member, out.t);
-            }
-        });
+    const bool read = readObject(root, kEventKeys, (1u << kKind) | (1u << kPos) | (1u << kT),
+                                 [&](int index, od::value member) {
+                                     switch (index) {
+                                         case kAx:
+                                             return readAX(member, out.ax.emplace());
+                                         case kButton:
+                                             return readInt64(member, out.button.emplace());
+                                         case kKey:
+                                             return readString(member, out.key.emplace());
+                                         case kKind: {
+                                             std::string_view name;
+                                             if (member.get_string().get(name)) return false;
+                                             const auto kind = eventKindFromString(name);
+                                             if (kind) out.kind = *kind;
+                                             return kind.has_value();
+                                         }
+                                         case kPos:
+                                             return readVec2(member, out.pos);
+                                         case kScroll:
+                                             return readVec2(member, out.scroll.emplace());
+                                         default:
+                                             return readDouble(member, out.t);
+                                     }
+                                 });
     // Anything after the object (a second object, stray text) makes the line malformed.
     return read && document.current_location().error() == simdjson::OUT_OF_BOUNDS;
 }
