@@ -145,9 +145,9 @@ namespace {
 // one digit longer than needed; std::to_chars is exact. Negative zero keeps "-0.0": "-0" would be
 // read back as the integer 0.
 void appendShortest(std::string& out, std::string_view token) {
-    const bool written = token.find_first_of(".eE") != std::string_view::npos;
+    const bool isFloat = token.find_first_of(".eE") != std::string_view::npos;
     double value = 0;
-    if (!written ||
+    if (!isFloat ||
         std::from_chars(token.data(), token.data() + token.size(), value).ec != std::errc() ||
         (value == 0 && std::signbit(value))) {
         out += token;  // integers stay as they are
