@@ -2,13 +2,24 @@
 // at 120 Hz (432,000 move events) plus a click every few seconds and typing bursts.
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "core/FileIO.h"
 #include "core/InputEvent.h"
 #include "core/Jsonl.h"
 #include "core/RemapCurve.h"
+#include "core/SessionBundle.h"
+#include "planner/tests/SyntheticSession.h"
 
 namespace {
 
@@ -73,6 +84,90 @@ void BM_DecodeEventsJsonl(benchmark::State& state) {
     state.counters["events"] = static_cast<double>(events().size());
 }
 BENCHMARK(BM_DecodeEventsJsonl)->Unit(benchmark::kMillisecond);
+
+double threadSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// The planner bench's one-hour session as the capture writes it to disk, decoded into records,
+// beside only parsing each of its lines into nlohmann's document (what every load paid before,
+// before even building a record). Rounds alternate the two; "ratio" is the median of the rounds'
+// processor-time ratios.
+//
+// The records of an hour take about 100 MB, which the allocator maps afresh for each decode, so
+// the kernel's first-touch page faults are part of "fresh"; "touch_ms" is the time to touch a fresh
+// buffer of that size alone. "mapped" has the allocator keep freed memory instead (set for the rest
+// of the process, so it runs second), which leaves the decoder's own work.
+void decodeEventsFileVsDocumentParse(benchmark::State& state, bool mapped) {
+    if (mapped) {
+        mallopt(M_MMAP_THRESHOLD, 1 << 30);
+        mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    }
+    const testing::SyntheticSession session(kHour, 3);
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("mirvo-core-bench-" + std::to_string(getpid()));
+    SessionBundle{folder, session.meta(), session.events()}.writeMetadata();
+    const std::string text = readFile(folder / "events.jsonl");
+    std::filesystem::remove_all(folder);
+    const std::size_t recordBytes = session.events().size() * sizeof(InputEvent);
+    if (mapped) benchmark::DoNotOptimize(JSONL::decode<InputEvent>(text).data());
+
+    std::vector<double> decodeTimes, parseTimes, touchTimes, ratios;
+    std::size_t decoded = 0;
+    bool decodeFirst = true;
+    for (auto _ : state) {
+        double decodeTime = 0, parseTime = 0;
+        for (int pass = 0; pass < 2; ++pass) {
+            const double start = threadSeconds();
+            if ((pass == 0) == decodeFirst) {
+                const auto events = JSONL::decode<InputEvent>(text);
+                decoded = events.size();
+                benchmark::DoNotOptimize(events.data());
+                decodeTime = threadSeconds() - start;
+            } else {
+                JSONL::detail::forEachLine(text, [](std::string_view line, std::size_t) {
+                    auto document = nlohmann::json::parse(line.begin(), line.end());
+                    benchmark::DoNotOptimize(document);
+                });
+                parseTime = threadSeconds() - start;
+            }
+        }
+        if (!mapped) {
+            const double start = threadSeconds();
+            const std::unique_ptr<char[]> buffer(new char[recordBytes]);
+            std::memset(buffer.get(), 1, recordBytes);
+            benchmark::DoNotOptimize(buffer.get());
+            benchmark::ClobberMemory();
+            touchTimes.push_back(threadSeconds() - start);
+        }
+        decodeFirst = !decodeFirst;
+        decodeTimes.push_back(decodeTime);
+        parseTimes.push_back(parseTime);
+        ratios.push_back(decodeTime / parseTime);
+    }
+    if (decoded != session.events().size()) state.SkipWithError("not every event was decoded");
+    state.counters["events"] = static_cast<double>(decoded);
+    state.counters["MB_text"] = static_cast<double>(text.size()) / 1e6;
+    state.counters["MB_records"] = static_cast<double>(recordBytes) / 1e6;
+    state.counters["decode_ms"] = median(decodeTimes) * 1e3;
+    state.counters["parse_ms"] = median(parseTimes) * 1e3;
+    if (!mapped) state.counters["touch_ms"] = median(touchTimes) * 1e3;
+    state.counters["ratio"] = median(ratios);
+}
+BENCHMARK_CAPTURE(decodeEventsFileVsDocumentParse, fresh, false)
+    ->Iterations(7)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(decodeEventsFileVsDocumentParse, mapped, true)
+    ->Iterations(7)
+    ->Unit(benchmark::kMillisecond);
 
 // An hour of source cut into kept ranges of varied speeds, as a planner would make it: mostly
 // real time, with sped-up stretches joined to their neighbours and idle gaps cut out.

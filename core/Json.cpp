@@ -1,5 +1,6 @@
 #include "Json.h"
 
+#include <charconv>
 #include <cmath>
 
 #include "Numeric.h"
@@ -137,24 +138,70 @@ std::string Node::asString() const {
     return m_value->get<std::string>();
 }
 
+namespace {
+
+// Writes one number token of nlohmann's output in the shortest form that reads back to the same
+// double. nlohmann writes 12.0 for a whole double and its digit search (Grisu2) is now and then
+// one digit longer than needed; std::to_chars is exact. Negative zero keeps "-0.0": "-0" would be
+// read back as the integer 0.
+void appendShortest(std::string& out, std::string_view token) {
+    const bool isFloat = token.find_first_of(".eE") != std::string_view::npos;
+    double value = 0;
+    if (!isFloat ||
+        std::from_chars(token.data(), token.data() + token.size(), value).ec != std::errc() ||
+        (value == 0 && std::signbit(value))) {
+        out += token;  // integers stay as they are
+        return;
+    }
+    char buffer[32];
+    const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
+    out.append(buffer, end);
+}
+
+// Copies nlohmann's text, rewriting its floating-point numbers and, when asked, escaping "/"
+// inside strings (a "/" can stand nowhere else in JSON text).
+std::string rewrite(std::string_view text, bool escapeSlashes) {
+    std::string out;
+    out.reserve(text.size() + 16);
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const char c = text[i];
+        if (c == '"') {
+            out += c;
+            for (++i; i < text.size() && text[i] != '"'; ++i) {
+                if (text[i] == '\\') {
+                    out += text[i++];
+                } else if (escapeSlashes && text[i] == '/') {
+                    out += '\\';
+                }
+                out += text[i];
+            }
+            if (i < text.size()) out += text[i++];
+        } else if (c == '-' || (c >= '0' && c <= '9')) {
+            const std::size_t start = i;
+            while (i < text.size() &&
+                   (text[i] == '-' || text[i] == '+' || text[i] == '.' || text[i] == 'e' ||
+                    text[i] == 'E' || (text[i] >= '0' && text[i] <= '9')))
+                ++i;
+            appendShortest(out, text.substr(start, i - start));
+        } else {
+            out += c;
+            ++i;
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
 std::string dump(const Json& document, DumpOptions options) {
     std::string path;
     checkFinite(document, path);
     // Invalid UTF-8 (say, a window title from a misbehaving program) is replaced rather than
     // failing the whole file: losing a recording's events over one byte would be worse.
-    std::string text = document.dump(options.layout == Layout::Pretty ? 2 : -1, ' ', false,
-                                     Json::error_handler_t::replace);
-    if (options.escapeSlashes) {
-        // A "/" can only stand inside a string in JSON text, so a plain replace is exact.
-        std::string escaped;
-        escaped.reserve(text.size() + 16);
-        for (char c : text) {
-            if (c == '/') escaped += '\\';
-            escaped += c;
-        }
-        text.swap(escaped);
-    }
-    return text;
+    const std::string text = document.dump(options.layout == Layout::Pretty ? 2 : -1, ' ', false,
+                                           Json::error_handler_t::replace);
+    return rewrite(text, options.escapeSlashes);
 }
 
 Json parse(std::string_view text) {

@@ -144,7 +144,8 @@ struct DumpOptions {
     bool escapeSlashes = false;  // write "/" as "\/"
 };
 
-// Serialises a document. Fails with EncodeError (naming the key path) on a non-finite number.
+// Serialises a document, each double in the shortest form that reads back to the same value
+// (12, not 12.0). Fails with EncodeError (naming the key path) on a non-finite number.
 std::string dump(const Json& document, DumpOptions options = {});
 
 // Parses a whole text; corrupt JSON fails with DecodeError.

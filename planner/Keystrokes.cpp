@@ -1,6 +1,6 @@
 // Keystroke chips: each key press shows the text typed so far in its run, like a typewriter line.
 #include "EditPlanner.h"
-#include "platform/Text.h"
+#include "core/Text.h"
 
 namespace mirvo::EditPlanner {
 
@@ -15,8 +15,8 @@ constexpr const char* kEllipsis = "\u2026";
 // The chip text: the whole line while it fits, else an ellipsis and its end. Both measures stop
 // early, so a paragraph typed without a pause stays linear.
 std::string chipLabel(const std::string& text) {
-    if (platform::graphemeCountUpTo(text, kMaxChipCharacters) <= kMaxChipCharacters) return text;
-    return kEllipsis + platform::lastGraphemes(text, kKeptCharacters);
+    if (graphemeCountUpTo(text, kMaxChipCharacters) <= kMaxChipCharacters) return text;
+    return kEllipsis + lastGraphemes(text, kKeptCharacters);
 }
 
 void emitRun(std::vector<const InputEvent*>& run, const RemapCurve& remap,
@@ -26,7 +26,7 @@ void emitRun(std::vector<const InputEvent*>& run, const RemapCurve& remap,
         const InputEvent& e = *run[i];
         if (!e.key || !remap.contains(e.t)) continue;
         // Named keys ("Ctrl+S", "Return") stand apart from typed text.
-        if (!text.empty() && platform::graphemeCountUpTo(*e.key, 1) > 1) text += "  ";
+        if (!text.empty() && graphemeCountUpTo(*e.key, 1) > 1) text += "  ";
         text += *e.key;
         const double tOut = remap.outputTime(e.t);
         // The next press ends this chip even when it shows nothing itself (say, it was cut).

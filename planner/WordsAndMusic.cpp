@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "EditPlanner.h"
-#include "platform/Text.h"
+#include "core/Text.h"
 
 namespace mirvo::EditPlanner {
 
@@ -28,7 +28,7 @@ constexpr double kSpeechDuck = -9;
 }  // namespace
 
 std::vector<std::string> splitCaption(const std::string& text, std::size_t limit) {
-    if (platform::graphemeCount(text) <= limit) return {text};
+    if (graphemeCount(text) <= limit) return {text};
     std::vector<std::string> lines;
     std::string line;
     std::size_t lineCount = 0;
@@ -39,7 +39,7 @@ std::vector<std::string> splitCaption(const std::string& text, std::size_t limit
         const std::string word = text.substr(from, to - from);
         from = to + 1;
         if (word.empty()) continue;
-        const std::size_t wordCount = platform::graphemeCount(word);
+        const std::size_t wordCount = graphemeCount(word);
         if (line.empty()) {
             line = word;
             lineCount = wordCount;
@@ -61,14 +61,14 @@ std::vector<CaptionChip> buildCaptions(const std::vector<TranscriptSegment>& tra
                                        const RemapCurve& remap) {
     std::vector<CaptionChip> chips;
     for (const TranscriptSegment& segment : transcript) {
-        const std::string text = platform::trimWhitespace(segment.text);
+        const std::string text = trimWhitespace(segment.text);
         if (text.empty() || !remap.contains((segment.start + segment.end) / 2)) continue;
         const std::vector<std::string> pieces = splitCaption(text, kCaptionLimit);
         const double t0 = remap.outputTime(segment.start);
         const double t1 = std::max(remap.outputTime(segment.end), t0 + kMinCaption);
         std::vector<std::size_t> counts;
         std::size_t total = 0;
-        for (const std::string& p : pieces) total += counts.emplace_back(platform::graphemeCount(p));
+        for (const std::string& p : pieces) total += counts.emplace_back(graphemeCount(p));
         const double n = static_cast<double>(std::max<std::size_t>(total, 1));
         // Pieces share the segment's time in proportion to their length.
         double at = t0;

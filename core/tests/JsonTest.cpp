@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 #include "core/EditPlan.h"
 #include "core/InputEvent.h"
+#include "core/Jsonl.h"
 #include "core/SessionMeta.h"
 
 namespace {
@@ -125,6 +128,46 @@ TEST(Json, NumbersRoundTripExactly) {
         const Vec2 p{v, 0};
         EXPECT_EQ(json::decode<Vec2>(json::encode(p)).x, v);
     }
+}
+
+// Each double in the shortest text that reads back to the same bits, through both readers (the
+// document reader and the events file's own).
+TEST(Json, NumbersAreWrittenInTheirShortestForm) {
+    struct Case {
+        double value;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0, "0"},
+        {-0.0, "-0.0"},  // "-0" would read back as the integer 0, losing the sign
+        {12, "12"},
+        {-12.5, "-12.5"},
+        {1e15, "1e+15"},
+        {1e21, "1e+21"},
+        {0.1, "0.1"},
+        {1.0 / 3.0, "0.3333333333333333"},
+        {3483.966103277917, "3483.966103277917"},  // nlohmann's own digits have one more
+        {9007199254740992.0, "9007199254740992"},  // 2^53
+        {9007199254740994.0, "9007199254740994"},  // 2^53 + 2
+        {1e-300, "1e-300"},
+        {5e-324, "5e-324"},
+        {1.7976931348623157e308, "1.7976931348623157e+308"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const InputEvent event{c.value, EventKind::move, {c.value, 640}, {}, {}, {}, {}};
+        const std::string line = json::encode(event, {json::Layout::Compact, false});
+        const std::string n = c.text;
+        EXPECT_EQ(line, R"({"kind":"move","pos":{"x":)" + n + R"(,"y":640},"t":)" + n + "}");
+        const InputEvent viaDocument = json::decode<InputEvent>(line);
+        const InputEvent viaLines = JSONL::decode<InputEvent>(line + "\n").at(0);
+        for (double back : {viaDocument.t, viaDocument.pos.x, viaLines.t, viaLines.pos.x})
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(back), std::bit_cast<std::uint64_t>(c.value));
+    }
+    // Pretty files are written the same way; whole numbers read back into double fields.
+    EXPECT_EQ(json::dump(json::Json{{"a", 2.0}, {"b", "2.0"}, {"c", 7}}),
+              "{\n  \"a\": 2,\n  \"b\": \"2.0\",\n  \"c\": 7\n}");
+    EXPECT_EQ(json::decode<Vec2>(R"({"x":12,"y":12.0})"), (Vec2{12, 12}));
 }
 
 TEST(Json, InvalidUtf8IsReplacedRatherThanLosingTheRecord) {

@@ -72,7 +72,7 @@ TEST(Overrides, JsonForms) {
     for (const auto& [key, value] : empty.items()) EXPECT_EQ(value, Json::array()) << key;
 
     EXPECT_EQ(json::encode(Overrides::ZoomEdit{3, {}, {}, {}}, {json::Layout::Compact, false}),
-              R"({"sourceTime":3.0})");
+              R"({"sourceTime":3})");
     EXPECT_THROW(json::decode<Overrides::AddedZoom>(R"({"id":1,"sourceTime":2,"hold":1})"),
                  json::DecodeError);
     EXPECT_THROW(json::decode<Overrides>(R"({"removedRanges":[{"start":1}]})"), json::DecodeError);

@@ -75,7 +75,7 @@ TEST(InputEvent, UnknownKeysAreIgnoredAndAllOptionalsRoundTrip) {
         R"({"t":0.5,"kind":"click","pos":{"x":10,"y":20},"pressure":0.7,"button":1})");
     EXPECT_EQ(e.button, 1);
     EXPECT_EQ(json::encode(e, {json::Layout::Compact, false}),
-              R"({"button":1,"kind":"click","pos":{"x":10.0,"y":20.0},"t":0.5})");
+              R"({"button":1,"kind":"click","pos":{"x":10,"y":20},"t":0.5})");
 
     const InputEvent full{3.25,
                           EventKind::click,
@@ -85,11 +85,10 @@ TEST(InputEvent, UnknownKeysAreIgnoredAndAllOptionalsRoundTrip) {
                           Vec2{0, -12},
                           AXInfo{"AXButton", {90, 190, 40, 20}, "Save"}};
     EXPECT_EQ(roundTrip(full), full);
-    EXPECT_EQ(
-        json::encode(full, {json::Layout::Compact, false}),
-        R"({"ax":{"frame":{"h":20.0,"w":40.0,"x":90.0,"y":190.0},"role":"AXButton","title":"Save"},)"
-        R"("button":0,"key":"Ctrl+S","kind":"click","pos":{"x":100.0,"y":200.0},)"
-        R"("scroll":{"x":0.0,"y":-12.0},"t":3.25})");
+    EXPECT_EQ(json::encode(full, {json::Layout::Compact, false}),
+              R"({"ax":{"frame":{"h":20,"w":40,"x":90,"y":190},"role":"AXButton","title":"Save"},)"
+              R"("button":0,"key":"Ctrl+S","kind":"click","pos":{"x":100,"y":200},)"
+              R"("scroll":{"x":0,"y":-12},"t":3.25})");
 }
 
 TEST(AXInfo, UsableFrameOnA1080pRecording) {
@@ -177,7 +176,7 @@ TEST(PlanTracks, RequiredAndOptionalKeys) {
     EXPECT_EQ(roundTrip(music), music);
     EXPECT_EQ(
         json::encode(MusicPlan{"/m", 0, 0, 0, 0, {}, {}}, {json::Layout::Compact, false}),
-        R"({"duckPoints":[],"fadeIn":0.0,"fadeOut":0.0,"file":"/m","gainDb":0.0,"sourceOffset":0.0})");
+        R"({"duckPoints":[],"fadeIn":0,"fadeOut":0,"file":"/m","gainDb":0,"sourceOffset":0})");
 }
 
 TEST(WebcamPlan, ReaderFillsDefaultsAndRoundnessFollowsShape) {

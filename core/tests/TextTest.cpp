@@ -1,10 +1,10 @@
-#include "platform/Text.h"
+#include "core/Text.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-using namespace mirvo::platform;
+using namespace mirvo;
 
 TEST(Text, CountsUserPerceivedCharacters) {
     struct Case {

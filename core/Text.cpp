@@ -9,7 +9,7 @@
 #include <memory>
 #include <stdexcept>
 
-namespace mirvo::platform {
+namespace mirvo {
 
 namespace {
 
@@ -100,4 +100,4 @@ std::string trimWhitespace(std::string_view utf8) {
                                    static_cast<std::size_t>(end - begin)));
 }
 
-}  // namespace mirvo::platform
+}  // namespace mirvo

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace mirvo::platform {
+namespace mirvo {
 
 std::size_t graphemeCount(std::string_view utf8);
 
@@ -20,4 +20,4 @@ std::string lastGraphemes(std::string_view utf8, std::size_t count);
 // The text without Unicode white space and line breaks at either end.
 std::string trimWhitespace(std::string_view utf8);
 
-}  // namespace mirvo::platform
+}  // namespace mirvo
