@@ -1,5 +1,6 @@
 #include "ImageFilters.h"
 
+#include "LineBox.h"
 #include "ScaleBilinear.h"
 
 #include <opencv2/core.hpp>
@@ -30,6 +31,21 @@ cv::Mat constView(const QImage& image) {
                    static_cast<std::size_t>(image.bytesPerLine()));
 }
 
+// Pixels (x, y) of `from` to (y, x) of `to`, in tiles small enough to stay in the cache both ways:
+// a plain row-by-column walk misses the cache on every write, and took longer than the blur.
+void transpose(const cv::Mat& from, cv::Mat& to) {
+    to.create(from.cols, from.rows, CV_8UC4);
+    constexpr int kTile = 32;
+    for (int y0 = 0; y0 < from.rows; y0 += kTile)
+        for (int x0 = 0; x0 < from.cols; x0 += kTile) {
+            const int y1 = std::min(y0 + kTile, from.rows), x1 = std::min(x0 + kTile, from.cols);
+            for (int x = x0; x < x1; ++x) {
+                auto* out = to.ptr<std::uint32_t>(x);
+                for (int y = y0; y < y1; ++y) out[y] = from.ptr<std::uint32_t>(y)[x];
+            }
+        }
+}
+
 }  // namespace
 
 QImage gaussianBlur(const QImage& image, double sigma) {
@@ -45,35 +61,40 @@ QImage gaussianBlur(const QImage& image, double sigma) {
 
 QImage motionBlur(const QImage& image, double radius, double angle) {
     if (!(radius >= 0.5) || image.isNull()) return image;
-    QImage out = premultipliedCopy(image);
+    const QImage src = premultipliedCopy(image);
+    QImage out(src.size(), QImage::Format_ARGB32_Premultiplied);
     cv::Mat pixels = view(out);
-    // A box along the motion, 2·radius + 1 pixels long: the picture is turned so that the motion
-    // runs along x, averaged with a running-sum box filter (cost independent of the radius), and
-    // turned back. Motion along an axis needs no turning.
+    // A box along the motion, 2·radius + 1 pixels long, made of running sums (cost independent of
+    // the radius). Motion along an axis is a box along it.
     const int length = 2 * static_cast<int>(std::lround(radius)) + 1;
     const double degrees = angle * 180 / M_PI;
     const double offAxis = std::abs(std::remainder(degrees, 90.0));
     if (offAxis < 0.5) {
         const bool horizontal = std::abs(std::remainder(degrees, 180.0)) < 45;
-        cv::blur(pixels, pixels, horizontal ? cv::Size(length, 1) : cv::Size(1, length),
+        cv::blur(constView(src), pixels, horizontal ? cv::Size(length, 1) : cv::Size(1, length),
                  cv::Point(-1, -1), cv::BORDER_REPLICATE);
         return out;
     }
-    // Turned into a frame large enough to hold the whole picture, with the edges repeated so the
-    // average near them stays opaque.
-    const cv::Point2f centre(pixels.cols / 2.0f, pixels.rows / 2.0f);
-    cv::Mat turn = cv::getRotationMatrix2D(centre, -degrees, 1.0);
-    const cv::Rect2f box =
-        cv::RotatedRect(centre, pixels.size(), static_cast<float>(-degrees)).boundingRect2f();
-    const cv::Size turnedSize(static_cast<int>(std::ceil(box.width)) + 2,
-                              static_cast<int>(std::ceil(box.height)) + 2);
-    turn.at<double>(0, 2) += turnedSize.width / 2.0 - centre.x;
-    turn.at<double>(1, 2) += turnedSize.height / 2.0 - centre.y;
-    cv::Mat turned;
-    cv::warpAffine(pixels, turned, turn, turnedSize, cv::INTER_LINEAR, cv::BORDER_REPLICATE);
-    cv::blur(turned, turned, cv::Size(length, 1), cv::Point(-1, -1), cv::BORDER_REPLICATE);
-    cv::warpAffine(turned, pixels, turn, pixels.size(), cv::INTER_LINEAR | cv::WARP_INVERSE_MAP,
-                   cv::BORDER_REPLICATE);
+    // Otherwise along the line through each pixel, stepping a whole pixel along the axis the
+    // motion is closer to, and covering the same stretch of the line: (2·radius + 1)·|cos| of
+    // that axis. Turning the picture (an interpolating warp there and back) cost ten times as
+    // much. Motion closer to x is the same on the transposed picture.
+    const double ux = std::cos(angle), uy = -std::sin(angle);  // picture y grows downwards
+    const double half = length / 2 + 0.5;
+    if (std::abs(uy) >= std::abs(ux)) {
+        lineBox(src.constBits(), src.bytesPerLine(), out.bits(), out.bytesPerLine(), out.width(),
+                out.height(), ux / uy, half * std::abs(uy));
+        return out;
+    }
+    // Kept for the next picture: the blur runs once per frame on pictures of one size, and fresh
+    // memory costs more to touch for the first time than the blur itself.
+    thread_local cv::Mat turned, blurred;
+    transpose(constView(src), turned);
+    blurred.create(turned.size(), CV_8UC4);
+    lineBox(turned.ptr(), static_cast<std::ptrdiff_t>(turned.step), blurred.ptr(),
+            static_cast<std::ptrdiff_t>(blurred.step), turned.cols, turned.rows, uy / ux,
+            half * std::abs(ux));
+    transpose(blurred, pixels);
     return out;
 }
 

@@ -1,0 +1,134 @@
+#include "LineBox.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "platform/PictureBands.h"
+
+namespace mirvo::platform {
+
+namespace {
+
+// Shear weights are whole 256ths, so a sheared channel is a 16-bit value (at most 255·256) and a
+// column's running sum is exact.
+constexpr int kShearBits = 8;
+constexpr int kShearOne = 1 << kShearBits;
+
+struct Picture {
+    const std::uint8_t* bits;
+    std::ptrdiff_t stride;
+    int width, height;
+};
+
+// Where the line through column c of the sheared picture crosses row y: kShearOne · (c + slope·y)
+// split into the whole pixel and the weight of the next one, per row the same for every column.
+struct Shift {
+    int whole;
+    int weight;  // of the pixel right of `whole`, in 1/256
+};
+
+Shift shiftAt(double slope, int y) {
+    const long fine = std::lround(slope * y * kShearOne);
+    return {static_cast<int>(fine >> kShearBits), static_cast<int>(fine & (kShearOne - 1))};
+}
+
+// One row of the sheared picture: lanes of columns [first, first + count) hold the row `y` of the
+// picture (clamped to it) sampled at c + slope·y, times 256.
+void shearRow(const Picture& src, double slope, int y, int first, int count, std::uint16_t* out) {
+    const std::uint8_t* row = src.bits + src.stride * std::clamp(y, 0, src.height - 1);
+    const Shift shift = shiftAt(slope, y);
+    const int w = shift.weight;
+    // Column c reads pixels c + whole and c + whole + 1. Inside: both within the row.
+    const int insideFrom = std::clamp(-shift.whole - first, 0, count);
+    const int insideTo = std::clamp(src.width - 1 - shift.whole - first, insideFrom, count);
+    auto edge = [&](int from, int to, int x) {
+        const std::uint8_t* p = row + 4 * x;
+        for (int i = from; i < to; ++i)
+            for (int k = 0; k < 4; ++k)
+                out[4 * i + k] = static_cast<std::uint16_t>(p[k] * kShearOne);
+    };
+    edge(0, insideFrom, 0);
+    const std::uint8_t* a = row + 4 * (first + insideFrom + shift.whole);
+    std::uint16_t* o = out + 4 * insideFrom;
+    const int lanes = 4 * (insideTo - insideFrom);
+    for (int i = 0; i < lanes; ++i)
+        o[i] = static_cast<std::uint16_t>(a[i] * (kShearOne - w) + a[i + 4] * w);
+    edge(insideTo, count, src.width - 1);
+}
+
+[[gnu::noinline]] void addRow(std::int32_t* __restrict sum, const std::uint16_t* __restrict in,
+                              const std::uint16_t* __restrict out, int lanes) {
+    for (int i = 0; i < lanes; ++i) sum[i] += in[i] - out[i];
+}
+
+// The box total of each column, scaled back to 0..255: full rows times `fullScale`, the two ends
+// times `endScale`.
+[[gnu::noinline]] void boxRow(const std::int32_t* __restrict sum,
+                              const std::uint16_t* __restrict top,
+                              const std::uint16_t* __restrict bottom, float fullScale,
+                              float endScale, float* __restrict out, int lanes) {
+    for (int i = 0; i < lanes; ++i)
+        out[i] = static_cast<float>(sum[i]) * fullScale +
+                 static_cast<float>(top[i] + bottom[i]) * endScale;
+}
+
+// The sheared box back in place: the pixel between columns c − 1 (weight w) and c.
+[[gnu::noinline]] void unshearRow(const float* __restrict box, float w,
+                                  std::uint8_t* __restrict out, int lanes) {
+    for (int i = 0; i < lanes; ++i)
+        out[i] = static_cast<std::uint8_t>(box[i] * w + box[i + 4] * (1 - w) + 0.5f);
+}
+
+}  // namespace
+
+void lineBox(const std::uint8_t* src, std::ptrdiff_t srcStride, std::uint8_t* dst,
+             std::ptrdiff_t dstStride, int width, int height, double slope, double halfLength) {
+    if (width <= 0 || height <= 0) return;
+    const Picture picture{src, srcStride, width, height};
+    // Rows within `full` of the centre count fully, the two beyond by the part the box covers.
+    const int full = std::max(static_cast<int>(std::floor(halfLength - 0.5)), 0);
+    const double endWeight = std::clamp(halfLength - 0.5 - full, 0.0, 1.0);
+    const double total = kShearOne * (2 * full + 1 + 2 * endWeight);  // a sheared 1 in the box
+    const auto fullScale = static_cast<float>(1 / total);
+    const auto endScale = static_cast<float>(endWeight / total);
+    const int span = 2 * full + 3;  // rows of the box, its ends included
+
+    auto draw = [&](int from, int to) {
+        // Output row y reads sheared columns y-shift … y-shift + width; those of the band's rows.
+        const Shift firstShift = shiftAt(slope, from), lastShift = shiftAt(slope, to - 1);
+        const int first = -std::max(firstShift.whole, lastShift.whole) - 1;
+        const int count = width - std::min(firstShift.whole, lastShift.whole) - first + 1;
+        const int lanes = 4 * count;
+        std::vector<std::uint16_t> ring(static_cast<std::size_t>(span) * lanes);
+        std::vector<std::int32_t> sum(static_cast<std::size_t>(lanes));
+        std::vector<float> box(static_cast<std::size_t>(lanes));
+        auto slot = [&](int y) {
+            return ring.data() + static_cast<std::ptrdiff_t>(((y % span) + span) % span) * lanes;
+        };
+        for (int y = from - full - 1; y <= from + full + 1; ++y)
+            shearRow(picture, slope, y, first, count, slot(y));
+        for (int y = from - full; y <= from + full; ++y) {
+            const std::uint16_t* s = slot(y);
+            for (int i = 0; i < lanes; ++i) sum[i] += s[i];
+        }
+        for (int y = from; y < to; ++y) {
+            if (y > from) {
+                // Slide down one row: the new bottom end replaces the old top end's slot.
+                shearRow(picture, slope, y + full + 1, first, count, slot(y + full + 1));
+                addRow(sum.data(), slot(y + full), slot(y - full - 1), lanes);
+            }
+            const Shift shift = shiftAt(slope, y);
+            // Output x lies between sheared columns x − whole − 1 and x − whole.
+            const int c = -shift.whole - 1 - first;
+            boxRow(sum.data() + 4 * c, slot(y - full - 1) + 4 * c, slot(y + full + 1) + 4 * c,
+                   fullScale, endScale, box.data(), 4 * (width + 1));
+            unshearRow(box.data(), static_cast<float>(shift.weight) / kShearOne,
+                       dst + dstStride * y, 4 * width);
+        }
+    };
+    inBands(height, std::int64_t{width} * height, draw);
+}
+
+}  // namespace mirvo::platform
