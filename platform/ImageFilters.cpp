@@ -31,21 +31,6 @@ cv::Mat constView(const QImage& image) {
                    static_cast<std::size_t>(image.bytesPerLine()));
 }
 
-// Pixels (x, y) of `from` to (y, x) of `to`, in tiles small enough to stay in the cache both ways:
-// a plain row-by-column walk misses the cache on every write, and took longer than the blur.
-void transpose(const cv::Mat& from, cv::Mat& to) {
-    to.create(from.cols, from.rows, CV_8UC4);
-    constexpr int kTile = 32;
-    for (int y0 = 0; y0 < from.rows; y0 += kTile)
-        for (int x0 = 0; x0 < from.cols; x0 += kTile) {
-            const int y1 = std::min(y0 + kTile, from.rows), x1 = std::min(x0 + kTile, from.cols);
-            for (int x = x0; x < x1; ++x) {
-                auto* out = to.ptr<std::uint32_t>(x);
-                for (int y = y0; y < y1; ++y) out[y] = from.ptr<std::uint32_t>(y)[x];
-            }
-        }
-}
-
 }  // namespace
 
 QImage gaussianBlur(const QImage& image, double sigma) {
@@ -78,23 +63,13 @@ QImage motionBlur(const QImage& image, double radius, double angle) {
     // Otherwise along the line through each pixel, stepping a whole pixel along the axis the
     // motion is closer to, and covering the same stretch of the line: (2·radius + 1)·|cos| of
     // that axis. Turning the picture (an interpolating warp there and back) cost ten times as
-    // much. Motion closer to x is the same on the transposed picture.
+    // much.
     const double ux = std::cos(angle), uy = -std::sin(angle);  // picture y grows downwards
     const double half = length / 2 + 0.5;
-    if (std::abs(uy) >= std::abs(ux)) {
-        lineBox(src.constBits(), src.bytesPerLine(), out.bits(), out.bytesPerLine(), out.width(),
-                out.height(), ux / uy, half * std::abs(uy));
-        return out;
-    }
-    // Kept for the next picture: the blur runs once per frame on pictures of one size, and fresh
-    // memory costs more to touch for the first time than the blur itself.
-    thread_local cv::Mat turned, blurred;
-    transpose(constView(src), turned);
-    blurred.create(turned.size(), CV_8UC4);
-    lineBox(turned.ptr(), static_cast<std::ptrdiff_t>(turned.step), blurred.ptr(),
-            static_cast<std::ptrdiff_t>(blurred.step), turned.cols, turned.rows, uy / ux,
-            half * std::abs(ux));
-    transpose(blurred, pixels);
+    const bool across = std::abs(ux) > std::abs(uy);
+    lineBox(src.constBits(), src.bytesPerLine(), out.bits(), out.bytesPerLine(), out.width(),
+            out.height(), across ? uy / ux : ux / uy, half * std::max(std::abs(ux), std::abs(uy)),
+            across);
     return out;
 }
 

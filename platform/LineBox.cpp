@@ -16,12 +16,6 @@ namespace {
 constexpr int kShearBits = 8;
 constexpr int kShearOne = 1 << kShearBits;
 
-struct Picture {
-    const std::uint8_t* bits;
-    std::ptrdiff_t stride;
-    int width, height;
-};
-
 // Where the line through column c of the sheared picture crosses row y: kShearOne · (c + slope·y)
 // split into the whole pixel and the weight of the next one, per row the same for every column.
 struct Shift {
@@ -34,15 +28,14 @@ Shift shiftAt(double slope, int y) {
     return {static_cast<int>(fine >> kShearBits), static_cast<int>(fine & (kShearOne - 1))};
 }
 
-// One row of the sheared picture: lanes of columns [first, first + count) hold the row `y` of the
-// picture (clamped to it) sampled at c + slope·y, times 256.
-void shearRow(const Picture& src, double slope, int y, int first, int count, std::uint16_t* out) {
-    const std::uint8_t* row = src.bits + src.stride * std::clamp(y, 0, src.height - 1);
-    const Shift shift = shiftAt(slope, y);
+// One row of the sheared picture: lanes of columns [first, first + count) hold `row` sampled at
+// c + shift, times 256, held to the row.
+void shearRow(const std::uint8_t* row, int width, Shift shift, int first, int count,
+              std::uint16_t* out) {
     const int w = shift.weight;
     // Column c reads pixels c + whole and c + whole + 1. Inside: both within the row.
     const int insideFrom = std::clamp(-shift.whole - first, 0, count);
-    const int insideTo = std::clamp(src.width - 1 - shift.whole - first, insideFrom, count);
+    const int insideTo = std::clamp(width - 1 - shift.whole - first, insideFrom, count);
     auto edge = [&](int from, int to, int x) {
         const std::uint8_t* p = row + 4 * x;
         for (int i = from; i < to; ++i)
@@ -55,7 +48,7 @@ void shearRow(const Picture& src, double slope, int y, int first, int count, std
     const int lanes = 4 * (insideTo - insideFrom);
     for (int i = 0; i < lanes; ++i)
         o[i] = static_cast<std::uint16_t>(a[i] * (kShearOne - w) + a[i + 4] * w);
-    edge(insideTo, count, src.width - 1);
+    edge(insideTo, count, width - 1);
 }
 
 [[gnu::noinline]] void addRow(std::int32_t* __restrict sum, const std::uint16_t* __restrict in,
@@ -81,12 +74,81 @@ void shearRow(const Picture& src, double slope, int y, int first, int count, std
         out[i] = static_cast<std::uint8_t>(box[i] * w + box[i + 4] * (1 - w) + 0.5f);
 }
 
+// The rows the box runs down, as stored or, across, the picture's columns: those pass through a
+// strip of kStrip columns turned at a time, so that every read and write of the picture stays
+// along its rows (the picture turned whole, there and back, took longer than the blur).
+constexpr int kStrip = 16;
+
+class RowReader {
+  public:
+    RowReader(const std::uint8_t* bits, std::ptrdiff_t stride, int height, bool across)
+        : m_bits(bits), m_stride(stride), m_height(height), m_across(across) {}
+
+    // Row y of the picture as the box sees it; rows are asked for in order.
+    const std::uint8_t* row(int y, int count) {
+        if (!m_across) return m_bits + m_stride * y;
+        if (m_strip.empty() || y < m_first || y >= m_first + kStrip) {
+            m_first = y;
+            const int columns = std::min(kStrip, count - y);
+            m_strip.resize(static_cast<std::size_t>(kStrip) * m_height);
+            for (int r = 0; r < m_height; ++r) {
+                const auto* from = reinterpret_cast<const std::uint32_t*>(m_bits + m_stride * r);
+                for (int j = 0; j < columns; ++j) m_strip[j * m_height + r] = from[y + j];
+            }
+        }
+        return reinterpret_cast<const std::uint8_t*>(&m_strip[(y - m_first) * m_height]);
+    }
+
+  private:
+    const std::uint8_t* m_bits;
+    std::ptrdiff_t m_stride;
+    int m_height;
+    bool m_across;
+    int m_first = 0;
+    std::vector<std::uint32_t> m_strip;
+};
+
+class RowWriter {
+  public:
+    RowWriter(std::uint8_t* bits, std::ptrdiff_t stride, int height, bool across)
+        : m_bits(bits), m_stride(stride), m_height(height), m_across(across) {
+        if (across) m_strip.resize(static_cast<std::size_t>(kStrip) * height);
+    }
+
+    // Where row y goes; rows are written in order, and `flush` after the last.
+    std::uint8_t* row(int y) {
+        if (!m_across) return m_bits + m_stride * y;
+        if (m_filled == kStrip) flush();
+        if (m_filled == 0) m_first = y;
+        return reinterpret_cast<std::uint8_t*>(&m_strip[m_filled++ * m_height]);
+    }
+
+    void flush() {
+        for (int r = 0; r < m_height && m_filled > 0; ++r) {
+            auto* to = reinterpret_cast<std::uint32_t*>(m_bits + m_stride * r) + m_first;
+            for (int j = 0; j < m_filled; ++j) to[j] = m_strip[j * m_height + r];
+        }
+        m_filled = 0;
+    }
+
+  private:
+    std::uint8_t* m_bits;
+    std::ptrdiff_t m_stride;
+    int m_height;
+    bool m_across;
+    int m_first = 0, m_filled = 0;
+    std::vector<std::uint32_t> m_strip;
+};
+
 }  // namespace
 
 void lineBox(const std::uint8_t* src, std::ptrdiff_t srcStride, std::uint8_t* dst,
-             std::ptrdiff_t dstStride, int width, int height, double slope, double halfLength) {
-    if (width <= 0 || height <= 0) return;
-    const Picture picture{src, srcStride, width, height};
+             std::ptrdiff_t dstStride, int pictureWidth, int pictureHeight, double slope,
+             double halfLength, bool across) {
+    if (pictureWidth <= 0 || pictureHeight <= 0) return;
+    // Across, the box runs along the picture's rows: the same as down its columns.
+    const int width = across ? pictureHeight : pictureWidth;
+    const int height = across ? pictureWidth : pictureHeight;
     // Rows within `full` of the centre count fully, the two beyond by the part the box covers.
     const int full = std::max(static_cast<int>(std::floor(halfLength - 0.5)), 0);
     const double endWeight = std::clamp(halfLength - 0.5 - full, 0.0, 1.0);
@@ -107,8 +169,13 @@ void lineBox(const std::uint8_t* src, std::ptrdiff_t srcStride, std::uint8_t* ds
         auto slot = [&](int y) {
             return ring.data() + static_cast<std::ptrdiff_t>(((y % span) + span) % span) * lanes;
         };
-        for (int y = from - full - 1; y <= from + full + 1; ++y)
-            shearRow(picture, slope, y, first, count, slot(y));
+        RowReader reader(src, srcStride, pictureHeight, across);
+        RowWriter writer(dst, dstStride, pictureHeight, across);
+        auto shear = [&](int y) {
+            shearRow(reader.row(std::clamp(y, 0, height - 1), height), width, shiftAt(slope, y),
+                     first, count, slot(y));
+        };
+        for (int y = from - full - 1; y <= from + full + 1; ++y) shear(y);
         for (int y = from - full; y <= from + full; ++y) {
             const std::uint16_t* s = slot(y);
             for (int i = 0; i < lanes; ++i) sum[i] += s[i];
@@ -116,7 +183,7 @@ void lineBox(const std::uint8_t* src, std::ptrdiff_t srcStride, std::uint8_t* ds
         for (int y = from; y < to; ++y) {
             if (y > from) {
                 // Slide down one row: the new bottom end replaces the old top end's slot.
-                shearRow(picture, slope, y + full + 1, first, count, slot(y + full + 1));
+                shear(y + full + 1);
                 addRow(sum.data(), slot(y + full), slot(y - full - 1), lanes);
             }
             const Shift shift = shiftAt(slope, y);
@@ -124,9 +191,10 @@ void lineBox(const std::uint8_t* src, std::ptrdiff_t srcStride, std::uint8_t* ds
             const int c = -shift.whole - 1 - first;
             boxRow(sum.data() + 4 * c, slot(y - full - 1) + 4 * c, slot(y + full + 1) + 4 * c,
                    fullScale, endScale, box.data(), 4 * (width + 1));
-            unshearRow(box.data(), static_cast<float>(shift.weight) / kShearOne,
-                       dst + dstStride * y, 4 * width);
+            unshearRow(box.data(), static_cast<float>(shift.weight) / kShearOne, writer.row(y),
+                       4 * width);
         }
+        writer.flush();
     };
     inBands(height, std::int64_t{width} * height, draw);
 }
