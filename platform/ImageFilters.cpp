@@ -31,6 +31,15 @@ cv::Mat constView(const QImage& image) {
                    static_cast<std::size_t>(image.bytesPerLine()));
 }
 
+// Makes `out` a premultiplied picture of `size` that no other picture shares, keeping its pixels
+// (not their values) where it already is one. Memory touched for the first time costs more than
+// a blur's arithmetic on it.
+void reuse(QImage& out, QSize size) {
+    if (out.size() != size || out.format() != QImage::Format_ARGB32_Premultiplied ||
+        !out.isDetached())
+        out = QImage(size, QImage::Format_ARGB32_Premultiplied);
+}
+
 }  // namespace
 
 QImage gaussianBlur(const QImage& image, double sigma) {
@@ -45,9 +54,18 @@ QImage gaussianBlur(const QImage& image, double sigma) {
 }
 
 QImage motionBlur(const QImage& image, double radius, double angle) {
-    if (!(radius >= 0.5) || image.isNull()) return image;
+    QImage out;
+    motionBlur(image, radius, angle, out);
+    return out;
+}
+
+void motionBlur(const QImage& image, double radius, double angle, QImage& out) {
+    if (!(radius >= 0.5) || image.isNull()) {
+        out = image;
+        return;
+    }
     const QImage src = premultipliedCopy(image);
-    QImage out(src.size(), QImage::Format_ARGB32_Premultiplied);
+    reuse(out, src.size());  // after `src`: an `out` sharing the input's pixels is not reused
     cv::Mat pixels = view(out);
     // A box along the motion, 2·radius + 1 pixels long, made of running sums (cost independent of
     // the radius). Motion along an axis is a box along it.
@@ -58,7 +76,7 @@ QImage motionBlur(const QImage& image, double radius, double angle) {
         const bool horizontal = std::abs(std::remainder(degrees, 180.0)) < 45;
         cv::blur(constView(src), pixels, horizontal ? cv::Size(length, 1) : cv::Size(1, length),
                  cv::Point(-1, -1), cv::BORDER_REPLICATE);
-        return out;
+        return;
     }
     // Otherwise along the line through each pixel, stepping a whole pixel along the axis the
     // motion is closer to, and covering the same stretch of the line: (2·radius + 1)·|cos| of
@@ -70,12 +88,21 @@ QImage motionBlur(const QImage& image, double radius, double angle) {
     lineBox(src.constBits(), src.bytesPerLine(), out.bits(), out.bytesPerLine(), out.width(),
             out.height(), across ? uy / ux : ux / uy, half * std::max(std::abs(ux), std::abs(uy)),
             across);
-    return out;
 }
 
 QImage zoomBlur(const QImage& image, QPointF center, double amount) {
-    if (!(amount >= 0.5) || image.isNull()) return image;
-    QImage out = premultipliedCopy(image);
+    QImage out;
+    zoomBlur(image, center, amount, out);
+    return out;
+}
+
+void zoomBlur(const QImage& image, QPointF center, double amount, QImage& out) {
+    if (!(amount >= 0.5) || image.isNull()) {
+        out = image;
+        return;
+    }
+    const QImage src = premultipliedCopy(image);
+    reuse(out, src.size());
     cv::Mat pixels = view(out);
     // The average of copies enlarged about the centre, the largest moving the farthest corner by
     // `amount` pixels. Built by doubling: each pass averages the picture so far with a copy of
@@ -88,20 +115,23 @@ QImage zoomBlur(const QImage& image, QPointF center, double amount) {
     const int passes = std::clamp(static_cast<int>(std::ceil(std::log2(amount + 1))), 1, 5);
     const int copies = 1 << passes;
     const double step = std::pow(1 + amount / reach, 1.0 / (copies - 1));
-    QImage enlarged(out.size(), QImage::Format_ARGB32_Premultiplied);
+    // Kept for the next picture, as `out` is by a caller that keeps it.
+    thread_local QImage enlarged;
+    reuse(enlarged, src.size());
     cv::Mat enlargedPixels = view(enlarged);
     double scale = step;
     for (int pass = 0; pass < passes; ++pass, scale *= scale) {
-        // The copy enlarged by `scale` about the centre: enlarged(p) = out(c + (p − c) / scale).
+        // The copy enlarged by `scale` about the centre: enlarged(p) = so far(c + (p − c) / scale).
         // A pure enlargement, which our resampler does in about a third of the instructions of
-        // OpenCV's general affine warp.
+        // OpenCV's general affine warp. The first pass reads the picture itself, which spares
+        // copying it.
+        const QImage& sofar = pass == 0 ? src : out;
         const ScaleMap map{scale, scale, cx * (1 - scale), cy * (1 - scale)};
-        scaleBilinear(out.constBits(), out.bytesPerLine(), out.width(), out.height(),
+        scaleBilinear(sofar.constBits(), sofar.bytesPerLine(), sofar.width(), sofar.height(),
                       enlarged.bits(), enlarged.bytesPerLine(), enlarged.width(), enlarged.height(),
                       map);
-        cv::addWeighted(pixels, 0.5, enlargedPixels, 0.5, 0, pixels);
+        cv::addWeighted(constView(sofar), 0.5, enlargedPixels, 0.5, 0, pixels);
     }
-    return out;
 }
 
 void drawScaled(const QImage& source, const QTransform& transform, QImage& destination,

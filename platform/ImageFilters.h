@@ -18,10 +18,15 @@ QImage gaussianBlur(const QImage& image, double sigma);
 // side, at `angle` radians (counter-clockwise from the x axis, y up as on screen). radius < 0.5
 // returns the picture unchanged.
 QImage motionBlur(const QImage& image, double radius, double angle);
+// The same into `out`, whose pixels are written over when it already has the picture's size and
+// shares them with no other picture: a caller blurring every frame keeps them warm.
+void motionBlur(const QImage& image, double radius, double angle, QImage& out);
 
 // Zoom blur: the average of copies scaled about `center` (picture pixels), the outermost copy
 // moving the picture's farthest corner by `amount` pixels. amount < 0.5 returns it unchanged.
 QImage zoomBlur(const QImage& image, QPointF center, double amount);
+// The same into `out`, reused as motionBlur reuses it.
+void zoomBlur(const QImage& image, QPointF center, double amount, QImage& out);
 
 // Draws `source` mapped by `transform` (source pixels → destination pixels, scale and translation)
 // into `destination`, replacing the pixels of `clip` (destination pixels, clipped to its bounds).
