@@ -1,6 +1,7 @@
 #include "ImageFilters.h"
 
 #include "LineBox.h"
+#include "PictureBands.h"
 #include "ScaleBilinear.h"
 
 #include <opencv2/core.hpp>
@@ -38,6 +39,28 @@ void reuse(QImage& out, QSize size) {
     if (out.size() != size || out.format() != QImage::Format_ARGB32_Premultiplied ||
         !out.isDetached())
         out = QImage(size, QImage::Format_ARGB32_Premultiplied);
+}
+
+// One pass of the zoom blur: `to` = (`from` + `from` enlarged by `scale` about (cx, cy)) / 2, in
+// strips of rows, so that the enlarged copy is averaged in while still in the cache instead of
+// going through memory as a whole picture.
+void averageWithEnlarged(const QImage& from, double scale, double cx, double cy, QImage& to) {
+    constexpr int kStripRows = 32;
+    const cv::Mat src = constView(from);
+    cv::Mat dst = view(to);
+    inBands(from.height(), std::int64_t{from.width()} * from.height(), [&](int first, int last) {
+        cv::Mat strip(kStripRows, from.width(), CV_8UC4);
+        for (int y0 = first; y0 < last; y0 += kStripRows) {
+            const int rows = std::min(kStripRows, last - y0);
+            // enlarged(p) = from(c + (p − c) / scale), its rows from y0 on.
+            const ScaleMap map{scale, scale, cx * (1 - scale), cy * (1 - scale) - y0};
+            scaleBilinear(from.constBits(), from.bytesPerLine(), from.width(), from.height(),
+                          strip.ptr(), static_cast<std::ptrdiff_t>(strip.step), strip.cols, rows,
+                          map);
+            cv::addWeighted(src.rowRange(y0, y0 + rows), 0.5, strip.rowRange(0, rows), 0.5, 0,
+                            dst.rowRange(y0, y0 + rows));
+        }
+    });
 }
 
 }  // namespace
@@ -103,34 +126,28 @@ void zoomBlur(const QImage& image, QPointF center, double amount, QImage& out) {
     }
     const QImage src = premultipliedCopy(image);
     reuse(out, src.size());
-    cv::Mat pixels = view(out);
     // The average of copies enlarged about the centre, the largest moving the farthest corner by
     // `amount` pixels. Built by doubling: each pass averages the picture so far with a copy of
     // itself enlarged by the next power of the step, so n passes give 2^n copies (scales
     // step^0 … step^(2^n − 1)) for n warps instead of 2^n.
-    const double w = pixels.cols, h = pixels.rows;
+    const double w = src.width(), h = src.height();
     const double cx = center.x(), cy = center.y();
     const double reach = std::max({std::hypot(cx, cy), std::hypot(w - cx, cy),
                                    std::hypot(cx, h - cy), std::hypot(w - cx, h - cy), 1.0});
     const int passes = std::clamp(static_cast<int>(std::ceil(std::log2(amount + 1))), 1, 5);
     const int copies = 1 << passes;
     const double step = std::pow(1 + amount / reach, 1.0 / (copies - 1));
-    // Kept for the next picture, as `out` is by a caller that keeps it.
-    thread_local QImage enlarged;
-    reuse(enlarged, src.size());
-    cv::Mat enlargedPixels = view(enlarged);
+    // The passes go back and forth between `out` and a picture kept for the next call (as `out`
+    // is by a caller that keeps it), the last into `out`. The first reads the picture itself.
+    thread_local QImage other;
+    if (passes > 1) reuse(other, src.size());
+    QImage* into = passes % 2 ? &out : &other;
+    const QImage* sofar = &src;
     double scale = step;
     for (int pass = 0; pass < passes; ++pass, scale *= scale) {
-        // The copy enlarged by `scale` about the centre: enlarged(p) = so far(c + (p − c) / scale).
-        // A pure enlargement, which our resampler does in about a third of the instructions of
-        // OpenCV's general affine warp. The first pass reads the picture itself, which spares
-        // copying it.
-        const QImage& sofar = pass == 0 ? src : out;
-        const ScaleMap map{scale, scale, cx * (1 - scale), cy * (1 - scale)};
-        scaleBilinear(sofar.constBits(), sofar.bytesPerLine(), sofar.width(), sofar.height(),
-                      enlarged.bits(), enlarged.bytesPerLine(), enlarged.width(), enlarged.height(),
-                      map);
-        cv::addWeighted(constView(sofar), 0.5, enlargedPixels, 0.5, 0, pixels);
+        averageWithEnlarged(*sofar, scale, cx, cy, *into);
+        sofar = into;
+        into = into == &out ? &other : &out;
     }
 }
 

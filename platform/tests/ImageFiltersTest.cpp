@@ -1,4 +1,5 @@
 #include "platform/ImageFilters.h"
+#include "platform/ScaleBilinear.h"
 
 #include <gtest/gtest.h>
 
@@ -180,6 +181,43 @@ TEST(ImageFilters, ZoomBlurStreaksAwayFromTheCentre) {
     EXPECT_EQ(qRed(blurred.pixel(82, 60)), 0);
     EXPECT_EQ(blurred.pixel(50, 50), image.pixel(50, 50));
     EXPECT_EQ(zoomBlur(image, {50, 50}, 0.2), image);
+}
+
+// The zoom blur done strip by strip, in bands, comes out as the doubling done on whole pictures:
+// each pass the picture so far averaged with a copy of it enlarged about the centre.
+TEST(ImageFilters, ZoomBlurInStripsMatchesWholePasses) {
+    struct Case {
+        int w, h;
+        double cx, cy, amount;
+    };
+    const Case cases[] = {{90, 70, 45, 35, 8},
+                          {700, 400, 350, 200, 3.6},
+                          {700, 400, 210.25, 330.5, 6},
+                          {700, 400, -20.5, 10, 1},
+                          {300, 41, 150, 20.5, 2.5}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(::testing::Message() << k.w << "x" << k.h << " amount " << k.amount);
+        QImage picture(k.w, k.h, QImage::Format_ARGB32_Premultiplied);
+        for (int y = 0; y < k.h; ++y)
+            for (int x = 0; x < k.w; ++x)
+                picture.setPixel(x, y, qRgba((x * 7) % 256, (y * 13) % 256, (x ^ y) % 256, 255));
+        QImage whole = picture.copy();
+        cv::Mat pixels(k.h, k.w, CV_8UC4, whole.bits(), whole.bytesPerLine());
+        const double reach =
+            std::max({std::hypot(k.cx, k.cy), std::hypot(k.w - k.cx, k.cy),
+                      std::hypot(k.cx, k.h - k.cy), std::hypot(k.w - k.cx, k.h - k.cy)});
+        const int passes = static_cast<int>(std::ceil(std::log2(k.amount + 1)));
+        double scale = std::pow(1 + k.amount / reach, 1.0 / ((1 << passes) - 1));
+        QImage enlarged(picture.size(), QImage::Format_ARGB32_Premultiplied);
+        cv::Mat enlargedPixels(k.h, k.w, CV_8UC4, enlarged.bits(), enlarged.bytesPerLine());
+        for (int pass = 0; pass < passes; ++pass, scale *= scale) {
+            scaleBilinear(whole.constBits(), whole.bytesPerLine(), k.w, k.h, enlarged.bits(),
+                          enlarged.bytesPerLine(), k.w, k.h,
+                          {scale, scale, k.cx * (1 - scale), k.cy * (1 - scale)});
+            cv::addWeighted(pixels, 0.5, enlargedPixels, 0.5, 0, pixels);
+        }
+        EXPECT_EQ(zoomBlur(picture, {k.cx, k.cy}, k.amount), whole);
+    }
 }
 
 TEST(ImageFilters, DrawScaledPlacesAndAveragesExactly) {
