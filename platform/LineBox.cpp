@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <vector>
 
 #include "platform/PictureBands.h"
@@ -16,8 +15,8 @@ namespace {
 constexpr int kShearBits = 8;
 constexpr int kShearOne = 1 << kShearBits;
 
-// Where the line through column c of the sheared picture crosses row y: kShearOne · (c + slope·y)
-// split into the whole pixel and the weight of the next one, per row the same for every column.
+// The line through column c of the sheared picture crosses row y at c + slope·y: the shift
+// slope·y split into whole pixels and the weight of the next one, the same for every column.
 struct Shift {
     int whole;
     int weight;  // of the pixel right of `whole`, in 1/256
@@ -158,7 +157,8 @@ void lineBox(const std::uint8_t* src, std::ptrdiff_t srcStride, std::uint8_t* ds
     const int span = 2 * full + 3;  // rows of the box, its ends included
 
     auto draw = [&](int from, int to) {
-        // Output row y reads sheared columns y-shift … y-shift + width; those of the band's rows.
+        // Output row y reads sheared columns −whole − 1 … width − whole of its shift: the band
+        // needs those of its first and its last row, and all between.
         const Shift firstShift = shiftAt(slope, from), lastShift = shiftAt(slope, to - 1);
         const int first = -std::max(firstShift.whole, lastShift.whole) - 1;
         const int count = width - std::min(firstShift.whole, lastShift.whole) - first + 1;
