@@ -83,27 +83,29 @@ QImage directMotionBlur(const QImage& image, double radius, double angle) {
     QImage out(image.size(), QImage::Format_ARGB32_Premultiplied);
     const double ux = std::cos(angle), uy = -std::sin(angle);
     const double half = std::lround(radius) + 0.5;
-    const int steps = static_cast<int>(std::ceil(half * 16));
-    auto at = [&](int x, int y, int c) {
-        x = std::clamp(x, 0, image.width() - 1);
-        y = std::clamp(y, 0, image.height() - 1);
-        return double(image.constScanLine(y)[4 * x + c]);
+    const int steps = static_cast<int>(std::ceil(half * 8));
+    auto pixel = [&](int x, int y) {
+        return image.constScanLine(std::clamp(y, 0, image.height() - 1)) +
+               4 * std::clamp(x, 0, image.width() - 1);
     };
     for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            for (int c = 0; c < 4; ++c) {
-                double sum = 0;
-                for (int i = -steps; i < steps; ++i) {
-                    const double t = (i + 0.5) * half / steps;
-                    const double px = std::clamp(x + t * ux, 0.0, image.width() - 1.0);
-                    const double py = std::clamp(y + t * uy, 0.0, image.height() - 1.0);
-                    const int x0 = static_cast<int>(px), y0 = static_cast<int>(py);
-                    const double fx = px - x0, fy = py - y0;
-                    sum += (at(x0, y0, c) * (1 - fx) + at(x0 + 1, y0, c) * fx) * (1 - fy) +
-                           (at(x0, y0 + 1, c) * (1 - fx) + at(x0 + 1, y0 + 1, c) * fx) * fy;
-                }
-                out.scanLine(y)[4 * x + c] = static_cast<uchar>(std::lround(sum / (2 * steps)));
+        for (int x = 0; x < image.width(); ++x) {
+            double sum[4] = {};
+            for (int i = -steps; i < steps; ++i) {
+                const double t = (i + 0.5) * half / steps;
+                const double px = std::clamp(x + t * ux, 0.0, image.width() - 1.0);
+                const double py = std::clamp(y + t * uy, 0.0, image.height() - 1.0);
+                const int x0 = static_cast<int>(px), y0 = static_cast<int>(py);
+                const double fx = px - x0, fy = py - y0;
+                const uchar *a = pixel(x0, y0), *b = pixel(x0 + 1, y0), *c = pixel(x0, y0 + 1),
+                            *d = pixel(x0 + 1, y0 + 1);
+                for (int k = 0; k < 4; ++k)
+                    sum[k] += (a[k] * (1 - fx) + b[k] * fx) * (1 - fy) +
+                              (c[k] * (1 - fx) + d[k] * fx) * fy;
             }
+            for (int k = 0; k < 4; ++k)
+                out.scanLine(y)[4 * x + k] = static_cast<uchar>(std::lround(sum[k] / (2 * steps)));
+        }
     return out;
 }
 
