@@ -1,5 +1,7 @@
 #include "ImageFilters.h"
 
+#include "LineBox.h"
+#include "PictureBands.h"
 #include "ScaleBilinear.h"
 
 #include <opencv2/core.hpp>
@@ -30,6 +32,37 @@ cv::Mat constView(const QImage& image) {
                    static_cast<std::size_t>(image.bytesPerLine()));
 }
 
+// Makes `out` a premultiplied picture of `size` that no other picture shares, keeping its pixels
+// (not their values) where it already is one. Memory touched for the first time costs more than
+// a blur's arithmetic on it.
+void reuse(QImage& out, QSize size) {
+    if (out.size() != size || out.format() != QImage::Format_ARGB32_Premultiplied ||
+        !out.isDetached())
+        out = QImage(size, QImage::Format_ARGB32_Premultiplied);
+}
+
+// One pass of the zoom blur: `to` = (`from` + `from` enlarged by `scale` about (cx, cy)) / 2, in
+// strips of rows, so that the enlarged copy is averaged in while still in the cache instead of
+// going through memory as a whole picture.
+void averageWithEnlarged(const QImage& from, double scale, double cx, double cy, QImage& to) {
+    constexpr int kStripRows = 32;
+    const cv::Mat src = constView(from);
+    cv::Mat dst = view(to);
+    inBands(from.height(), std::int64_t{from.width()} * from.height(), [&](int first, int last) {
+        cv::Mat strip(kStripRows, from.width(), CV_8UC4);
+        for (int y0 = first; y0 < last; y0 += kStripRows) {
+            const int rows = std::min(kStripRows, last - y0);
+            // enlarged(p) = from(c + (p − c) / scale), its rows from y0 on.
+            const ScaleMap map{scale, scale, cx * (1 - scale), cy * (1 - scale) - y0};
+            scaleBilinear(from.constBits(), from.bytesPerLine(), from.width(), from.height(),
+                          strip.ptr(), static_cast<std::ptrdiff_t>(strip.step), strip.cols, rows,
+                          map);
+            cv::addWeighted(src.rowRange(y0, y0 + rows), 0.5, strip.rowRange(0, rows), 0.5, 0,
+                            dst.rowRange(y0, y0 + rows));
+        }
+    });
+}
+
 }  // namespace
 
 QImage gaussianBlur(const QImage& image, double sigma) {
@@ -44,68 +77,78 @@ QImage gaussianBlur(const QImage& image, double sigma) {
 }
 
 QImage motionBlur(const QImage& image, double radius, double angle) {
-    if (!(radius >= 0.5) || image.isNull()) return image;
-    QImage out = premultipliedCopy(image);
+    QImage out;
+    motionBlur(image, radius, angle, out);
+    return out;
+}
+
+void motionBlur(const QImage& image, double radius, double angle, QImage& out) {
+    if (!(radius >= 0.5) || image.isNull()) {
+        out = image;
+        return;
+    }
+    const QImage src = premultipliedCopy(image);
+    reuse(out, src.size());  // after `src`: an `out` sharing the input's pixels is not reused
     cv::Mat pixels = view(out);
-    // A box along the motion, 2·radius + 1 pixels long: the picture is turned so that the motion
-    // runs along x, averaged with a running-sum box filter (cost independent of the radius), and
-    // turned back. Motion along an axis needs no turning.
+    // A box along the motion, 2·radius + 1 pixels long, made of running sums (cost independent of
+    // the radius). Motion along an axis is a box along it.
     const int length = 2 * static_cast<int>(std::lround(radius)) + 1;
     const double degrees = angle * 180 / M_PI;
     const double offAxis = std::abs(std::remainder(degrees, 90.0));
     if (offAxis < 0.5) {
         const bool horizontal = std::abs(std::remainder(degrees, 180.0)) < 45;
-        cv::blur(pixels, pixels, horizontal ? cv::Size(length, 1) : cv::Size(1, length),
+        cv::blur(constView(src), pixels, horizontal ? cv::Size(length, 1) : cv::Size(1, length),
                  cv::Point(-1, -1), cv::BORDER_REPLICATE);
-        return out;
+        return;
     }
-    // Turned into a frame large enough to hold the whole picture, with the edges repeated so the
-    // average near them stays opaque.
-    const cv::Point2f centre(pixels.cols / 2.0f, pixels.rows / 2.0f);
-    cv::Mat turn = cv::getRotationMatrix2D(centre, -degrees, 1.0);
-    const cv::Rect2f box =
-        cv::RotatedRect(centre, pixels.size(), static_cast<float>(-degrees)).boundingRect2f();
-    const cv::Size turnedSize(static_cast<int>(std::ceil(box.width)) + 2,
-                              static_cast<int>(std::ceil(box.height)) + 2);
-    turn.at<double>(0, 2) += turnedSize.width / 2.0 - centre.x;
-    turn.at<double>(1, 2) += turnedSize.height / 2.0 - centre.y;
-    cv::Mat turned;
-    cv::warpAffine(pixels, turned, turn, turnedSize, cv::INTER_LINEAR, cv::BORDER_REPLICATE);
-    cv::blur(turned, turned, cv::Size(length, 1), cv::Point(-1, -1), cv::BORDER_REPLICATE);
-    cv::warpAffine(turned, pixels, turn, pixels.size(), cv::INTER_LINEAR | cv::WARP_INVERSE_MAP,
-                   cv::BORDER_REPLICATE);
-    return out;
+    // Otherwise along the line through each pixel, stepping a whole pixel along the axis the
+    // motion is closer to, and covering the same stretch of the line: (2·radius + 1)·|cos| of
+    // that axis. Turning the picture (an interpolating warp there and back) cost ten times as
+    // much.
+    const double ux = std::cos(angle), uy = -std::sin(angle);  // picture y grows downwards
+    const double half = length / 2 + 0.5;
+    const bool across = std::abs(ux) > std::abs(uy);
+    lineBox(src.constBits(), src.bytesPerLine(), out.bits(), out.bytesPerLine(), out.width(),
+            out.height(), across ? uy / ux : ux / uy, half * std::max(std::abs(ux), std::abs(uy)),
+            across);
 }
 
 QImage zoomBlur(const QImage& image, QPointF center, double amount) {
-    if (!(amount >= 0.5) || image.isNull()) return image;
-    QImage out = premultipliedCopy(image);
-    cv::Mat pixels = view(out);
+    QImage out;
+    zoomBlur(image, center, amount, out);
+    return out;
+}
+
+void zoomBlur(const QImage& image, QPointF center, double amount, QImage& out) {
+    if (!(amount >= 0.5) || image.isNull()) {
+        out = image;
+        return;
+    }
+    const QImage src = premultipliedCopy(image);
+    reuse(out, src.size());
     // The average of copies enlarged about the centre, the largest moving the farthest corner by
     // `amount` pixels. Built by doubling: each pass averages the picture so far with a copy of
     // itself enlarged by the next power of the step, so n passes give 2^n copies (scales
     // step^0 … step^(2^n − 1)) for n warps instead of 2^n.
-    const double w = pixels.cols, h = pixels.rows;
+    const double w = src.width(), h = src.height();
     const double cx = center.x(), cy = center.y();
     const double reach = std::max({std::hypot(cx, cy), std::hypot(w - cx, cy),
                                    std::hypot(cx, h - cy), std::hypot(w - cx, h - cy), 1.0});
     const int passes = std::clamp(static_cast<int>(std::ceil(std::log2(amount + 1))), 1, 5);
     const int copies = 1 << passes;
     const double step = std::pow(1 + amount / reach, 1.0 / (copies - 1));
-    QImage enlarged(out.size(), QImage::Format_ARGB32_Premultiplied);
-    cv::Mat enlargedPixels = view(enlarged);
+    // The passes go back and forth between `out` and a picture kept for the next call (as `out`
+    // is by a caller that keeps it), the last into `out`. The first reads the picture itself.
+    thread_local QImage other;
+    if (passes > 1) reuse(other, src.size());
+    QImage* into = passes % 2 ? &out : &other;
+    const QImage* sofar = &src;
     double scale = step;
     for (int pass = 0; pass < passes; ++pass, scale *= scale) {
-        // The copy enlarged by `scale` about the centre: enlarged(p) = out(c + (p − c) / scale).
-        // A pure enlargement, which our resampler does in about a third of the instructions of
-        // OpenCV's general affine warp.
-        const ScaleMap map{scale, scale, cx * (1 - scale), cy * (1 - scale)};
-        scaleBilinear(out.constBits(), out.bytesPerLine(), out.width(), out.height(),
-                      enlarged.bits(), enlarged.bytesPerLine(), enlarged.width(), enlarged.height(),
-                      map);
-        cv::addWeighted(pixels, 0.5, enlargedPixels, 0.5, 0, pixels);
+        averageWithEnlarged(*sofar, scale, cx, cy, *into);
+        sofar = into;
+        into = into == &out ? &other : &out;
     }
-    return out;
 }
 
 void drawScaled(const QImage& source, const QTransform& transform, QImage& destination,

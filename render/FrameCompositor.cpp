@@ -254,14 +254,19 @@ void FrameCompositor::drawFrame(QImage& canvas, const QImage& source, const Card
     platform::drawScaled(source, toCanvas * QTransform::fromTranslate(-visible.x(), -visible.y()),
                          m_layer, m_layer.rect());
 
+    // Each blur writes into the other layer, and the two trade places: both keep their pixels
+    // from frame to frame.
     const double d = std::hypot(motion->dx, motion->dy);
-    if (d > 1.2)  // canvas y grows downwards; the blur's angle is y-up
-        m_layer = platform::motionBlur(m_layer, std::min(0.9 * d, 18.0),
-                                       std::atan2(-motion->dy, motion->dx));
-    if (motion->zoomPx > 1.5)
-        m_layer =
-            platform::zoomBlur(m_layer, {m_outW * 0.5 - visible.x(), m_outH * 0.5 - visible.y()},
-                               std::min(0.9 * motion->zoomPx, 8.0));
+    if (d > 1.2) {  // canvas y grows downwards; the blur's angle is y-up
+        platform::motionBlur(m_layer, std::min(0.9 * d, 18.0), std::atan2(-motion->dy, motion->dx),
+                             m_blurred);
+        std::swap(m_layer, m_blurred);
+    }
+    if (motion->zoomPx > 1.5) {
+        platform::zoomBlur(m_layer, {m_outW * 0.5 - visible.x(), m_outH * 0.5 - visible.y()},
+                           std::min(0.9 * motion->zoomPx, 8.0), m_blurred);
+        std::swap(m_layer, m_blurred);
+    }
 
     // Rounded corners, antialiased, over the base.
     QPainter p(&canvas);

@@ -128,7 +128,8 @@ class FrameCompositor {
     // Output buffers, each reused once its last holder lets it go: an encoder a few frames behind
     // the compositor holds several.
     platform::ReusedImages m_frames{5};
-    QImage m_layer;  // the placed recording before its corners are rounded
+    QImage m_layer;    // the placed recording before its corners are rounded
+    QImage m_blurred;  // where a blur of m_layer goes, before the two trade places
     // The background with the card's shadow, kept while the card stays where it was: most frames
     // of a recording are not zooming.
     QImage m_backdrop;

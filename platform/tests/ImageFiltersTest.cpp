@@ -1,4 +1,5 @@
 #include "platform/ImageFilters.h"
+#include "platform/ScaleBilinear.h"
 
 #include <gtest/gtest.h>
 
@@ -52,6 +53,127 @@ TEST(ImageFilters, MotionBlurFollowsItsDirection) {
     EXPECT_EQ(motionBlur(image, 0.4, 0), image);
 }
 
+// The motion blur as it was first written: the picture turned so the motion runs along x, a box
+// along x, and turned back. Kept as the look the faster blur must keep.
+QImage turnedMotionBlur(const QImage& image, double radius, double angle) {
+    QImage out = image.copy();
+    cv::Mat pixels(out.height(), out.width(), CV_8UC4, out.bits(),
+                   static_cast<std::size_t>(out.bytesPerLine()));
+    const int length = 2 * static_cast<int>(std::lround(radius)) + 1;
+    const double degrees = angle * 180 / M_PI;
+    const cv::Point2f centre(pixels.cols / 2.0f, pixels.rows / 2.0f);
+    cv::Mat turn = cv::getRotationMatrix2D(centre, -degrees, 1.0);
+    const cv::Rect2f box =
+        cv::RotatedRect(centre, pixels.size(), static_cast<float>(-degrees)).boundingRect2f();
+    const cv::Size turnedSize(static_cast<int>(std::ceil(box.width)) + 2,
+                              static_cast<int>(std::ceil(box.height)) + 2);
+    turn.at<double>(0, 2) += turnedSize.width / 2.0 - centre.x;
+    turn.at<double>(1, 2) += turnedSize.height / 2.0 - centre.y;
+    cv::Mat turned;
+    cv::warpAffine(pixels, turned, turn, turnedSize, cv::INTER_LINEAR, cv::BORDER_REPLICATE);
+    cv::blur(turned, turned, cv::Size(length, 1), cv::Point(-1, -1), cv::BORDER_REPLICATE);
+    cv::warpAffine(turned, pixels, turn, pixels.size(), cv::INTER_LINEAR | cv::WARP_INVERSE_MAP,
+                   cv::BORDER_REPLICATE);
+    return out;
+}
+
+// The mean along the line itself, sampled finely, each sample interpolated between the four
+// pixels around it and held to the picture: what either blur approximates.
+QImage directMotionBlur(const QImage& image, double radius, double angle) {
+    QImage out(image.size(), QImage::Format_ARGB32_Premultiplied);
+    const double ux = std::cos(angle), uy = -std::sin(angle);
+    const double half = std::lround(radius) + 0.5;
+    const int steps = static_cast<int>(std::ceil(half * 8));
+    auto pixel = [&](int x, int y) {
+        return image.constScanLine(std::clamp(y, 0, image.height() - 1)) +
+               4 * std::clamp(x, 0, image.width() - 1);
+    };
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            double sum[4] = {};
+            for (int i = -steps; i < steps; ++i) {
+                const double t = (i + 0.5) * half / steps;
+                const double px = std::clamp(x + t * ux, 0.0, image.width() - 1.0);
+                const double py = std::clamp(y + t * uy, 0.0, image.height() - 1.0);
+                const int x0 = static_cast<int>(px), y0 = static_cast<int>(py);
+                const double fx = px - x0, fy = py - y0;
+                const uchar *a = pixel(x0, y0), *b = pixel(x0 + 1, y0), *c = pixel(x0, y0 + 1),
+                            *d = pixel(x0 + 1, y0 + 1);
+                for (int k = 0; k < 4; ++k)
+                    sum[k] += (a[k] * (1 - fx) + b[k] * fx) * (1 - fy) +
+                              (c[k] * (1 - fx) + d[k] * fx) * fy;
+            }
+            for (int k = 0; k < 4; ++k)
+                out.scanLine(y)[4 * x + k] = static_cast<uchar>(std::lround(sum[k] / (2 * steps)));
+        }
+    return out;
+}
+
+struct Difference {
+    double mean = 0;  // per channel
+    int max = 0;
+};
+
+Difference differenceOf(const QImage& a, const QImage& b) {
+    Difference d;
+    long total = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int i = 0; i < 4 * a.width(); ++i) {
+            const int e = std::abs(a.constScanLine(y)[i] - b.constScanLine(y)[i]);
+            total += e;
+            d.max = std::max(d.max, e);
+        }
+    d.mean = double(total) / (4.0 * a.width() * a.height());
+    return d;
+}
+
+// A screen-like picture: 1-pixel stripes both ways, a diagonal edge, blocks of colour, a dot.
+QImage blurTestPicture() {
+    QImage image(96, 64, QImage::Format_ARGB32_Premultiplied);
+    image.fill(qRgba(240, 240, 235, 255));
+    QPainter p(&image);
+    for (int x = 4; x < 40; x += 2) p.fillRect(x, 4, 1, 26, QColor(20, 30, 40));
+    for (int y = 34; y < 60; y += 2) p.fillRect(4, y, 36, 1, QColor(200, 40, 30));
+    p.fillRect(48, 6, 20, 20, QColor(30, 90, 200));
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setBrush(QColor(10, 160, 60));
+    p.setPen(Qt::NoPen);
+    p.drawPolygon(QPolygonF({{50, 60}, {92, 30}, {92, 60}}));
+    p.fillRect(80, 8, 2, 2, Qt::black);
+    return image;
+}
+
+// The blur made of running sums along the line keeps the look of the one that turned the picture,
+// in every direction and length, up to the picture's edges, which stay opaque.
+TEST(ImageFilters, MotionBlurKeepsTheTurnedBlursLook) {
+    struct Case {
+        double radius, degrees;
+    };
+    const Case cases[] = {{2, 10},  {7.3, 23}, {12, 45}, {18, 60},  {5, 100},
+                          {9, 135}, {18, 160}, {3, -30}, {14, -68}, {13.7, -23.2}};
+    const QImage picture = blurTestPicture();
+    for (const Case& k : cases) {
+        SCOPED_TRACE(::testing::Message() << "radius " << k.radius << " at " << k.degrees << "°");
+        const double angle = k.degrees * M_PI / 180;
+        const QImage fast = motionBlur(picture, k.radius, angle);
+        const QImage turned = turnedMotionBlur(picture, k.radius, angle);
+        const QImage direct = directMotionBlur(picture, k.radius, angle);
+        // At least as close to the mean along the line as the turned blur was. Both interpolate
+        // twice, so the 1-pixel stripes lose some contrast across the motion; the most (a sixth of
+        // a stripe's contrast) where a short blur runs nearly along them.
+        const Difference fastToDirect = differenceOf(fast, direct);
+        const Difference turnedToDirect = differenceOf(turned, direct);
+        EXPECT_LE(fastToDirect.mean, turnedToDirect.mean * 1.1 + 0.1);
+        EXPECT_LE(fastToDirect.max, turnedToDirect.max + 4);
+        const Difference fastToTurned = differenceOf(fast, turned);
+        EXPECT_LT(fastToTurned.mean, k.radius < 3 ? 4.5 : 1.5);
+        EXPECT_LE(fastToTurned.max, k.radius < 3 ? 64 : 24);
+        for (int y = 0; y < fast.height(); ++y)
+            for (int x = 0; x < fast.width(); ++x)
+                ASSERT_EQ(qAlpha(fast.pixel(x, y)), 255) << x << ", " << y;
+    }
+}
+
 TEST(ImageFilters, ZoomBlurStreaksAwayFromTheCentre) {
     QImage image = solid(101, 101, qRgba(0, 0, 0, 255));
     QPainter(&image).fillRect(80, 48, 4, 4, Qt::white);  // a dot right of the centre
@@ -61,6 +183,43 @@ TEST(ImageFilters, ZoomBlurStreaksAwayFromTheCentre) {
     EXPECT_EQ(qRed(blurred.pixel(82, 60)), 0);
     EXPECT_EQ(blurred.pixel(50, 50), image.pixel(50, 50));
     EXPECT_EQ(zoomBlur(image, {50, 50}, 0.2), image);
+}
+
+// The zoom blur done strip by strip, in bands, comes out as the doubling done on whole pictures:
+// each pass the picture so far averaged with a copy of it enlarged about the centre.
+TEST(ImageFilters, ZoomBlurInStripsMatchesWholePasses) {
+    struct Case {
+        int w, h;
+        double cx, cy, amount;
+    };
+    const Case cases[] = {{90, 70, 45, 35, 8},
+                          {700, 400, 350, 200, 3.6},
+                          {700, 400, 210.25, 330.5, 6},
+                          {700, 400, -20.5, 10, 1},
+                          {300, 41, 150, 20.5, 2.5}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(::testing::Message() << k.w << "x" << k.h << " amount " << k.amount);
+        QImage picture(k.w, k.h, QImage::Format_ARGB32_Premultiplied);
+        for (int y = 0; y < k.h; ++y)
+            for (int x = 0; x < k.w; ++x)
+                picture.setPixel(x, y, qRgba((x * 7) % 256, (y * 13) % 256, (x ^ y) % 256, 255));
+        QImage whole = picture.copy();
+        cv::Mat pixels(k.h, k.w, CV_8UC4, whole.bits(), whole.bytesPerLine());
+        const double reach =
+            std::max({std::hypot(k.cx, k.cy), std::hypot(k.w - k.cx, k.cy),
+                      std::hypot(k.cx, k.h - k.cy), std::hypot(k.w - k.cx, k.h - k.cy)});
+        const int passes = static_cast<int>(std::ceil(std::log2(k.amount + 1)));
+        double scale = std::pow(1 + k.amount / reach, 1.0 / ((1 << passes) - 1));
+        QImage enlarged(picture.size(), QImage::Format_ARGB32_Premultiplied);
+        cv::Mat enlargedPixels(k.h, k.w, CV_8UC4, enlarged.bits(), enlarged.bytesPerLine());
+        for (int pass = 0; pass < passes; ++pass, scale *= scale) {
+            scaleBilinear(whole.constBits(), whole.bytesPerLine(), k.w, k.h, enlarged.bits(),
+                          enlarged.bytesPerLine(), k.w, k.h,
+                          {scale, scale, k.cx * (1 - scale), k.cy * (1 - scale)});
+            cv::addWeighted(pixels, 0.5, enlargedPixels, 0.5, 0, pixels);
+        }
+        EXPECT_EQ(zoomBlur(picture, {k.cx, k.cy}, k.amount), whole);
+    }
 }
 
 TEST(ImageFilters, DrawScaledPlacesAndAveragesExactly) {

@@ -170,6 +170,28 @@ TEST(FrameCompositor, MotionBlurThresholds) {
     EXPECT_EQ(off.compose(source, camera, {}, FrameCompositor::Motion{30, 30, 20}), still);
 }
 
+// A blur averages the recording clamped to its extent and is cropped back to the card: a plain
+// recording comes out as it went in, with sharp opaque edges, whether the card sits inside the
+// canvas or runs off it, whatever the motion.
+TEST(FrameCompositor, MotionBlurKeepsTheCardsEdgesSharp) {
+    StyleSpec style = plainStyle("#0000FF");
+    style.motionBlur = true;
+    style.cornerRadius = 12;
+    FrameCompositor c({640, 360, 30}, style, {320, 180});
+    const QImage source = solid(320, 180, QColor(200, 30, 40));
+    const FrameCompositor::Motion still{1, 0, 1};  // under both thresholds
+    const FrameCompositor::Motion moves[] = {{30, 10, 0}, {-8, 25, 0}, {0, 0, 20}, {14, 6, 4}};
+    for (const CameraRig::State camera :
+         {CameraRig::State{{160, 90}, 1}, CameraRig::State{{40, 30}, 2.5}}) {
+        const QImage expected = c.compose(source, camera, {}, still).copy();
+        for (const FrameCompositor::Motion& m : moves) {
+            SCOPED_TRACE(::testing::Message() << "zoom " << camera.zoom << " motion " << m.dx
+                                              << ", " << m.dy << ", " << m.zoomPx);
+            EXPECT_EQ(c.compose(source, camera, {}, m), expected);
+        }
+    }
+}
+
 TEST(FrameCompositor, BackgroundLuminanceProbe) {
     struct Case {
         const char* colour;
