@@ -142,6 +142,40 @@ TEST(VideoCodec, HeldPicturesKeepTheirFrameWhileLaterOnesReuseMemory) {
     for (const auto& [i, image] : held) EXPECT_LE(maxDifference(image, colourOf(i)), 3) << i;
 }
 
+// A master frame stored exactly like the one before it comes back as the very same picture, so a
+// caller can skip work on it; a change in between, or a codec whose frames depend on others,
+// gives a picture of its own.
+TEST(VideoCodec, RepeatedMasterFramesComeBackAsTheSamePicture) {
+    const QColor red(200, 40, 40), blue(40, 40, 200);
+    const std::vector<SolidFrame> frames{{red, 0},  {red, 1},  {red, 2},
+                                         {blue, 3}, {blue, 4}, {red, 5}};
+    struct Case {
+        Codec codec;
+        const char* name;
+        std::vector<bool> sameAsBefore;
+    };
+    const Case cases[] = {
+        {Codec::proresLT, "master.mov", {false, true, true, false, true, false}},
+        {Codec::h264, "movie.mp4", {false, false, false, false, false, false}},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto file = dir.path() / c.name;
+        writeSolidMovie(file, settingsFor(c.codec, 64, 48, 30), frames);
+        const std::vector<DecodedFrame> decoded = decodeAll(file);
+        ASSERT_EQ(decoded.size(), frames.size());
+        for (std::size_t i = 0; i < frames.size(); ++i) {
+            EXPECT_NEAR(decoded[i].time, double(i) / 30, 1e-6) << i;
+            EXPECT_LE(maxDifference(decoded[i].image, frames[i].colour), 3) << i;
+            if (i == 0) continue;
+            EXPECT_EQ(decoded[i].image.cacheKey() == decoded[i - 1].image.cacheKey(),
+                      c.sameAsBefore[i])
+                << i;
+        }
+    }
+}
+
 TEST(VideoCodec, MoviesCarryTheirContainerCodecProfileAndColourTags) {
     TempDir dir;
     const auto mp4 = dir.path() / "export.mp4";
