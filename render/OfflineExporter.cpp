@@ -150,14 +150,17 @@ void OfflineExporter::exportTo(const std::filesystem::path& destination,
         std::vector<FrameCompositor> compositors;
         for (int k = 0; k < kComposeThreads; ++k)
             compositors.emplace_back(out, m_plan.style, sourceSize);
-        ComposePool pool(std::move(compositors));
+        // The compose threads also convert for the encoder, whose own thread is the bottleneck.
+        // Made before the pool, whose jobs use it until the pool is gone.
+        const platform::EncoderPictures converter(settings.width, settings.height);
+        ComposePool<platform::EncoderPicture> pool(std::move(compositors));
         CameraRig rig(m_plan.camera, sourceSize.width(), sourceSize.height());
         const double dt = 1 / fps;
 
         std::int64_t written = 0;
         // For every frame queued, in order: whether it repeats the picture before it.
         std::deque<bool> repeats;
-        QImage lastPicture;
+        platform::EncoderPicture lastPicture;
         std::optional<FrameRecipe> lastRecipe;  // of the last frame composed, while content
         const auto writeOldest = [&] {
             if (!repeats.front()) lastPicture = pool.take();
@@ -170,17 +173,19 @@ void OfflineExporter::exportTo(const std::filesystem::path& destination,
             if (cancel && cancel->load()) throw ExportCancelled();
             if (i < counts.title && m_plan.titleCard) {
                 const double progress = double(i) / double(counts.title);
-                pool.submit([&card = *m_plan.titleCard, progress](FrameCompositor& compositor) {
-                    return compositor.composeCard(card, progress);
-                });
+                pool.submit(
+                    [&card = *m_plan.titleCard, progress, &converter](FrameCompositor& compositor) {
+                        return converter.convert(compositor.composeCard(card, progress));
+                    });
                 repeats.push_back(false);
                 lastRecipe.reset();
             } else if (i >= counts.title + counts.content && m_plan.endCard) {
                 const double progress = double(i - counts.title - counts.content) /
                                         double(std::max<std::int64_t>(counts.end, 1));
-                pool.submit([&card = *m_plan.endCard, progress](FrameCompositor& compositor) {
-                    return compositor.composeCard(card, progress);
-                });
+                pool.submit(
+                    [&card = *m_plan.endCard, progress, &converter](FrameCompositor& compositor) {
+                        return converter.convert(compositor.composeCard(card, progress));
+                    });
                 repeats.push_back(false);
                 lastRecipe.reset();
             } else {
@@ -211,9 +216,9 @@ void OfflineExporter::exportTo(const std::filesystem::path& destination,
                 inputs.frameWritten(src, card);
                 const bool repeat = lastRecipe && recipe.sameAs(*lastRecipe);
                 if (!repeat) {
-                    pool.submit([recipe](FrameCompositor& compositor) {
-                        return compositor.compose(recipe.source, recipe.camera, recipe.overlays,
-                                                  recipe.motion);
+                    pool.submit([recipe, &converter](FrameCompositor& compositor) {
+                        return converter.convert(compositor.compose(
+                            recipe.source, recipe.camera, recipe.overlays, recipe.motion));
                     });
                     lastRecipe = std::move(recipe);
                 }
