@@ -1,9 +1,15 @@
-// Export of a generated 60 s 1920×1080 60 fps recording with zooms, pointer and clicks, timed in
-// the same run as the plain ffmpeg transcode of the same "screen.mov" with the same encoder
-// settings and no filters. "x_transcode" = export time / transcode time; the aim is 1.25 or less,
-// composition nearly free next to encoding.
+// Export of generated 60 s 1920×1080 60 fps recordings, timed in the same run as the plain ffmpeg
+// transcode of the same "screen.mov" with the same encoder settings and no filters.
+// "x_transcode" = export time / transcode time; "x_recode" = export time / the time to transcode
+// the exported movie itself. Two recordings:
+// - zoom: the small application zooming every 4 s, pointer and clicks; aim x_recode 1.15 or less.
+// - text: a code editor of small monospaced text typed into now and then, the camera zooming in,
+//   panning and zooming out with long still stretches between; aim processor time 1.15 and
+//   elapsed time 1.2 times the transcode's or less, on every core and on two (the bench pins
+//   itself, and the ffmpeg it starts inherits the pinning, with sched_setaffinity).
 #include <benchmark/benchmark.h>
 
+#include <sched.h>
 #include <sys/resource.h>
 #include <QProcess>
 #include <algorithm>
@@ -26,6 +32,43 @@ struct Recording {
     EditPlan plan;
 };
 
+// Pointer samples and clicks as the planner would lay them: the recorded ones.
+void pointerFromEvents(Recording& rec) {
+    for (const InputEvent& e : rec.bundle.events) {
+        if (e.kind == EventKind::move) rec.plan.cursor.push_back({e.t, e.pos, "arrow"});
+        if (e.kind == EventKind::click) rec.plan.clicks.push_back({e.t, e.pos});
+    }
+}
+
+const Recording& textRecording() {
+    static const Recording r = [] {
+        Recording rec;
+        rec.dir = std::filesystem::temp_directory_path() / "mirvo-export-bench-text";
+        std::filesystem::remove_all(rec.dir);
+        testing::BundleSpec spec;
+        spec.content = testing::BundleSpec::Content::codeEditor;
+        spec.width = 1920;
+        spec.height = 1080;
+        spec.fps = 60;
+        spec.duration = 60;
+        rec.bundle = testing::writeSyntheticBundle(rec.dir / "bench.mirvo", spec);
+        EditPlan& plan = rec.plan;
+        plan.output = {1920, 1080, 60};
+        plan.timeRemap = {{0, 60, 1}};
+        // Like a plan: zoom in on the first typing, pan to the second, back out, still between.
+        for (int c = 0; c * testing::kCodeEditorCycle < 60; ++c) {
+            const testing::CodeEditorCycle cycle = testing::codeEditorCycle(c, 1920, 1080);
+            plan.camera.push_back({cycle.start, {960, 540}, 1.0});
+            plan.camera.push_back({cycle.start + 0.5, cycle.firstSpot, 1.8});
+            plan.camera.push_back({cycle.start + 6.0, cycle.secondSpot, 1.8});
+            plan.camera.push_back({cycle.start + 9.5, {960, 540}, 1.0});
+        }
+        pointerFromEvents(rec);
+        return rec;
+    }();
+    return r;
+}
+
 const Recording& recording() {
     static const Recording r = [] {
         Recording rec;
@@ -47,10 +90,7 @@ const Recording& recording() {
             plan.camera.push_back({base + 0.7, layout.button.center(), 1.9});
             plan.camera.push_back({base + 2.4, {960, 540}, 1.0});
         }
-        for (const InputEvent& e : rec.bundle.events) {
-            if (e.kind == EventKind::move) plan.cursor.push_back({e.t, e.pos, "arrow"});
-            if (e.kind == EventKind::click) plan.clicks.push_back({e.t, e.pos});
-        }
+        pointerFromEvents(rec);
         return rec;
     }();
     return r;
@@ -115,9 +155,32 @@ double medianOf(const std::vector<Round>& rounds, F value) {
     return median(values);
 }
 
-void BM_ExportAgainstTranscode(benchmark::State& state) {
+// Pins this process, and what it starts later, to the first `cores` processors it may use, for
+// its lifetime; 0 leaves it as it is.
+class Pinning {
+  public:
+    explicit Pinning(int cores) {
+        sched_getaffinity(0, sizeof(m_before), &m_before);
+        if (cores <= 0) return;
+        cpu_set_t pinned;
+        CPU_ZERO(&pinned);
+        for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < cores; ++cpu)
+            if (CPU_ISSET(cpu, &m_before)) {
+                CPU_SET(cpu, &pinned);
+                ++taken;
+            }
+        sched_setaffinity(0, sizeof(pinned), &pinned);
+    }
+    ~Pinning() { sched_setaffinity(0, sizeof(m_before), &m_before); }
+    Pinning(const Pinning&) = delete;
+    Pinning& operator=(const Pinning&) = delete;
+
+  private:
+    cpu_set_t m_before;
+};
+
+void exportAgainstTranscode(benchmark::State& state, const Recording& rec) {
     constexpr int kRounds = 3;
-    const Recording& rec = recording();
     const auto exported = rec.dir / "export.mp4";
     std::vector<Round> rounds;
     for (auto _ : state) {
@@ -157,6 +220,18 @@ void BM_ExportAgainstTranscode(benchmark::State& state) {
     counter("cpu_x_transcode", [](const Round& r) { return r.exportCpu / r.transcodeCpu; });
     counter("cpu_x_recode", [](const Round& r) { return r.exportCpu / r.recodeCpu; });
 }
+
+void BM_ExportAgainstTranscode(benchmark::State& state) {
+    exportAgainstTranscode(state, recording());
+}
 BENCHMARK(BM_ExportAgainstTranscode)->Iterations(1)->Unit(benchmark::kSecond);
+
+// Argument: the processors to run on, 0 for all.
+void BM_TextExportAgainstTranscode(benchmark::State& state) {
+    const Recording& rec = textRecording();
+    const Pinning pinning(static_cast<int>(state.range(0)));
+    exportAgainstTranscode(state, rec);
+}
+BENCHMARK(BM_TextExportAgainstTranscode)->Arg(0)->Arg(2)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace

@@ -1,7 +1,8 @@
 #pragma once
 // The camera follower: three critically damped springs (centre x, centre y, zoom) chase the
-// keyframe in force and are advanced once per output frame. A plain value owned by one caller;
-// the motion depends on every step since the start.
+// keyframe in force and are advanced once per output frame; a spring that has all but arrived
+// rests exactly on its target, so a still shot stays still to the bit. A plain value owned by one
+// caller; the motion depends on every step since the start.
 #include <optional>
 #include <vector>
 
@@ -10,7 +11,7 @@
 namespace mirvo {
 
 class CameraRig {
-public:
+  public:
     struct Spring {
         double value = 0;
         double velocity = 0;
@@ -34,7 +35,7 @@ public:
     const Spring& cy() const { return m_cy; }
     const Spring& zm() const { return m_zm; }
 
-private:
+  private:
     std::vector<CameraKeyframe> m_keyframes;
     Spring m_cx, m_cy, m_zm;
 };

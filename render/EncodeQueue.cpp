@@ -26,6 +26,15 @@ void EncodeQueue::append(QImage image, std::int64_t index) {
     while (m_encoder.queued() > kInFlight) m_encoder.take();
 }
 
+void EncodeQueue::append(platform::EncoderPicture picture, std::int64_t index) {
+    m_encoder.submit(
+        [picture = std::move(picture), index](platform::VideoEncoder& encoder) mutable {
+            const platform::EncoderPicture held = std::move(picture);
+            encoder.append(held, index);
+        });
+    while (m_encoder.queued() > kInFlight) m_encoder.take();
+}
+
 void EncodeQueue::finish() {
     m_encoder.submit([](platform::VideoEncoder& encoder) { encoder.finish(); });
     while (m_encoder.queued() > 0) m_encoder.take();

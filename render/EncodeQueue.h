@@ -19,6 +19,8 @@ class EncodeQueue {
     // Queues one picture; waits while the encoder is a few pictures behind. The picture is shared,
     // not copied: a caller painting into its copy afterwards detaches it, as Qt images do.
     void append(QImage image, std::int64_t index);
+    // Queues a picture converted ahead, likewise; it may be appended again for a later frame.
+    void append(platform::EncoderPicture picture, std::int64_t index);
     // Encodes what is queued, then completes the file. Without it, the destructor drops what is
     // queued and leaves an unfinished file behind for the caller to delete.
     void finish();

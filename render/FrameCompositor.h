@@ -27,10 +27,12 @@ class FrameCompositor {
         std::string style = "arrow";  // "arrow", "iBeam" or "pointingHand"
         double clickPulse = 0;        // 0 at rest, up to 1 at the instant of a click
         double alpha = 1;
+        bool operator==(const CursorState&) const = default;
     };
     struct Ripple {
         Vec2 pos;  // recorded pixels
         double progress = 0;
+        bool operator==(const Ripple&) const = default;
     };
     // Where the recorded frame lands on the canvas (canvas pixels, top-left origin).
     struct Card {
@@ -45,10 +47,12 @@ class FrameCompositor {
         double dx = 0;
         double dy = 0;
         double zoomPx = 0;
+        bool operator==(const Motion&) const = default;
     };
     struct Label {
         std::string text;
         double alpha = 1;
+        bool operator==(const Label&) const = default;
     };
     struct Webcam {
         QImage frame;

@@ -1,6 +1,7 @@
 #include "OfflineExporter.h"
 
 #include <cmath>
+#include <deque>
 #include <system_error>
 
 #include "core/Error.h"
@@ -26,11 +27,37 @@ constexpr int kNoPictures = 8;
 // with its canvas-sized buffers.
 constexpr int kComposeThreads = 2;
 
-std::int64_t truncated(double v) { return clampToInt64(v, 0, INT64_MAX); }
+// What a content frame is composed from. Two frames alike in all of it compose to the same
+// picture, so the second is not composed: a still screen under a resting camera is most of a
+// screen recording.
+struct FrameRecipe {
+    QImage source;  // compared by identity: the reader hands out an unchanged picture again
+    CameraRig::State camera;
+    FrameCompositor::Overlays overlays;
+    std::optional<FrameCompositor::Motion> motion;
+
+    bool sameAs(const FrameRecipe& o) const {
+        const FrameCompositor::Overlays &a = overlays, &b = o.overlays;
+        // A webcam picture changes from frame to frame.
+        return source.cacheKey() == o.source.cacheKey() && camera == o.camera &&
+               motion == o.motion && a.cursor == b.cursor && a.ripples == b.ripples &&
+               a.keystroke == b.keystroke && a.caption == b.caption && a.chapter == b.chapter &&
+               !a.webcam && !b.webcam;
+    }
+};
+
+// Frames queued ahead of the encoder, composed or repeated.
+constexpr std::size_t kFramesAhead = 8;
+
+std::int64_t truncated(double v) {
+    return clampToInt64(v, 0, INT64_MAX);
+}
 
 // Frames in a stretch of time. The curve's length is a sum of thousands of small steps: 10 s can
 // come out a hair short and would lose the last frame to the truncation.
-std::int64_t framesIn(double seconds, double fps) { return truncated(seconds * fps + 1e-6); }
+std::int64_t framesIn(double seconds, double fps) {
+    return truncated(seconds * fps + 1e-6);
+}
 
 void removeQuietly(const std::filesystem::path& file) {
     std::error_code ignored;
@@ -123,13 +150,22 @@ void OfflineExporter::exportTo(const std::filesystem::path& destination,
         std::vector<FrameCompositor> compositors;
         for (int k = 0; k < kComposeThreads; ++k)
             compositors.emplace_back(out, m_plan.style, sourceSize);
-        ComposePool pool(std::move(compositors));
+        // The compose threads also convert for the encoder, whose own thread is the bottleneck.
+        // Made before the pool, whose jobs use it until the pool is gone.
+        const platform::EncoderPictures converter(settings.width, settings.height);
+        ComposePool<platform::EncoderPicture> pool(std::move(compositors));
         CameraRig rig(m_plan.camera, sourceSize.width(), sourceSize.height());
         const double dt = 1 / fps;
 
         std::int64_t written = 0;
+        // For every frame queued, in order: whether it repeats the picture before it.
+        std::deque<bool> repeats;
+        platform::EncoderPicture lastPicture;
+        std::optional<FrameRecipe> lastRecipe;  // of the last frame composed, while content
         const auto writeOldest = [&] {
-            encoder.append(pool.take(), written);
+            if (!repeats.front()) lastPicture = pool.take();
+            repeats.pop_front();
+            encoder.append(lastPicture, written);
             ++written;
             if (onProgress) onProgress({written, total});
         };
@@ -137,15 +173,21 @@ void OfflineExporter::exportTo(const std::filesystem::path& destination,
             if (cancel && cancel->load()) throw ExportCancelled();
             if (i < counts.title && m_plan.titleCard) {
                 const double progress = double(i) / double(counts.title);
-                pool.submit([&card = *m_plan.titleCard, progress](FrameCompositor& compositor) {
-                    return compositor.composeCard(card, progress);
-                });
+                pool.submit(
+                    [&card = *m_plan.titleCard, progress, &converter](FrameCompositor& compositor) {
+                        return converter.convert(compositor.composeCard(card, progress));
+                    });
+                repeats.push_back(false);
+                lastRecipe.reset();
             } else if (i >= counts.title + counts.content && m_plan.endCard) {
                 const double progress = double(i - counts.title - counts.content) /
                                         double(std::max<std::int64_t>(counts.end, 1));
-                pool.submit([&card = *m_plan.endCard, progress](FrameCompositor& compositor) {
-                    return compositor.composeCard(card, progress);
-                });
+                pool.submit(
+                    [&card = *m_plan.endCard, progress, &converter](FrameCompositor& compositor) {
+                        return converter.convert(compositor.composeCard(card, progress));
+                    });
+                repeats.push_back(false);
+                lastRecipe.reset();
             } else {
                 const double t = double(i - counts.title) * dt;
                 const double src = remap.sourceTime(t);
@@ -166,19 +208,26 @@ void OfflineExporter::exportTo(const std::filesystem::path& destination,
                 overlays.chapter = inputs.chapter(t);
                 if (webcam) {
                     if (auto picture = webcam->frame(std::max(0.0, src - m_plan.webcam->offset)))
-                        overlays.webcam = FrameCompositor::Webcam{std::move(*picture), *m_plan.webcam};
+                        overlays.webcam =
+                            FrameCompositor::Webcam{std::move(*picture), *m_plan.webcam};
                 }
-                pool.submit([picture = *frame, camera, overlays = std::move(overlays),
-                             motion = inputs.motion(src, card, camera.center)](
-                                FrameCompositor& compositor) {
-                    return compositor.compose(picture, camera, overlays, motion);
-                });
+                FrameRecipe recipe{*frame, camera, std::move(overlays),
+                                   inputs.motion(src, card, camera.center)};
                 inputs.frameWritten(src, card);
+                const bool repeat = lastRecipe && recipe.sameAs(*lastRecipe);
+                if (!repeat) {
+                    pool.submit([recipe, &converter](FrameCompositor& compositor) {
+                        return converter.convert(compositor.compose(
+                            recipe.source, recipe.camera, recipe.overlays, recipe.motion));
+                    });
+                    lastRecipe = std::move(recipe);
+                }
+                repeats.push_back(repeat);
             }
             // A few frames ahead keep every composing thread busy while the oldest is encoded.
-            while (pool.queued() > pool.threads()) writeOldest();
+            while (pool.queued() > pool.threads() || repeats.size() > kFramesAhead) writeOldest();
         }
-        while (pool.queued() > 0) writeOldest();
+        while (!repeats.empty()) writeOldest();
         encoder.finish();
     }
 

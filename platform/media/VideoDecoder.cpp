@@ -1,5 +1,7 @@
 #include "VideoDecoder.h"
 
+#include <cstring>
+#include <deque>
 #include <string>
 
 #include "MediaError.h"
@@ -64,6 +66,13 @@ struct VideoDecoder::State {
     PictureKind scalerKind;
     double lastTime = 0;
     bool started = false;
+    // In a codec whose every frame stands alone, a packet equal to the one before it decodes to the
+    // same picture: that picture is handed out again instead of converting it once more, and a
+    // caller can tell by its cacheKey that nothing changed. A still screen is most of a recording.
+    bool intraOnly = false;
+    Packet previous;                   // the stream's last packet, its data shared
+    std::deque<std::int64_t> repeats;  // times (pts) of packets equal to their predecessor
+    QImage lastPicture;
     bool ended = false;
     // Enough for the frames a reader holds ahead and its caller keeps in flight.
     ReusedImages pictures{8};
@@ -82,9 +91,19 @@ struct VideoDecoder::State {
             if (av_read_frame(input.get(), packet.get()) < 0)
                 return avcodec_send_packet(codec.get(), nullptr) >= 0;
             const bool ours = packet->stream_index == stream;
-            const int rc = ours ? avcodec_send_packet(codec.get(), packet.get()) : 0;
-            av_packet_unref(packet.get());
-            if (ours) return rc >= 0;
+            if (!ours) {
+                av_packet_unref(packet.get());
+                continue;
+            }
+            if (intraOnly && packet->pts != AV_NOPTS_VALUE && packet->size == previous->size &&
+                packet->size > 0 &&
+                std::memcmp(packet->data, previous->data, static_cast<std::size_t>(packet->size)) ==
+                    0)
+                repeats.push_back(packet->pts);
+            const int rc = avcodec_send_packet(codec.get(), packet.get());
+            av_packet_unref(previous.get());
+            av_packet_move_ref(previous.get(), packet.get());
+            return rc >= 0;
         }
     }
 
@@ -92,6 +111,17 @@ struct VideoDecoder::State {
         if (f.best_effort_timestamp == AV_NOPTS_VALUE)
             return started ? lastTime + frameDuration : 0;
         return static_cast<double>(f.best_effort_timestamp) * av_q2d(timeBase);
+    }
+
+    // The picture of a decoded frame: the previous one again when its packet repeated the
+    // previous packet.
+    QImage nextPicture(const AVFrame& f) {
+        while (!repeats.empty() && repeats.front() < f.pts) repeats.pop_front();
+        const bool repeated = !repeats.empty() && repeats.front() == f.pts;
+        if (repeated) repeats.pop_front();
+        if (!repeated || lastPicture.width() != f.width || lastPicture.height() != f.height)
+            lastPicture = picture(f);
+        return lastPicture;
     }
 
     QImage picture(const AVFrame& f) {
@@ -153,7 +183,10 @@ VideoDecoder::VideoDecoder(const std::filesystem::path& file) : m_state(std::mak
     if (rate.num > 0 && rate.den > 0) s.frameDuration = 1 / av_q2d(rate);
     s.size = QSize(stream.codecpar->width, stream.codecpar->height);
     s.packet = allocPacket();
+    s.previous = allocPacket();
     s.frame = allocFrame();
+    const AVCodecDescriptor* descriptor = avcodec_descriptor_get(stream.codecpar->codec_id);
+    s.intraOnly = descriptor && (descriptor->props & AV_CODEC_PROP_INTRA_ONLY);
 }
 
 VideoDecoder::~VideoDecoder() = default;
@@ -170,7 +203,7 @@ std::optional<DecodedFrame> VideoDecoder::next() {
         const int rc = avcodec_receive_frame(s.codec.get(), s.frame.get());
         if (rc == 0) {
             try {
-                DecodedFrame out{s.picture(*s.frame), s.timeOf(*s.frame)};
+                DecodedFrame out{s.nextPicture(*s.frame), s.timeOf(*s.frame)};
                 av_frame_unref(s.frame.get());
                 s.lastTime = out.time;
                 s.started = true;

@@ -14,7 +14,7 @@ struct DecodedFrame {
 };
 
 class VideoDecoder {
-public:
+  public:
     // Throws MediaError naming the file when it cannot be opened or decoded; a file without a
     // video stream throws MediaError with code AVERROR_STREAM_NOT_FOUND.
     explicit VideoDecoder(const std::filesystem::path& file);
@@ -26,10 +26,12 @@ public:
     QSize size() const;
     // The next frame, or nothing at the end of the stream (a decoding error also ends it). Its
     // picture may be shared with any thread; the decoder draws into that memory again only after
-    // every copy of it is gone, and a holder that paints into its copy detaches it as usual.
+    // every copy of it is gone, and a holder that paints into its copy detaches it as usual. In a
+    // codec of stand-alone frames (the recording master's), a frame stored exactly like the one
+    // before it comes back as the very same picture (equal cacheKey).
     std::optional<DecodedFrame> next();
 
-private:
+  private:
     struct State;
     std::unique_ptr<State> m_state;
 };

@@ -67,6 +67,7 @@ struct VideoEncoder::State {
     AVStream* stream = nullptr;  // owned by output
     Scaler scaler;               // ProRes only; H.264 pictures go through bgraToYuv420p
     Frame frame;
+    Frame converted;  // a reference to a picture converted ahead, while it is sent
     Packet packet;
     bool finished = false;
 
@@ -137,6 +138,7 @@ VideoEncoder::VideoEncoder(const std::filesystem::path& file, const VideoEncoder
     s.frame->colorspace = c.colorspace;
     s.frame->color_range = c.color_range;
     checkMedia(av_frame_get_buffer(s.frame.get(), 0), "allocate a picture for " + s.quoted);
+    s.converted = allocFrame();
     s.packet = allocPacket();
 }
 
@@ -178,6 +180,25 @@ void VideoEncoder::append(const QImage& image, std::int64_t index) {
     }
     s.frame->pts = index;
     checkMedia(avcodec_send_frame(s.codec.get(), s.frame.get()), "encode " + s.quoted);
+    s.drain();
+}
+
+void VideoEncoder::append(const EncoderPicture& picture, std::int64_t index) {
+    State& s = *m_state;
+    const int width = s.frame->width, height = s.frame->height;
+    if (s.codec->pix_fmt != AV_PIX_FMT_YUV420P || picture.width() != width ||
+        picture.height() != height)
+        throw MediaError(AVERROR(EINVAL), "append a " + std::to_string(picture.width()) + "x" +
+                                              std::to_string(picture.height()) +
+                                              " converted picture to " + s.quoted + ", which is " +
+                                              std::to_string(width) + "x" + std::to_string(height));
+    // The encoder takes a reference, never changing the shared picture: x264 copies it in.
+    checkMedia(av_frame_ref(s.converted.get(), picture.m_frame.get()),
+               "refer to a picture for " + s.quoted);
+    s.converted->pts = index;
+    const int rc = avcodec_send_frame(s.codec.get(), s.converted.get());
+    av_frame_unref(s.converted.get());
+    checkMedia(rc, "encode " + s.quoted);
     s.drain();
 }
 

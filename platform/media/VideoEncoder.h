@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/media/EncoderPicture.h"
+
 namespace mirvo::platform {
 
 // The x264 preset of every H.264 movie, chosen by measurement (see VideoEncoder.cpp).
@@ -22,12 +24,12 @@ struct VideoEncoderSettings {
     Codec codec = Codec::h264;
     int width = 0;
     int height = 0;
-    double fps = 60;          // frame i is shown at i / fps
+    double fps = 60;           // frame i is shown at i / fps
     std::int64_t bitRate = 0;  // average bits per second (h264)
 };
 
 class VideoEncoder {
-public:
+  public:
     // Creates the file (replacing one there). Throws MediaError naming the file.
     VideoEncoder(const std::filesystem::path& file, const VideoEncoderSettings& settings);
     ~VideoEncoder();
@@ -36,10 +38,12 @@ public:
 
     // Appends one picture of the configured size as frame `index`. Throws MediaError.
     void append(const QImage& image, std::int64_t index);
+    // Appends a picture converted ahead (H.264 only), of the configured size. Throws MediaError.
+    void append(const EncoderPicture& picture, std::int64_t index);
     // Flushes the encoder and writes the file's index. Throws MediaError.
     void finish();
 
-private:
+  private:
     struct State;
     std::unique_ptr<State> m_state;
 };

@@ -10,9 +10,11 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/tests/TempDir.h"
+#include "platform/media/EncoderPicture.h"
 #include "platform/media/MediaError.h"
 #include "platform/media/VideoDecoder.h"
 #include "platform/media/VideoEncoder.h"
@@ -140,6 +142,79 @@ TEST(VideoCodec, HeldPicturesKeepTheirFrameWhileLaterOnesReuseMemory) {
         if (i % 3 == 0) held.emplace_back(i, frame->image);
     }
     for (const auto& [i, image] : held) EXPECT_LE(maxDifference(image, colourOf(i)), 3) << i;
+}
+
+// A master frame stored exactly like the one before it comes back as the very same picture, so a
+// caller can skip work on it; a change in between, or a codec whose frames depend on others,
+// gives a picture of its own.
+TEST(VideoCodec, RepeatedMasterFramesComeBackAsTheSamePicture) {
+    const QColor red(200, 40, 40), blue(40, 40, 200);
+    const std::vector<SolidFrame> frames{{red, 0},  {red, 1},  {red, 2},
+                                         {blue, 3}, {blue, 4}, {red, 5}};
+    struct Case {
+        Codec codec;
+        const char* name;
+        std::vector<bool> sameAsBefore;
+    };
+    const Case cases[] = {
+        {Codec::proresLT, "master.mov", {false, true, true, false, true, false}},
+        {Codec::h264, "movie.mp4", {false, false, false, false, false, false}},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto file = dir.path() / c.name;
+        writeSolidMovie(file, settingsFor(c.codec, 64, 48, 30), frames);
+        const std::vector<DecodedFrame> decoded = decodeAll(file);
+        ASSERT_EQ(decoded.size(), frames.size());
+        for (std::size_t i = 0; i < frames.size(); ++i) {
+            EXPECT_NEAR(decoded[i].time, double(i) / 30, 1e-6) << i;
+            EXPECT_LE(maxDifference(decoded[i].image, frames[i].colour), 3) << i;
+            if (i == 0) continue;
+            EXPECT_EQ(decoded[i].image.cacheKey() == decoded[i - 1].image.cacheKey(),
+                      c.sameAsBefore[i])
+                << i;
+        }
+    }
+}
+
+// Converting ahead on another thread, and appending one converted picture for several frames,
+// makes the movie that appending the pictures themselves makes.
+TEST(VideoCodec, PicturesConvertedAheadEncodeLikeThePicturesThemselves) {
+    QImage pictures[2] = {QImage(64, 48, QImage::Format_ARGB32_Premultiplied),
+                          QImage(64, 48, QImage::Format_ARGB32_Premultiplied)};
+    for (int k = 0; k < 2; ++k)
+        for (int y = 0; y < 48; ++y)
+            for (int x = 0; x < 64; ++x)
+                pictures[k].setPixel(x, y, qRgb(x * 4, y * 5, (x + y + 40 * k) % 256));
+    const int shown[] = {0, 0, 0, 1, 1, 0};
+    TempDir dir;
+    const auto settings = settingsFor(Codec::h264, 64, 48, 30);
+    {
+        VideoEncoder encoder(dir.path() / "direct.mp4", settings);
+        for (int i = 0; i < 6; ++i) encoder.append(pictures[shown[i]], i);
+        encoder.finish();
+    }
+    {
+        const EncoderPictures converter(64, 48);
+        EncoderPicture converted[2];
+        std::thread other([&] {
+            for (int k = 0; k < 2; ++k) converted[k] = converter.convert(pictures[k]);
+        });
+        other.join();
+        VideoEncoder encoder(dir.path() / "ahead.mp4", settings);
+        for (int i = 0; i < 6; ++i) encoder.append(converted[shown[i]], i);
+        EXPECT_THROW(encoder.append(
+                         EncoderPictures(32, 48).convert(QImage(32, 48, QImage::Format_RGB32)), 6),
+                     MediaError);
+        encoder.finish();
+    }
+    EXPECT_THROW(EncoderPictures(64, 48).convert(QImage(32, 48, QImage::Format_RGB32)), MediaError);
+    const std::vector<DecodedFrame> direct = decodeAll(dir.path() / "direct.mp4");
+    const std::vector<DecodedFrame> ahead = decodeAll(dir.path() / "ahead.mp4");
+    ASSERT_EQ(direct.size(), 6u);
+    ASSERT_EQ(ahead.size(), 6u);
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(direct[i].image, ahead[i].image) << i;
 }
 
 TEST(VideoCodec, MoviesCarryTheirContainerCodecProfileAndColourTags) {

@@ -14,8 +14,8 @@ TEST(CameraRig, WithoutKeyframesHoldsTheCentre) {
 
 TEST(CameraRig, KeyframeInForce) {
     // Out of order, and two at 2 s: the later one in the input wins from 2 s on.
-    const CameraRig rig({{2, {300, 300}, 2}, {0, {960, 540}, 1}, {2, {500, 500}, 1.5}, {5, {1, 1}, 1}},
-                        1920, 1080);
+    const CameraRig rig(
+        {{2, {300, 300}, 2}, {0, {960, 540}, 1}, {2, {500, 500}, 1.5}, {5, {1, 1}, 1}}, 1920, 1080);
     struct Case {
         double t;
         double x;
@@ -51,6 +51,69 @@ TEST(CameraRig, ReportedZoomIsFloored) {
     CameraRig rig({{0, {0, 0}, 0.05}}, 100, 100);
     EXPECT_EQ(rig.step(0, 1 / 60.0).zoom, 0.2);
     EXPECT_EQ(rig.zm().value, 0.05);  // the spring keeps its own value
+}
+
+// Zooming in, panning, and zooming back out from 1.9x: each move follows the plain springs until
+// its very end, then rests exactly on its target and stays there.
+TEST(CameraRig, MovesComeToRestOnTheirTarget) {
+    struct Case {
+        const char* name;
+        CameraKeyframe from, to;
+    };
+    const Case cases[] = {
+        {"zoom in", {0, {960, 540}, 1}, {1, {400, 300}, 1.9}},
+        {"pan", {0, {400, 300}, 1.9}, {1, {1500, 800}, 1.9}},
+        {"zoom out", {0, {1500, 800}, 1.9}, {1, {960, 540}, 1}},
+    };
+    constexpr double dt = 1 / 60.0;
+    for (const Case& c : cases) {
+        CameraRig rig({c.from, c.to}, 1920, 1080);
+        // The same springs without a rest.
+        CameraRig::Spring x{c.from.center.x, 0, 6.5, 1}, z{c.from.zoom, 0, 4.3, 1};
+        auto plain = [&](CameraRig::Spring& s, double target) {
+            s.velocity += (-2 * s.omega * s.velocity - s.omega * s.omega * (s.value - target)) * dt;
+            s.value += s.velocity * dt;
+        };
+        int restsFrom = -1;
+        for (int i = 0; i < 8 * 60; ++i) {
+            const double t = 1 + i * dt;
+            const CameraRig::State state = rig.step(t, dt);
+            plain(x, c.to.center.x);
+            plain(z, c.to.zoom);
+            const bool rests = state == CameraRig::State{c.to.center, c.to.zoom};
+            if (rests && restsFrom < 0) restsFrom = i;
+            if (restsFrom >= 0) {
+                // Once there, it stays, still.
+                ASSERT_TRUE(rests) << c.name << " frame " << i;
+                EXPECT_EQ(rig.cx().velocity, 0);
+                EXPECT_EQ(rig.cy().velocity, 0);
+                EXPECT_EQ(rig.zm().velocity, 0);
+                // The snap moved it by next to nothing: a thousandth of a recorded pixel, a
+                // millionth of the zoom.
+                EXPECT_NEAR(x.value, c.to.center.x, 1e-3) << c.name;
+                EXPECT_NEAR(z.value / c.to.zoom, 1, 1e-6) << c.name;
+            } else if (c.from.center.x != c.to.center.x || c.from.zoom != c.to.zoom) {
+                // Until then the motion is the plain springs', bit for bit, on the axes that move
+                // (an axis that rests early stops exactly where the plain one barely creeps).
+                if (rig.cx().velocity != 0) {
+                    EXPECT_EQ(state.center.x, x.value) << c.name << i;
+                }
+                if (rig.zm().velocity != 0) {
+                    EXPECT_EQ(state.zoom, z.value) << c.name << i;
+                }
+            }
+        }
+        // A pan of 1100 px rests after about 3 s, a zoom by 0.9 after about 4.3 s (the plain
+        // zoom spring is still 5e-4 off after 2.3 s).
+        EXPECT_GE(restsFrom, 0) << c.name;
+        EXPECT_LT(restsFrom, 4.5 * 60) << c.name;
+    }
+}
+
+TEST(CameraRig, StepOfNoTimeDoesNotSnap) {
+    CameraRig rig({{0, {0, 0}, 1}, {1, {0.0001, 0}, 1}}, 100, 100);
+    EXPECT_EQ(rig.step(1, 0).center.x, 0);
+    EXPECT_EQ(rig.step(1, 1 / 60.0).center.x, 0.0001);  // close and slow enough: at rest at once
 }
 
 }  // namespace

@@ -19,7 +19,7 @@ std::vector<FrameCompositor> compositors(int count) {
 
 // A frame whose picture says which frame it is, drawn slower the earlier it comes so that later
 // frames finish first.
-ComposePool::Job numbered(int n, int count) {
+ComposePool<>::Job numbered(int n, int count) {
     return [n, count](FrameCompositor&) {
         std::this_thread::sleep_for(std::chrono::milliseconds(2 * (count - n)));
         QImage image(1, 1, QImage::Format_ARGB32_Premultiplied);
@@ -30,7 +30,7 @@ ComposePool::Job numbered(int n, int count) {
 
 TEST(ComposePool, FramesComeBackInTheOrderQueued) {
     constexpr int kFrames = 12;
-    ComposePool pool(compositors(3));
+    ComposePool<> pool(compositors(3));
     for (int n = 0; n < kFrames; ++n) pool.submit(numbered(n, kFrames));
     EXPECT_EQ(pool.queued(), std::size_t(kFrames));
     for (int n = 0; n < kFrames; ++n) EXPECT_EQ(qRed(pool.take().pixel(0, 0)), n) << n;
@@ -40,7 +40,7 @@ TEST(ComposePool, FramesComeBackInTheOrderQueued) {
 // The exporter hears of a frame that could not be drawn when it takes that frame, in its place
 // in the order, and the frames around it are not lost.
 TEST(ComposePool, AFailedFrameThrowsWhereItIsTaken) {
-    ComposePool pool(compositors(2));
+    ComposePool<> pool(compositors(2));
     pool.submit(numbered(0, 3));
     pool.submit([](FrameCompositor&) -> QImage { throw std::bad_alloc(); });
     pool.submit(numbered(2, 3));
@@ -56,7 +56,7 @@ TEST(ComposePool, EndsWithFramesStillQueued) {
     constexpr int kFrames = 50;
     std::atomic<int> begun{0}, finished{0};
     {
-        ComposePool pool(compositors(2));
+        ComposePool<> pool(compositors(2));
         for (int n = 0; n < kFrames; ++n)
             pool.submit([&, job = numbered(n, kFrames)](FrameCompositor& c) {
                 ++begun;

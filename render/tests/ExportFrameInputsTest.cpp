@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QPainter>
+#include <cstring>
+
+#include "render/CameraRig.h"
+
 namespace {
 
 using namespace mirvo;
@@ -32,9 +37,10 @@ TEST(ExportFrameInputs, PointerInterpolation) {
 }
 
 TEST(ExportFrameInputs, FallsBackToTheRecordedPointerAndClicks) {
-    const std::vector<InputEvent> events{
-        {0.5, EventKind::move, {10, 10}}, {1.0, EventKind::click, {20, 20}, 0},
-        {1.5, EventKind::move, {30, 30}}, {6.0, EventKind::click, {40, 40}, 0}};
+    const std::vector<InputEvent> events{{0.5, EventKind::move, {10, 10}},
+                                         {1.0, EventKind::click, {20, 20}, 0},
+                                         {1.5, EventKind::move, {30, 30}},
+                                         {6.0, EventKind::click, {40, 40}, 0}};
     EditPlan plan = planOver(10);
     plan.timeRemap = {{0, 5, 1}, {7, 10, 1}};  // the click at 6 s is cut away
     const RemapCurve remap(plan.timeRemap, 0.35);
@@ -55,8 +61,9 @@ TEST(ExportFrameInputs, PulseAndRipples) {
         double t, pulse;
         std::optional<double> progress;
     };
-    const Case cases[] = {{2, 1, 0.0},   {2.075, 0.5, 0.075 / 0.45}, {1.925, 0.5, std::nullopt},
-                          {2.15, 0, 1 / 3.0}, {2.225, 0, 0.5},       {2.45, 0, std::nullopt}};
+    const Case cases[] = {
+        {2, 1, 0.0},     {2.075, 0.5, 0.075 / 0.45}, {1.925, 0.5, std::nullopt}, {2.15, 0, 1 / 3.0},
+        {2.225, 0, 0.5}, {2.45, 0, std::nullopt}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.t);
         EXPECT_NEAR(inputs.clickPulse(c.t), c.pulse, 1e-9);
@@ -72,7 +79,9 @@ TEST(ExportFrameInputs, PulseAndRipples) {
 TEST(ExportFrameInputs, PointerHidesWhenIdle) {
     EditPlan plan = planOver(20);
     // Moving (more than 3 px a frame) until 4 s, still until 10 s, then moving again.
-    plan.cursor = {{0, {0, 0}, "arrow"}, {4, {1600, 0}, "arrow"}, {10, {1600, 0}, "arrow"},
+    plan.cursor = {{0, {0, 0}, "arrow"},
+                   {4, {1600, 0}, "arrow"},
+                   {10, {1600, 0}, "arrow"},
                    {10.5, {1900, 0}, "arrow"}};
     const RemapCurve remap(plan.timeRemap, 0.35);
     ExportFrameInputs inputs(plan, {}, remap);
@@ -107,8 +116,8 @@ TEST(ExportFrameInputs, LabelFades) {
         double t;
         std::optional<double> alpha;
     };
-    const Case chip[] = {{1.84, std::nullopt}, {1.85, 0}, {1.925, 0.5}, {2.0, 1}, {3.0, 1},
-                         {3.1, 0.5}, {3.2, 0}, {3.21, std::nullopt}};
+    const Case chip[] = {{1.84, std::nullopt}, {1.85, 0}, {1.925, 0.5},        {2.0, 1}, {3.0, 1},
+                         {3.1, 0.5},           {3.2, 0},  {3.21, std::nullopt}};
     for (const Case& c : chip) {
         const auto label = inputs.keystroke(c.t);
         ASSERT_EQ(label.has_value(), c.alpha.has_value()) << c.t;
@@ -117,8 +126,8 @@ TEST(ExportFrameInputs, LabelFades) {
             EXPECT_EQ(label->text, "Ctrl+S");
         }
     }
-    const Case chapter[] = {{5.0, 0}, {5.125, 0.5}, {5.25, 1}, {7.4, 1}, {7.6, 0.5}, {7.8, 0},
-                            {7.81, std::nullopt}};
+    const Case chapter[] = {{5.0, 0},   {5.125, 0.5}, {5.25, 1},           {7.4, 1},
+                            {7.6, 0.5}, {7.8, 0},     {7.81, std::nullopt}};
     for (const Case& c : chapter) {
         const auto label = inputs.chapter(c.t);
         ASSERT_EQ(label.has_value(), c.alpha.has_value()) << c.t;
@@ -146,6 +155,60 @@ TEST(ExportFrameInputs, MotionOnlyBetweenNeighbouringFrames) {
     EXPECT_NEAR(m->zoomPx, (0.1 / 0.6) * 360, 1e-9);
     inputs.frameWritten(1.0 + 1 / 60.0, second);
     EXPECT_FALSE(inputs.motion(1.6, second, {500, 300}));  // a jump of half a second or more
+}
+
+// A zoom in and back out over a still picture, composed as an export does it: the rig stepped
+// every frame, motion blur fed from the camera's steps, a pointer standing still, the frames
+// shared out between two compositors. Once the camera rests, every frame is the same to the byte,
+// which the encoder then codes for almost nothing.
+TEST(ExportFrameInputs, StillPictureUnderARestingCameraGivesIdenticalFrames) {
+    EditPlan plan = planOver(12);
+    plan.output = {640, 360, 60};
+    plan.style.motionBlur = true;
+    plan.style.cursorAutoHide = false;
+    plan.cursor = {{0, {300, 200}, "arrow"}};
+    plan.camera = {{0, {480, 270}, 1}, {0.5, {300, 200}, 1.9}, {5.5, {480, 270}, 1}};
+    QImage picture(960, 540, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(QColor(246, 247, 250));
+    {
+        QPainter p(&picture);
+        p.setPen(QColor(40, 44, 52));
+        for (int line = 0; line < 30; ++line)
+            p.drawText(10, 14 + line * 17,
+                       QStringLiteral("for (int i = 0; i < n; ++i) sum += a[i];"));
+    }
+    ExportFrameInputs inputs(plan, {}, RemapCurve(plan.timeRemap, 0.35));
+    FrameCompositor compositors[2] = {{plan.output, plan.style, picture.size()},
+                                      {plan.output, plan.style, picture.size()}};
+    CameraRig rig(plan.camera, picture.width(), picture.height());
+    constexpr double dt = 1 / 60.0;
+    QImage previous;
+    CameraRig::State previousCamera;
+    int identicalAtRest = 0;
+    for (int i = 0; i < 12 * 60; ++i) {
+        const double t = i * dt;
+        const CameraRig::State camera = rig.step(t, dt);
+        const FrameCompositor::Card card = compositors[0].card(camera);
+        FrameCompositor::Overlays overlays;
+        overlays.cursor = inputs.cursor(t, t);
+        const auto motion = inputs.motion(t, card, camera.center);
+        const QImage frame = compositors[i % 2].compose(picture, camera, overlays, motion);
+        inputs.frameWritten(t, card);
+        const bool rests = i > 0 && camera == previousCamera;
+        if (rests) {
+            ASSERT_EQ(frame.sizeInBytes(), previous.sizeInBytes());
+            ASSERT_EQ(std::memcmp(frame.constBits(), previous.constBits(),
+                                  static_cast<std::size_t>(frame.sizeInBytes())),
+                      0)
+                << "frame " << i;
+            ++identicalAtRest;
+        }
+        previous = frame.copy();
+        previousCamera = camera;
+    }
+    // At rest before each move, through the end of the zoomed hold and the last seconds.
+    EXPECT_GT(identicalAtRest, 3 * 60);
+    EXPECT_EQ(previousCamera, (CameraRig::State{{480, 270}, 1}));
 }
 
 }  // namespace

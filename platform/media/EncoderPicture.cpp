@@ -1,0 +1,100 @@
+#include "EncoderPicture.h"
+
+#include <bit>
+#include <string>
+
+#include "MediaError.h"
+#include "MediaHandles.h"
+#include "RgbToYuv.h"
+
+extern "C" {
+#include <libavutil/buffer.h>
+#include <libavutil/frame.h>
+}
+
+namespace mirvo::platform {
+
+namespace {
+
+// Rows start on 64-byte boundaries, which x264's vector loads prefer.
+int alignedStride(int bytes) {
+    return (bytes + 63) & ~63;
+}
+
+}  // namespace
+
+int EncoderPicture::width() const {
+    return m_frame ? m_frame->width : 0;
+}
+
+int EncoderPicture::height() const {
+    return m_frame ? m_frame->height : 0;
+}
+
+struct EncoderPictures::Pool {
+    int width, height;
+    int lumaStride, chromaStride;
+    std::size_t lumaBytes, chromaBytes;
+    AVBufferPool* buffers = nullptr;  // thread-safe; freed once the last buffer comes back
+
+    Pool(int w, int h)
+        : width(w),
+          height(h),
+          lumaStride(alignedStride(w)),
+          chromaStride(alignedStride((w + 1) / 2)),
+          lumaBytes(std::size_t(lumaStride) * std::size_t(h)),
+          chromaBytes(std::size_t(chromaStride) * std::size_t((h + 1) / 2)) {
+        buffers = av_buffer_pool_init(lumaBytes + 2 * chromaBytes + 64, nullptr);
+        if (!buffers) throw MediaError(AVERROR(ENOMEM), "allocate pictures for the encoder");
+    }
+    ~Pool() { av_buffer_pool_uninit(&buffers); }
+};
+
+EncoderPictures::EncoderPictures(int width, int height)
+    : m_pool(std::make_shared<Pool>(width, height)) {}
+
+EncoderPictures::~EncoderPictures() = default;
+EncoderPictures::EncoderPictures(EncoderPictures&&) noexcept = default;
+EncoderPictures& EncoderPictures::operator=(EncoderPictures&&) noexcept = default;
+
+EncoderPicture EncoderPictures::convert(const QImage& image) const {
+    const Pool& pool = *m_pool;
+    if (image.width() != pool.width || image.height() != pool.height)
+        throw MediaError(AVERROR(EINVAL),
+                         "convert a " + std::to_string(image.width()) + "x" +
+                             std::to_string(image.height()) + " picture for an encoder of " +
+                             std::to_string(pool.width) + "x" + std::to_string(pool.height));
+    const QImage source = image.format() == QImage::Format_ARGB32_Premultiplied ||
+                                  image.format() == QImage::Format_RGB32
+                              ? image
+                              : image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    Frame frame = allocFrame();
+    frame->buf[0] = av_buffer_pool_get(pool.buffers);
+    if (!frame->buf[0]) throw MediaError(AVERROR(ENOMEM), "allocate a picture for the encoder");
+    std::uint8_t* base = frame->buf[0]->data;
+    frame->format = AV_PIX_FMT_YUV420P;
+    frame->width = pool.width;
+    frame->height = pool.height;
+    frame->data[0] = base;
+    frame->data[1] = base + pool.lumaBytes;
+    frame->data[2] = base + pool.lumaBytes + pool.chromaBytes;
+    frame->linesize[0] = pool.lumaStride;
+    frame->linesize[1] = frame->linesize[2] = pool.chromaStride;
+    frame->color_primaries = AVCOL_PRI_BT709;
+    frame->color_trc = AVCOL_TRC_BT709;
+    frame->colorspace = AVCOL_SPC_BT709;
+    frame->color_range = AVCOL_RANGE_MPEG;
+    // The words are bytes B, G, R, A in memory on the little-endian machines we build for.
+    static_assert(std::endian::native == std::endian::little);
+    bgraToYuv420p(source.constBits(), static_cast<int>(source.bytesPerLine()), frame->data[0],
+                  frame->linesize[0], frame->data[1], frame->linesize[1], frame->data[2],
+                  frame->linesize[2], pool.width, pool.height, YuvMatrix::bt709);
+    EncoderPicture picture;
+    picture.m_frame = std::shared_ptr<const AVFrame>(frame.release(), [](const AVFrame* f) {
+        AVFrame* owned = const_cast<AVFrame*>(f);
+        av_frame_free(&owned);
+    });
+    return picture;
+}
+
+}  // namespace mirvo::platform

@@ -1,0 +1,46 @@
+#pragma once
+// Pictures converted for an H.264 VideoEncoder ahead of it, on whatever thread made them: YUV
+// 4:2:0 with the BT.709 matrix, exactly as VideoEncoder::append(QImage) converts. The encoder
+// thread is the one thread an export cannot spread, so its conversion moves to the threads that
+// compose; and a picture repeated in the movie is converted once.
+#include <QImage>
+#include <memory>
+
+struct AVFrame;
+
+namespace mirvo::platform {
+
+// A converted picture; shared, never changed after it is made. Null by default.
+class EncoderPicture {
+  public:
+    EncoderPicture() = default;
+    bool isNull() const { return !m_frame; }
+    int width() const;
+    int height() const;
+
+  private:
+    friend class EncoderPictures;
+    friend class VideoEncoder;
+    std::shared_ptr<const AVFrame> m_frame;
+};
+
+// Makes converted pictures of one size from buffers it reuses once every holder has let go (a
+// fresh picture would cost the kernel a cleared page for each of its pages). Any thread, several
+// at once.
+class EncoderPictures {
+  public:
+    EncoderPictures(int width, int height);
+    ~EncoderPictures();
+    EncoderPictures(EncoderPictures&&) noexcept;
+    EncoderPictures& operator=(EncoderPictures&&) noexcept;
+
+    // `image` has the size given above (Format_ARGB32_Premultiplied or Format_RGB32; another
+    // format is converted first). Throws MediaError when memory is short or the size differs.
+    EncoderPicture convert(const QImage& image) const;
+
+  private:
+    struct Pool;
+    std::shared_ptr<Pool> m_pool;
+};
+
+}  // namespace mirvo::platform
