@@ -40,30 +40,37 @@ void pointerFromEvents(Recording& rec) {
     }
 }
 
+// A 60 s 1920×1080 60 fps recording of the given content in a fresh temporary folder, its plan
+// played straight through; the caller adds the camera.
+Recording syntheticRecording(const char* folder, testing::BundleSpec::Content content) {
+    Recording rec;
+    rec.dir = std::filesystem::temp_directory_path() / folder;
+    std::filesystem::remove_all(rec.dir);
+    testing::BundleSpec spec;
+    spec.content = content;
+    spec.width = 1920;
+    spec.height = 1080;
+    spec.fps = 60;
+    spec.duration = 60;
+    rec.bundle = testing::writeSyntheticBundle(rec.dir / "bench.mirvo", spec);
+    rec.plan.output = {1920, 1080, 60};
+    rec.plan.timeRemap = {{0, 60, 1}};
+    pointerFromEvents(rec);
+    return rec;
+}
+
 const Recording& textRecording() {
     static const Recording r = [] {
-        Recording rec;
-        rec.dir = std::filesystem::temp_directory_path() / "mirvo-export-bench-text";
-        std::filesystem::remove_all(rec.dir);
-        testing::BundleSpec spec;
-        spec.content = testing::BundleSpec::Content::codeEditor;
-        spec.width = 1920;
-        spec.height = 1080;
-        spec.fps = 60;
-        spec.duration = 60;
-        rec.bundle = testing::writeSyntheticBundle(rec.dir / "bench.mirvo", spec);
-        EditPlan& plan = rec.plan;
-        plan.output = {1920, 1080, 60};
-        plan.timeRemap = {{0, 60, 1}};
+        Recording rec =
+            syntheticRecording("mirvo-export-bench-text", testing::BundleSpec::Content::codeEditor);
         // Like a plan: zoom in on the first typing, pan to the second, back out, still between.
         for (int c = 0; c * testing::kCodeEditorCycle < 60; ++c) {
             const testing::CodeEditorCycle cycle = testing::codeEditorCycle(c, 1920, 1080);
-            plan.camera.push_back({cycle.start, {960, 540}, 1.0});
-            plan.camera.push_back({cycle.start + 0.5, cycle.firstSpot, 1.8});
-            plan.camera.push_back({cycle.start + 6.0, cycle.secondSpot, 1.8});
-            plan.camera.push_back({cycle.start + 9.5, {960, 540}, 1.0});
+            rec.plan.camera.push_back({cycle.start, {960, 540}, 1.0});
+            rec.plan.camera.push_back({cycle.start + 0.5, cycle.firstSpot, 1.8});
+            rec.plan.camera.push_back({cycle.start + 6.0, cycle.secondSpot, 1.8});
+            rec.plan.camera.push_back({cycle.start + 9.5, {960, 540}, 1.0});
         }
-        pointerFromEvents(rec);
         return rec;
     }();
     return r;
@@ -71,26 +78,14 @@ const Recording& textRecording() {
 
 const Recording& recording() {
     static const Recording r = [] {
-        Recording rec;
-        rec.dir = std::filesystem::temp_directory_path() / "mirvo-export-bench";
-        std::filesystem::remove_all(rec.dir);
-        testing::BundleSpec spec;
-        spec.width = 1920;
-        spec.height = 1080;
-        spec.fps = 60;
-        spec.duration = 60;
-        rec.bundle = testing::writeSyntheticBundle(rec.dir / "bench.mirvo", spec);
-        EditPlan& plan = rec.plan;
-        plan.output = {1920, 1080, 60};
-        plan.timeRemap = {{0, 60, 1}};
+        Recording rec = syntheticRecording("mirvo-export-bench", testing::BundleSpec::Content::app);
         // A zoom on every cycle's button, back to wide for the scroll.
         const auto layout = testing::syntheticLayout(1920, 1080);
         for (double base = 0; base < 60; base += 4) {
-            plan.camera.push_back({base, {960, 540}, 1.0});
-            plan.camera.push_back({base + 0.7, layout.button.center(), 1.9});
-            plan.camera.push_back({base + 2.4, {960, 540}, 1.0});
+            rec.plan.camera.push_back({base, {960, 540}, 1.0});
+            rec.plan.camera.push_back({base + 0.7, layout.button.center(), 1.9});
+            rec.plan.camera.push_back({base + 2.4, {960, 540}, 1.0});
         }
-        pointerFromEvents(rec);
         return rec;
     }();
     return r;
@@ -226,12 +221,18 @@ void BM_ExportAgainstTranscode(benchmark::State& state) {
 }
 BENCHMARK(BM_ExportAgainstTranscode)->Iterations(1)->Unit(benchmark::kSecond);
 
-// Argument: the processors to run on, 0 for all.
+// Arguments: the processors to run on, 0 for all; and 1 for the recording filling the canvas
+// edge to edge, the style where the encoder meets the same page of text as in the plain transcode.
 void BM_TextExportAgainstTranscode(benchmark::State& state) {
-    const Recording& rec = textRecording();
+    Recording rec = textRecording();
+    rec.plan.style.fillsCanvas = state.range(1) != 0;
     const Pinning pinning(static_cast<int>(state.range(0)));
     exportAgainstTranscode(state, rec);
 }
-BENCHMARK(BM_TextExportAgainstTranscode)->Arg(0)->Arg(2)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_TextExportAgainstTranscode)
+    ->ArgsProduct({{0, 2}, {0, 1}})
+    ->ArgNames({"cores", "fills"})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
 
 }  // namespace
