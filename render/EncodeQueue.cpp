@@ -16,19 +16,11 @@ EncodeQueue::EncodeQueue(const std::filesystem::path& file,
                          const platform::VideoEncoderSettings& settings)
     : m_encoder(platform::VideoEncoder(file, settings)) {}
 
-void EncodeQueue::append(QImage image, std::int64_t index) {
-    m_encoder.submit([image = std::move(image), index](platform::VideoEncoder& encoder) mutable {
-        // Let go of the picture once encoded, not when the result is taken: the composer reuses
-        // its buffer as soon as nobody holds it.
-        const QImage picture = std::move(image);
-        encoder.append(picture, index);
-    });
-    while (m_encoder.queued() > kInFlight) m_encoder.take();
-}
-
 void EncodeQueue::append(platform::EncoderPicture picture, std::int64_t index) {
     m_encoder.submit(
         [picture = std::move(picture), index](platform::VideoEncoder& encoder) mutable {
+            // Let go of the picture once encoded, not when the job itself is destroyed later, so
+            // that its buffer returns to the pool.
             const platform::EncoderPicture held = std::move(picture);
             encoder.append(held, index);
         });

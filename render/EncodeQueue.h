@@ -2,7 +2,6 @@
 // Encodes an export's pictures on a thread of its own, so that composing the next frames overlaps
 // encoding the previous ones. Pictures are encoded in the order they are appended. An encoder
 // error surfaces from one of the next few append()s or from finish(). One caller thread.
-#include <QImage>
 #include <cstdint>
 #include <filesystem>
 
@@ -16,10 +15,8 @@ class EncodeQueue {
     // Opens the movie file on the calling thread: opening errors throw here (MediaError).
     EncodeQueue(const std::filesystem::path& file, const platform::VideoEncoderSettings& settings);
 
-    // Queues one picture; waits while the encoder is a few pictures behind. The picture is shared,
-    // not copied: a caller painting into its copy afterwards detaches it, as Qt images do.
-    void append(QImage image, std::int64_t index);
-    // Queues a picture converted ahead, likewise; it may be appended again for a later frame.
+    // Queues one picture converted ahead; waits while the encoder is a few pictures behind. The
+    // picture is shared, never changed, so it may be appended again for a later frame.
     void append(platform::EncoderPicture picture, std::int64_t index);
     // Encodes what is queued, then completes the file. Without it, the destructor drops what is
     // queued and leaves an unfinished file behind for the caller to delete.

@@ -1,13 +1,12 @@
 #include "VideoEncoder.h"
 
 #include <algorithm>
-#include <bit>
 #include <climits>
+#include <optional>
 #include <string>
 
 #include "MediaError.h"
 #include "MediaHandles.h"
-#include "RgbToYuv.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -65,9 +64,11 @@ struct VideoEncoder::State {
     OutputFormat output;
     CodecContext codec;
     AVStream* stream = nullptr;  // owned by output
-    Scaler scaler;               // ProRes only; H.264 pictures go through bgraToYuv420p
+    Scaler scaler;               // ProRes only, with its picture buffer
     Frame frame;
-    Frame converted;  // a reference to a picture converted ahead, while it is sent
+    // H.264 only: pictures are converted as those converted ahead are, and sent the same way.
+    std::optional<EncoderPictures> pictures;
+    Frame converted;  // a reference to a converted picture, while it is sent
     Packet packet;
     bool finished = false;
 
@@ -125,19 +126,22 @@ VideoEncoder::VideoEncoder(const std::filesystem::path& file, const VideoEncoder
     s.stream->avg_frame_rate = c.framerate;
     checkMedia(avformat_write_header(s.output.get(), nullptr), "write the header of " + s.quoted);
 
-    if (c.pix_fmt != AV_PIX_FMT_YUV420P)
+    if (c.pix_fmt == AV_PIX_FMT_YUV420P) {
+        s.pictures.emplace(c.width, c.height);
+    } else {
         s.scaler =
             makeScaler(c.width, c.height, AV_PIX_FMT_RGB32, c.pix_fmt, AVCOL_SPC_BT709, false);
-    s.frame = allocFrame();
-    s.frame->format = c.pix_fmt;
-    s.frame->width = c.width;
-    s.frame->height = c.height;
-    // prores_ks writes the colour description of each frame into the frame's own header.
-    s.frame->color_primaries = c.color_primaries;
-    s.frame->color_trc = c.color_trc;
-    s.frame->colorspace = c.colorspace;
-    s.frame->color_range = c.color_range;
-    checkMedia(av_frame_get_buffer(s.frame.get(), 0), "allocate a picture for " + s.quoted);
+        s.frame = allocFrame();
+        s.frame->format = c.pix_fmt;
+        s.frame->width = c.width;
+        s.frame->height = c.height;
+        // prores_ks writes the colour description of each frame into the frame's own header.
+        s.frame->color_primaries = c.color_primaries;
+        s.frame->color_trc = c.color_trc;
+        s.frame->colorspace = c.colorspace;
+        s.frame->color_range = c.color_range;
+        checkMedia(av_frame_get_buffer(s.frame.get(), 0), "allocate a picture for " + s.quoted);
+    }
     s.converted = allocFrame();
     s.packet = allocPacket();
 }
@@ -146,15 +150,25 @@ VideoEncoder::~VideoEncoder() = default;
 VideoEncoder::VideoEncoder(VideoEncoder&&) noexcept = default;
 VideoEncoder& VideoEncoder::operator=(VideoEncoder&&) noexcept = default;
 
+namespace {
+
+std::string sizeText(int width, int height) {
+    return std::to_string(width) + "x" + std::to_string(height);
+}
+
+}  // namespace
+
 void VideoEncoder::append(const QImage& image, std::int64_t index) {
     State& s = *m_state;
-    // The picture buffer has the movie's size.
-    const int width = s.frame->width, height = s.frame->height;
+    const int width = s.codec->width, height = s.codec->height;
     if (image.width() != width || image.height() != height)
-        throw MediaError(AVERROR(EINVAL), "append a " + std::to_string(image.width()) + "x" +
-                                              std::to_string(image.height()) + " picture to " +
-                                              s.quoted + ", which is " + std::to_string(width) +
-                                              "x" + std::to_string(height));
+        throw MediaError(AVERROR(EINVAL), "append a " + sizeText(image.width(), image.height()) +
+                                              " picture to " + s.quoted + ", which is " +
+                                              sizeText(width, height));
+    if (s.pictures) {
+        append(s.pictures->convert(image), index);
+        return;
+    }
     // Both formats are one native-endian 0xAARRGGBB word a pixel, which is what AV_PIX_FMT_RGB32
     // names. A movie has no alpha: premultiplied pixels go in as they are, which
     // shows a translucent pixel over black, as any player would.
@@ -162,22 +176,12 @@ void VideoEncoder::append(const QImage& image, std::int64_t index) {
                                   image.format() == QImage::Format_RGB32
                               ? image
                               : image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-
     // The encoder may still hold the previous picture.
     checkMedia(av_frame_make_writable(s.frame.get()), "allocate a picture for " + s.quoted);
-    AVFrame& f = *s.frame;
-    if (!s.scaler) {
-        // The words are bytes B, G, R, A in memory on the little-endian machines we build for.
-        static_assert(std::endian::native == std::endian::little);
-        bgraToYuv420p(source.constBits(), static_cast<int>(source.bytesPerLine()), f.data[0],
-                      f.linesize[0], f.data[1], f.linesize[1], f.data[2], f.linesize[2], width,
-                      height, YuvMatrix::bt709);
-    } else {
-        const Frame picture =
-            frameOver(const_cast<uint8_t*>(source.constBits()),
-                      static_cast<int>(source.bytesPerLine()), width, height, AV_PIX_FMT_RGB32);
-        scaleFrame(s.scaler.get(), *picture, f);
-    }
+    const Frame picture =
+        frameOver(const_cast<uint8_t*>(source.constBits()), static_cast<int>(source.bytesPerLine()),
+                  width, height, AV_PIX_FMT_RGB32);
+    scaleFrame(s.scaler.get(), *picture, *s.frame);
     s.frame->pts = index;
     checkMedia(avcodec_send_frame(s.codec.get(), s.frame.get()), "encode " + s.quoted);
     s.drain();
@@ -185,13 +189,12 @@ void VideoEncoder::append(const QImage& image, std::int64_t index) {
 
 void VideoEncoder::append(const EncoderPicture& picture, std::int64_t index) {
     State& s = *m_state;
-    const int width = s.frame->width, height = s.frame->height;
-    if (s.codec->pix_fmt != AV_PIX_FMT_YUV420P || picture.width() != width ||
-        picture.height() != height)
-        throw MediaError(AVERROR(EINVAL), "append a " + std::to_string(picture.width()) + "x" +
-                                              std::to_string(picture.height()) +
+    const int width = s.codec->width, height = s.codec->height;
+    if (!s.pictures || picture.width() != width || picture.height() != height)
+        throw MediaError(AVERROR(EINVAL), "append a " +
+                                              sizeText(picture.width(), picture.height()) +
                                               " converted picture to " + s.quoted + ", which is " +
-                                              std::to_string(width) + "x" + std::to_string(height));
+                                              sizeText(width, height));
     // The encoder takes a reference, never changing the shared picture: x264 copies it in.
     checkMedia(av_frame_ref(s.converted.get(), picture.m_frame.get()),
                "refer to a picture for " + s.quoted);

@@ -19,10 +19,10 @@ platform::VideoEncoderSettings smallMovie() {
     return settings;
 }
 
-QImage picture(int w, int h) {
+platform::EncoderPicture picture(int w, int h) {
     QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::darkCyan);
-    return image;
+    return platform::EncoderPictures(w, h).convert(image);
 }
 
 // The encoder's failure happens on its own thread; the caller must still hear of it, at the latest
