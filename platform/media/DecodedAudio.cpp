@@ -98,8 +98,8 @@ class FloatCollector {
     Resampler m_resampler;
 };
 
-// Mixes each decoded frame down to the mean of its channels and appends it. Float frames (what
-// the AAC, MP3 and Vorbis decoders give) are mixed straight from the decoder's planes; other
+// Mixes each decoded frame down to the mean of its channels and appends it. Planar float frames
+// (what the AAC, MP3 and Vorbis decoders give) are mixed straight from the decoder's planes; other
 // formats pass through a converter to planar float into a scratch buffer of one frame.
 class MonoCollector {
   public:
@@ -108,19 +108,10 @@ class MonoCollector {
 
     void append(const AVFrame& frame) {
         if (m_shape.take(frame)) start(frame);
-        if (!m_resampler) {
-            if (m_planar) {
-                mix(reinterpret_cast<const float* const*>(frame.extended_data), 1,
-                    frame.nb_samples);
-            } else {
-                const auto* data = reinterpret_cast<const float*>(frame.extended_data[0]);
-                m_planes.assign(m_channels, nullptr);
-                for (std::size_t c = 0; c < m_channels; ++c) m_planes[c] = data + c;
-                mix(m_planes.data(), m_channels, frame.nb_samples);
-            }
-            return;
-        }
-        convert(frame.extended_data, frame.nb_samples);
+        if (m_resampler)
+            convert(frame.extended_data, frame.nb_samples);
+        else
+            mix(reinterpret_cast<const float* const*>(frame.extended_data), frame.nb_samples);
     }
 
     void finish() {
@@ -133,11 +124,9 @@ class MonoCollector {
         m_share = 1.0f / static_cast<float>(m_channels);
         m_out.channels = 1;
         m_out.sampleRate = frame.sample_rate;
-        m_planar = frame.format == AV_SAMPLE_FMT_FLTP;
-        if (m_planar || frame.format == AV_SAMPLE_FMT_FLT) return;
-        m_planar = true;
-        m_resampler = makeResampler(frame.ch_layout, AV_SAMPLE_FMT_FLTP, frame.sample_rate,
-                                    frame.ch_layout, frame.format, frame.sample_rate);
+        if (frame.format != AV_SAMPLE_FMT_FLTP)
+            m_resampler = makeResampler(frame.ch_layout, AV_SAMPLE_FMT_FLTP, frame.sample_rate,
+                                        frame.ch_layout, frame.format, frame.sample_rate);
     }
 
     void convert(uint8_t* const* in, int count) {
@@ -153,11 +142,11 @@ class MonoCollector {
         const int done = swr_convert(m_resampler.get(), m_scratchPlanes.data(), count,
                                      const_cast<const uint8_t**>(in), in ? count : 0);
         if (done < 0) throw MediaError(done, "convert the samples of " + m_quoted);
-        mix(m_planes.data(), 1, done);
+        mix(m_planes.data(), done);
     }
 
-    // Channel c of frame f at planes[c][f * stride].
-    void mix(const float* const* planes, std::size_t stride, int count) {
+    // Channel c of frame f at planes[c][f].
+    void mix(const float* const* planes, int count) {
         if (count <= 0) return;
         const std::size_t frames = m_out.samples.size();
         checkRoom(frames, count, m_maxFrames, m_quoted);
@@ -165,13 +154,13 @@ class MonoCollector {
         m_out.samples.resize(frames + n);
         float* dst = m_out.samples.data() + frames;
         if (m_channels == 1) {
-            for (std::size_t f = 0; f < n; ++f) dst[f] = planes[0][f * stride];
+            std::copy_n(planes[0], n, dst);
             return;
         }
-        for (std::size_t f = 0; f < n; ++f) dst[f] = planes[0][f * stride] * m_share;
+        for (std::size_t f = 0; f < n; ++f) dst[f] = planes[0][f] * m_share;
         for (std::size_t c = 1; c < m_channels; ++c) {
             const float* src = planes[c];
-            for (std::size_t f = 0; f < n; ++f) dst[f] += src[f * stride] * m_share;
+            for (std::size_t f = 0; f < n; ++f) dst[f] += src[f] * m_share;
         }
     }
 
@@ -182,7 +171,6 @@ class MonoCollector {
     Resampler m_resampler;
     std::size_t m_channels = 0;
     float m_share = 1;
-    bool m_planar = false;
     std::vector<float> m_scratch;
     std::vector<uint8_t*> m_scratchPlanes;  // the scratch buffer's planes, as the converter
     std::vector<const float*> m_planes;     // and as the mixer sees them
