@@ -1,8 +1,8 @@
 #pragma once
 // Pictures converted for an H.264 VideoEncoder ahead of it, on whatever thread made them: YUV
-// 4:2:0 with the BT.709 matrix, exactly as VideoEncoder::append(QImage) converts. The encoder
-// thread is the one thread an export cannot spread, so its conversion moves to the threads that
-// compose; and a picture repeated in the movie is converted once.
+// 4:2:0 with the BT.709 matrix, the one conversion VideoEncoder::append(QImage) uses too. The
+// encoder thread is the one thread an export cannot spread, so its conversion moves to the threads
+// that compose; and a picture repeated in the movie is converted once.
 #include <QImage>
 #include <memory>
 
