@@ -13,6 +13,11 @@ constexpr double kIdleBeforeHide = 1.5;
 constexpr double kHideFade = 0.4;
 constexpr double kRippleLife = 0.45;
 constexpr double kMotionJump = 0.5;
+constexpr double kChipFadeIn = 0.15;
+constexpr double kChipFadeOut = 0.2;
+// A chip starting within this of the previous chip's end continues it: both are output times of
+// the same key press.
+constexpr double kChipJoin = 1e-6;
 
 // The last item in list order whose window holds t, with its fade.
 template <class List, class Window>
@@ -31,6 +36,16 @@ ExportFrameInputs::ExportFrameInputs(const EditPlan& plan, const std::vector<Inp
     : m_autoHide(plan.style.cursorAutoHide),
       m_outputHeight(static_cast<double>(plan.output.height)) {
     m_keystrokes = plan.keystrokes.value_or(std::vector<KeystrokeChip>{});
+    for (std::size_t i = 0; i < m_keystrokes.size(); ++i) {
+        const KeystrokeChip& k = m_keystrokes[i];
+        const bool continues = i > 0 && m_keystrokes[i - 1].tOut <= k.tOut &&
+                               k.tOut <= m_keystrokes[i - 1].tOutEnd + kChipJoin;
+        if (continues)
+            m_chipRuns.back().end = k.tOutEnd;
+        else
+            m_chipRuns.push_back({k.tOut, k.tOutEnd});
+        m_chipRun.push_back(m_chipRuns.size() - 1);
+    }
     m_captions = plan.captions.value_or(std::vector<CaptionChip>{});
     m_chapters = plan.chapters.value_or(std::vector<ChapterMarker>{});
 
@@ -95,13 +110,34 @@ std::optional<FrameCompositor::CursorState> ExportFrameInputs::cursor(double t, 
     return FrameCompositor::CursorState{at->first, at->second, pulse, alpha};
 }
 
+double ExportFrameInputs::ChipRun::alpha(double t) const {
+    return fade((t - start + kChipFadeIn) / kChipFadeIn, (end + kChipFadeOut - t) / kChipFadeOut);
+}
+
 std::optional<FrameCompositor::Label> ExportFrameInputs::keystroke(double t) const {
-    return lastShown(m_keystrokes, t,
-                     [](const KeystrokeChip& k, double now) -> std::optional<FrameCompositor::Label> {
-                         if (!(k.tOut - 0.15 <= now && now <= k.tOutEnd + 0.2)) return std::nullopt;
-                         return FrameCompositor::Label{
-                             k.label, fade((now - k.tOut + 0.15) / 0.15, (k.tOutEnd + 0.2 - now) / 0.2)};
-                     });
+    // The last chip in list order shown at t: each key's chip until the next key's, the run's first
+    // from its fade-in on, its last until it has faded out.
+    std::optional<std::size_t> shown;
+    for (std::size_t i = m_keystrokes.size(); i-- > 0;) {
+        const KeystrokeChip& k = m_keystrokes[i];
+        const ChipRun& run = m_chipRuns[m_chipRun[i]];
+        const bool first = i == 0 || m_chipRun[i - 1] != m_chipRun[i];
+        const bool last = i + 1 == m_keystrokes.size() || m_chipRun[i + 1] != m_chipRun[i];
+        const double from = first ? run.start - kChipFadeIn : k.tOut;
+        const double to = last ? run.end + kChipFadeOut : k.tOutEnd;
+        if (from <= t && t <= to) {
+            shown = i;
+            break;
+        }
+    }
+    if (!shown) return std::nullopt;
+    // A run that starts while the previous one is still fading out takes over at its opacity
+    // rather than dropping to nothing first.
+    double alpha = 0;
+    for (const ChipRun& run : m_chipRuns)
+        if (run.start - kChipFadeIn <= t && t <= run.end + kChipFadeOut)
+            alpha = std::max(alpha, run.alpha(t));
+    return FrameCompositor::Label{m_keystrokes[*shown].label, alpha};
 }
 
 std::optional<FrameCompositor::Label> ExportFrameInputs::caption(double t) const {

@@ -47,7 +47,16 @@ private:
         double tOut;
         Vec2 pos;
     };
+    // Chips that follow one another without a gap (the keys of one typing run) show as one chip
+    // growing: it fades in before the run's first key and out after its last chip ends.
+    struct ChipRun {
+        double start;  // tOut of the run's first chip
+        double end;    // tOutEnd of its last chip
+        double alpha(double t) const;
+    };
     std::vector<KeystrokeChip> m_keystrokes;
+    std::vector<std::size_t> m_chipRun;  // the run of each chip, by index
+    std::vector<ChipRun> m_chipRuns;
     std::vector<CaptionChip> m_captions;
     std::vector<ChapterMarker> m_chapters;
     bool m_autoHide;
