@@ -166,9 +166,8 @@ void FrameCompositor::drawLabels(QPainter& p, const Overlays& overlays) {
     if (overlays.caption && overlays.caption->alpha > kVisibleAlpha) {
         const QImage& caption = captionImage(overlays.caption->text);
         setFade(p, overlays.caption->alpha);
-        // Above the chip whenever a chip is passed, visible or not, so captions do not jump.
-        p.drawImage(OverlayGeometry::caption(QSizeF(caption.size()), m_outW, m_outH,
-                                             overlays.keystroke.has_value()),
+        const double chipAlpha = overlays.keystroke ? overlays.keystroke->alpha : 0;
+        p.drawImage(OverlayGeometry::caption(QSizeF(caption.size()), m_outW, m_outH, chipAlpha),
                     caption);
     }
     if (overlays.chapter && overlays.chapter->alpha > kVisibleAlpha) {

@@ -51,8 +51,10 @@ QPointF chip(QSizeF size, double outW, double outH) {
     return {(outW - size.width()) / 2, outH - 0.055 * outH - size.height()};
 }
 
-QPointF caption(QSizeF size, double outW, double outH, bool withChip) {
-    const double lift = withChip ? 0.125 : 0.055;
+QPointF caption(QSizeF size, double outW, double outH, double chipAlpha) {
+    // Lifted with the chip's own fade, so the caption glides out of its way instead of jumping
+    // 7 % of the height in one frame when a chip comes or goes.
+    const double lift = 0.055 + 0.07 * std::clamp(chipAlpha, 0.0, 1.0);
     return {(outW - size.width()) / 2, outH - lift * outH - size.height()};
 }
 

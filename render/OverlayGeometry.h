@@ -23,9 +23,10 @@ QRectF pointerDot(QPointF at, double outH, double zoom, double cursorScale, doub
 QRectF bubble(const WebcamPlan& plan, double outW, double outH);
 double bubbleCornerRadius(const WebcamPlan& plan, double outH);
 
-// Top-left corners of the three labels of sizes given.
+// Top-left corners of the three labels of sizes given. The caption rises above the keystroke chip
+// as the chip fades in (`chipAlpha` its opacity, 0 without a chip) and settles as it fades out.
 QPointF chip(QSizeF size, double outW, double outH);
-QPointF caption(QSizeF size, double outW, double outH, bool withChip);
+QPointF caption(QSizeF size, double outW, double outH, double chipAlpha);
 QPointF chapter(QSizeF size, double outW, double outH);
 
 }  // namespace mirvo::OverlayGeometry

@@ -80,8 +80,16 @@ TEST(OverlayGeometry, WebcamBubbleCorners) {
 TEST(OverlayGeometry, LabelPlaces) {
     const QSizeF label(300, 80);
     EXPECT_EQ(G::chip(label, 1920, 1080), QPointF(810, 1080 - 59.4 - 80));
-    EXPECT_EQ(G::caption(label, 1920, 1080, false), QPointF(810, 1080 - 59.4 - 80));
-    EXPECT_EQ(G::caption(label, 1920, 1080, true), QPointF(810, 1080 - 135.0 - 80));
+    // The caption rises with the chip's opacity, from 5.5 % to 12.5 % of the height.
+    struct Lift {
+        double chipAlpha, bottom;
+    };
+    for (const Lift& l :
+         {Lift{0, 59.4}, Lift{0.5, 97.2}, Lift{1, 135}, Lift{1.4, 135}, Lift{-0.2, 59.4}}) {
+        const QPointF caption = G::caption(label, 1920, 1080, l.chipAlpha);
+        EXPECT_NEAR(caption.x(), 810, 1e-9);
+        EXPECT_NEAR(1080 - (caption.y() + 80), l.bottom, 1e-9) << l.chipAlpha;
+    }
     // A chapter title 80 pixels tall: its bottom edge 951.4 pixels above the canvas bottom.
     const QPointF chapter = G::chapter(label, 1920, 1080);
     EXPECT_NEAR(1080 - (chapter.y() + 80), 951.4, 1e-9);
