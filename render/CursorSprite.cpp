@@ -13,6 +13,8 @@ namespace {
 // The pointers are designed in points and drawn at 8x, so that scaling down to any output stays
 // sharp.
 constexpr double kScale = 8;
+// The width of the click ring's dark rim on each side of its white line, in the ring's pixels.
+constexpr double kRingRim = 6;
 
 // A transparent bitmap to draw on. Should the allocation fail, the sprite stays a null image,
 // which every caller draws as nothing: a missing pointer beats a failed export.
@@ -91,11 +93,16 @@ QImage makeRing() {
     if (image.isNull()) return image;
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(Qt::white, 28));
     painter.setBrush(Qt::NoBrush);
-    // Centre line at 24 px from the border, half of the 28 px line outside it: the outer edge sits
-    // 10 px inside the border, so the ring is never clipped.
-    painter.drawEllipse(QRectF(24, 24, 464, 464));
+    // Centre line at 24 px from the border, half of the 28 px line outside it: the white's outer
+    // edge sits 10 px inside the border. A white ring alone vanishes on the white pages and fields
+    // most clicks land on, so a thin translucent dark rim edges it on both sides; on dark and
+    // saturated pictures the rim hardly shows. It stays 4 px inside the border: never clipped.
+    const QRectF circle(24, 24, 464, 464);
+    painter.setPen(QPen(QColor(0, 0, 0, 153), 28 + 2 * kRingRim));
+    painter.drawEllipse(circle);
+    painter.setPen(QPen(Qt::white, 28));
+    painter.drawEllipse(circle);
     return image;
 }
 

@@ -12,7 +12,7 @@ namespace mirvo::CursorSprite {
 const QImage& arrow();         // 192 x 288
 const QImage& iBeam();         // 160 x 288
 const QImage& pointingHand();  // 208 x 288
-const QImage& ring();          // 512 x 512
+const QImage& ring();          // 512 x 512, white with a thin translucent dark rim
 
 // "iBeam" and "pointingHand" (exact, case-sensitive) give those sprites; anything else the arrow.
 const QImage& image(std::string_view kind);

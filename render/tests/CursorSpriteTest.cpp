@@ -104,18 +104,25 @@ TEST(CursorSprite, ArrowIsBlackWithAWhiteBorder) {
     }
 }
 
-TEST(CursorSprite, RingStaysTenPixelsInsideItsBorder) {
+TEST(CursorSprite, RingIsWhiteWithAThinDarkRimInsideItsBorder) {
     const QImage& ring = CursorSprite::ring();
     for (int i = 0; i < 512; ++i)
-        for (int d = 0; d < 10; ++d)
+        for (int d = 0; d < 3; ++d)
             for (const QPoint p :
                  {QPoint(i, d), QPoint(i, 511 - d), QPoint(d, i), QPoint(511 - d, i)})
                 ASSERT_EQ(qAlpha(ring.pixel(p)), 0) << p.x() << ", " << p.y();
-    // The line spans 10 to 38 pixels from the border; inside it the ring is empty.
+    // The white line spans 10 to 38 pixels from the border, with a translucent dark rim 6 pixels
+    // wide on either side; inside it the ring is empty.
     for (const QPoint p : {QPoint(256, 12), QPoint(256, 24), QPoint(256, 36), QPoint(12, 256),
                            QPoint(499, 256), QPoint(256, 499)})
         EXPECT_EQ(shadeOf(ring, p), Shade::white);
-    EXPECT_EQ(shadeOf(ring, QPoint(256, 40)), Shade::transparent);
+    for (const QPoint p : {QPoint(256, 6), QPoint(256, 42), QPoint(6, 256), QPoint(469, 256)}) {
+        const QRgb c = ring.pixel(p);
+        EXPECT_GT(qAlpha(c), 100) << p.x() << ", " << p.y();
+        EXPECT_LT(qAlpha(c), 200) << p.x() << ", " << p.y();
+        EXPECT_EQ(qRed(c) + qGreen(c) + qBlue(c), 0) << p.x() << ", " << p.y();
+    }
+    EXPECT_EQ(shadeOf(ring, QPoint(256, 46)), Shade::transparent);
     EXPECT_EQ(shadeOf(ring, QPoint(256, 256)), Shade::transparent);
 }
 
