@@ -174,8 +174,8 @@ QImage textCardImage(const TextCard& card, double outW, double outH, bool backgr
         const QPointF baseline(x, top + l.ascent);
         p.setFont(l.isTitle ? titleFont : subtitleFont);
         p.setPen(l.isTitle ? textColor : subtitleColor);
-        if (l.isTitle && d.decoration == Decoration::glow)
-            drawGlow(p, image.size(), titleFont, baseline, l.text, accent, 0.55 * T);
+        const bool glowing = l.isTitle && d.decoration == Decoration::glow;
+        if (glowing) drawGlow(p, image.size(), titleFont, baseline, l.text, accent, 0.55 * T);
         if (i == 0 && prompt) {
             // QString::mid counts UTF-16 units and stops at the end: the mark and the space are
             // one unit each, and a first line holding the mark alone leaves nothing after it.
@@ -188,6 +188,9 @@ QImage textCardImage(const TextCard& card, double outW, double outH, bool backgr
                        l.text.mid(kPrompt.size()));
         } else {
             p.drawText(baseline, l.text);
+            // A glowing line is the line laid down with its halo and then once more plainly over
+            // it: two layers of text, whose antialiased edges fill in a little.
+            if (glowing) p.drawText(baseline, l.text);
         }
         if (l.isTitle && d.decoration == Decoration::barUnder && l.gapAfter > 0.3 * T) {
             const double barW = std::max(0.38 * l.w, 2.2 * T);

@@ -298,6 +298,41 @@ TEST(TextCards, LightBackground) {
     }
 }
 
+// The glow title is the line drawn with its halo and then drawn again over it: its ink is that of
+// the line laid down twice, whose antialiased edges are fuller than one layer's.
+TEST(TextCards, GlowTitleInkIsTwoLayersOfText) {
+    // A black glow under white text leaves the red channel to the text alone: its coverage.
+    const std::string title = "Shipping it";
+    const QImage card =
+        TextCards::textCardImage(cardOf("glow", title, {}, "#000000"), kW, kH, false);
+    const TitleStyle& glow = kTitleStyles[5];
+    ASSERT_STREQ(glow.design, "glow");
+    QFont font = Fonts::font(glow.face, kT, QFont::Bold);
+    font.setLetterSpacing(QFont::AbsoluteSpacing, glow.kerning * kT);
+    const QFontMetricsF m = Fonts::metrics(font);
+    const QString text = QString::fromStdString(title);
+    const QPointF baseline((card.width() - m.horizontalAdvance(text)) / 2, 0.6 * kT + m.ascent());
+    const auto ink = [](const QImage& image) {
+        double sum = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) sum += qRed(pixelAt(image, x, y));
+        return sum;
+    };
+    const auto layers = [&](int count) {
+        QImage image(card.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter p(&image);
+        p.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
+        p.setFont(font);
+        p.setPen(Qt::white);
+        for (int i = 0; i < count; ++i) p.drawText(baseline, text);
+        return image;
+    };
+    const double drawn = ink(card), once = ink(layers(1)), twice = ink(layers(2));
+    ASSERT_GT(twice, once * 1.02);  // the second layer shows at this size
+    EXPECT_NEAR(drawn / twice, 1, 0.002);
+}
+
 // The frame the card preview shows at the middle of a card: the block over a plain background.
 QImage cardFrame(const TextCard& card, QColor background, bool light) {
     QImage frame(int(kW), int(kH), QImage::Format_ARGB32_Premultiplied);
