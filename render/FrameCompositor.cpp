@@ -189,6 +189,17 @@ QImage FrameCompositor::takeBuffer() {
                          QImage::Format_ARGB32_Premultiplied);
 }
 
+// The radius of the card's corners. Zoomed past the canvas on both axes, the card is clamped
+// against the canvas edges, where a rounded corner would leave a notch of background in the
+// canvas corner: the corners square off as the card outgrows the canvas by one radius. A card
+// filling the canvas exactly keeps its rounded corners.
+double FrameCompositor::cornerRadius(const Card& card) const {
+    const double r = std::max(m_style.cornerRadius, 0.0);
+    const double overflow = std::min(card.w - m_outW, card.h - m_outH);
+    if (!(overflow > 0) || !(r > 0)) return r;
+    return r * std::max(0.0, 1 - overflow / r);
+}
+
 // Whether the card reaches past every edge of the canvas; with `cornersToo`, also with its rounded
 // corners out of view, as usually when zoomed in.
 bool FrameCompositor::coversCanvas(const Card& card, bool cornersToo) const {
@@ -196,7 +207,7 @@ bool FrameCompositor::coversCanvas(const Card& card, bool cornersToo) const {
     const double right = left + card.w, bottom = top + card.h;
     const bool covers = left <= 0 && top <= 0 && right >= m_outW && bottom >= m_outH;
     if (!covers || !cornersToo) return covers;
-    const double r = std::max(m_style.cornerRadius, 0.0);
+    const double r = cornerRadius(card);
     return (left + r <= 0 || top + r <= 0) && (right - r >= m_outW || top + r <= 0) &&
            (left + r <= 0 || bottom - r >= m_outH) && (right - r >= m_outW || bottom - r >= m_outH);
 }
@@ -205,7 +216,7 @@ bool FrameCompositor::coversCanvas(const Card& card, bool cornersToo) const {
 // antialiased edges.
 QRegion FrameCompositor::insideOf(const Card& card, const QRect& canvas) const {
     const QRectF rect(card.origin.x, card.origin.y, card.w, card.h);
-    const double r = std::max(m_style.cornerRadius, 0.0) + 1;
+    const double r = cornerRadius(card) + 1;
     QRegion inside;
     inside += pixelsWithin(rect.adjusted(1, r, -1, -r));
     inside += pixelsWithin(rect.adjusted(r, 1, -r, -1));
@@ -218,6 +229,7 @@ void FrameCompositor::drawFrame(QImage& canvas, const QImage& source, const Card
     const QRect visible = rect.toAlignedRect().intersected(canvas.rect());
     if (visible.isEmpty()) return;
     const bool blurs = m_style.motionBlur && motion;
+    const double radius = cornerRadius(card);
     const QTransform toCanvas(card.scale, 0, 0, card.scale, card.origin.x, card.origin.y);
 
     // Covering the canvas, the recording is drawn straight onto it, pixel for pixel the same.
@@ -245,7 +257,7 @@ void FrameCompositor::drawFrame(QImage& canvas, const QImage& source, const Card
         p.setClipRegion(rim);
         p.setBrush(QBrush(m_layer));
         p.setBrushOrigin(visible.topLeft());
-        p.drawRoundedRect(rect, m_style.cornerRadius, m_style.cornerRadius);
+        p.drawRoundedRect(rect, radius, radius);
         return;
     }
 
@@ -274,7 +286,7 @@ void FrameCompositor::drawFrame(QImage& canvas, const QImage& source, const Card
     p.setPen(Qt::NoPen);
     p.setBrush(QBrush(m_layer));
     p.setBrushOrigin(visible.topLeft());
-    p.drawRoundedRect(rect, m_style.cornerRadius, m_style.cornerRadius);
+    p.drawRoundedRect(rect, radius, radius);
 }
 
 QImage FrameCompositor::compose(const QImage& source, const CameraRig::State& camera,

@@ -102,6 +102,7 @@ class FrameCompositor {
     struct ShadowPatch;
 
     QImage takeBuffer();
+    double cornerRadius(const Card& card) const;
     bool coversCanvas(const Card& card, bool cornersToo) const;
     QRegion insideOf(const Card& card, const QRect& canvas) const;
     void drawShadow(QImage& canvas, const QRectF& cardRect);

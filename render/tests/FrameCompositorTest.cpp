@@ -143,6 +143,39 @@ TEST(FrameCompositor, RoundedCornersShowTheBackground) {
     EXPECT_EQ(edge, QColor(Qt::red));
 }
 
+// Zoomed in and clamped against the canvas edges, the card covers the canvas corners: its rounded
+// corner there would leave a notch of background. Filling the canvas exactly, it keeps them.
+TEST(FrameCompositor, ZoomedCardLeavesNoNotchInTheCanvasCorner) {
+    StyleSpec style = plainStyle("#0000FF");
+    style.shadowOpacity = 0;
+    style.cornerRadius = 30;
+    struct Case {
+        const char* what;
+        bool fills, blurred;
+        Vec2 centre;
+        double zoom;
+        QPoint corner;
+        QColor expected;
+    };
+    const Case cases[] = {
+        {"zoomed to the top left", false, false, {0, 0}, 2, {0, 0}, Qt::red},
+        {"zoomed to the bottom right", false, false, {320, 180}, 2, {639, 359}, Qt::red},
+        {"zoomed to the top right, blurred", false, true, {320, 0}, 1.6, {639, 0}, Qt::red},
+        {"filling the canvas exactly", true, false, {160, 90}, 1, {0, 0}, Qt::blue},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        StyleSpec s = style;
+        s.fillsCanvas = k.fills;
+        s.motionBlur = k.blurred;
+        FrameCompositor c({640, 360, 30}, s, {320, 180});
+        std::optional<FrameCompositor::Motion> motion;
+        if (k.blurred) motion = FrameCompositor::Motion{4, 0, 0};
+        const QImage frame = c.compose(solid(320, 180, Qt::red), {k.centre, k.zoom}, {}, motion);
+        EXPECT_EQ(frame.pixelColor(k.corner).name(), k.expected.name());
+    }
+}
+
 TEST(FrameCompositor, MotionBlurThresholds) {
     const QImage source = recording(640, 360);
     StyleSpec style = plainStyle();
