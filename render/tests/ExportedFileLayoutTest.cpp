@@ -1,7 +1,8 @@
-// The finished files as a player meets them, read from the files' own bytes: where an MPEG-4
-// movie keeps its index.
+// The finished files as a player meets them: where an MPEG-4 movie keeps its index, and how long
+// a GIF's frames are shown, read from the files' own bytes.
 #include <gtest/gtest.h>
 
+#include <QColor>
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
@@ -14,6 +15,9 @@
 
 #include "core/tests/TempDir.h"
 #include "fixtures/SyntheticBundle.h"
+#include "platform/tests/GifBlocks.h"
+#include "platform/tests/SolidMovie.h"
+#include "render/GIFExporter.h"
 #include "render/OfflineExporter.h"
 
 namespace {
@@ -89,6 +93,35 @@ TEST(ExportedMovie, KeepsItsIndexAheadOfItsMediaWithAndWithoutSound) {
         ASSERT_GE(moov, 0);
         ASSERT_GE(mdat, 0);
         EXPECT_LT(moov, mdat);
+    }
+}
+
+TEST(ExportedGif, DelaysAddUpToTheClipsLength) {
+    // Ten seconds of a 60 fps movie whose frames all differ; with every delay rounded alike, it
+    // played for 9.6 s at 12 fps and for 10.5 s at 15 fps.
+    TempDir dir;
+    const auto video = dir.path() / "clip.mp4";
+    platform::VideoEncoderSettings settings;
+    settings.width = 32;
+    settings.height = 18;
+    settings.fps = 60;
+    settings.bitRate = 200000;
+    std::vector<mirvo::testing::SolidFrame> frames;
+    for (int i = 0; i < 600; ++i) frames.push_back({QColor::fromHsv((i * 37) % 360, 200, 220), i});
+    mirvo::testing::writeSolidMovie(video, settings, frames);
+
+    struct Case {
+        double fps;
+        std::size_t frames;
+    };
+    for (const Case c : {Case{12, 120}, Case{15, 150}, Case{24, 240}}) {
+        SCOPED_TRACE(c.fps);
+        const auto gif = dir.path() / "clip.gif";
+        GIFExporter::exportGif(video, gif, c.fps, 960);
+
+        const std::vector<int> delays = mirvo::testing::gifFrameDelays(gif);
+        ASSERT_EQ(delays.size(), c.frames);
+        EXPECT_NEAR(std::accumulate(delays.begin(), delays.end(), 0), 1000, 1);
     }
 }
 
