@@ -151,9 +151,16 @@ CameraPath buildCamera(const std::vector<Moment>& moments, const RemapCurve& rem
     keys = std::move(withReturns);
 
     const double duration = remap.outputDuration();
-    if (duration - lastMomentEnd > kTailQuiet && stillZoomed)
-        keys.push_back(
-            {std::min(lastMomentEnd + kTailDelay, duration - kTailBeforeEnd), wideCentre, 1.0});
+    if (duration - lastMomentEnd > kTailQuiet && stillZoomed) {
+        // In a take shorter than the lead-out, or whose last zoom comes within it, the time
+        // before the end would fall before the zoom it undoes (even before the start): the
+        // return then comes with that zoom's key, and, added last, wins over it, so the take
+        // still ends wide.
+        double latest = 0;
+        for (const CameraKeyframe& k : keys) latest = std::max(latest, k.tOut);
+        const double tail = std::min(lastMomentEnd + kTailDelay, duration - kTailBeforeEnd);
+        keys.push_back({std::max(tail, latest), wideCentre, 1.0});
+    }
 
     std::stable_sort(keys.begin(), keys.end(), [](const CameraKeyframe& a, const CameraKeyframe& b) {
         return a.tOut < b.tOut;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "Scenario.h"
 #include "planner/EditPlanner.h"
 
@@ -163,6 +165,46 @@ TEST(Camera, TailReturnsToWideBeforeTheEnd) {
     expectKeys(camera({click(2, {300, 300})}, 3.3).keyframes, {{0, 1}, {1.65, 1.35}, {2.5, 1}});
     // Less than 0.6 s of quiet after the last moment: no tail.
     expectKeys(camera({click(2, {300, 300})}, 2.6).keyframes, {{0, 1}, {1.65, 1.35}});
+}
+
+TEST(Camera, ATakeTooShortForTheTailStillEndsWideWithItsKeysInOrder) {
+    PlanConfig noLead;
+    noLead.cameraLead = 0;
+    struct Case {
+        const char* what;
+        double click;
+        double duration;
+        PlanConfig config;
+        std::vector<Key> keys;
+    };
+    const Case cases[] = {
+        {"0.73 s: the tail would come 0.07 s before the start",
+         0,
+         0.73,
+         {},
+         {{0, 1}, {0, 1.35}, {0, 1}}},
+        {"0.75 s", 0, 0.75, {}, {{0, 1}, {0, 1.35}, {0, 1}}},
+        {"0.79 s", 0, 0.79, {}, {{0, 1}, {0, 1.35}, {0, 1}}},
+        {"0.8 s: the tail at the start, as before", 0, 0.8, {}, {{0, 1}, {0, 1.35}, {0, 1}}},
+        {"1 s: 0.8 s before the end", 0, 1, {}, {{0, 1}, {0, 1.35}, {0.2, 1}}},
+        {"1.5 s: 0.5 s after the click", 0, 1.5, {}, {{0, 1}, {0, 1.35}, {0.62, 1}}},
+        {"no lead: a zoom 0.75 s before the end",
+         4.25,
+         5,
+         noLead,
+         {{0, 1}, {4.25, 1.35}, {4.25, 1}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto keys = camera({click(c.click, {300, 300})}, c.duration, c.config).keyframes;
+        expectKeys(keys, c.keys);
+        EXPECT_TRUE(std::is_sorted(keys.begin(), keys.end(),
+                                   [](const auto& a, const auto& b) { return a.tOut < b.tOut; }));
+        EXPECT_GE(keys.front().tOut, 0);
+        // The key in force at the end, the last one at or before it, is wide.
+        EXPECT_EQ(keys.back().zoom, 1.0);
+        EXPECT_EQ(keys.back().center, kWide);
+    }
 }
 
 TEST(Camera, FocusMomentsListEveryZoomableMoment) {

@@ -60,7 +60,8 @@ void checkInvariants(const EditPlan& plan, const EditPlanner::Inputs& in) {
     };
     ASSERT_FALSE(plan.camera.empty());
     EXPECT_EQ(plan.camera.front().tOut, 0);
-    if (end >= 0.8) sortedWithin(plan.camera, [](const CameraKeyframe& k) { return k.tOut; }, "camera");
+    sortedWithin(
+        plan.camera, [](const CameraKeyframe& k) { return k.tOut; }, "camera");
     sortedWithin(plan.sfx, [](const SFXCue& c) { return c.tOut; }, "sfx");
     if (plan.captions)
         sortedWithin(*plan.captions, [](const CaptionChip& c) { return c.tOut; }, "captions");
@@ -128,6 +129,19 @@ TEST(EditPlanner, ClickOnAButton) {
     for (const CursorSample& c : plan.cursor) {
         const bool nearClick = c.t >= 3 - 0.15 && c.t <= 3 + 0.4;
         EXPECT_EQ(c.style, nearClick ? "pointingHand" : "arrow") << c.t;
+    }
+}
+
+TEST(EditPlanner, AClickInATakeShorterThanTheLeadOutStillEndsWide) {
+    for (const double duration : {0.75, 0.79, 1.0}) {
+        SCOPED_TRACE(duration);
+        Session s;
+        s.click(0, {960, 516}, ax("AXButton", {900, 500, 120, 32}, "Save"));
+        const EditPlan plan = planChecked(inputs(s, duration));
+        ASSERT_GE(plan.camera.size(), 2u);
+        EXPECT_EQ(plan.camera[1].zoom, 1.9);
+        EXPECT_EQ(plan.camera.back().zoom, 1.0);
+        EXPECT_EQ(plan.camera.back().center, kWide);
     }
 }
 

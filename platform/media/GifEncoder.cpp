@@ -26,6 +26,8 @@ namespace {
 // the difference between its packet time and the next one's in this base; the last frame's
 // comes from its "final_delay" option. Every time here is counted in it.
 constexpr AVRational kCentiseconds{1, 100};
+// The longest delay a GIF holds: two bytes of hundredths.
+constexpr std::int64_t kLongestDelay = 65535;
 
 const AVFilter* filterNamed(const char* name) {
     const AVFilter* filter = avfilter_get_by_name(name);
@@ -87,7 +89,7 @@ struct GifEncoder::State {
 
     std::filesystem::path file;
     std::string quoted;
-    int delay = 1;
+    double fps = 1;
     QSize size;
     Stage stage = Stage::palette;
     std::int64_t pictures = 0;  // pushed into the current pass
@@ -102,6 +104,21 @@ struct GifEncoder::State {
     OutputFormat output;
     AVStream* stream = nullptr;
     Packet packet = allocPacket();
+
+    // The hundredth at which frame `index` starts: its exact time rounded, so that the delays
+    // take turns at rounding up and down and add up to the clip's length (at 15 fps: 7, 6, 7,
+    // ...) instead of each being rounded alike and the error growing with every frame. Every
+    // delay is at least one hundredth and at most the longest a GIF holds.
+    std::int64_t startOf(std::int64_t index) const {
+        const double period = 100 / fps;
+        if (period <= 1) return index;
+        if (period >= static_cast<double>(kLongestDelay)) return index * kLongestDelay;
+        return std::llround(100 * static_cast<double>(index) / fps);
+    }
+
+    int delayOf(std::int64_t index) const {
+        return static_cast<int>(startOf(index + 1) - startOf(index));
+    }
 
     void require(Stage wanted, const char* call) const {
         if (stage != wanted)
@@ -124,7 +141,7 @@ struct GifEncoder::State {
     // Pushing without pulling would queue every picture inside the graph; each push is followed
     // by taking all that the graph can give.
     void push(const QImage& picture, const std::string& context) {
-        Frame frame = frameOver(picture, pictures * delay);
+        Frame frame = frameOver(picture, startOf(pictures));
         checkMedia(av_buffersrc_add_frame(source, frame.get()), context);
         ++pictures;
     }
@@ -190,15 +207,13 @@ struct GifEncoder::State {
         stream->time_base = kCentiseconds;
         // Loop count 0 is "for ever" in the application extension the muxer writes.
         checkMedia(av_opt_set_int(output->priv_data, "loop", 0, 0), "set the loop of " + quoted);
-        checkMedia(av_opt_set_int(output->priv_data, "final_delay", delay, 0),
-                   "set the last delay of " + quoted);
         checkMedia(avformat_write_header(output.get(), nullptr), "write " + quoted);
     }
 
-    // Encodes the frames the graph gives, each `delay` after the one before.
+    // Encodes the frames the graph gives, each at its own start.
     void encodeFiltered(const std::string& context) {
         while (pull(context)) {
-            filtered->pts = written * delay;
+            filtered->pts = startOf(written);
             ++written;
             const int rc = avcodec_send_frame(encoder.get(), filtered.get());
             av_frame_unref(filtered.get());
@@ -216,7 +231,7 @@ GifEncoder::GifEncoder(const std::filesystem::path& file, double fps)
         throw std::invalid_argument("GifEncoder: frame rate " + std::to_string(fps));
     m_state->file = file;
     m_state->quoted = quotedPath(file);
-    m_state->delay = static_cast<int>(std::clamp(std::lround(100 / fps), 1L, 65535L));
+    m_state->fps = fps;
 }
 
 GifEncoder::~GifEncoder() = default;
@@ -265,6 +280,10 @@ void GifEncoder::finish() {
     s.encodeFiltered(context);
     checkMedia(avcodec_send_frame(s.encoder.get(), nullptr), "encode " + s.quoted);
     s.writePackets();
+    // The muxer reads the last frame's delay only now, when it writes that frame.
+    checkMedia(av_opt_set_int(s.output->priv_data, "final_delay",
+                              s.delayOf(std::max<std::int64_t>(s.written - 1, 0)), 0),
+               "set the last delay of " + s.quoted);
     checkMedia(av_write_trailer(s.output.get()), "write " + s.quoted);
     // Closing flushes the last bytes, where a full disk shows.
     checkMedia(avio_closep(&s.output->pb), "write " + s.quoted);
@@ -278,8 +297,8 @@ QSize GifEncoder::size() const {
     return m_state->size;
 }
 
-int GifEncoder::frameDelay() const {
-    return m_state->delay;
+int GifEncoder::frameDelay(std::int64_t index) const {
+    return m_state->delayOf(index);
 }
 
 }  // namespace mirvo::platform

@@ -4,6 +4,7 @@
 // that palette (with error-diffusion dithering) and writes it as the next frame. The first
 // picture fixes the GIF's size; every later picture must have it. One thread at a time.
 #include <QImage>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 
@@ -11,9 +12,11 @@ namespace mirvo::platform {
 
 class GifEncoder {
   public:
-    // Every frame is shown for 1 / fps seconds, rounded to the nearest hundredth (GIF delays are
-    // whole hundredths of a second: at 12 fps that is 0.08 s) and at least one hundredth.
-    // Nothing is written before beginFrames(). Throws std::invalid_argument unless fps > 0.
+    // Frame i is shown from i / fps seconds on, rounded to the nearest hundredth (GIF delays are
+    // whole hundredths of a second: at 12 fps the delays run 0.08, 0.09, 0.08, 0.08, 0.09 s, ...
+    // and n frames last n / fps seconds within half a hundredth); every frame for at least one
+    // hundredth. Nothing is written before beginFrames(). Throws std::invalid_argument unless
+    // fps > 0.
     GifEncoder(const std::filesystem::path& file, double fps);
     ~GifEncoder();
     GifEncoder(GifEncoder&&) noexcept;
@@ -33,8 +36,8 @@ class GifEncoder {
 
     // The GIF's size: that of the first picture, empty before it.
     QSize size() const;
-    // How long each frame is shown, in hundredths of a second.
-    int frameDelay() const;
+    // How long frame `index` (counted from 0) is shown, in hundredths of a second.
+    int frameDelay(std::int64_t index) const;
 
   private:
     struct State;

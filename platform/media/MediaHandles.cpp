@@ -15,6 +15,7 @@ extern "C" {
 }
 
 #include <mutex>
+#include <string_view>
 
 namespace mirvo::platform {
 
@@ -92,6 +93,12 @@ OutputFormat openOutputFormat(const std::filesystem::path& file, const char* for
     checkMedia(avformat_alloc_output_context2(&raw, nullptr, formatName, url.c_str()),
                "choose a container for " + quoted);
     OutputFormat output(raw);
+    // With the index behind the media data, as the muxer has it by default, a browser or a chat
+    // app must fetch the whole movie before it can start playing it. Moving the index to the
+    // front costs one more pass over the file when it is finished.
+    if (std::string_view(formatName) == "mp4")
+        checkMedia(av_opt_set(output->priv_data, "movflags", "+faststart", 0),
+                   "put the index first in " + quoted);
     if (!(output->oformat->flags & AVFMT_NOFILE))
         checkMedia(avio_open(&output->pb, url.c_str(), AVIO_FLAG_WRITE), "create " + quoted);
     return output;

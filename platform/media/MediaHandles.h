@@ -60,7 +60,8 @@ using FilterGraph = std::unique_ptr<AVFilterGraph, FilterGraphFree>;
 // A media file opened for reading with its streams probed. Errors name the file.
 InputFormat openInputFormat(const std::filesystem::path& file);
 // A muxer of the named container (an FFmpeg short name such as "mp4" or "ipod") writing to a new
-// file, replacing one there. Errors name the file.
+// file, replacing one there. An "mp4" file gets its index (moov) ahead of its media data when the
+// trailer is written. Errors name the file.
 OutputFormat openOutputFormat(const std::filesystem::path& file, const char* formatName);
 CodecContext allocCodecContext(const AVCodec* codec);
 Frame allocFrame();

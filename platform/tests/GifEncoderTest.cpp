@@ -10,6 +10,7 @@
 
 #include "core/tests/TempDir.h"
 #include "platform/media/MediaError.h"
+#include "platform/tests/GifBlocks.h"
 #include "platform/tests/GifProbe.h"
 
 namespace {
@@ -63,14 +64,14 @@ TEST(GifEncoder, FramesComeBackInOrderWithTheirSizeDelayAndEndlessLoop) {
         QSize size;
         double fps;
         int frames;
-        int delay;  // hundredths of a second: 1 / fps, rounded
+        std::vector<int> delays;  // hundredths of a second: frame i starts at i / fps, rounded
         QImage::Format format;
     };
     const Case cases[] = {
-        {{64, 36}, 12, 5, 8, QImage::Format_ARGB32_Premultiplied},
-        {{33, 17}, 15, 3, 7, QImage::Format_RGB32},
-        {{48, 48}, 25, 1, 4, QImage::Format_ARGB32},
-        {{20, 10}, 7, 2, 14, QImage::Format_RGB888},
+        {{64, 36}, 12, 5, {8, 9, 8, 8, 9}, QImage::Format_ARGB32_Premultiplied},
+        {{33, 17}, 15, 3, {7, 6, 7}, QImage::Format_RGB32},
+        {{48, 48}, 25, 1, {4}, QImage::Format_ARGB32},
+        {{20, 10}, 7, 2, {14, 15}, QImage::Format_RGB888},
     };
     TempDir dir;
     for (const Case& c : cases) {
@@ -81,12 +82,13 @@ TEST(GifEncoder, FramesComeBackInOrderWithTheirSizeDelayAndEndlessLoop) {
         GifEncoder gif(file, c.fps);
         writeGif(gif, pictures);
         EXPECT_EQ(gif.size(), c.size);
-        EXPECT_EQ(gif.frameDelay(), c.delay);
+        for (int i = 0; i < c.frames; ++i)
+            EXPECT_EQ(gif.frameDelay(i), c.delays[static_cast<std::size_t>(i)]) << i;
 
         const auto probe = mirvo::testing::probeGif(file);
         EXPECT_EQ(probe.width, c.size.width());
         EXPECT_EQ(probe.height, c.size.height());
-        EXPECT_EQ(probe.delays, std::vector<int>(static_cast<std::size_t>(c.frames), c.delay));
+        EXPECT_EQ(probe.delays, c.delays);
         EXPECT_EQ(probe.loopCount, 0);
 
         const auto frames = mirvo::testing::gifFrames(file, c.size);
@@ -102,6 +104,42 @@ TEST(GifEncoder, FramesComeBackInOrderWithTheirSizeDelayAndEndlessLoop) {
                       4)
                 << i;
         }
+    }
+}
+
+TEST(GifEncoder, DelaysAddUpToTheClipsLength) {
+    // Ten seconds of frames at each rate: with every delay rounded alike, 15 fps played for
+    // 10.5 s and 12 fps for 9.6 s.
+    struct Case {
+        double fps;
+        int frames;
+        int shortest, longest;  // hundredths: 100 / fps rounded down and up
+    };
+    const Case cases[] = {{12, 120, 8, 9}, {15, 150, 6, 7}, {24, 240, 4, 5}, {30, 300, 3, 4}};
+    TempDir dir;
+    const auto file = dir.path() / "out.gif";
+    const std::vector<QImage> frames{picture({8, 4}, 0, QImage::Format_RGB32),
+                                     picture({8, 4}, 1, QImage::Format_RGB32)};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fps);
+        GifEncoder gif(file, c.fps);
+        for (const QImage& f : frames) gif.addToPalette(f);
+        gif.beginFrames();
+        // Alternating pictures, so that no frame repeats the one before.
+        for (int i = 0; i < c.frames; ++i) gif.append(frames[static_cast<std::size_t>(i % 2)]);
+        gif.finish();
+
+        const std::vector<int> delays = mirvo::testing::gifFrameDelays(file);
+        ASSERT_EQ(delays.size(), static_cast<std::size_t>(c.frames));
+        int total = 0;
+        for (std::size_t i = 0; i < delays.size(); ++i) {
+            EXPECT_GE(delays[i], c.shortest) << i;
+            EXPECT_LE(delays[i], c.longest) << i;
+            // Never more than half a hundredth from where the frame belongs.
+            EXPECT_LE(std::abs(total - 100.0 * static_cast<double>(i) / c.fps), 0.5) << i;
+            total += delays[i];
+        }
+        EXPECT_NEAR(total, 100.0 * c.frames / c.fps, 1);
     }
 }
 

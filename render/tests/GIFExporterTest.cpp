@@ -6,6 +6,7 @@
 #include <climits>
 #include <filesystem>
 #include <fstream>
+#include <numeric>
 #include <optional>
 #include <set>
 #include <string>
@@ -51,14 +52,15 @@ TEST(GIFExporter, ReplacesTheFileWithFramesOnTheClockScaledDownLoopingForEver) {
         double maxWidth;
         int frames;
         QSize size;
-        int delay;  // hundredths of a second
+        int length;  // hundredths of a second, all the delays together
     };
     const Case cases[] = {
-        // One frame in five of a steady 60 fps source, 0.08 s apart (1/12 s in whole hundredths).
-        {"testsrc=s=64x36:r=60:d=10", 12, 960, 120, {64, 36}, 8},
-        {"testsrc=s=1920x1080:r=10:d=0.3", 12, 960, 3, {960, 540}, 8},
-        {"testsrc=s=640x360:r=10:d=0.3", 12, 960, 3, {640, 360}, 8},
-        {"testsrc=s=100x60:r=10:d=0.3", 10, 50, 3, {50, 30}, 10},
+        // One frame in five of a steady 60 fps source, 1/12 s apart: delays of 0.08 and 0.09 s
+        // that keep each frame within half a hundredth of its time.
+        {"testsrc=s=64x36:r=60:d=10", 12, 960, 120, {64, 36}, 1000},
+        {"testsrc=s=1920x1080:r=10:d=0.3", 12, 960, 3, {960, 540}, 25},
+        {"testsrc=s=640x360:r=10:d=0.3", 12, 960, 3, {640, 360}, 25},
+        {"testsrc=s=100x60:r=10:d=0.3", 10, 50, 3, {50, 30}, 30},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.source);
@@ -72,7 +74,8 @@ TEST(GIFExporter, ReplacesTheFileWithFramesOnTheClockScaledDownLoopingForEver) {
 
         const auto probe = mirvo::testing::probeGif(gif);
         EXPECT_EQ(QSize(probe.width, probe.height), c.size);
-        EXPECT_EQ(probe.delays, std::vector<int>(static_cast<std::size_t>(c.frames), c.delay));
+        EXPECT_EQ(probe.delays.size(), static_cast<std::size_t>(c.frames));
+        EXPECT_EQ(std::accumulate(probe.delays.begin(), probe.delays.end(), 0), c.length);
         EXPECT_EQ(probe.loopCount, 0);
         EXPECT_EQ(filesIn(dir.path()), (std::set<std::string>{"video.mp4", "video.gif"}));
     }
