@@ -30,6 +30,20 @@ std::optional<double> picturesEnd(const SessionBundle& bundle) {
     });
 }
 
+SessionMeta meta(const SessionBundle& bundle) {
+    SessionMeta meta = bundle.meta;
+    const QSize size = readingMaster(bundle, [](const std::filesystem::path& file) {
+        return platform::VideoDecoder(file).size();
+    });
+    if (!size.isEmpty()) {
+        meta.pixelWidth = size.width();
+        meta.pixelHeight = size.height();
+    }
+    if (const std::optional<double> end = picturesEnd(bundle); end && *end < meta.duration)
+        meta.duration = *end;
+    return meta;
+}
+
 std::vector<SpeedSegment> endingAt(const std::vector<SpeedSegment>& segments, double end) {
     std::vector<SpeedSegment> kept;
     for (SpeedSegment s : segments) {

@@ -16,6 +16,11 @@ namespace mirvo::MasterMovie {
 // Throws the platform's error when the master cannot be read, mirvo::Error(1) without video.
 std::optional<double> picturesEnd(const SessionBundle& bundle);
 
+// The bundle's meta as its master bears it out, for the automatic edit and the preview: the
+// master's own pixel size, and a duration that ends with its last picture when that comes
+// earlier. Throws as picturesEnd does.
+SessionMeta meta(const SessionBundle& bundle);
+
 // The kept ranges of a time remap, ending at `end`: what lies past it is dropped.
 std::vector<SpeedSegment> endingAt(const std::vector<SpeedSegment>& segments, double end);
 

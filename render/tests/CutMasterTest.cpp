@@ -10,6 +10,7 @@
 
 #include "core/tests/TempDir.h"
 #include "fixtures/SyntheticBundle.h"
+#include "planner/EditPlanner.h"
 #include "platform/media/VideoDecoder.h"
 #include "platform/tests/MediaTools.h"
 #include "render/MasterMovie.h"
@@ -107,6 +108,70 @@ TEST(CutMaster, MovieIsAsLongAsThePictures) {
         EXPECT_NEAR(secondsOf(video), frames / 30.0, 1e-3);
         EXPECT_LE(secondsOf(audio), secondsOf(video) + 1e-3);
         EXPECT_GT(secondsOf(audio), secondsOf(video) - 0.05);
+    }
+}
+
+// A meta that gets the master's size wrong, or its length: the automatic edit, planning with what
+// the master holds, frames the clicked elements where the picture shows them and cuts nothing
+// beyond the last picture.
+TEST(CutMaster, AutomaticEditAimsInTheMastersPixels) {
+    struct Case {
+        const char* name;
+        int metaWidth, metaHeight;
+        double masterDuration;
+    };
+    const Case cases[] = {
+        {"meta claims half the size", 160, 90, 0},
+        {"meta claims twice the size", 640, 360, 0},
+        {"master cut short", 0, 0, 3.8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        BundleSpec spec;
+        spec.width = 320;
+        spec.height = 180;
+        spec.duration = 4;
+        spec.masterDuration = c.masterDuration;
+        spec.metaWidth = c.metaWidth;
+        spec.metaHeight = c.metaHeight;
+        const SessionBundle bundle =
+            mirvo::testing::writeSyntheticBundle(dir.path() / "rec.mirvo", spec);
+
+        const SessionMeta meta = MasterMovie::meta(bundle);
+        SessionMeta truth = bundle.meta;
+        truth.pixelWidth = 320;
+        truth.pixelHeight = 180;
+        truth.duration = c.masterDuration > 0 ? c.masterDuration : 4;
+        EXPECT_EQ(meta, truth);
+
+        EditPlanner::Inputs in;
+        in.events = bundle.events;
+        // A click on the page's lower right, where a meta of the wrong size would hold the
+        // camera back from it.
+        const Vec2 spot{250, 140};
+        InputEvent click{3.6, EventKind::click, spot};
+        click.button = 0;
+        in.events.insert(
+            std::upper_bound(in.events.begin(), in.events.end(), click,
+                             [](const InputEvent& a, const InputEvent& b) { return a.t < b.t; }),
+            click);
+        in.meta = meta;
+        in.output = {320, 180, 30};
+        const EditPlan plan = EditPlanner::plan(in);
+        const auto layout = mirvo::testing::syntheticLayout(320, 180);
+        bool onButton = false, onSpot = false;
+        for (const CameraKeyframe& k : plan.camera) {
+            if (k.zoom == 1) {
+                EXPECT_EQ(k.center, (Vec2{160, 90})) << k.tOut;
+                continue;
+            }
+            onButton |= k.center == layout.button.center();
+            onSpot |= k.center == spot;
+        }
+        EXPECT_TRUE(onButton);
+        EXPECT_TRUE(onSpot);
+        for (const SpeedSegment& s : plan.timeRemap) EXPECT_LE(s.sourceEnd, truth.duration);
     }
 }
 
