@@ -11,15 +11,19 @@
 #include "platform/media/MediaError.h"
 #include "platform/media/VideoDecoder.h"
 #include "platform/tests/MediaTools.h"
+#include "platform/tests/SolidMovie.h"
 #include "platform/tests/WavWriter.h"
 
 namespace {
 
 using mirvo::platform::MediaError;
 using mirvo::platform::VideoDecoder;
+using mirvo::platform::VideoEncoderSettings;
 using mirvo::testing::runCommand;
 using mirvo::testing::shellQuoted;
+using mirvo::testing::SolidFrame;
 using mirvo::testing::TempDir;
+using mirvo::testing::writeSolidMovie;
 
 // Keeps the first `share` of a file's bytes, as a crash leaves a file still being written.
 void cutShort(const std::filesystem::path& file, double share) {
@@ -45,43 +49,54 @@ Decoded decodeAll(const std::filesystem::path& file) {
     return d;
 }
 
-// Four seconds of ProRes at 30 fps (120 pictures), 64 × 48, written by ffmpeg in the container
-// and layout of each case: files finished, and files a crash stopped halfway through writing.
+// Four seconds of ProRes at 30 fps (120 pictures), 64 × 48, as the master's writer leaves them,
+// then copied by ffmpeg into the container and layout of each case: files finished, and files a
+// crash stopped halfway through writing.
 TEST(PicturesEnd, IsWhereTheStoredPicturesEnd) {
     if (!mirvo::testing::haveMediaTools()) GTEST_SKIP() << "ffmpeg is not available";
     struct Case {
         const char* name;
-        const char* muxing;  // ffmpeg's output options; "pipe" writes without seeking back
-        bool pipe;
-        double kept;  // share of the bytes left
+        const char* muxing;  // ffmpeg's output options, or nothing for the writer's own file
+        bool pipe;           // written without seeking back, as a crash leaves it
+        bool cut;            // half of the bytes left
     };
     const Case cases[] = {
-        {"QuickTime", "-f mov", false, 1},
-        {"QuickTime, index first", "-f mov -movflags faststart", false, 1},
+        {"QuickTime", nullptr, false, false},
         // The index at the front claims 4 s; the pictures stop halfway.
-        {"QuickTime, index first, cut", "-f mov -movflags faststart", false, 0.5},
-        {"fragmented QuickTime", "-f mov -movflags frag_keyframe+empty_moov", true, 1},
-        {"fragmented QuickTime, cut", "-f mov -movflags frag_keyframe+empty_moov", true, 0.5},
+        {"QuickTime, index first, cut", "-f mov -movflags faststart", false, true},
+        {"fragmented QuickTime, cut", "-f mov -movflags frag_keyframe+empty_moov", true, true},
         // Never finished: no length stated anywhere, nor an index.
-        {"Matroska never finished", "-f matroska", true, 1},
-        {"Matroska never finished, cut", "-f matroska", true, 0.5},
+        {"Matroska never finished", "-f matroska", true, false},
+        // A length stated ahead of the pictures, and no index.
+        {"Matroska stating 4 s, cut", "-f matroska -t 4", true, true},
     };
     TempDir dir;
+    const auto source = dir.path() / "source.mov";
+    std::vector<SolidFrame> frames;
+    for (int i = 0; i < 120; ++i) frames.push_back({i % 2 ? Qt::red : Qt::blue, i});
+    VideoEncoderSettings settings;
+    settings.codec = VideoEncoderSettings::Codec::proresLT;
+    settings.width = 64;
+    settings.height = 48;
+    settings.fps = 30;
+    writeSolidMovie(source, settings, frames);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto file = dir.path() / "screen.mov";
-        const std::string target = shellQuoted(file.string());
-        ASSERT_TRUE(runCommand(
-            "ffmpeg -v error -y -f lavfi -i testsrc=size=64x48:rate=30 -t 4 "
-            "-c:v prores_ks -profile:v 1 " +
-            std::string(c.muxing) + (c.pipe ? " pipe:1 > " + target : " " + target) + " 2>&1"));
-        if (c.kept < 1) cutShort(file, c.kept);
+        auto file = source;
+        if (c.muxing) {
+            file = dir.path() / "screen.mov";
+            const std::string target = shellQuoted(file.string());
+            ASSERT_TRUE(runCommand("ffmpeg -v error -y -i " + shellQuoted(source.string()) +
+                                   " -c copy " + c.muxing +
+                                   (c.pipe ? " pipe:1 > " + target : " " + target) + " 2>&1"));
+        }
+        if (c.cut) cutShort(file, 0.5);
 
         const std::optional<double> end = VideoDecoder::picturesEnd(file);
         const Decoded decoded = decodeAll(file);
         ASSERT_TRUE(end);
         ASSERT_GT(decoded.pictures, 0);
-        if (c.kept == 1) {
+        if (!c.cut) {
             EXPECT_NEAR(*end, 4.0, 1e-9);
             EXPECT_EQ(decoded.pictures, 120);
         } else {
