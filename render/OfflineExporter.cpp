@@ -14,6 +14,7 @@
 #include "render/EncodeQueue.h"
 #include "render/ExportFrameInputs.h"
 #include "render/FrameCompositor.h"
+#include "render/MasterMovie.h"
 #include "render/SourceReader.h"
 
 namespace mirvo {
@@ -117,6 +118,10 @@ void OfflineExporter::exportTo(const std::filesystem::path& destination,
 
     SourceReader screen(m_bundle.screenMovieURL());
     const QSize sourceSize = screen.naturalSize();
+    // A recording cut short holds fewer pictures than its meta, and so the plan, claims: the
+    // content, and the sound with it, ends with its last picture instead of holding it.
+    if (const std::optional<double> end = MasterMovie::picturesEnd(m_bundle))
+        m_plan.timeRemap = MasterMovie::endingAt(m_plan.timeRemap, *end);
 
     std::optional<SourceReader> webcam;
     if (m_plan.webcam) {

@@ -1,5 +1,7 @@
 #include "VideoDecoder.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <deque>
 #include <string>
@@ -49,6 +51,74 @@ struct PictureKind {
 PictureKind kindOf(const AVFrame& frame) {
     return {frame.width, frame.height, frame.format, matrixOf(frame),
             frame.color_range == AVCOL_RANGE_JPEG};
+}
+
+// The end the file states for the stream, or its container's when the stream has none. A length
+// guessed from the bit rate is no statement.
+std::optional<double> statedEnd(const AVFormatContext& input, const AVStream& stream) {
+    if (stream.duration != AV_NOPTS_VALUE && stream.duration > 0) {
+        // Summed as doubles: a damaged file's numbers may overflow a sum of integers.
+        const double start =
+            stream.start_time != AV_NOPTS_VALUE ? static_cast<double>(stream.start_time) : 0;
+        return (start + static_cast<double>(stream.duration)) * av_q2d(stream.time_base);
+    }
+    if (input.duration != AV_NOPTS_VALUE && input.duration > 0 &&
+        input.duration_estimation_method != AVFMT_DURATION_FROM_BITRATE) {
+        const double start =
+            input.start_time != AV_NOPTS_VALUE ? static_cast<double>(input.start_time) : 0;
+        return (start + static_cast<double>(input.duration)) / AV_TIME_BASE;
+    }
+    return std::nullopt;
+}
+
+// How close to a stated end an index's last picture lies when the index lists them all: one frame
+// before it, a few more where frames are reordered.
+constexpr double kIndexReach = 0.25;
+
+// What the stream's index says of the pictures stored. A QuickTime or MP4 file lists every sample
+// (fragments included) when it is opened; other demuxers list only what they have read so far.
+struct IndexedPictures {
+    bool cut = false;  // a picture it lists lies beyond the end of the file
+    // When cut: the time of the first picture missing, 0 when none is stored; else the time of
+    // the last picture listed.
+    double end = 0;
+};
+
+IndexedPictures indexedPictures(AVFormatContext& input, AVStream& stream) {
+    const int entries = avformat_index_get_entries_count(&stream);
+    const std::int64_t fileSize = input.pb ? avio_size(input.pb) : -1;
+    const double unit = av_q2d(stream.time_base);
+    if (entries <= 0 || fileSize <= 0) return {false, -1};
+    for (int k = 0; k < entries; ++k) {
+        const AVIndexEntry* e = avformat_index_get_entry(&stream, k);
+        // A position not known (negative) tells nothing.
+        if (e && e->pos >= 0 && e->pos > fileSize - e->size)
+            return {true, k == 0 ? 0 : static_cast<double>(e->timestamp) * unit};
+    }
+    const AVIndexEntry* last = avformat_index_get_entry(&stream, entries - 1);
+    return {false, last ? static_cast<double>(last->timestamp) * unit : -1};
+}
+
+// The end of the stream's last packet, reading the file's packets without decoding them.
+std::optional<double> scannedEnd(AVFormatContext& input, int stream, double frameDuration) {
+    for (unsigned i = 0; i < input.nb_streams; ++i)
+        if (static_cast<int>(i) != stream) input.streams[i]->discard = AVDISCARD_ALL;
+    const double unit = av_q2d(input.streams[stream]->time_base);
+    Packet packet = allocPacket();
+    std::optional<double> end;
+    while (av_read_frame(&input, packet.get()) >= 0) {
+        if (packet->stream_index == stream) {
+            const std::int64_t t = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+            if (t != AV_NOPTS_VALUE) {
+                const double shown = packet->duration > 0
+                                         ? static_cast<double>(packet->duration) * unit
+                                         : frameDuration;
+                end = std::max(end.value_or(0), static_cast<double>(t) * unit + shown);
+            }
+        }
+        av_packet_unref(packet.get());
+    }
+    return end;
 }
 
 }  // namespace
@@ -195,6 +265,29 @@ VideoDecoder& VideoDecoder::operator=(VideoDecoder&&) noexcept = default;
 
 QSize VideoDecoder::size() const {
     return m_state->size;
+}
+
+std::optional<double> VideoDecoder::picturesEnd(const std::filesystem::path& file) {
+    // A time base of a damaged file can make any of the answers below no number.
+    const auto plausible = [](std::optional<double> end) -> std::optional<double> {
+        if (end && std::isfinite(*end) && *end > 0) return end;
+        return std::nullopt;
+    };
+    InputFormat input = openInputFormat(file);
+    const int index = firstVideoStream(*input);
+    if (index < 0)
+        throw MediaError(AVERROR_STREAM_NOT_FOUND, "no video stream in " + quotedPath(file));
+    AVStream& stream = *input->streams[index];
+    const IndexedPictures stored = indexedPictures(*input, stream);
+    const std::optional<double> stated = plausible(statedEnd(*input, stream));
+    if (stored.cut) return plausible(stated ? std::min(*stated, stored.end) : stored.end);
+    // A stated length is a header written before the pictures, which a file cut short keeps,
+    // unless an index of every picture bears it out: else only the packets tell.
+    if (stated && stored.end + kIndexReach >= *stated) return stated;
+    const AVRational rate =
+        stream.avg_frame_rate.num > 0 ? stream.avg_frame_rate : stream.r_frame_rate;
+    const double frameDuration = rate.num > 0 && rate.den > 0 ? 1 / av_q2d(rate) : 0;
+    return plausible(scannedEnd(*input, index, frameDuration));
 }
 
 std::optional<DecodedFrame> VideoDecoder::next() {

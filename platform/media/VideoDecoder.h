@@ -24,6 +24,12 @@ class VideoDecoder {
 
     // The stream's stored size, before any display rotation.
     QSize size() const;
+    // When the last picture of `file`'s first video stream stops showing, in the times next()
+    // gives: what the file says, unless its index places pictures past the end of the file (a
+    // recording cut short); read from the pictures' packets, undecoded, when the file says nothing
+    // (a file never finished). Absent when no picture is stored. Throws MediaError as the
+    // constructor does.
+    static std::optional<double> picturesEnd(const std::filesystem::path& file);
     // The next frame, or nothing at the end of the stream (a decoding error also ends it). Its
     // picture may be shared with any thread; the decoder draws into that memory again only after
     // every copy of it is gone, and a holder that paints into its copy detaches it as usual. In a
