@@ -51,6 +51,10 @@ Format formatFor(VideoEncoderSettings::Codec codec, const std::filesystem::path&
     return {file.extension() == ".mov" ? "mov" : "mp4", "libx264", AV_PIX_FMT_YUV420P};
 }
 
+std::string sizeText(int width, int height) {
+    return std::to_string(width) + "x" + std::to_string(height);
+}
+
 void setOption(AVCodecContext& codec, const char* name, const char* value,
                const std::string& quoted) {
     checkStart(av_opt_set(codec.priv_data, name, value, 0),
@@ -89,6 +93,13 @@ VideoEncoder::VideoEncoder(const std::filesystem::path& file, const VideoEncoder
         throw MediaStartError(
             AVERROR(EINVAL),
             "write " + s.quoted + " at " + std::to_string(settings.fps) + " frames a second");
+    // x264 answers an odd size with a bare "Generic error" (and leaks on the way out); 4:2:0
+    // pictures have whole pixels of colour only in pairs of rows and columns.
+    if (format.pixels == AV_PIX_FMT_YUV420P &&
+        (settings.width < 2 || settings.height < 2 || settings.width % 2 || settings.height % 2))
+        throw MediaStartError(AVERROR(EINVAL), "write " + s.quoted + " at " +
+                                                   sizeText(settings.width, settings.height) +
+                                                   ": H.264 takes even sizes only");
     s.output = openOutputFormat(file, format.muxer);
     s.codec = allocCodecContext(encoder);
     AVCodecContext& c = *s.codec;
@@ -150,14 +161,6 @@ VideoEncoder::VideoEncoder(const std::filesystem::path& file, const VideoEncoder
 VideoEncoder::~VideoEncoder() = default;
 VideoEncoder::VideoEncoder(VideoEncoder&&) noexcept = default;
 VideoEncoder& VideoEncoder::operator=(VideoEncoder&&) noexcept = default;
-
-namespace {
-
-std::string sizeText(int width, int height) {
-    return std::to_string(width) + "x" + std::to_string(height);
-}
-
-}  // namespace
 
 void VideoEncoder::append(const QImage& image, std::int64_t index) {
     State& s = *m_state;

@@ -365,7 +365,8 @@ TEST(ExportSafety, WriterThatCannotStartSaysSoAndLeavesNothing) {
         const Outcome o = runExport(f, plan, out);
         ASSERT_EQ(o.code, 3) << o.text;
         EXPECT_TRUE(startsWith(o.text, "could not start writing " + f.exports.string())) << o.text;
-        EXPECT_NE(o.text.find("(open codec for '"), std::string::npos) << o.text;  // the detail
+        EXPECT_NE(o.text.find("161x91: H.264 takes even sizes only"), std::string::npos)
+            << o.text;  // the detail
         EXPECT_EQ(snapshot(f.exports), before);
     }
 }
