@@ -371,7 +371,7 @@ TEST(ExportSafety, WriterThatCannotStartSaysSoAndLeavesNothing) {
     }
 }
 
-TEST(ExportSafety, MuxErrorsSayWhichStreamIsMissing) {
+TEST(ExportSafety, MuxErrorsSayWhatFailed) {
     TempDir dir;
     const fs::path sound = dir.path() / "sound.wav";
     writeTone(sound, 440, 0.3f, 0.5);
@@ -384,6 +384,18 @@ TEST(ExportSafety, MuxErrorsSayWhichStreamIsMissing) {
                                "the video has no video track or the soundtrack no audio "
                                "track (find a video stream in '" +
                                    sound.string()))
+            << e.what();
+    }
+    EXPECT_FALSE(fs::exists(dir.path() / "out.mp4"));
+
+    // Both streams are there, but an MPEG-4 file takes neither ProRes nor PCM.
+    Fixture f;
+    try {
+        AudioMixer::mux(f.bundle.screenMovieURL(), sound, dir.path() / "out.mp4");
+        FAIL() << "joined ProRes and PCM into MPEG-4";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.code(), 14);
+        EXPECT_TRUE(startsWith(e.what(), "could not join the video and the soundtrack ("))
             << e.what();
     }
     EXPECT_FALSE(fs::exists(dir.path() / "out.mp4"));
