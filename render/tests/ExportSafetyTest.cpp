@@ -20,6 +20,7 @@
 #include "planner/EditPlanner.h"
 #include "platform/media/DecodedAudio.h"
 #include "platform/media/VideoDecoder.h"
+#include "platform/tests/GifProbe.h"
 #include "platform/tests/WavWriter.h"
 #include "render/AudioMixer.h"
 #include "render/GIFExporter.h"
@@ -369,6 +370,35 @@ TEST(ExportSafety, WriterThatCannotStartSaysSoAndLeavesNothing) {
             << o.text;  // the detail
         EXPECT_EQ(snapshot(f.exports), before);
     }
+}
+
+// A video stream no decoder reads (a codec FFmpeg only encodes): the readers cannot start.
+TEST(ExportSafety, ReadersThatCannotStartSaySo) {
+    if (!mirvo::testing::haveFfmpegTools()) GTEST_SKIP() << "ffmpeg is not installed";
+    Fixture f;
+    const fs::path undecodable = f.dir.path() / "undecodable.nut";
+    mirvo::testing::runFfmpeg("-f lavfi -i testsrc=s=320x200:r=10:d=0.3 -c:v a64multi -f nut " +
+                              mirvo::testing::quotedForShell(undecodable));
+    fs::copy_file(undecodable, f.bundle.screenMovieURL(), fs::copy_options::overwrite_existing);
+    const fs::path out = f.exports / "Demo.mp4";
+    replaceFile(out, kPrevious);
+    const auto before = snapshot(f.exports);
+    const Outcome o = runExport(f, f.plan, out);
+    ASSERT_EQ(o.code, 2) << o.text;
+    EXPECT_TRUE(startsWith(o.text, "could not start reading " + f.bundle.screenMovieURL().string() +
+                                       " (find a decoder for '"))
+        << o.text;
+    EXPECT_EQ(snapshot(f.exports), before);
+
+    try {
+        GIFExporter::exportGif(undecodable, f.exports / "Demo.gif", 12, 960);
+        FAIL() << "made a GIF of an undecodable video";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.code(), 31);
+        EXPECT_TRUE(startsWith(e.what(), "could not start reading " + undecodable.string()))
+            << e.what();
+    }
+    EXPECT_EQ(snapshot(f.exports), before);
 }
 
 TEST(ExportSafety, MuxErrorsSayWhatFailed) {
