@@ -118,6 +118,26 @@ ScratchFile::ScratchFile(std::filesystem::path file) : m_file(std::move(file)) {
     std::filesystem::remove(m_file, ignored);
 }
 
+ScratchFile ScratchFile::createFresh(const std::filesystem::path& wanted) {
+    const std::filesystem::path stem = wanted.parent_path() / wanted.stem();
+    const std::string extension = wanted.extension().string();
+    for (int n = 1; n <= 1000; ++n) {
+        std::filesystem::path candidate = wanted;
+        if (n > 1) {
+            candidate = stem;
+            candidate += "-" + std::to_string(n) + extension;
+        }
+        // The mode a plain write gives a new file under the umask.
+        const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            ::close(fd);
+            return ScratchFile(std::move(candidate), Created{});
+        }
+        if (errno != EEXIST) throwErrno(errno, "create", candidate);
+    }
+    throwErrno(EEXIST, "create", wanted);
+}
+
 ScratchFile::~ScratchFile() {
     if (!m_owned) return;
     std::error_code ignored;

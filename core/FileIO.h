@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace mirvo {
 
@@ -24,9 +25,18 @@ class ScratchFile {
 public:
     // Removes any file already at `file`.
     explicit ScratchFile(std::filesystem::path file);
+    // Creates a new, empty file named like `wanted`, never taking a name that is already there:
+    // `wanted` itself when free, else "name-2.ext", "name-3.ext", ... ("Demo.video.mp4" →
+    // "Demo.video-2.mp4"). Created exclusively, so a file that appears meanwhile is not touched.
+    // Throws std::system_error.
+    static ScratchFile createFresh(const std::filesystem::path& wanted);
     ~ScratchFile();
     ScratchFile(const ScratchFile&) = delete;
     ScratchFile& operator=(const ScratchFile&) = delete;
+    // The file's ownership moves along; the moved-from value owns nothing.
+    ScratchFile(ScratchFile&& other) noexcept
+        : m_file(std::move(other.m_file)), m_owned(std::exchange(other.m_owned, false)) {}
+    ScratchFile& operator=(ScratchFile&&) = delete;
 
     const std::filesystem::path& path() const noexcept { return m_file; }
     // Leaves the file on disk.
@@ -35,6 +45,9 @@ public:
     void moveTo(const std::filesystem::path& destination);
 
 private:
+    struct Created {};
+    ScratchFile(std::filesystem::path file, Created) : m_file(std::move(file)) {}
+
     std::filesystem::path m_file;
     bool m_owned = true;
 };

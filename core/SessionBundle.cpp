@@ -2,6 +2,7 @@
 
 #include "FileIO.h"
 #include "Jsonl.h"
+#include "PathSafety.h"
 
 namespace mirvo {
 
@@ -20,8 +21,14 @@ std::filesystem::path SessionBundle::resolveSideFile(const std::filesystem::path
                                                      const std::string& file) {
     const std::filesystem::path given(file);
     std::error_code ignored;
-    if (std::filesystem::is_regular_file(given, ignored)) return given;
-    return folder / given.filename();
+    if (std::filesystem::is_regular_file(given, ignored) && liesInside(given, folder)) return given;
+    const std::filesystem::path inBundle = folder / given.filename();
+    // A bundle may come from anyone: a symlink in it must not lead to the user's own files.
+    if (std::filesystem::exists(std::filesystem::symlink_status(inBundle, ignored)) &&
+        !liesInside(inBundle, folder))
+        throw std::filesystem::filesystem_error("side file leads outside the bundle", inBundle,
+                                                std::make_error_code(std::errc::permission_denied));
+    return inBundle;
 }
 
 void SessionBundle::writeMetadata() const {

@@ -32,8 +32,10 @@ struct SessionBundle {
     void writeMetadata() const;
 
     // A side file an edit plan names (music, narration, system audio, webcam): the path as given
-    // when a file is there, else the file of that name inside the bundle. Only the name's last
-    // component is used there, so a stored plan cannot reach outside the bundle ("../x.wav").
+    // when a file is there and it lies inside the bundle (after resolving "..", symlinks),
+    // else the file of that name inside the bundle. Only the name's last component is used there,
+    // so a stored plan cannot reach outside the bundle ("../x.wav", "/home/x.wav"). Throws
+    // std::filesystem::filesystem_error when that file of the bundle is a symlink leading out.
     static std::filesystem::path resolveSideFile(const std::filesystem::path& folder,
                                                  const std::string& file);
 

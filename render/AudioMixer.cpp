@@ -37,6 +37,9 @@ constexpr std::int64_t kMaxFrames = 0xFFFFFFFF;
 // this (about 6,000 years of sound).
 constexpr double kIndexLimit = 9007199254740992.0;  // 2^53
 
+constexpr int kMissingStream = 13;
+constexpr int kCannotJoin = 14;
+
 constexpr float kClickLevel = 0.45f;
 constexpr float kWhooshLevel = 0.22f;
 
@@ -307,6 +310,15 @@ std::optional<Stereo> mix(const EditPlan& plan, double duration,
     return sound;
 }
 
+void checkSources(const EditPlan& plan, const std::filesystem::path& bundle) {
+    const auto probe = [&](const std::string& file) {
+        platform::probeAudioFile(SessionBundle::resolveSideFile(bundle, file));
+    };
+    if (plan.music) probe(plan.music->file);
+    if (plan.narration) probe(plan.narration->file);
+    if (plan.systemAudio) probe(plan.systemAudio->file);
+}
+
 void renderSoundtrack(const EditPlan& plan, double duration, const std::filesystem::path& bundle,
                       const std::filesystem::path& destination) {
     const std::optional<Stereo> sound = mix(plan, duration, bundle);
@@ -346,8 +358,16 @@ void mux(const std::filesystem::path& video, const std::filesystem::path& audio,
          const std::filesystem::path& destination) {
     try {
         platform::remux(video, audio, destination);
+    } catch (const platform::MediaStartError& e) {
+        throw Error(kCannotJoin,
+                    std::string("could not join the video and the soundtrack (") + e.what() + ")");
     } catch (const platform::MediaError& e) {
-        if (e.streamNotFound()) throw Error(13);
+        // The error's own text names the file and the stream it lacks.
+        if (e.streamNotFound())
+            throw Error(kMissingStream,
+                        std::string("the video has no video track or the soundtrack no audio "
+                                    "track (") +
+                            e.what() + ")");
         throw;
     }
 }

@@ -30,11 +30,16 @@ Stereo loadStereo(const std::filesystem::path& file);
 // trunc(duration × 44,100) samples per channel; absent below one sample. A music, narration or
 // system-audio file that is not where the plan says is taken from the bundle by its file name.
 // Throws when such a file cannot be read.
-std::optional<Stereo> mix(const EditPlan& plan, double duration, const std::filesystem::path& bundle);
+std::optional<Stereo> mix(const EditPlan& plan, double duration,
+                          const std::filesystem::path& bundle);
 
 // Adds a side track (narration or system audio) into the mix where the edit plays at speed 1.
 void overlaySegmentTrack(const NarrationPlan& track, const EditPlan& plan,
                          const std::filesystem::path& bundle, Stereo& mix);
+
+// Finds out, without mixing, whether the music, narration and system-audio files the plan names
+// open and decode as sound (first samples only). Throws as mix() would for such a file.
+void checkSources(const EditPlan& plan, const std::filesystem::path& bundle);
 
 // Writes the mix as AAC (256 kb/s) in an M4A file; nothing when the mix is absent. Throws.
 void renderSoundtrack(const EditPlan& plan, double duration, const std::filesystem::path& bundle,
@@ -45,8 +50,9 @@ std::vector<float> waveform(const EditPlan& plan, double duration,
                             const std::filesystem::path& bundle, int bins);
 
 // Joins the video-only movie and the soundtrack into an MPEG-4 file without re-encoding; the audio
-// is cut to the video's length. mirvo::Error(13) when an input lacks its stream; else throws the
-// platform's error. The inputs are left as they are.
+// is cut to the video's length. mirvo::Error(13) when an input lacks its stream, (14) when the
+// destination cannot take the two streams, each with the platform's text in brackets; else
+// throws the platform's error. The inputs are left as they are.
 void mux(const std::filesystem::path& video, const std::filesystem::path& audio,
          const std::filesystem::path& destination);
 

@@ -1,6 +1,10 @@
 #include "EncodeQueue.h"
 
+#include <string>
 #include <utility>
+
+#include "core/Error.h"
+#include "platform/media/MediaError.h"
 
 namespace mirvo {
 
@@ -10,25 +14,51 @@ namespace {
 // next; more would only hold more memory.
 constexpr std::size_t kInFlight = 3;
 
+constexpr int kCannotStart = 3;
+constexpr int kAppendRefused = 6;
+constexpr int kCannotFinish = 7;
+
+platform::VideoEncoder startEncoder(const std::filesystem::path& file,
+                                    const platform::VideoEncoderSettings& settings) {
+    try {
+        return platform::VideoEncoder(file, settings);
+    } catch (const platform::MediaStartError& e) {
+        throw Error(kCannotStart,
+                    "could not start writing " + file.string() + " (" + e.what() + ")");
+    }
+}
+
 }  // namespace
 
 EncodeQueue::EncodeQueue(const std::filesystem::path& file,
                          const platform::VideoEncoderSettings& settings)
-    : m_encoder(platform::VideoEncoder(file, settings)) {}
+    : m_encoder(startEncoder(file, settings)) {}
 
 void EncodeQueue::append(platform::EncoderPicture picture, std::int64_t index) {
-    m_encoder.submit(
-        [picture = std::move(picture), index](platform::VideoEncoder& encoder) mutable {
-            // Let go of the picture once encoded, not when the job itself is destroyed later, so
-            // that its buffer returns to the pool.
-            const platform::EncoderPicture held = std::move(picture);
+    m_encoder.submit([picture = std::move(picture),
+                      index](platform::VideoEncoder& encoder) mutable {
+        // Let go of the picture once encoded, not when the job itself is destroyed later, so
+        // that its buffer returns to the pool.
+        const platform::EncoderPicture held = std::move(picture);
+        try {
             encoder.append(held, index);
-        });
+        } catch (const platform::MediaError& e) {
+            throw Error(kAppendRefused,
+                        "could not append frame " + std::to_string(index) + " (" + e.what() + ")");
+        }
+    });
     while (m_encoder.queued() > kInFlight) m_encoder.take();
 }
 
 void EncodeQueue::finish() {
-    m_encoder.submit([](platform::VideoEncoder& encoder) { encoder.finish(); });
+    m_encoder.submit([](platform::VideoEncoder& encoder) {
+        try {
+            encoder.finish();
+        } catch (const platform::MediaError& e) {
+            throw Error(kCannotFinish,
+                        std::string("could not finish the movie (") + e.what() + ")");
+        }
+    });
     while (m_encoder.queued() > 0) m_encoder.take();
 }
 

@@ -2,6 +2,9 @@
 // Encodes an export's pictures on a thread of its own, so that composing the next frames overlaps
 // encoding the previous ones. Pictures are encoded in the order they are appended. An encoder
 // error surfaces from one of the next few append()s or from finish(). One caller thread.
+// Errors are mirvo::Error with the encoder's text in brackets: 3 encoding cannot start in the
+// file, 6 a frame was refused, 7 the movie cannot be finished; the file's own errors (it cannot be
+// created) are the platform's.
 #include <cstdint>
 #include <filesystem>
 
@@ -12,7 +15,7 @@ namespace mirvo {
 
 class EncodeQueue {
   public:
-    // Opens the movie file on the calling thread: opening errors throw here (MediaError).
+    // Opens the movie file on the calling thread: opening errors throw here.
     EncodeQueue(const std::filesystem::path& file, const platform::VideoEncoderSettings& settings);
 
     // Queues one picture converted ahead; waits while the encoder is a few pictures behind. The

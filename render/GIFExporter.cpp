@@ -3,12 +3,12 @@
 #include <QImage>
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <functional>
 #include <system_error>
 
 #include "core/Error.h"
 #include "core/FileIO.h"
+#include "core/PathSafety.h"
 #include "platform/media/GifEncoder.h"
 #include "platform/media/MediaError.h"
 #include "platform/media/VideoDecoder.h"
@@ -17,9 +17,8 @@ namespace mirvo::GIFExporter {
 
 namespace {
 
-// The decoder always says why it cannot start, so the "reader does not start" code (31) never
-// arises here: its error passes up instead.
 constexpr int kNoVideoTrack = 30;
+constexpr int kCannotStart = 31;
 constexpr int kCannotCreate = 32;
 constexpr int kCannotFinalize = 33;
 constexpr int kNoFrames = 34;
@@ -32,8 +31,11 @@ constexpr int kCannotRender = 35;
 platform::VideoDecoder openVideo(const std::filesystem::path& video) {
     try {
         return platform::VideoDecoder(video);
+    } catch (const platform::MediaStartError& e) {
+        throw Error(kCannotStart,
+                    "could not start reading " + video.string() + " (" + e.what() + ")");
     } catch (const platform::MediaError& e) {
-        if (e.streamNotFound()) throw Error(kNoVideoTrack);
+        if (e.streamNotFound()) throw Error(kNoVideoTrack, "no video track in " + video.string());
         throw;
     }
 }
@@ -75,18 +77,37 @@ int samplePass(const std::filesystem::path& video, double fps, double maxWidth,
 
 }  // namespace
 
+// Refuses, before anything is read or written, a GIF that would take the place of a folder or of
+// the video it is made from.
+void checkDestination(const std::filesystem::path& video, const std::filesystem::path& gif) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(gif, ec))
+        throw Error(kCannotCreate, "the GIF's location is a folder: " + gif.string());
+    if (samePlace(gif, video))
+        throw Error(kCannotCreate, "the GIF would replace its own video: " + gif.string());
+}
+
+// The partial file beside the GIF, under a name no other file has: deleted unless the finished
+// GIF is moved over the old one.
+ScratchFile createPartial(const std::filesystem::path& gif) {
+    try {
+        return ScratchFile::createFresh(partialPath(gif));
+    } catch (const std::system_error& e) {
+        throw Error(kCannotCreate, std::string("could not create the GIF (") + e.what() + ")");
+    }
+}
+
 void exportGif(const std::filesystem::path& video, const std::filesystem::path& gif, double fps,
                double maxWidth) {
-    platform::GifEncoder encoder(partialPath(gif), fps);
+    checkDestination(video, gif);
+    ScratchFile partial = createPartial(gif);
+    platform::GifEncoder encoder(partial.path(), fps);
 
     // The count pass gathers the palette as well; nothing is written before it has succeeded.
     const int count =
         samplePass(video, fps, maxWidth, [&](const QImage& frame) { encoder.addToPalette(frame); });
     if (count < 1) throw Error(kNoFrames, "no frames to export");
 
-    // The partial file beside the GIF: deleted unless the finished GIF is moved over the old one.
-    ScratchFile partial(partialPath(gif));
-    if (!std::ofstream(partial.path(), std::ios::binary | std::ios::trunc)) throw Error(kCannotCreate);
     encoder.beginFrames();
     const int written =
         samplePass(video, fps, maxWidth, [&](const QImage& frame) { encoder.append(frame); });

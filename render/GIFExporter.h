@@ -10,9 +10,10 @@ namespace mirvo::GIFExporter {
 // `maxWidth` pixels wide (never up). The video is read twice: once to count the frames and
 // gather their colours into the palette, once to write them. A file at `gif` is replaced only by
 // a complete GIF; whatever fails leaves it as it was.
-// Throws mirvo::Error: 30 the video has no video stream, 32 the GIF cannot be created, 33 "could
-// not finalize GIF", 34 "no frames to export", 35 a frame cannot be rendered. The platform's
-// errors (the video cannot be opened or read) pass up unchanged.
+// Throws mirvo::Error: 30 the video has no video stream, 31 its decoder cannot start, 32 the GIF
+// cannot be created (also refused, before anything is read, when its location is a folder or the
+// video itself), 33 "could not finalize GIF", 34 "no frames to export", 35 a frame cannot be
+// rendered. The platform's errors (the video cannot be opened or read) pass up unchanged.
 void exportGif(const std::filesystem::path& video, const std::filesystem::path& gif, double fps,
                double maxWidth);
 

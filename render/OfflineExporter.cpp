@@ -7,7 +7,9 @@
 #include "core/Error.h"
 #include "core/FileIO.h"
 #include "core/Numeric.h"
+#include "core/PathSafety.h"
 #include "core/RemapCurve.h"
+#include "platform/media/MediaError.h"
 #include "render/AudioMixer.h"
 #include "render/CameraRig.h"
 #include "render/ComposePool.h"
@@ -21,7 +23,13 @@ namespace mirvo {
 
 namespace {
 
-// A recording without a single picture: refusing beats a movie of cards around nothing.
+// The writer cannot start: here also a destination that would take the place of a folder or of
+// the recording itself.
+constexpr int kCannotStart = 3;
+constexpr int kNoBufferPool = 4;
+constexpr int kNoBuffer = 5;
+// A recording without a single picture, or an edit that shows none of it: refusing beats a movie
+// of cards around nothing, or an empty movie over the previous export.
 constexpr int kNoPictures = 8;
 
 // Two composing threads keep up with the encoder on zooming 1080p frames; each holds a compositor
@@ -60,9 +68,21 @@ std::int64_t framesIn(double seconds, double fps) {
     return truncated(seconds * fps + 1e-6);
 }
 
-void removeQuietly(const std::filesystem::path& file) {
-    std::error_code ignored;
-    std::filesystem::remove(file, ignored);
+platform::EncoderPictures makeConverter(int width, int height) {
+    try {
+        return platform::EncoderPictures(width, height);
+    } catch (const platform::MediaError& e) {
+        throw Error(kNoBufferPool, std::string("no pixel buffer pool (") + e.what() + ")");
+    }
+}
+
+platform::EncoderPicture converted(const platform::EncoderPictures& converter,
+                                   const QImage& image) {
+    try {
+        return converter.convert(image);
+    } catch (const platform::MediaError& e) {
+        throw Error(kNoBuffer, std::string("no pixel buffer for a frame (") + e.what() + ")");
+    }
 }
 
 std::filesystem::path withSuffix(const std::filesystem::path& destination, const char* suffix) {
@@ -110,12 +130,23 @@ std::optional<std::pair<Vec2, std::string>> OfflineExporter::interpolate(
     return ExportFrameInputs::interpolate(samples, t);
 }
 
+void OfflineExporter::checkDestination(const std::filesystem::path& destination) const {
+    std::error_code ec;
+    if (std::filesystem::is_directory(destination, ec))
+        throw Error(kCannotStart, "the destination is a folder: " + destination.string());
+    // Through "..", symlinks and hard links: a recording must never be lost to its own export.
+    if (liesInside(destination, m_bundle.url) || isFileOf(destination, m_bundle.url))
+        throw Error(kCannotStart,
+                    "the destination is a file of the recording: " + destination.string());
+}
+
 void OfflineExporter::exportTo(const std::filesystem::path& destination,
                                const std::function<void(const Progress&)>& onProgress,
                                const std::atomic<bool>* cancel) {
     const OutputSpec& out = m_plan.output;
     const double fps = out.fps;
 
+    checkDestination(destination);
     SourceReader screen(m_bundle.screenMovieURL());
     const QSize sourceSize = screen.naturalSize();
     // A recording cut short holds fewer pictures than its meta, and so the plan, claims: the
@@ -134,16 +165,27 @@ void OfflineExporter::exportTo(const std::filesystem::path& destination,
     const RemapCurve remap(m_plan.timeRemap, kPlanRampDuration);
     ExportFrameInputs inputs(m_plan, m_bundle.events, remap);
 
+    const FrameCounts counts = frameCounts(m_plan, remap);
+    if (counts.content < 1)
+        throw Error(kNoPictures, "the edit shows no frame of the recording: " +
+                                     m_bundle.screenMovieURL().string());
+    const std::int64_t total = counts.total();
+
     const bool withSound = needsSoundtrack(m_plan);
+    // A music or voice file that is not sound is found out now, not after the whole render.
+    if (withSound) AudioMixer::checkSources(m_plan, m_bundle.url);
+
     const auto [videoPath, soundPath] = intermediates(destination);
     // Written beside the destination and moved over it only when complete; with sound, the video
-    // goes to its named intermediate first and the mux writes the finished file.
-    ScratchFile finished(partialPath(destination));
+    // goes to its named intermediate first and the mux writes the finished file. Each is a new
+    // file: a user's file that has the name already is left alone and another name taken.
+    ScratchFile finished = ScratchFile::createFresh(partialPath(destination));
     std::optional<ScratchFile> video;
-    if (withSound) video.emplace(videoPath);
-
-    const FrameCounts counts = frameCounts(m_plan, remap);
-    const std::int64_t total = counts.total();
+    std::optional<ScratchFile> sound;
+    if (withSound) {
+        video.emplace(ScratchFile::createFresh(videoPath));
+        sound.emplace(ScratchFile::createFresh(soundPath));
+    }
     {
         platform::VideoEncoderSettings settings;
         settings.codec = platform::VideoEncoderSettings::Codec::h264;
@@ -157,7 +199,7 @@ void OfflineExporter::exportTo(const std::filesystem::path& destination,
             compositors.emplace_back(out, m_plan.style, sourceSize);
         // The compose threads also convert for the encoder, whose own thread is the bottleneck.
         // Made before the pool, whose jobs use it until the pool is gone.
-        const platform::EncoderPictures converter(settings.width, settings.height);
+        const platform::EncoderPictures converter = makeConverter(settings.width, settings.height);
         ComposePool<platform::EncoderPicture> pool(std::move(compositors));
         CameraRig rig(m_plan.camera, sourceSize.width(), sourceSize.height());
         const double dt = 1 / fps;
@@ -180,7 +222,7 @@ void OfflineExporter::exportTo(const std::filesystem::path& destination,
                 const double progress = double(i) / double(counts.title);
                 pool.submit(
                     [&card = *m_plan.titleCard, progress, &converter](FrameCompositor& compositor) {
-                        return converter.convert(compositor.composeCard(card, progress));
+                        return converted(converter, compositor.composeCard(card, progress));
                     });
                 repeats.push_back(false);
                 lastRecipe.reset();
@@ -189,7 +231,7 @@ void OfflineExporter::exportTo(const std::filesystem::path& destination,
                                         double(std::max<std::int64_t>(counts.end, 1));
                 pool.submit(
                     [&card = *m_plan.endCard, progress, &converter](FrameCompositor& compositor) {
-                        return converter.convert(compositor.composeCard(card, progress));
+                        return converted(converter, compositor.composeCard(card, progress));
                     });
                 repeats.push_back(false);
                 lastRecipe.reset();
@@ -222,8 +264,9 @@ void OfflineExporter::exportTo(const std::filesystem::path& destination,
                 const bool repeat = lastRecipe && recipe.sameAs(*lastRecipe);
                 if (!repeat) {
                     pool.submit([recipe, &converter](FrameCompositor& compositor) {
-                        return converter.convert(compositor.compose(
-                            recipe.source, recipe.camera, recipe.overlays, recipe.motion));
+                        return converted(converter,
+                                         compositor.compose(recipe.source, recipe.camera,
+                                                            recipe.overlays, recipe.motion));
                     });
                     lastRecipe = std::move(recipe);
                 }
@@ -237,17 +280,19 @@ void OfflineExporter::exportTo(const std::filesystem::path& destination,
     }
 
     if (withSound) {
-        // On a soundtrack or mux failure both intermediates stay beside the destination.
-        video->keep();
-        const double duration = double(total) / fps;
-        AudioMixer::renderSoundtrack(m_plan, duration, m_bundle.url, soundPath);
-        AudioMixer::mux(videoPath, soundPath, finished.path());
+        try {
+            const double duration = double(total) / fps;
+            AudioMixer::renderSoundtrack(m_plan, duration, m_bundle.url, sound->path());
+            AudioMixer::mux(video->path(), sound->path(), finished.path());
+        } catch (...) {
+            // On a soundtrack or mux failure both intermediates stay beside the destination.
+            video->keep();
+            sound->keep();
+            throw;
+        }
     }
     finished.moveTo(destination);
-    if (withSound) {
-        removeQuietly(videoPath);
-        removeQuietly(soundPath);
-    }
+    // The intermediates go when they leave scope, after the finished movie is in place.
 }
 
 }  // namespace mirvo

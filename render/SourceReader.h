@@ -17,8 +17,9 @@ struct DecodedFrame;
 
 class SourceReader {
 public:
-    // Fails with mirvo::Error(1, "no video track in <path>") for a movie without video, and with
-    // the platform's error when the file cannot be opened.
+    // Fails with mirvo::Error(1, "no video track in <path>") for a movie without video, with
+    // mirvo::Error(2) when its video cannot be decoded (no decoder starts for it), and with the
+    // platform's error when the file cannot be opened or read.
     explicit SourceReader(const std::filesystem::path& file);
     ~SourceReader();
     SourceReader(SourceReader&&) noexcept;

@@ -179,22 +179,35 @@ class MonoCollector {
 // Opens the first audio stream of `file` and hands every frame its decoder gives to `collector`,
 // in order, then lets it flush. `reserve(frames)` is told first how many frames the container
 // says the stream lasts (0 when it does not say).
+// A file opened for decoding its first audio stream.
+struct OpenedAudio {
+    InputFormat input;
+    int stream = -1;
+    CodecContext decoder;
+
+    OpenedAudio(const std::filesystem::path& file, const std::string& quoted)
+        : input(openInputFormat(file)) {
+        const AVCodec* codec = nullptr;
+        stream = checkMedia(av_find_best_stream(input.get(), AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0),
+                            "find an audio stream in " + quoted);
+        const AVStream& audio = *input->streams[stream];
+        decoder = allocCodecContext(codec);
+        checkMedia(avcodec_parameters_to_context(decoder.get(), audio.codecpar),
+                   "read the audio parameters of " + quoted);
+        // Decoders that drop encoder padding (MP3, Vorbis, AAC) shift timestamps in this base.
+        decoder->pkt_timebase = audio.time_base;
+        checkMedia(avcodec_open2(decoder.get(), codec, nullptr), "open codec for " + quoted);
+    }
+};
+
 template <class Collector, class Reserve>
 void decodeInto(const std::filesystem::path& file, const std::string& quoted, Collector& collector,
                 Reserve reserve) {
-    InputFormat input = openInputFormat(file);
-
-    const AVCodec* codec = nullptr;
-    const int stream =
-        checkMedia(av_find_best_stream(input.get(), AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0),
-                   "find an audio stream in " + quoted);
+    OpenedAudio opened(file, quoted);
+    InputFormat& input = opened.input;
+    const int stream = opened.stream;
     const AVStream& audio = *input->streams[stream];
-    CodecContext decoder = allocCodecContext(codec);
-    checkMedia(avcodec_parameters_to_context(decoder.get(), audio.codecpar),
-               "read the audio parameters of " + quoted);
-    // Decoders that drop encoder padding (MP3, Vorbis, AAC) shift timestamps in this base.
-    decoder->pkt_timebase = audio.time_base;
-    checkMedia(avcodec_open2(decoder.get(), codec, nullptr), "open codec for " + quoted);
+    CodecContext& decoder = opened.decoder;
 
     std::int64_t expected = 0;
     if (decoder->sample_rate > 0) {
@@ -238,6 +251,28 @@ void decodeInto(const std::filesystem::path& file, const std::string& quoted, Co
 }
 
 }  // namespace
+
+void probeAudioFile(const std::filesystem::path& file) {
+    const std::string quoted = quotedPath(file);
+    OpenedAudio opened(file, quoted);
+    Packet packet = allocPacket();
+    Frame frame = allocFrame();
+    for (;;) {
+        const int rc = av_read_frame(opened.input.get(), packet.get());
+        if (rc == AVERROR_EOF) return;  // no sound at all is still a sound file
+        checkMedia(rc, "read " + quoted);
+        if (packet->stream_index != opened.stream) {
+            av_packet_unref(packet.get());
+            continue;
+        }
+        const int sent = avcodec_send_packet(opened.decoder.get(), packet.get());
+        av_packet_unref(packet.get());
+        checkMedia(sent, "decode " + quoted);
+        const int got = avcodec_receive_frame(opened.decoder.get(), frame.get());
+        if (got == 0) return;
+        if (got != AVERROR(EAGAIN)) checkMedia(got, "decode " + quoted);
+    }
+}
 
 DecodedAudio decodeAudioFile(const std::filesystem::path& file, std::size_t maxFrames) {
     const std::string quoted = quotedPath(file);

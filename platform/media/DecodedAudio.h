@@ -24,6 +24,10 @@ struct DecodedAudio {
 DecodedAudio decodeAudioFile(const std::filesystem::path& file,
                              std::size_t maxFrames = std::numeric_limits<std::size_t>::max());
 
+// Opens the file as decodeAudioFile does and decodes its first samples, without reading it all:
+// finds out early whether a file is sound that decodes. Throws as decodeAudioFile does.
+void probeAudioFile(const std::filesystem::path& file);
+
 // The same, mixed down to one channel while decoding: each frame is the mean of its channels,
 // and `channels` is 1. The buffer is reserved from the duration the container announces, so the
 // samples are written once. Throws as decodeAudioFile does.

@@ -41,4 +41,9 @@ int checkMedia(int rc, std::string_view context) {
     return rc;
 }
 
+int checkStart(int rc, std::string_view context) {
+    if (rc < 0) throw MediaStartError(rc, context);
+    return rc;
+}
+
 }  // namespace mirvo::platform

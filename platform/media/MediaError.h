@@ -21,12 +21,22 @@ class MediaError : public std::runtime_error {
     int m_code;
 };
 
+// The file opened, but decoding, encoding or joining could not start in it: no decoder or encoder
+// for it, the codec refused its settings, or the container refused its header. Callers that must
+// tell "cannot start" from "cannot open or read the file" catch this one first.
+class MediaStartError : public MediaError {
+  public:
+    using MediaError::MediaError;
+};
+
 // AVERROR_STREAM_NOT_FOUND, for callers that do not include FFmpeg: the file holds no stream of
 // the kind asked for.
 inline constexpr int kStreamNotFound = -0x525453F8;
 
 // rc itself when it is not negative; otherwise throws MediaError(rc, context).
 int checkMedia(int rc, std::string_view context);
+// rc itself when it is not negative; otherwise throws MediaStartError(rc, context).
+int checkStart(int rc, std::string_view context);
 
 // A file as error texts name it: in single quotes.
 std::string quotedPath(const std::filesystem::path& file);

@@ -58,8 +58,8 @@ struct Source {
 
 AVStream* addCopyOf(AVFormatContext& output, const AVStream& in, const std::string& quoted) {
     AVStream* out = avformat_new_stream(&output, nullptr);
-    if (!out) throw MediaError(AVERROR(ENOMEM), "add a stream to " + quoted);
-    checkMedia(avcodec_parameters_copy(out->codecpar, in.codecpar), "copy a stream to " + quoted);
+    if (!out) throw MediaStartError(AVERROR(ENOMEM), "add a stream to " + quoted);
+    checkStart(avcodec_parameters_copy(out->codecpar, in.codecpar), "copy a stream to " + quoted);
     // The tag of the source container may mean nothing in MP4; the muxer picks its own.
     out->codecpar->codec_tag = 0;
     out->time_base = in.time_base;
@@ -80,7 +80,7 @@ void copyStreams(Source& video, Source& audio, const std::filesystem::path& dest
     OutputFormat output = openOutputFormat(destination, "mp4");
     video.out = addCopyOf(*output, *video.stream, quoted);
     audio.out = addCopyOf(*output, *audio.stream, quoted);
-    checkMedia(avformat_write_header(output.get(), nullptr), "write the header of " + quoted);
+    checkStart(avformat_write_header(output.get(), nullptr), "write the header of " + quoted);
 
     // Both files keep their own timestamps, so the audio lines up with the picture as it did in
     // its file; the video ends at its first timestamp plus its duration.

@@ -8,7 +8,9 @@ namespace mirvo::platform {
 // of `video` and the first audio stream of `audio`, their packets copied unchanged. Audio that
 // plays past the end of the video is left out, so the result is never longer than the video.
 // Throws MediaError naming the file: for an input without its stream with streamNotFound(),
-// checked before the destination is touched. On any failure no destination file remains.
+// checked before the destination is touched (the video first); MediaStartError when the
+// destination cannot take the two streams (its header refused). On any failure no destination
+// file remains.
 void remux(const std::filesystem::path& video, const std::filesystem::path& audio,
            const std::filesystem::path& destination);
 

@@ -239,13 +239,13 @@ VideoDecoder::VideoDecoder(const std::filesystem::path& file) : m_state(std::mak
         if (static_cast<int>(i) != s.stream) s.input->streams[i]->discard = AVDISCARD_ALL;
 
     const AVCodec* decoder = avcodec_find_decoder(stream.codecpar->codec_id);
-    if (!decoder) throw MediaError(AVERROR_DECODER_NOT_FOUND, "find a decoder for " + quoted);
+    if (!decoder) throw MediaStartError(AVERROR_DECODER_NOT_FOUND, "find a decoder for " + quoted);
     s.codec = allocCodecContext(decoder);
-    checkMedia(avcodec_parameters_to_context(s.codec.get(), stream.codecpar),
+    checkStart(avcodec_parameters_to_context(s.codec.get(), stream.codecpar),
                "read the video parameters of " + quoted);
     s.codec->pkt_timebase = stream.time_base;
     s.codec->thread_count = 0;  // as many as the machine has
-    checkMedia(avcodec_open2(s.codec.get(), decoder, nullptr), "open codec for " + quoted);
+    checkStart(avcodec_open2(s.codec.get(), decoder, nullptr), "open codec for " + quoted);
 
     s.timeBase = stream.time_base;
     const AVRational rate =

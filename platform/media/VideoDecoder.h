@@ -16,7 +16,8 @@ struct DecodedFrame {
 class VideoDecoder {
   public:
     // Throws MediaError naming the file when it cannot be opened or decoded; a file without a
-    // video stream throws MediaError with code AVERROR_STREAM_NOT_FOUND.
+    // video stream throws MediaError with code AVERROR_STREAM_NOT_FOUND; MediaStartError when the
+    // stream is there but its decoder cannot start.
     explicit VideoDecoder(const std::filesystem::path& file);
     ~VideoDecoder();
     VideoDecoder(VideoDecoder&&) noexcept;

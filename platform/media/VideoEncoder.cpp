@@ -51,9 +51,13 @@ Format formatFor(VideoEncoderSettings::Codec codec, const std::filesystem::path&
     return {file.extension() == ".mov" ? "mov" : "mp4", "libx264", AV_PIX_FMT_YUV420P};
 }
 
+std::string sizeText(int width, int height) {
+    return std::to_string(width) + "x" + std::to_string(height);
+}
+
 void setOption(AVCodecContext& codec, const char* name, const char* value,
                const std::string& quoted) {
-    checkMedia(av_opt_set(codec.priv_data, name, value, 0),
+    checkStart(av_opt_set(codec.priv_data, name, value, 0),
                std::string("set ") + name + " " + value + " for " + quoted);
 }
 
@@ -83,11 +87,19 @@ VideoEncoder::VideoEncoder(const std::filesystem::path& file, const VideoEncoder
 
     const AVCodec* encoder = avcodec_find_encoder_by_name(format.encoder);
     if (!encoder)
-        throw MediaError(AVERROR_ENCODER_NOT_FOUND,
-                         std::string("find encoder ") + format.encoder + " for " + s.quoted);
+        throw MediaStartError(AVERROR_ENCODER_NOT_FOUND,
+                              std::string("find encoder ") + format.encoder + " for " + s.quoted);
     if (settings.fps <= 0)
-        throw MediaError(AVERROR(EINVAL), "write " + s.quoted + " at " +
-                                              std::to_string(settings.fps) + " frames a second");
+        throw MediaStartError(
+            AVERROR(EINVAL),
+            "write " + s.quoted + " at " + std::to_string(settings.fps) + " frames a second");
+    // x264 answers an odd size with a bare "Generic error" (and leaks on the way out); 4:2:0
+    // pictures have whole pixels of colour only in pairs of rows and columns.
+    if (format.pixels == AV_PIX_FMT_YUV420P &&
+        (settings.width < 2 || settings.height < 2 || settings.width % 2 || settings.height % 2))
+        throw MediaStartError(AVERROR(EINVAL), "write " + s.quoted + " at " +
+                                                   sizeText(settings.width, settings.height) +
+                                                   ": H.264 takes even sizes only");
     s.output = openOutputFormat(file, format.muxer);
     s.codec = allocCodecContext(encoder);
     AVCodecContext& c = *s.codec;
@@ -116,15 +128,15 @@ VideoEncoder::VideoEncoder(const std::filesystem::path& file, const VideoEncoder
     } else {
         setOption(c, "profile", "lt", s.quoted);
     }
-    checkMedia(avcodec_open2(s.codec.get(), encoder, nullptr), "open codec for " + s.quoted);
+    checkStart(avcodec_open2(s.codec.get(), encoder, nullptr), "open codec for " + s.quoted);
 
     s.stream = avformat_new_stream(s.output.get(), nullptr);
-    if (!s.stream) throw MediaError(AVERROR(ENOMEM), "add a video stream to " + s.quoted);
-    checkMedia(avcodec_parameters_from_context(s.stream->codecpar, s.codec.get()),
+    if (!s.stream) throw MediaStartError(AVERROR(ENOMEM), "add a video stream to " + s.quoted);
+    checkStart(avcodec_parameters_from_context(s.stream->codecpar, s.codec.get()),
                "describe the video of " + s.quoted);
     s.stream->time_base = c.time_base;
     s.stream->avg_frame_rate = c.framerate;
-    checkMedia(avformat_write_header(s.output.get(), nullptr), "write the header of " + s.quoted);
+    checkStart(avformat_write_header(s.output.get(), nullptr), "write the header of " + s.quoted);
 
     if (c.pix_fmt == AV_PIX_FMT_YUV420P) {
         s.pictures.emplace(c.width, c.height);
@@ -149,14 +161,6 @@ VideoEncoder::VideoEncoder(const std::filesystem::path& file, const VideoEncoder
 VideoEncoder::~VideoEncoder() = default;
 VideoEncoder::VideoEncoder(VideoEncoder&&) noexcept = default;
 VideoEncoder& VideoEncoder::operator=(VideoEncoder&&) noexcept = default;
-
-namespace {
-
-std::string sizeText(int width, int height) {
-    return std::to_string(width) + "x" + std::to_string(height);
-}
-
-}  // namespace
 
 void VideoEncoder::append(const QImage& image, std::int64_t index) {
     State& s = *m_state;

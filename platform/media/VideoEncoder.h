@@ -30,7 +30,8 @@ struct VideoEncoderSettings {
 
 class VideoEncoder {
   public:
-    // Creates the file (replacing one there). Throws MediaError naming the file.
+    // Creates the file (replacing one there). Throws MediaError naming the file; MediaStartError
+    // when the file was made but encoding cannot start in it (no encoder, settings refused).
     VideoEncoder(const std::filesystem::path& file, const VideoEncoderSettings& settings);
     ~VideoEncoder();
     VideoEncoder(VideoEncoder&&) noexcept;

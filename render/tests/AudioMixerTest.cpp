@@ -326,10 +326,11 @@ TEST(AudioMixer, SideFilesAreLookedUpInTheBundleByNameOnly) {
         float level;  // 0: the mix fails
     };
     const Case cases[] = {
-        {(root.path() / "elsewhere.wav").string(), 0.6f},  // a file where the plan says
-        {"/no/such/folder/voice.wav", 0.2f},               // moved: the bundle's copy
-        {"../elsewhere.wav", 0},                           // never outside the bundle
-        {(bundle / ".." / "elsewhere.wav").string(), 0.6f},
+        {(bundle / "voice.wav").string(), 0.2f},  // a file where the plan says, in the bundle
+        {"/no/such/folder/voice.wav", 0.2f},      // moved: the bundle's copy
+        {"../elsewhere.wav", 0},                  // never outside the bundle
+        {(root.path() / "elsewhere.wav").string(), 0},
+        {(bundle / ".." / "elsewhere.wav").string(), 0},
         {"/no/such/folder/elsewhere.wav", 0},
     };
     for (const Case& c : cases) {

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "core/Error.h"
 #include "platform/media/MediaError.h"
 #include "platform/media/VideoDecoder.h"
 
@@ -33,12 +34,17 @@ TEST(EncodeQueue, EncoderFailureReachesTheCaller) {
         EncodeQueue queue(file, smallMovie());
         queue.append(picture(64, 48), 0);
         queue.append(picture(32, 32), 1);  // the wrong size: the encoder refuses it
-        EXPECT_THROW(
-            {
-                for (std::int64_t i = 2; i < 50; ++i) queue.append(picture(64, 48), i);
-                queue.finish();
-            },
-            platform::MediaError);
+        try {
+            for (std::int64_t i = 2; i < 50; ++i) queue.append(picture(64, 48), i);
+            queue.finish();
+            ADD_FAILURE() << "a refused frame went unnoticed";
+        } catch (const Error& e) {
+            EXPECT_EQ(e.code(), 6);
+            // What was refused, then the encoder's own words.
+            EXPECT_EQ(std::string(e.what()).rfind("could not append frame 1 (append a 32x32", 0),
+                      0u)
+                << e.what();
+        }
     }
     std::filesystem::remove(file);
 }

@@ -151,14 +151,14 @@ TEST(GIFExporter, FailuresLeaveAnOlderFileAsItWasAndNoPartialFile) {
     struct Case {
         std::filesystem::path video;
         std::filesystem::path gif;
-        int code;  // 0: the platform's own error
-        std::optional<std::string> description;
+        int code;                 // 0: the platform's own error
+        std::string description;  // how it begins
     };
     const Case cases[] = {
-        {sound, dir.path() / "out.gif", 30, std::nullopt},
+        {sound, dir.path() / "out.gif", 30, "no video track in " + sound.string()},
         {empty, dir.path() / "out.gif", 34, "no frames to export"},
-        {words, dir.path() / "out.gif", 0, std::nullopt},
-        {good, dir.path() / "missing" / "out.gif", 32, std::nullopt},
+        {words, dir.path() / "out.gif", 0, ""},
+        {good, dir.path() / "missing" / "out.gif", 32, "could not create the GIF (create "},
     };
     const std::set<std::string> before = {"good.mp4", "sound.m4a", "empty.mp4", "words.mp4",
                                           "out.gif"};
@@ -171,7 +171,8 @@ TEST(GIFExporter, FailuresLeaveAnOlderFileAsItWasAndNoPartialFile) {
             ADD_FAILURE() << "exported";
         } catch (const Error& e) {
             EXPECT_EQ(e.code(), c.code) << e.what();
-            EXPECT_EQ(e.description(), c.description);
+            ASSERT_TRUE(e.description());
+            EXPECT_EQ(e.description()->rfind(c.description, 0), 0u) << *e.description();
         } catch (const std::exception& e) {
             EXPECT_EQ(c.code, 0) << e.what();
         }
