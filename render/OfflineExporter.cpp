@@ -28,7 +28,7 @@ namespace {
 constexpr int kCannotStart = 3;
 constexpr int kNoBufferPool = 4;
 constexpr int kNoBuffer = 5;
-// A recording without a single picture, or an edit that shows none of it: refusing beats a movie
+// A recording without a single picture, or a movie with no frame at all: refusing beats a movie
 // of cards around nothing, or an empty movie over the previous export.
 constexpr int kNoPictures = 8;
 
@@ -166,7 +166,9 @@ void OfflineExporter::exportTo(const std::filesystem::path& destination,
     ExportFrameInputs inputs(m_plan, m_bundle.events, remap);
 
     const FrameCounts counts = frameCounts(m_plan, remap);
-    if (counts.content < 1)
+    // An edit that shows nothing of the recording still plays its cards; with no card either the
+    // movie would have no picture at all.
+    if (counts.total() < 1)
         throw Error(kNoPictures, "the edit shows no frame of the recording: " +
                                      m_bundle.screenMovieURL().string());
     const std::int64_t total = counts.total();

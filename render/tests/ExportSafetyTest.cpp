@@ -163,7 +163,7 @@ TEST(ExportSafety, DestinationsThatAreTheRecordingOrAFolderAreRefusedBeforeAnyWo
     }
 }
 
-TEST(ExportSafety, EditsWithoutContentFailAndKeepThePreviousMovie) {
+TEST(ExportSafety, EditsWithoutAFrameFailAndKeepThePreviousMovie) {
     Fixture f;
     const fs::path out = f.exports / "Demo.mp4";
     replaceFile(out, kPrevious);
@@ -198,12 +198,6 @@ TEST(ExportSafety, EditsWithoutContentFailAndKeepThePreviousMovie) {
              p.sfx = {{0.1, "click", 1}};
              return p;
          }},
-        {"empty remap between cards",
-         [&] {
-             EditPlan p = withCards(f.plan);
-             p.timeRemap.clear();
-             return p;
-         }},
         {"less than a frame",
          [&] {
              EditPlan p = f.plan;
@@ -212,8 +206,6 @@ TEST(ExportSafety, EditsWithoutContentFailAndKeepThePreviousMovie) {
          }},
         {"meta duration 0", [&] { return planned(0); }},
         {"meta duration -1", [&] { return planned(-1); }},
-        {"meta duration huge", [&] { return planned(4.3e301); }},
-        {"meta duration 0 with cards", [&] { return withCards(planned(0)); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -224,6 +216,35 @@ TEST(ExportSafety, EditsWithoutContentFailAndKeepThePreviousMovie) {
                               f.bundle.screenMovieURL().string());
         EXPECT_EQ(o.framesWritten, 0);
         EXPECT_EQ(snapshot(f.exports), before);
+    }
+    // A length no recording has is cut back to the master's pictures, and cards around an edit that
+    // shows nothing are still a movie of those cards.
+    const std::int64_t cardFrames = std::int64_t(0.2 * f.plan.output.fps + 1e-6);
+    const struct {
+        const char* name;
+        std::function<EditPlan()> plan;
+        std::int64_t frames;
+    } movies[] = {
+        {"meta duration huge", [&] { return planned(4.3e301); }, 30},
+        {"empty remap between cards",
+         [&] {
+             EditPlan p = withCards(f.plan);
+             p.timeRemap.clear();
+             return p;
+         },
+         2 * cardFrames},
+        {"meta duration 0 with cards", [&] { return withCards(planned(0)); }, 2 * cardFrames},
+    };
+    for (const auto& movie : movies) {
+        SCOPED_TRACE(movie.name);
+        const Outcome o = runExport(f, movie.plan(), out);
+        ASSERT_FALSE(o.code) << o.text;
+        EXPECT_EQ(o.framesWritten, movie.frames);
+        platform::VideoDecoder decoder(out);
+        int frames = 0;
+        while (decoder.next()) ++frames;
+        EXPECT_EQ(frames, movie.frames);
+        replaceFile(out, kPrevious);
     }
 }
 
