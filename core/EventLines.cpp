@@ -212,7 +212,9 @@ bool readEvent(od::parser& parser, simdjson::padded_string_view line, InputEvent
                                      }
                                  });
     // Anything after the object (a second object, stray text) makes the line malformed.
-    return read && document.current_location().error() == simdjson::OUT_OF_BOUNDS;
+    if (!read || document.current_location().error() != simdjson::OUT_OF_BOUNDS) return false;
+    out.bound();  // as the generic reader bounds every event it reads
+    return true;
 }
 
 bool isJsonSpace(char c) {

@@ -3,6 +3,7 @@
 // line can be odd.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -255,6 +256,39 @@ TEST(EventLines, EveryJsonLinesDecodeDropsALastLineCutShort) {
             EXPECT_NE(std::string(e.what()).find(c.expected), std::string::npos) << e.what();
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+using namespace mirvo;
+
+// Numbers no screen or session holds are read at the bounds, the same by both readers, so that
+// whatever adds or averages them later stays finite.
+TEST(EventLines, NumbersAreReadWithinTheirBounds) {
+    const std::string text =
+        R"({"ax":{"frame":{"h":1e300,"w":-1e300,"x":1e7,"y":-1e6},"role":"r"},"button":0,)"
+        R"("kind":"click","pos":{"x":1.7976931348623157e308,"y":-1e308},"t":1e308})"
+        "\n"
+        R"({"kind":"scroll","pos":{"x":12.5,"y":-3},"scroll":{"x":-2e6,"y":999999.5},"t":-86401})"
+        "\n"
+        R"({"kind":"move","pos":{"x":1000000,"y":-1000000},"t":86400})"
+        "\n";
+    const double c = InputEvent::kMaxCoordinate;
+    const double d = InputEvent::kMaxTime;
+    std::vector<InputEvent> expected = {
+        {d, EventKind::click, {c, -c}, 0, {}, {}, AXInfo{"r", {c, -c, -c, c}, {}}},
+        {-d, EventKind::scroll, {12.5, -3}, {}, {}, Vec2{-c, 999999.5}, {}},
+        {d, EventKind::move, {c, -c}, {}, {}, {}, {}},
+    };
+    EXPECT_EQ(JSONL::decode<InputEvent>(text), expected);
+    EXPECT_EQ(referenceDecode(text), expected);
+    for (InputEvent& e : expected) EXPECT_TRUE(e.withinBounds());
+    InputEvent wild{std::nan(""), EventKind::move, {std::nan(""), -INFINITY}, {}, {}, {}, {}};
+    EXPECT_FALSE(wild.withinBounds());
+    wild.bound();
+    EXPECT_EQ(wild, (InputEvent{0, EventKind::move, {0, -c}, {}, {}, {}, {}}));
 }
 
 }  // namespace
