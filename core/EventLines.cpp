@@ -1,7 +1,8 @@
 // The events file read with simdjson's On-Demand reader straight into InputEvent records. It
 // takes the plain lines that capture writes; a line it does not take whole (malformed, a wrong
 // type, a null, a repeated key, a number it leaves to the document reader) is decoded again by the
-// generic line decoder, so that every line gives the record or the error message it always gave.
+// generic line decoder, so that every line gives the record or the error message it always gave,
+// and a last line cut short by a crash is dropped as the generic decode drops it.
 #include <simdjson.h>
 
 #include <algorithm>
@@ -211,7 +212,9 @@ bool readEvent(od::parser& parser, simdjson::padded_string_view line, InputEvent
                                      }
                                  });
     // Anything after the object (a second object, stray text) makes the line malformed.
-    return read && document.current_location().error() == simdjson::OUT_OF_BOUNDS;
+    if (!read || document.current_location().error() != simdjson::OUT_OF_BOUNDS) return false;
+    out.bound();  // as the generic reader bounds every event it reads
+    return true;
 }
 
 bool isJsonSpace(char c) {
@@ -240,8 +243,14 @@ std::vector<InputEvent> decode<InputEvent>(std::string_view bytes) {
             padded = simdjson::padded_string_view(copy.data(), text.size(), copy.size());
         }
         InputEvent& event = records.emplace_back();
-        if (text.empty() || !readEvent(parser, padded, event))
-            event = detail::decodeLine<InputEvent>(piece, lineNumber);
+        if (text.empty() || !readEvent(parser, padded, event)) {
+            try {
+                event = detail::decodeLine<InputEvent>(piece, lineNumber);
+            } catch (const json::DecodeError&) {
+                if (!detail::cutShort(bytes, piece)) throw;
+                records.pop_back();
+            }
+        }
     });
     return records;
 }

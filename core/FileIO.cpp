@@ -51,11 +51,46 @@ TemporaryFile createTemporaryBeside(const std::filesystem::path& target) {
     base += std::to_string(::getpid());
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::filesystem::path candidate = folder / (base + "-" + std::to_string(counter++));
-        const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        // 0666 under the umask: the mode a plain write would give a new file.
+        const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) return TemporaryFile(fd, std::move(candidate));
         if (errno != EEXIST) throwErrno(errno, "create temporary file for", target);
     }
     throwErrno(EEXIST, "create temporary file for", target);
+}
+
+// The file a write to `path` lands in: a symbolic link is followed to its target, however many
+// links deep, so that the link stays and the target gets the bytes. A dangling link names the
+// file to create.
+std::filesystem::path writeTarget(const std::filesystem::path& path) {
+    std::filesystem::path current = path;
+    for (int hops = 0;; ++hops) {
+        struct stat info {};
+        if (::lstat(current.c_str(), &info) != 0) {
+            if (errno == ENOENT) return current;
+            throwErrno(errno, "inspect", current);
+        }
+        if (!S_ISLNK(info.st_mode)) return current;
+        // The kernel's own limit on links followed in one path.
+        if (hops == 40) throwErrno(ELOOP, "follow links of", path);
+        std::error_code error;
+        const std::filesystem::path link = std::filesystem::read_symlink(current, error);
+        if (error) throwErrno(error.value(), "follow link", current);
+        current = link.is_absolute() ? link : current.parent_path() / link;
+    }
+}
+
+// Gives the replacement the owner, group and permission bits of the file it replaces, as an
+// in-place write would have kept them. Another owner is kept only where the system allows it.
+void keepAttributes(int fd, const struct stat& previous, const std::filesystem::path& path) {
+    if (::fchown(fd, previous.st_uid, previous.st_gid) != 0) {
+        if (errno != EPERM) throwErrno(errno, "keep the owner of", path);
+        // Not allowed to give the file away; a group of ours may still be kept.
+        if (::fchown(fd, static_cast<uid_t>(-1), previous.st_gid) != 0 && errno != EPERM)
+            throwErrno(errno, "keep the group of", path);
+    }
+    // After the owner: changing it may clear the set-id bits.
+    if (::fchmod(fd, previous.st_mode & 07777) != 0) throwErrno(errno, "keep the mode of", path);
 }
 
 }  // namespace
@@ -80,8 +115,12 @@ std::string readFile(const std::filesystem::path& path) {
     return bytes;
 }
 
-void replaceFile(const std::filesystem::path& path, std::string_view bytes) {
+void replaceFile(const std::filesystem::path& requested, std::string_view bytes) {
+    const std::filesystem::path path = writeTarget(requested);
+    struct stat previous {};
+    const bool replacing = ::stat(path.c_str(), &previous) == 0 && S_ISREG(previous.st_mode);
     TemporaryFile temp = createTemporaryBeside(path);
+    if (replacing) keepAttributes(temp.fd(), previous, path);
     std::size_t written = 0;
     while (written < bytes.size()) {
         const ssize_t n = ::write(temp.fd(), bytes.data() + written, bytes.size() - written);

@@ -13,6 +13,9 @@ std::string readFile(const std::filesystem::path& path);
 
 // Writes `bytes` to a temporary file in the target's folder, flushes it to disk and renames it
 // over `path`. On failure the temporary is removed and any previous file at `path` is untouched.
+// The result is what a plain write would leave: a replaced file keeps its mode (and its owner and
+// group where the system allows), a new file gets 0666 under the umask, and a symbolic link is
+// written through: the link stays and its target is replaced, in the target's folder.
 void replaceFile(const std::filesystem::path& path, std::string_view bytes);
 
 // Where a long job writes a file until it is complete: beside the destination, so that the final

@@ -41,11 +41,20 @@ struct InputEvent {
     std::optional<AXInfo> ax;
 
     bool operator==(const InputEvent&) const = default;
+
+    // Every number of an event lies within these bounds once read: sums and differences of them
+    // stay finite wherever they are used. No screen and no recording comes near them.
+    static constexpr double kMaxCoordinate = 1e6;  // recorded pixels, either sign
+    static constexpr double kMaxTime = 86400;      // seconds (a day), either sign
+
+    bool withinBounds() const;
+    // Brings each number within the bounds; NaN becomes 0.
+    void bound();
 };
 
 void to_json(json::Json& j, const AXInfo& a);
 void from_json(const json::Node& n, AXInfo& a);
 void to_json(json::Json& j, const InputEvent& e);
-void from_json(const json::Node& n, InputEvent& e);
+void from_json(const json::Node& n, InputEvent& e);  // the event read is bound()
 
 }  // namespace mirvo

@@ -204,6 +204,42 @@ std::string dump(const Json& document, DumpOptions options) {
     return rewrite(text, options.escapeSlashes);
 }
 
+namespace {
+
+// Reads a text without keeping anything, to find where the reader gives up.
+class ErrorFinder final : public nlohmann::json_sax<Json> {
+  public:
+    std::size_t errorAt = 0;
+
+    bool null() override { return true; }
+    bool boolean(bool) override { return true; }
+    bool number_integer(number_integer_t) override { return true; }
+    bool number_unsigned(number_unsigned_t) override { return true; }
+    bool number_float(number_float_t, const string_t&) override { return true; }
+    bool string(string_t&) override { return true; }
+    bool binary(binary_t&) override { return true; }
+    bool start_object(std::size_t) override { return true; }
+    bool key(string_t&) override { return true; }
+    bool end_object() override { return true; }
+    bool start_array(std::size_t) override { return true; }
+    bool end_array() override { return true; }
+    bool parse_error(std::size_t position, const std::string&,
+                     const nlohmann::detail::exception&) override {
+        errorAt = position;
+        return false;
+    }
+};
+
+}  // namespace
+
+bool endsEarly(std::string_view text) {
+    ErrorFinder finder;
+    if (Json::sax_parse(text.begin(), text.end(), &finder)) return false;
+    // The reader counts the end of the input as one more byte read: an error found there means
+    // every byte of the text could still begin a valid document.
+    return finder.errorAt > text.size();
+}
+
 Json parse(std::string_view text) {
     try {
         return Json::parse(text.begin(), text.end());

@@ -52,15 +52,26 @@ T decodeLine(std::string_view piece, std::size_t lineNumber) {
     }
 }
 
+// Whether `piece`, a line of `bytes` that does not decode, is what a crash leaves of the last line
+// written: the file ends inside it (no line feed after it) and its JSON stops short of complete.
+inline bool cutShort(std::string_view bytes, std::string_view piece) {
+    return piece.data() + piece.size() == bytes.data() + bytes.size() && json::endsEarly(piece);
+}
+
 }  // namespace detail
 
-// Blank lines and a missing final line feed are harmless; the first line that does not decode
-// fails the whole call (its message names the line number).
+// Blank lines and a missing final line feed are harmless, and a last line cut short by a crash
+// (see detail::cutShort) is dropped; any other line that does not decode fails the whole call
+// (its message names the line number).
 template <class T>
 std::vector<T> decode(std::string_view bytes) {
     std::vector<T> records;
     detail::forEachLine(bytes, [&](std::string_view piece, std::size_t lineNumber) {
-        records.push_back(detail::decodeLine<T>(piece, lineNumber));
+        try {
+            records.push_back(detail::decodeLine<T>(piece, lineNumber));
+        } catch (const json::DecodeError&) {
+            if (!detail::cutShort(bytes, piece)) throw;
+        }
     });
     return records;
 }

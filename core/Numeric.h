@@ -22,4 +22,10 @@ inline std::int64_t clampToInt64(double v, std::int64_t lo, std::int64_t hi) noe
     return static_cast<std::int64_t>(std::trunc(v));
 }
 
+// v clamped into [lo, hi]; NaN gives `ifNaN`.
+inline double clampOr(double v, double lo, double hi, double ifNaN) noexcept {
+    if (std::isnan(v)) return ifNaN;
+    return v < lo ? lo : (v > hi ? hi : v);
+}
+
 }  // namespace mirvo

@@ -43,12 +43,13 @@ Bracket search(const std::vector<double>& a, double t) {
 
 // Maps t from the sample list `from` to `to`, clamping outside the samples and interpolating
 // linearly between them; where two samples of `from` coincide, the later or earlier sample's value.
+// NaN maps to NaN.
 double mapThrough(const std::vector<double>& from, const std::vector<double>& to, double t,
                   bool laterOnTie) {
     if (from.empty()) return 0;
     if (t <= from.front()) return to.front();
     if (from.back() <= t) return to.back();
-    if (std::isnan(t)) return to.front();
+    if (std::isnan(t)) return t;  // no time maps to no time
     const auto [lo, hi] = search(from, t);
     const double span = from[hi] - from[lo];
     if (span < 1e-12) return laterOnTie ? to[hi] : to[lo];

@@ -1,7 +1,8 @@
 #pragma once
 // The one source-to-output time map of an edit: kept ranges play at their speeds, joins between
 // neighbouring ranges ease the rate with a smoothstep ramp, and cuts hold output time still.
-// Sampled every 0.02 s of source time; both directions interpolate linearly between samples.
+// Sampled every 0.02 s of source time; both directions interpolate linearly between samples, and
+// map NaN to NaN.
 // Immutable once built; safe to read from any thread.
 #include <cstddef>
 #include <vector>

@@ -4,6 +4,7 @@
 
 #include "Geometry.h"
 #include "InputEvent.h"
+#include "Numeric.h"
 #include "SessionMeta.h"
 
 namespace mirvo {
@@ -81,6 +82,43 @@ std::optional<Rect> AXInfo::usableFrame(const SessionMeta& meta) const {
     return frame;
 }
 
+namespace {
+
+bool within(double v, double limit) {
+    return v >= -limit && v <= limit;
+}
+
+void boundValue(double& v, double limit) {
+    v = clampOr(v, -limit, limit, 0);
+}
+
+}  // namespace
+
+bool InputEvent::withinBounds() const {
+    const double c = kMaxCoordinate;
+    return within(t, kMaxTime) && within(pos.x, c) && within(pos.y, c) &&
+           (!scroll || (within(scroll->x, c) && within(scroll->y, c))) &&
+           (!ax || (within(ax->frame.x, c) && within(ax->frame.y, c) && within(ax->frame.w, c) &&
+                    within(ax->frame.h, c)));
+}
+
+void InputEvent::bound() {
+    const double c = kMaxCoordinate;
+    boundValue(t, kMaxTime);
+    boundValue(pos.x, c);
+    boundValue(pos.y, c);
+    if (scroll) {
+        boundValue(scroll->x, c);
+        boundValue(scroll->y, c);
+    }
+    if (ax) {
+        boundValue(ax->frame.x, c);
+        boundValue(ax->frame.y, c);
+        boundValue(ax->frame.w, c);
+        boundValue(ax->frame.h, c);
+    }
+}
+
 void to_json(json::Json& j, const AXInfo& a) {
     j = {{"role", a.role}, {"frame", a.frame}};
     json::putOptional(j, "title", a.title);
@@ -111,6 +149,7 @@ void from_json(const json::Node& n, InputEvent& e) {
     e.key = n.getOptional<std::string>("key");
     e.scroll = n.getOptional<Vec2>("scroll");
     e.ax = n.getOptional<AXInfo>("ax");
+    e.bound();
 }
 
 }  // namespace mirvo

@@ -25,6 +25,17 @@ double BeatGrid::nearestBeat(double t) const {
     return phase + period * std::round((t - phase) / period);
 }
 
+BeatGrid BeatGrid::bounded() const {
+    constexpr double kMinPeriod = 60.0 / 400;
+    constexpr double kMaxPeriod = 60.0 / 20;
+    constexpr double kDay = 86400;
+    BeatGrid b = *this;
+    if (!(period >= kMinPeriod && period <= kMaxPeriod)) b.period = 0;
+    b.phase = clampOr(phase, 0, kDay, 0);
+    b.duration = clampOr(duration, 0, kDay, 0);
+    return b;
+}
+
 void to_json(json::Json& j, const BeatGrid& v) {
     j = {{"bpm", v.bpm}, {"period", v.period}, {"phase", v.phase}, {"duration", v.duration}};
 }

@@ -19,6 +19,11 @@ struct BeatGrid {
     std::vector<double> beats() const;
     // The beat nearest to t (halves round away from zero); t itself when period <= 0.
     double nearestBeat(double t) const;
+
+    // This grid with its numbers within the range of music: a period outside 0.15 to 3 s (400 to
+    // 20 beats per minute) is no beat (period 0); phase and duration within 0 and a day (NaN 0).
+    // bpm places nothing and is kept.
+    BeatGrid bounded() const;
 };
 
 void to_json(json::Json& j, const BeatGrid& v);

@@ -1,44 +1,75 @@
 #include "EditPlanner.h"
 
+#include <algorithm>
+
+#include "core/Numeric.h"
+
 namespace mirvo::EditPlanner {
 
 namespace {
 constexpr double kSpeechPad = 0.25;
 constexpr double kBeatTolerance = 0.22;
+constexpr double kDay = 86400;
+
+// The events with every number within the bounds that reading gives them: the same list when it
+// came from a file, a bounded copy only when some event lies outside.
+const std::vector<InputEvent>& boundedEvents(const std::vector<InputEvent>& events,
+                                             std::vector<InputEvent>& copy) {
+    if (std::all_of(events.begin(), events.end(),
+                    [](const InputEvent& e) { return e.withinBounds(); }))
+        return events;
+    copy = events;
+    for (InputEvent& e : copy) e.bound();
+    return copy;
+}
+
 }  // namespace
 
 EditPlan plan(const Inputs& in) {
-    const std::vector<Range> speech = speechRanges(in.transcript, kSpeechPad);
-    const std::vector<Moment> moments =
-        detectMoments(in.events, in.meta, in.config, in.framingHints);
-    // The user's zoom corrections steer only the camera; cuts and pointer follow what happened.
-    const std::vector<Moment> edited = applyZoomEdits(moments, in.overrides, in.events);
+    // Numbers from files and settings are brought within ranges that no recording or setting
+    // leaves, so that every time, position and speed of the plan stays finite and every kept
+    // range plays at a positive speed: the plan can always be written and read back.
+    std::vector<InputEvent> eventsCopy;
+    const std::vector<InputEvent>& events = boundedEvents(in.events, eventsCopy);
+    SessionMeta meta = in.meta;
+    meta.duration = clampOr(meta.duration, 0, kDay, 0);
+    const PlanConfig config = in.config.bounded();
+    std::optional<MusicInfo> music = in.music;
+    if (music) {
+        music->grid = music->grid.bounded();
+        music->start = clampOr(music->start, 0, kDay, 0);
+        music->end = clampOr(music->end, 0, kDay, 0);
+    }
 
-    std::vector<SpeedSegment> segments =
-        buildTimeRemap(moments, in.meta.duration, in.config, speech);
+    const std::vector<Range> speech = speechRanges(in.transcript, kSpeechPad);
+    const std::vector<Moment> moments = detectMoments(events, meta, config, in.framingHints);
+    // The user's zoom corrections steer only the camera; cuts and pointer follow what happened.
+    const std::vector<Moment> edited = applyZoomEdits(moments, in.overrides, events);
+
+    std::vector<SpeedSegment> segments = buildTimeRemap(moments, meta.duration, config, speech);
     segments = subtract(segments, in.overrides.removedRanges);
     // With narration the cuts follow the speech, not the music.
-    if (in.music && speech.empty())
-        segments = snapToBeats(std::move(segments), in.music->grid.period, kBeatTolerance);
+    if (music && speech.empty())
+        segments = snapToBeats(std::move(segments), music->grid.period, kBeatTolerance);
     const RemapCurve remap(segments, kPlanRampDuration);
 
     const std::optional<double> heroTime =
         in.semantics ? in.semantics->heroSourceTime : std::nullopt;
-    CameraPath camera = buildCamera(edited, remap, in.meta, in.config, in.overrides, heroTime);
+    CameraPath camera = buildCamera(edited, remap, meta, config, in.overrides, heroTime);
 
     EditPlan result;
     result.output = in.output;
     result.style = in.style;
-    result.cursor = smoothCursor(in.events, moments, in.config);
-    result.clicks = clickMarkers(in.events, remap);
-    result.sfx = soundCues(result.clicks, camera.keyframes, remap, in.config);
-    if (in.config.showKeystrokes) result.keystrokes = keystrokeChips(in.events, remap);
+    result.cursor = smoothCursor(events, moments, config);
+    result.clicks = clickMarkers(events, remap);
+    result.sfx = soundCues(result.clicks, camera.keyframes, remap, config);
+    if (config.showKeystrokes) result.keystrokes = keystrokeChips(events, remap);
     if (auto captions = buildCaptions(in.transcript, remap); !captions.empty())
         result.captions = std::move(captions);
     if (in.semantics)
         if (auto chapters = buildChapters(*in.semantics, remap); !chapters.empty())
             result.chapters = std::move(chapters);
-    if (in.music) result.music = buildMusicPlan(*in.music, segments, speech, remap);
+    if (music) result.music = buildMusicPlan(*music, segments, speech, remap);
     result.timeRemap = std::move(segments);
     result.camera = std::move(camera.keyframes);
     result.focusMoments = std::move(camera.focusMoments);

@@ -42,6 +42,9 @@ struct Inputs {
     std::optional<NarrationPlan> systemAudio;
 };
 
+// Events, duration, configuration and beat grid are first brought within ranges no recording or
+// setting leaves (InputEvent::bound, PlanConfig::bounded, BeatGrid::bounded), so that whatever
+// the inputs, the plan encodes and every kept range plays at a positive speed.
 EditPlan plan(const Inputs& in);
 
 // ---- Stages -------------------------------------------------------------------------------
@@ -106,8 +109,8 @@ std::vector<CursorSample> smoothCursor(const std::vector<InputEvent>& events,
 std::vector<ClickMarker> clickMarkers(const std::vector<InputEvent>& events,
                                       const RemapCurve& remap);
 std::vector<SFXCue> soundCues(const std::vector<ClickMarker>& clicks,
-                              const std::vector<CameraKeyframe>& keyframes,
-                              const RemapCurve& remap, const PlanConfig& config);
+                              const std::vector<CameraKeyframe>& keyframes, const RemapCurve& remap,
+                              const PlanConfig& config);
 
 // Keystroke chips, in event order.
 std::vector<KeystrokeChip> keystrokeChips(const std::vector<InputEvent>& events,

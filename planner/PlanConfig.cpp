@@ -1,6 +1,33 @@
 #include "PlanConfig.h"
 
+#include "core/Numeric.h"
+
 namespace mirvo {
+
+namespace {
+constexpr double kDay = 86400;
+constexpr double kNoIdleCut = 1e9;
+constexpr double kMinSpeed = 0.1;
+constexpr double kMaxSpeed = 100;
+constexpr double kMinZoom = 1;
+constexpr double kMaxZoom = 8;
+}  // namespace
+
+PlanConfig PlanConfig::bounded() const {
+    const PlanConfig defaults;
+    PlanConfig b = *this;
+    b.idleThreshold = clampOr(idleThreshold, 0, kNoIdleCut, defaults.idleThreshold);
+    b.preHandle = clampOr(preHandle, 0, kDay, defaults.preHandle);
+    b.postHandle = clampOr(postHandle, 0, kDay, defaults.postHandle);
+    b.typingSpeed = clampOr(typingSpeed, kMinSpeed, kMaxSpeed, defaults.typingSpeed);
+    b.scrollSpeed = clampOr(scrollSpeed, kMinSpeed, kMaxSpeed, defaults.scrollSpeed);
+    for (double& level : b.zoomLevels) level = clampOr(level, kMinZoom, kMaxZoom, kMinZoom);
+    b.focusFraction = clampOr(focusFraction, 0, 1, defaults.focusFraction);
+    b.cameraLead = clampOr(cameraLead, 0, kDay, defaults.cameraLead);
+    b.minKeyframeSpacing = clampOr(minKeyframeSpacing, 0, kDay, defaults.minKeyframeSpacing);
+    b.wideAfter = clampOr(wideAfter, 0, kDay, defaults.wideAfter);
+    return b;
+}
 
 void to_json(json::Json& j, const PlanConfig& v) {
     j = {{"idleThreshold", v.idleThreshold},

@@ -26,6 +26,12 @@ struct PlanConfig {
     bool pointerOnClick = true;
 
     bool operator==(const PlanConfig&) const = default;
+
+    // This configuration with every number brought within a range no setting leaves, so that the
+    // plan made from it stays finite: times within a day (the idle threshold up to the 1e9 that
+    // switches cutting off), speeds from 0.1 to 100, zoom levels from 1 to 8, the focus share
+    // from 0 to 1. A NaN takes the default.
+    PlanConfig bounded() const;
 };
 
 void to_json(json::Json& j, const PlanConfig& v);

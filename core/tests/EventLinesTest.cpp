@@ -3,6 +3,7 @@
 // line can be odd.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -159,6 +160,135 @@ TEST(EventLines, LongFileReadsEveryLine) {
     EXPECT_EQ(JSONL::decode<InputEvent>(text), events);
     const std::string tail = text.substr(text.find('\n', text.size() - 200) + 1);
     EXPECT_EQ(JSONL::encode(JSONL::decode<InputEvent>(tail)), JSONL::encode(referenceDecode(tail)));
+}
+
+}  // namespace
+
+namespace {
+
+using namespace mirvo;
+
+struct CutCase {
+    const char* what;
+    std::string text;
+    int records;           // -1: the decode fails
+    const char* expected;  // a part of the error message when it fails
+};
+
+// `line` written twice in full, then `last`.
+std::string twoLinesThen(const std::string& line, const std::string& last) {
+    return line + "\n" + line + "\n" + last;
+}
+
+// A crash while capture writes the file leaves its last line cut short, without its line feed:
+// that one line is dropped. Every other bad line, a cut one that has its line feed included, still
+// fails the load with its line number.
+TEST(EventLines, ALastLineCutShortByACrashIsDropped) {
+    const std::string full =
+        R"({"key":"Ctrl+\u00e9","kind":"keyDown","pos":{"x":712.5,"y":80},"t":12.25})";
+    const auto cutAt = [&](const std::string& marker) {
+        return full.substr(0, full.find(marker) + marker.size());
+    };
+    const CutCase cases[] = {
+        {"inside a number", twoLinesThen(full, cutAt(R"("x":71)")), 2, nullptr},
+        {"inside a fraction", twoLinesThen(full, cutAt(R"("x":712.)")), 2, nullptr},
+        {"inside a string", twoLinesThen(full, cutAt(R"("key":"Ct)")), 2, nullptr},
+        {"inside an escape", twoLinesThen(full, cutAt(R"("Ctrl+\u0)")), 2, nullptr},
+        {"inside a key", twoLinesThen(full, cutAt(R"(,"ki)")), 2, nullptr},
+        {"after a key", twoLinesThen(full, cutAt(R"(,"kind")")), 2, nullptr},
+        {"after a colon", twoLinesThen(full, cutAt(R"(,"kind":)")), 2, nullptr},
+        {"after a comma", twoLinesThen(full, cutAt(R"("keyDown",)")), 2, nullptr},
+        {"after a nested object", twoLinesThen(full, cutAt(R"("y":80})")), 2, nullptr},
+        {"inside a character of several bytes",
+         twoLinesThen(full, std::string(R"({"key":"Ctrl+)") + "\xC3"), 2, nullptr},
+        {"after the opening brace", twoLinesThen(full, "{"), 2, nullptr},
+        {"after blank lines", full + "\n\n\n" + cutAt(R"("t":1)"), 1, nullptr},
+        {"the only line", cutAt(R"("pos":{)"), 0, nullptr},
+        {"a complete last line without its line feed stays", twoLinesThen(full, full), 3, nullptr},
+        {"a cut line with its line feed", twoLinesThen(full, cutAt(R"("x":71)") + "\n"), -1,
+         "line 3"},
+        {"a cut line before good ones", full + "\n" + cutAt(R"("x":71)") + "\n" + full, -1,
+         "line 2"},
+        {"a cut line before a blank last line", full + "\n" + cutAt(R"("x":71)") + "\n\n", -1,
+         "line 2"},
+        {"a last line of the wrong record",
+         twoLinesThen(full, R"({"kind":"tap","pos":{"x":1,"y":2},"t":1})"), -1,
+         "unknown event kind \"tap\" (line 3)"},
+        {"a last line with a value of the wrong type",
+         twoLinesThen(full, R"({"kind":"move","pos":{"x":1,"y":2},"t":"1"})"), -1, "line 3"},
+        {"a last line with stray text after it", twoLinesThen(full, full + " x"), -1, "line 3"},
+        {"a last line whose last byte is bad",
+         twoLinesThen(full, std::string(R"({"key":"a)") + "\x01"), -1, "line 3"},
+        {"a last line with a byte that no document holds", twoLinesThen(full, R"({"key":tru})"), -1,
+         "line 3"},
+    };
+    for (const CutCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        try {
+            const std::vector<InputEvent> events = JSONL::decode<InputEvent>(c.text);
+            EXPECT_EQ(static_cast<int>(events.size()), c.records);
+            for (const InputEvent& e : events) EXPECT_EQ(e.key, "Ctrl+\u00e9");
+        } catch (const json::DecodeError& e) {
+            EXPECT_EQ(c.records, -1) << e.what();
+            if (c.expected) {
+                EXPECT_NE(std::string(e.what()).find(c.expected), std::string::npos) << e.what();
+            }
+        }
+    }
+}
+
+// The generic decode of any JSON-lines text drops a cut last line the same way.
+TEST(EventLines, EveryJsonLinesDecodeDropsALastLineCutShort) {
+    const std::string full = R"({"x":7,"y":-8.5})";
+    const CutCase cases[] = {
+        {"inside a number", twoLinesThen(full, R"({"x":7,"y":-8.)"), 2, nullptr},
+        {"after a key", twoLinesThen(full, R"({"x")"), 2, nullptr},
+        {"complete without a line feed", twoLinesThen(full, full), 3, nullptr},
+        {"cut with its line feed", twoLinesThen(full, "{\"x\":7\n"), -1, "line 3"},
+        {"a value of the wrong type", twoLinesThen(full, R"({"x":7,"y":"8"})"), -1, "line 3"},
+    };
+    for (const CutCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        try {
+            EXPECT_EQ(static_cast<int>(JSONL::decode<Vec2>(c.text).size()), c.records);
+        } catch (const json::DecodeError& e) {
+            EXPECT_EQ(c.records, -1) << e.what();
+            EXPECT_NE(std::string(e.what()).find(c.expected), std::string::npos) << e.what();
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+using namespace mirvo;
+
+// Numbers no screen or session holds are read at the bounds, the same by both readers, so that
+// whatever adds or averages them later stays finite.
+TEST(EventLines, NumbersAreReadWithinTheirBounds) {
+    const std::string text =
+        R"({"ax":{"frame":{"h":1e300,"w":-1e300,"x":1e7,"y":-1e6},"role":"r"},"button":0,)"
+        R"("kind":"click","pos":{"x":1.7976931348623157e308,"y":-1e308},"t":1e308})"
+        "\n"
+        R"({"kind":"scroll","pos":{"x":12.5,"y":-3},"scroll":{"x":-2e6,"y":999999.5},"t":-86401})"
+        "\n"
+        R"({"kind":"move","pos":{"x":1000000,"y":-1000000},"t":86400})"
+        "\n";
+    const double c = InputEvent::kMaxCoordinate;
+    const double d = InputEvent::kMaxTime;
+    std::vector<InputEvent> expected = {
+        {d, EventKind::click, {c, -c}, 0, {}, {}, AXInfo{"r", {c, -c, -c, c}, {}}},
+        {-d, EventKind::scroll, {12.5, -3}, {}, {}, Vec2{-c, 999999.5}, {}},
+        {d, EventKind::move, {c, -c}, {}, {}, {}, {}},
+    };
+    EXPECT_EQ(JSONL::decode<InputEvent>(text), expected);
+    EXPECT_EQ(referenceDecode(text), expected);
+    for (InputEvent& e : expected) EXPECT_TRUE(e.withinBounds());
+    InputEvent wild{std::nan(""), EventKind::move, {std::nan(""), -INFINITY}, {}, {}, {}, {}};
+    EXPECT_FALSE(wild.withinBounds());
+    wild.bound();
+    EXPECT_EQ(wild, (InputEvent{0, EventKind::move, {0, -c}, {}, {}, {}, {}}));
 }
 
 }  // namespace

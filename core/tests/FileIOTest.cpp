@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #include "TempDir.h"
 
@@ -94,6 +96,147 @@ TEST(FileIO, ScratchFilesAreRemovedUnlessKeptOrPlaced) {
     }
     EXPECT_EQ(mirvo::readFile(target), "new");
     EXPECT_FALSE(std::filesystem::exists(mirvo::partialPath(target)));
+}
+
+}  // namespace
+
+namespace {
+
+using mirvo::readFile;
+using mirvo::replaceFile;
+using mirvo::testing::TempDir;
+
+mode_t modeOf(const std::filesystem::path& file) {
+    struct stat info {};
+    EXPECT_EQ(::lstat(file.c_str(), &info), 0) << file;
+    return info.st_mode & 07777;
+}
+
+// Sets the process umask for one scope.
+class ScopedUmask {
+  public:
+    explicit ScopedUmask(mode_t mask) : m_previous(::umask(mask)) {}
+    ~ScopedUmask() { ::umask(m_previous); }
+    ScopedUmask(const ScopedUmask&) = delete;
+    ScopedUmask& operator=(const ScopedUmask&) = delete;
+
+  private:
+    mode_t m_previous;
+};
+
+TEST(FileIO, ReplaceKeepsTheModeOfTheFileItReplaces) {
+    const ScopedUmask mask(022);
+    for (const mode_t mode : {mode_t{0600}, mode_t{0660}, mode_t{0604}, mode_t{0755}}) {
+        SCOPED_TRACE(mode);
+        TempDir dir;
+        const auto target = dir.path() / "meta.json";
+        replaceFile(target, "old");
+        ASSERT_EQ(::chmod(target.c_str(), mode), 0);
+        replaceFile(target, "new");
+        EXPECT_EQ(readFile(target), "new");
+        EXPECT_EQ(modeOf(target), mode);
+        EXPECT_EQ(entries(dir.path()), 1u);
+    }
+}
+
+TEST(FileIO, ReplaceGivesANewFileTheModeOfThePlainWriteUnderTheUmask) {
+    const struct {
+        mode_t umask, expected;
+    } cases[] = {{022, 0644}, {027, 0640}, {077, 0600}, {002, 0664}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.umask);
+        TempDir dir;
+        const auto target = dir.path() / "events.jsonl";
+        {
+            const ScopedUmask mask(c.umask);
+            replaceFile(target, "new");
+        }
+        EXPECT_EQ(modeOf(target), c.expected);
+    }
+}
+
+TEST(FileIO, ReplaceKeepsTheOwnerWhereAllowed) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root may give a file to another user";
+    TempDir dir;
+    const auto target = dir.path() / "meta.json";
+    replaceFile(target, "old");
+    ASSERT_EQ(::chown(target.c_str(), 4321, 4322), 0);
+    ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
+    replaceFile(target, "new");
+    struct stat info {};
+    ASSERT_EQ(::stat(target.c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, 4321u);
+    EXPECT_EQ(info.st_gid, 4322u);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+    EXPECT_EQ(readFile(target), "new");
+}
+
+// The link stays a link and its target, in another folder, gets the bytes and keeps its mode;
+// the temporary lives beside the target and nothing is left in either folder.
+TEST(FileIO, ReplaceWritesThroughSymbolicLinks) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> links;  // link → what it points to
+        const char* written;                                     // the path replaceFile is given
+    };
+    const Case cases[] = {
+        {"a relative link into another folder",
+         {{"bundle/editplan.json", "../real/plan.json"}},
+         "bundle/editplan.json"},
+        {"an absolute link",
+         {{"bundle/editplan.json", "@/real/plan.json"}},
+         "bundle/editplan.json"},
+        {"a chain of links",
+         {{"bundle/editplan.json", "hop.json"}, {"bundle/hop.json", "../real/plan.json"}},
+         "bundle/editplan.json"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        std::filesystem::create_directories(dir.path() / "bundle");
+        std::filesystem::create_directories(dir.path() / "real");
+        const auto target = dir.path() / "real/plan.json";
+        replaceFile(target, "old");
+        ASSERT_EQ(::chmod(target.c_str(), 0600), 0);
+        for (const auto& [link, to] : c.links) {
+            const std::string resolved =
+                to.front() == '@' ? (dir.path() / to.substr(2)).string() : to;
+            std::filesystem::create_symlink(resolved, dir.path() / link);
+        }
+        replaceFile(dir.path() / c.written, "new");
+        for (const auto& [link, to] : c.links)
+            EXPECT_TRUE(std::filesystem::is_symlink(dir.path() / link)) << link;
+        EXPECT_EQ(readFile(target), "new");
+        EXPECT_EQ(readFile(dir.path() / c.written), "new");
+        EXPECT_EQ(modeOf(target), 0600u);
+        EXPECT_EQ(entries(dir.path() / "real"), 1u);
+        EXPECT_EQ(entries(dir.path() / "bundle"), c.links.size());
+    }
+}
+
+TEST(FileIO, ReplaceThroughADanglingLinkCreatesItsTarget) {
+    const ScopedUmask mask(027);
+    TempDir dir;
+    const auto link = dir.path() / "music-credit.txt";
+    std::filesystem::create_symlink("credits/music.txt", link);
+    std::filesystem::create_directories(dir.path() / "credits");
+    replaceFile(link, "new");
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(readFile(dir.path() / "credits/music.txt"), "new");
+    EXPECT_EQ(modeOf(dir.path() / "credits/music.txt"), 0640u);
+}
+
+TEST(FileIO, ReplaceFailsOnALinkLoopAndWritesNothing) {
+    TempDir dir;
+    std::filesystem::create_symlink("b.json", dir.path() / "a.json");
+    std::filesystem::create_symlink("a.json", dir.path() / "b.json");
+    try {
+        replaceFile(dir.path() / "a.json", "new");
+        FAIL();
+    } catch (const std::system_error& e) {
+        EXPECT_EQ(e.code().value(), ELOOP);
+    }
+    EXPECT_EQ(entries(dir.path()), 2u);
 }
 
 }  // namespace

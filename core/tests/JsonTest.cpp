@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -161,8 +162,18 @@ TEST(Json, NumbersAreWrittenInTheirShortestForm) {
         EXPECT_EQ(line, R"({"kind":"move","pos":{"x":)" + n + R"(,"y":640},"t":)" + n + "}");
         const InputEvent viaDocument = json::decode<InputEvent>(line);
         const InputEvent viaLines = JSONL::decode<InputEvent>(line + "\n").at(0);
-        for (double back : {viaDocument.t, viaDocument.pos.x, viaLines.t, viaLines.pos.x})
-            EXPECT_EQ(std::bit_cast<std::uint64_t>(back), std::bit_cast<std::uint64_t>(c.value));
+        // An event is read within its bounds; any other record keeps every number as written.
+        const double t = std::min(c.value, InputEvent::kMaxTime);
+        const double x = std::min(c.value, InputEvent::kMaxCoordinate);
+        for (double back : {viaDocument.t, viaLines.t})
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(back), std::bit_cast<std::uint64_t>(t));
+        for (double back : {viaDocument.pos.x, viaLines.pos.x})
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(back), std::bit_cast<std::uint64_t>(x));
+        const std::string pointLine =
+            json::encode(Vec2{c.value, 640}, {json::Layout::Compact, false});
+        for (const Vec2& point :
+             {json::decode<Vec2>(pointLine), JSONL::decode<Vec2>(pointLine + "\n").at(0)})
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(point.x), std::bit_cast<std::uint64_t>(c.value));
     }
     // Pretty files are written the same way; whole numbers read back into double fields.
     EXPECT_EQ(json::dump(json::Json{{"a", 2.0}, {"b", "2.0"}, {"c", 7}}),

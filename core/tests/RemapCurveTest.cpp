@@ -110,6 +110,19 @@ TEST(RemapCurve, ContainsKeptMaterialOnly) {
     for (const Case& k : cases) EXPECT_EQ(c.contains(k.s), k.kept) << k.s;
 }
 
+TEST(RemapCurve, NoTimeMapsToNoTime) {
+    const double nan = std::nan("");
+    for (const std::vector<SpeedSegment>& segments :
+         {std::vector<SpeedSegment>{{0, 5, 1}, {8, 10, 2}}, std::vector<SpeedSegment>{{2, 4, 1}}}) {
+        const RemapCurve c(segments, kRamp);
+        EXPECT_TRUE(std::isnan(c.outputTime(nan)));
+        EXPECT_TRUE(std::isnan(c.sourceTime(nan)));
+    }
+    // Without samples every time maps to 0, NaN too.
+    EXPECT_EQ(RemapCurve({}, kRamp).outputTime(nan), 0);
+    EXPECT_EQ(RemapCurve({}, kRamp).sourceTime(nan), 0);
+}
+
 TEST(RemapCurve, SegmentOrderDoesNotMatter) {
     const RemapCurve a({{0, 5, 1}, {8, 10, 2}}, kRamp);
     const RemapCurve b({{8, 10, 2}, {0, 5, 1}}, kRamp);

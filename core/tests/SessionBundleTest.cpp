@@ -65,6 +65,10 @@ TEST(SessionBundle, LoadNeedsBothFilesAndEveryLine) {
          2},
         {"one malformed line among a thousand", kMetaText, thousand, false, 0},
         {"unknown kind", kMetaText, R"({"t":1,"kind":"tap","pos":{"x":1,"y":1}})", false, 0},
+        {"last line cut short by a crash", kMetaText,
+         std::string(kClick) + "\n" + kMove + "\n" + R"({"t":2.5,"kind":"mo)", true, 2},
+        {"a line cut short before others", kMetaText,
+         std::string(kClick) + "\n" + R"({"t":2.5,"kind":"mo)" + "\n" + kMove, false, 0},
         {"corrupt meta", "{\"pixelWidth\":", "", false, 0},
     };
     for (const Case& c : cases) {
