@@ -1,6 +1,7 @@
 #include "EditPlanner.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "core/Numeric.h"
 
@@ -23,6 +24,36 @@ const std::vector<InputEvent>& boundedEvents(const std::vector<InputEvent>& even
     return copy;
 }
 
+// The user's corrections within the same ranges: zoom levels as the settings' (1 to 8), holds and
+// times within a day. A NaN time still finds nothing; an added zoom without a time is dropped.
+Overrides boundedOverrides(Overrides o) {
+    const auto time = [](double t) { return std::isnan(t) ? t : std::clamp(t, -kDay, kDay); };
+    const auto level = [](double z) {
+        return clampOr(z, PlanConfig::kMinZoom, PlanConfig::kMaxZoom, PlanConfig::kMinZoom);
+    };
+    const auto hold = [](double h) { return clampOr(h, 0, kDay, 0); };
+    for (double& t : o.disabledZoomSourceTimes) t = time(t);
+    for (double& t : o.deletedZoomSourceTimes) t = time(t);
+    for (Overrides::SourceRange& r : o.removedRanges) {
+        r.start = time(r.start);
+        r.end = time(r.end);
+    }
+    for (Overrides::ZoomEdit& e : o.zoomEdits) {
+        e.sourceTime = time(e.sourceTime);
+        if (e.newSourceTime) e.newSourceTime = clampOr(*e.newSourceTime, -kDay, kDay, e.sourceTime);
+        if (e.hold) e.hold = hold(*e.hold);
+        if (e.level) e.level = level(*e.level);
+    }
+    std::erase_if(o.addedZooms,
+                  [](const Overrides::AddedZoom& a) { return std::isnan(a.sourceTime); });
+    for (Overrides::AddedZoom& a : o.addedZooms) {
+        a.sourceTime = time(a.sourceTime);
+        a.hold = hold(a.hold);
+        a.level = level(a.level);
+    }
+    return o;
+}
+
 }  // namespace
 
 EditPlan plan(const Inputs& in) {
@@ -34,6 +65,7 @@ EditPlan plan(const Inputs& in) {
     SessionMeta meta = in.meta;
     meta.duration = clampOr(meta.duration, 0, kDay, 0);
     const PlanConfig config = in.config.bounded();
+    const Overrides overrides = boundedOverrides(in.overrides);
     std::optional<MusicInfo> music = in.music;
     if (music) {
         music->grid = music->grid.bounded();
@@ -44,10 +76,10 @@ EditPlan plan(const Inputs& in) {
     const std::vector<Range> speech = speechRanges(in.transcript, kSpeechPad);
     const std::vector<Moment> moments = detectMoments(events, meta, config, in.framingHints);
     // The user's zoom corrections steer only the camera; cuts and pointer follow what happened.
-    const std::vector<Moment> edited = applyZoomEdits(moments, in.overrides, events);
+    const std::vector<Moment> edited = applyZoomEdits(moments, overrides, events);
 
     std::vector<SpeedSegment> segments = buildTimeRemap(moments, meta.duration, config, speech);
-    segments = subtract(segments, in.overrides.removedRanges);
+    segments = subtract(segments, overrides.removedRanges);
     // With narration the cuts follow the speech, not the music.
     if (music && speech.empty())
         segments = snapToBeats(std::move(segments), music->grid.period, kBeatTolerance);
@@ -55,7 +87,7 @@ EditPlan plan(const Inputs& in) {
 
     const std::optional<double> heroTime =
         in.semantics ? in.semantics->heroSourceTime : std::nullopt;
-    CameraPath camera = buildCamera(edited, remap, meta, config, in.overrides, heroTime);
+    CameraPath camera = buildCamera(edited, remap, meta, config, overrides, heroTime);
 
     EditPlan result;
     result.output = in.output;

@@ -9,8 +9,6 @@ constexpr double kDay = 86400;
 constexpr double kNoIdleCut = 1e9;
 constexpr double kMinSpeed = 0.1;
 constexpr double kMaxSpeed = 100;
-constexpr double kMinZoom = 1;
-constexpr double kMaxZoom = 8;
 }  // namespace
 
 PlanConfig PlanConfig::bounded() const {

@@ -32,6 +32,9 @@ struct PlanConfig {
     // switches cutting off), speeds from 0.1 to 100, zoom levels from 1 to 8, the focus share
     // from 0 to 1. A NaN takes the default.
     PlanConfig bounded() const;
+
+    static constexpr double kMinZoom = 1;
+    static constexpr double kMaxZoom = 8;
 };
 
 void to_json(json::Json& j, const PlanConfig& v);
