@@ -7,6 +7,7 @@
 #include "core/Error.h"
 #include "core/FileIO.h"
 #include "core/Numeric.h"
+#include "core/PlanBounds.h"
 #include "core/RemapCurve.h"
 #include "render/AudioMixer.h"
 #include "render/CameraRig.h"
@@ -112,6 +113,9 @@ std::optional<std::pair<Vec2, std::string>> OfflineExporter::interpolate(
 void OfflineExporter::exportTo(const std::filesystem::path& destination,
                                const std::function<void(const Progress&)>& onProgress,
                                const std::atomic<bool>* cancel) {
+    // The plan may come from anyone: numbers it cannot render fail here, before any file is
+    // opened or written.
+    PlanBounds::check(m_plan);
     const OutputSpec& out = m_plan.output;
     const double fps = out.fps;
 

@@ -44,7 +44,8 @@ public:
 
     // Writes the movie to `destination`. `onProgress` is called on this thread after every frame;
     // `cancel`, when given and set, ends the export before the next frame with ExportCancelled.
-    // Throws mirvo::Error, the platform's errors, or ExportCancelled.
+    // Throws mirvo::Error, the platform's errors, or ExportCancelled; a plan with a number outside
+    // PlanBounds fails with code 3 before anything is written.
     void exportTo(const std::filesystem::path& destination,
                   const std::function<void(const Progress&)>& onProgress = {},
                   const std::atomic<bool>* cancel = nullptr);
