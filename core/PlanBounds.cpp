@@ -52,8 +52,9 @@ void gainDb(double v, const std::string& field) {
 }
 
 void outputSide(std::int64_t v, const std::string& field) {
-    if (v < 2 || v > PlanBounds::kMaxOutputSide || v % 2 != 0)
-        refuse(field, "must be an even number between 2 and " +
+    if (v < PlanBounds::kMinOutputSide || v > PlanBounds::kMaxOutputSide || v % 2 != 0)
+        refuse(field, "must be an even number between " +
+                          std::to_string(PlanBounds::kMinOutputSide) + " and " +
                           std::to_string(PlanBounds::kMaxOutputSide));
 }
 

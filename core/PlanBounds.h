@@ -8,7 +8,10 @@
 namespace mirvo {
 
 struct PlanBounds {
-    static constexpr std::int64_t kMaxOutputSide = 8192;  // pixels; x264 wants even sizes
+    // Output sides, in pixels; even, as x264 wants them. The product makes no movie below 16, and
+    // a movie of 2 × 2 pixels does not read back.
+    static constexpr std::int64_t kMinOutputSide = 16;
+    static constexpr std::int64_t kMaxOutputSide = 8192;
     static constexpr double kMinFps = 1;
     static constexpr double kMaxFps = 240;
     // Every time and every duration, in seconds: a day.

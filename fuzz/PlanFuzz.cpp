@@ -25,9 +25,11 @@ using namespace mirvo;
 
 constexpr int kSourceWidth = 64;
 constexpr int kSourceHeight = 36;
-// Canvases are composed at most this large on their longer side, the style's pixel sizes scaled
-// with them: a run stays fast whatever the plan's output size.
-constexpr double kComposeSide = 96;
+// Canvases are composed at most this high and this wide, the style's pixel sizes scaled with the
+// height: a run stays fast whatever the plan's output size. Text is sized by the canvas height, and
+// each new size loads its typefaces afresh, so heights are kept to a few.
+constexpr std::int64_t kComposeHeight = 48;
+constexpr std::int64_t kComposeWidth = 192;
 constexpr std::int64_t kFramesPerStretch = 6;
 
 const std::vector<InputEvent>& recordedEvents() {
@@ -52,12 +54,11 @@ QImage picture(int width, int height, QColor ink) {
 }
 
 OutputSpec composedOutput(const OutputSpec& out, double& factor) {
-    const double longer = static_cast<double>(std::max(out.width, out.height));
-    factor = std::min(1.0, kComposeSide / longer);
-    auto side = [&](std::int64_t v) {
-        return std::max<std::int64_t>(2, 2 * std::llround(static_cast<double>(v) * factor / 2));
-    };
-    return {side(out.width), side(out.height), out.fps};
+    const std::int64_t height = std::min(out.height, kComposeHeight);
+    factor = static_cast<double>(height) / static_cast<double>(out.height);
+    const double width = static_cast<double>(out.width) * factor;
+    return {std::clamp<std::int64_t>(2 * std::llround(width / 2), 2, kComposeWidth), height,
+            out.fps};
 }
 
 }  // namespace

@@ -44,7 +44,7 @@ TEST(PlanBounds, PlansLikeTheProductsPass) {
         Json value;
     };
     const Edge edges[] = {
-        {"/output/width", 8192},      {"/output/height", 2},         {"/output/fps", 240},
+        {"/output/width", 8192},      {"/output/height", 16},        {"/output/fps", 240},
         {"/output/fps", 1},           {"/output/fps", 29.97},        {"/titleCard/duration", 86400},
         {"/titleCard/duration", 0},   {"/camera/1/zoom", 10},        {"/style/cornerRadius", 1000},
         {"/style/shadowRadius", 100}, {"/style/padding", 0},         {"/webcam/size", 0.5},
@@ -68,9 +68,10 @@ TEST(PlanBounds, NumbersOutsideTheirLimitsNameTheirField) {
     const Case cases[] = {
         {"/output/fps", 1e15, "output.fps must be between 1 and 240"},
         {"/output/fps", 0, "output.fps must be between 1 and 240"},
-        {"/output/width", 1921, "output.width must be an even number between 2 and 8192"},
-        {"/output/height", 8194, "output.height must be an even number between 2 and 8192"},
-        {"/output/height", 0, "output.height must be an even number between 2 and 8192"},
+        {"/output/width", 1921, "output.width must be an even number between 16 and 8192"},
+        {"/output/height", 8194, "output.height must be an even number between 16 and 8192"},
+        {"/output/height", 0, "output.height must be an even number between 16 and 8192"},
+        {"/output/width", 2, "output.width must be an even number between 16 and 8192"},
         {"/titleCard/duration", 1e308, "titleCard.duration must be between 0 and 86400"},
         {"/endCard/duration", -1, "endCard.duration must be between 0 and 86400"},
         {"/camera/1/zoom", 1e308, "camera[1].zoom must be between 1 and 10"},
