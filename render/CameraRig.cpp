@@ -29,12 +29,38 @@ constexpr double kCentreRestSpeed = 1e-2;
 constexpr double kZoomRestShare = 1e-6;
 constexpr double kZoomRestSpeedShare = 1e-5;
 
-// One semi-implicit Euler step: the new velocity moves the value; then the rest test above.
-void advance(CameraRig::Spring& s, double target, double dt, double restDistance,
-             double restSpeed) {
+// A semi-implicit Euler step of a critically damped spring is stable only while omega·dt stays
+// below 2(√2 − 1) ≈ 0.83, and keeps from flipping about its target every step only up to 0.5:
+// past that one of its two modes turns negative. At 60 and 30 fps a step is well inside (0.11 and
+// 0.22 for the pan); below about 13 fps the pan, and 8.6 fps the zoom, would not be, so such a
+// frame is advanced in equal steps that are.
+constexpr double kMaxStableReach = 0.5;
+// A frame this many time constants long leaves a critically damped spring (1 + 60)·e^-60, about
+// 5e-25, of its distance away: it has arrived. No frame rate comes near (at 1 fps the pan's
+// omega·dt is 6.5); it keeps the number of steps bounded for any dt.
+constexpr double kSettledReach = 60;
+
+void euler(CameraRig::Spring& s, double target, double dt) {
     const double a = -2 * s.zeta * s.omega * s.velocity - s.omega * s.omega * (s.value - target);
     s.velocity += a * dt;
     s.value += s.velocity * dt;
+}
+
+// The frame's semi-implicit Euler steps: the new velocity moves the value; then the rest test
+// above.
+void advance(CameraRig::Spring& s, double target, double dt, double restDistance,
+             double restSpeed) {
+    const double reach = s.omega * dt;
+    if (reach > kSettledReach) {
+        s.value = target;
+        s.velocity = 0;
+        return;
+    }
+    // One plain step when it is short enough, as at every common frame rate.
+    const int steps =
+        reach > kMaxStableReach ? static_cast<int>(std::ceil(reach / kMaxStableReach)) : 1;
+    const double h = dt / steps;
+    for (int i = 0; i < steps; ++i) euler(s, target, h);
     // A step of no time changes nothing, not even by snapping.
     if (dt > 0 && std::abs(s.value - target) <= restDistance && std::abs(s.velocity) <= restSpeed) {
         s.value = target;

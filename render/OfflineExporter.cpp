@@ -8,6 +8,7 @@
 #include "core/FileIO.h"
 #include "core/Numeric.h"
 #include "core/PathSafety.h"
+#include "core/PlanBounds.h"
 #include "core/RemapCurve.h"
 #include "platform/media/MediaError.h"
 #include "render/AudioMixer.h"
@@ -143,6 +144,9 @@ void OfflineExporter::checkDestination(const std::filesystem::path& destination)
 void OfflineExporter::exportTo(const std::filesystem::path& destination,
                                const std::function<void(const Progress&)>& onProgress,
                                const std::atomic<bool>* cancel) {
+    // The plan may come from anyone: numbers it cannot render fail here, before any file is
+    // opened or written.
+    PlanBounds::check(m_plan);
     const OutputSpec& out = m_plan.output;
     const double fps = out.fps;
 

@@ -45,10 +45,11 @@ public:
     // Writes the movie to `destination`. `onProgress` is called on this thread after every frame;
     // `cancel`, when given and set, ends the export before the next frame with ExportCancelled.
     // Throws mirvo::Error, the platform's errors, or ExportCancelled. Refused before anything is
-    // written: a destination that is a folder or a file of the recording (3), an edit that shows
-    // no frame of it (8), a music or voice file that does not decode as sound. Files that are not
-    // the export's own are never replaced: its intermediates take free names beside the
-    // destination ("Demo.video-2.mp4" when "Demo.video.mp4" is taken).
+    // written: a plan with a number outside PlanBounds (3), a destination that is a folder or a
+    // file of the recording (3), an edit without a single frame (8), a music or voice file that
+    // does not decode as sound. Files that are not the export's own are never replaced: its
+    // intermediates take free names beside the destination ("Demo.video-2.mp4" when
+    // "Demo.video.mp4" is taken).
     void exportTo(const std::filesystem::path& destination,
                   const std::function<void(const Progress&)>& onProgress = {},
                   const std::atomic<bool>* cancel = nullptr);

@@ -12,6 +12,7 @@
 #include "Scenario.h"
 #include "SyntheticSession.h"
 #include "core/FileIO.h"
+#include "core/PlanBounds.h"
 
 namespace {
 
@@ -76,6 +77,8 @@ void checkInvariants(const EditPlan& plan, const EditPlanner::Inputs& in) {
     ASSERT_TRUE(plan.focusMoments);
     EXPECT_FALSE(plan.titleCard || plan.endCard);
     EXPECT_EQ(json::decode<EditPlan>(json::encode(plan)), plan);
+    // The renderer takes every plan the planner makes.
+    EXPECT_NO_THROW(PlanBounds::check(plan));
 }
 
 EditPlan planChecked(const EditPlanner::Inputs& in) {

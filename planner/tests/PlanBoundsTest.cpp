@@ -8,6 +8,7 @@
 #include <string>
 
 #include "Scenario.h"
+#include "core/PlanBounds.h"
 #include "planner/EditPlanner.h"
 
 namespace {
@@ -51,6 +52,8 @@ void expectPlanRoundTrips(const EditPlan& plan) {
         EXPECT_LT(s.sourceStart, s.sourceEnd);
     }
     EXPECT_TRUE(std::isfinite(RemapCurve(plan.timeRemap, kPlanRampDuration).outputDuration()));
+    // and the exporter takes it: every number within what the renderer can use
+    EXPECT_NO_THROW(PlanBounds::check(plan));
 }
 
 TEST(PlanBounds, OutlandishInputsStillMakeAPlanThatReadsBack) {

@@ -117,12 +117,14 @@ VideoEncoder::VideoEncoder(const std::filesystem::path& file, const VideoEncoder
     if (s.output->oformat->flags & AVFMT_GLOBALHEADER) c.flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
 
     if (settings.codec == VideoEncoderSettings::Codec::h264) {
-        c.bit_rate = settings.bitRate;
+        // x264 counts the rate in whole kbit/s and refuses none at all: a canvas of a few pixels
+        // at a low frame rate asks for less.
+        c.bit_rate = std::max<std::int64_t>(settings.bitRate, 1000);
         // An average alone bounds nothing locally. A cap of twice the average over a buffer of
         // two seconds at the average keeps every stretch of the file near its rate and still
         // leaves room for the keyframes and sudden changes (a window switching) of screen content.
-        c.rc_max_rate = 2 * settings.bitRate;
-        c.rc_buffer_size = static_cast<int>(std::min<std::int64_t>(2 * settings.bitRate, INT_MAX));
+        c.rc_max_rate = 2 * c.bit_rate;
+        c.rc_buffer_size = static_cast<int>(std::min<std::int64_t>(2 * c.bit_rate, INT_MAX));
         setOption(c, "preset", kH264Preset, s.quoted);
         setOption(c, "profile", "high", s.quoted);
     } else {

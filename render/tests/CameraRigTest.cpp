@@ -116,4 +116,68 @@ TEST(CameraRig, StepOfNoTimeDoesNotSnap) {
     EXPECT_EQ(rig.step(1, 1 / 60.0).center.x, 0.0001);  // close and slow enough: at rest at once
 }
 
+// At every frame rate an export may use, each move from rest heads for its target without
+// passing it or turning back, and ends resting on it; the springs' plain step flipped the zoom
+// about its target every frame at 5 fps and grew without bound below that.
+TEST(CameraRig, SettlesAtLowFrameRates) {
+    struct Move {
+        const char* name;
+        CameraKeyframe from, to;
+    };
+    const Move moves[] = {
+        {"zoom in", {0, {960, 540}, 1}, {1, {960, 540}, 1.9}},
+        {"zoom out", {0, {960, 540}, 1.9}, {1, {960, 540}, 1}},
+        {"pan", {0, {400, 300}, 1.9}, {1, {1500, 800}, 1.9}},
+    };
+    for (const double fps : {1.0, 2.0, 5.0, 8.0}) {
+        for (const Move& m : moves) {
+            const double dt = 1 / fps;
+            CameraRig rig({m.from, m.to}, 1920, 1080);
+            CameraRig::State previous{m.from.center, m.from.zoom};
+            // Distance still to go, per axis, signed as at the start.
+            auto ahead = [&](double value, double from, double to) {
+                return from == to ? 0.0 : (to - value) / (to - from);
+            };
+            bool rests = false;
+            for (int i = 0; i < 10 * fps; ++i) {
+                const CameraRig::State s = rig.step(1 + i * dt, dt);
+                const double gx = ahead(s.center.x, m.from.center.x, m.to.center.x);
+                const double gz = ahead(s.zoom, m.from.zoom, m.to.zoom);
+                const double px = ahead(previous.center.x, m.from.center.x, m.to.center.x);
+                const double pz = ahead(previous.zoom, m.from.zoom, m.to.zoom);
+                EXPECT_GE(gx, 0) << m.name << " at " << fps << " fps, frame " << i;
+                EXPECT_GE(gz, 0) << m.name << " at " << fps << " fps, frame " << i;
+                EXPECT_LE(gx, px) << m.name << " at " << fps << " fps, frame " << i;
+                EXPECT_LE(gz, pz) << m.name << " at " << fps << " fps, frame " << i;
+                previous = s;
+                rests = s == CameraRig::State{m.to.center, m.to.zoom};
+            }
+            EXPECT_TRUE(rests) << m.name << " at " << fps << " fps";
+            EXPECT_EQ(rig.cx().velocity, 0) << m.name << " at " << fps << " fps";
+            EXPECT_EQ(rig.zm().velocity, 0) << m.name << " at " << fps << " fps";
+        }
+    }
+}
+
+// At 30 and 60 fps every step is the springs' plain semi-implicit Euler step, bit for bit, until
+// the rest.
+TEST(CameraRig, CommonRatesTakeThePlainStep) {
+    for (const double fps : {30.0, 60.0}) {
+        const double dt = 1 / fps;
+        CameraRig rig({{0, {960, 540}, 1}, {1, {400, 300}, 1.9}}, 1920, 1080);
+        CameraRig::Spring x{960, 0, 6.5, 1}, z{1, 0, 4.3, 1};
+        auto plain = [&](CameraRig::Spring& s, double target) {
+            s.velocity += (-2 * s.omega * s.velocity - s.omega * s.omega * (s.value - target)) * dt;
+            s.value += s.velocity * dt;
+        };
+        for (int i = 0; i < 2 * fps; ++i) {  // the first two seconds: still moving
+            const CameraRig::State s = rig.step(1 + i * dt, dt);
+            plain(x, 400);
+            plain(z, 1.9);
+            ASSERT_EQ(s.center.x, x.value) << fps << " fps, frame " << i;
+            ASSERT_EQ(s.zoom, z.value) << fps << " fps, frame " << i;
+        }
+    }
+}
+
 }  // namespace

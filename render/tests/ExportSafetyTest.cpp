@@ -19,7 +19,9 @@
 #include "fixtures/SyntheticBundle.h"
 #include "planner/EditPlanner.h"
 #include "platform/media/DecodedAudio.h"
+#include "platform/media/MediaError.h"
 #include "platform/media/VideoDecoder.h"
+#include "platform/media/VideoEncoder.h"
 #include "platform/tests/GifProbe.h"
 #include "platform/tests/WavWriter.h"
 #include "render/AudioMixer.h"
@@ -374,7 +376,7 @@ TEST(ExportSafety, SideFilesOutsideTheBundleAreNeverHeard) {
     }
 }
 
-TEST(ExportSafety, WriterThatCannotStartSaysSoAndLeavesNothing) {
+TEST(ExportSafety, SizeTheEncoderCannotTakeIsRefusedAndLeavesNothing) {
     Fixture f;
     const fs::path out = f.exports / "Demo.mp4";
     replaceFile(out, kPrevious);
@@ -386,11 +388,26 @@ TEST(ExportSafety, WriterThatCannotStartSaysSoAndLeavesNothing) {
         const auto before = snapshot(f.exports);
         const Outcome o = runExport(f, plan, out);
         ASSERT_EQ(o.code, 3) << o.text;
-        EXPECT_TRUE(startsWith(o.text, "could not start writing " + f.exports.string())) << o.text;
-        EXPECT_NE(o.text.find("161x91: H.264 takes even sizes only"), std::string::npos)
-            << o.text;  // the detail
+        EXPECT_TRUE(startsWith(o.text, "editplan.json: output.width must be an even number"))
+            << o.text;
         EXPECT_EQ(snapshot(f.exports), before);
     }
+    // The encoder refuses it too, by itself, where x264 would only say "Generic error".
+    platform::VideoEncoderSettings settings;
+    settings.width = 161;
+    settings.height = 91;
+    settings.fps = 30;
+    settings.bitRate = 1'000'000;
+    const auto before = snapshot(f.exports);
+    try {
+        platform::VideoEncoder encoder(f.exports / "odd.mp4", settings);
+        ADD_FAILURE() << "an odd size was taken";
+    } catch (const platform::MediaStartError& e) {
+        EXPECT_NE(std::string(e.what()).find("161x91: H.264 takes even sizes only"),
+                  std::string::npos)
+            << e.what();
+    }
+    EXPECT_EQ(snapshot(f.exports), before);
 }
 
 // A video stream no decoder reads (a codec FFmpeg only encodes): the readers cannot start.
