@@ -112,12 +112,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             // The frames skipped since the last stretch, as one step of their whole length.
             const CameraRig::State camera = rig.step(t, static_cast<double>(i - next + 1) * dt);
             next = i + 1;
-            FrameCompositor::Overlays overlays;
-            overlays.cursor = inputs.cursor(t, src);
-            overlays.ripples = inputs.ripples(t);
-            overlays.keystroke = inputs.keystroke(t);
-            overlays.caption = inputs.caption(t);
-            overlays.chapter = inputs.chapter(t);
+            FrameCompositor::Overlays overlays = inputs.overlays(t, src);
             if (plan.webcam) overlays.webcam = FrameCompositor::Webcam{webcamFrame, *plan.webcam};
             const FrameCompositor::Card card = compositor.card(camera);
             const auto motion = inputs.motion(src, card, camera.center);

@@ -27,7 +27,9 @@ std::optional<FrameCompositor::Label> lastShown(const List& items, double t, Win
     return std::nullopt;
 }
 
-double fade(double in, double out) { return std::max(std::min(std::min(in, 1.0), std::min(out, 1.0)), 0.0); }
+double fade(double in, double out) {
+    return std::max(std::min(std::min(in, 1.0), std::min(out, 1.0)), 0.0);
+}
 
 }  // namespace
 
@@ -104,7 +106,8 @@ std::optional<FrameCompositor::CursorState> ExportFrameInputs::cursor(double t, 
             std::hypot(at->first.x - m_previousPointer.x, at->first.y - m_previousPointer.y);
         if (pulse > 0 || moved > kMovedAbove) m_lastActivity = t;
         const double idle = t - m_lastActivity;
-        alpha = idle < kIdleBeforeHide ? 1 : std::max(0.0, 1 - (idle - kIdleBeforeHide) / kHideFade);
+        alpha =
+            idle < kIdleBeforeHide ? 1 : std::max(0.0, 1 - (idle - kIdleBeforeHide) / kHideFade);
     }
     m_previousPointer = at->first;
     return FrameCompositor::CursorState{at->first, at->second, pulse, alpha};
@@ -143,19 +146,31 @@ std::optional<FrameCompositor::Label> ExportFrameInputs::keystroke(double t) con
 std::optional<FrameCompositor::Label> ExportFrameInputs::caption(double t) const {
     return lastShown(m_captions, t,
                      [](const CaptionChip& c, double now) -> std::optional<FrameCompositor::Label> {
-                         if (!(c.tOut - 0.12 <= now && now <= c.tOutEnd + 0.25)) return std::nullopt;
-                         return FrameCompositor::Label{
-                             c.text, fade((now - c.tOut + 0.12) / 0.12, (c.tOutEnd + 0.25 - now) * 4)};
+                         if (!(c.tOut - 0.12 <= now && now <= c.tOutEnd + 0.25))
+                             return std::nullopt;
+                         return FrameCompositor::Label{c.text, fade((now - c.tOut + 0.12) / 0.12,
+                                                                    (c.tOutEnd + 0.25 - now) * 4)};
                      });
 }
 
 std::optional<FrameCompositor::Label> ExportFrameInputs::chapter(double t) const {
-    return lastShown(m_chapters, t,
-                     [](const ChapterMarker& c, double now) -> std::optional<FrameCompositor::Label> {
-                         if (!(c.tOut <= now && now <= c.tOut + 2.8)) return std::nullopt;
-                         return FrameCompositor::Label{
-                             c.title, fade((now - c.tOut) * 4, (c.tOut + 2.8 - now) / 0.4)};
-                     });
+    return lastShown(
+        m_chapters, t,
+        [](const ChapterMarker& c, double now) -> std::optional<FrameCompositor::Label> {
+            if (!(c.tOut <= now && now <= c.tOut + 2.8)) return std::nullopt;
+            return FrameCompositor::Label{c.title,
+                                          fade((now - c.tOut) * 4, (c.tOut + 2.8 - now) / 0.4)};
+        });
+}
+
+FrameCompositor::Overlays ExportFrameInputs::overlays(double t, double src) {
+    FrameCompositor::Overlays overlays;
+    overlays.cursor = cursor(t, src);
+    overlays.ripples = ripples(t);
+    overlays.keystroke = keystroke(t);
+    overlays.caption = caption(t);
+    overlays.chapter = chapter(t);
+    return overlays;
 }
 
 std::vector<FrameCompositor::Ripple> ExportFrameInputs::ripples(double t) const {

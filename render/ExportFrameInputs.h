@@ -33,6 +33,9 @@ public:
     std::optional<FrameCompositor::Label> caption(double t) const;
     std::optional<FrameCompositor::Label> chapter(double t) const;
     std::vector<FrameCompositor::Ripple> ripples(double t) const;
+    // All of the above for the frame at output time t (source time src): the overlays but the
+    // webcam, which is the caller's picture.
+    FrameCompositor::Overlays overlays(double t, double src);
     // The canvas movement since the previous content frame of the point under the camera centre;
     // absent for the first frame and after a jump of half a second or more in source time.
     std::optional<FrameCompositor::Motion> motion(double src, const FrameCompositor::Card& card,

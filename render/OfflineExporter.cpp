@@ -253,12 +253,7 @@ void OfflineExporter::exportTo(const std::filesystem::path& destination,
                 }
                 const CameraRig::State camera = rig.step(t, dt);
                 const FrameCompositor::Card card = pool.front().card(camera);
-                FrameCompositor::Overlays overlays;
-                overlays.cursor = inputs.cursor(t, src);
-                overlays.ripples = inputs.ripples(t);
-                overlays.keystroke = inputs.keystroke(t);
-                overlays.caption = inputs.caption(t);
-                overlays.chapter = inputs.chapter(t);
+                FrameCompositor::Overlays overlays = inputs.overlays(t, src);
                 if (webcam) {
                     if (auto picture = webcam->frame(std::max(0.0, src - m_plan.webcam->offset)))
                         overlays.webcam =
