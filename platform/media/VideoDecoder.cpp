@@ -194,6 +194,24 @@ struct VideoDecoder::State {
         return lastPicture;
     }
 
+    // swscale writes past the end of rows only a few pixels wide (a movie 5 pixels wide corrupted
+    // the heap): such pictures go through a padded buffer of FFmpeg's own first.
+    static constexpr int kNarrowestDirect = 16;
+
+    void scaleNarrow(const AVFrame& f, QImage& image) {
+        Frame padded = allocFrame();
+        padded->format = AV_PIX_FMT_RGB32;
+        padded->width = kNarrowestDirect;
+        padded->height = f.height;
+        checkMedia(av_frame_get_buffer(padded.get(), 64), "allocate a decoded picture");
+        padded->width = f.width;
+        scaleFrame(scaler.get(), f, *padded);
+        const std::size_t rowBytes = static_cast<std::size_t>(f.width) * 4;
+        for (int y = 0; y < f.height; ++y)
+            std::memcpy(image.scanLine(y),
+                        padded->data[0] + std::ptrdiff_t(y) * padded->linesize[0], rowBytes);
+    }
+
     QImage picture(const AVFrame& f) {
         const PictureKind kind = kindOf(f);
         // The recording master's own format takes the fast path.
@@ -218,9 +236,13 @@ struct VideoDecoder::State {
         const bool alpha = desc && (desc->flags & AV_PIX_FMT_FLAG_ALPHA);
         QImage image = blankPicture(
             f.width, f.height, alpha ? QImage::Format_ARGB32 : QImage::Format_ARGB32_Premultiplied);
-        Frame target = frameOver(image.bits(), static_cast<int>(image.bytesPerLine()), f.width,
-                                 f.height, AV_PIX_FMT_RGB32);
-        scaleFrame(scaler.get(), f, *target);
+        if (f.width < kNarrowestDirect) {
+            scaleNarrow(f, image);
+        } else {
+            Frame target = frameOver(image.bits(), static_cast<int>(image.bytesPerLine()), f.width,
+                                     f.height, AV_PIX_FMT_RGB32);
+            scaleFrame(scaler.get(), f, *target);
+        }
         if (!alpha) return pictures.handOut(image);
         image.convertTo(QImage::Format_ARGB32_Premultiplied);
         return image;

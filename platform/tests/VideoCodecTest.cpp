@@ -89,6 +89,11 @@ TEST(VideoCodec, RoundTripKeepsSizeOrderTimesAndColours) {
         {Codec::h264, "b.mp4", 96, 64, 30000.0 / 1001, 6},
         {Codec::proresLT, "c.mov", 70, 46, 25, 3},
         {Codec::proresLT, "d.mov", 64, 48, 29.97, 3},
+        // Pictures a few pixels wide, which the converter wrote past the ends of their rows.
+        {Codec::h264, "e.mp4", 2, 2, 30, 6},
+        {Codec::h264, "f.mp4", 4, 16, 30, 6},
+        {Codec::proresLT, "g.mov", 6, 4, 30, 3},
+        {Codec::h264, "h.mp4", 14, 8, 30, 6},
     };
     TempDir dir;
     for (const Case& c : cases) {
