@@ -1,5 +1,7 @@
 #include "capture/KeyLabel.h"
 
+#include "core/KeyCombo.h"
+
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
@@ -80,6 +82,18 @@ TEST(KeyLabel, Labels) {
     for (const Case& c : cases)
         EXPECT_EQ(label(c.keysym, c.shifted, c.state), c.label)
             << std::hex << "keysym 0x" << c.keysym << " state 0x" << c.state;
+}
+
+// A shortcut pressed while recording reads exactly as the same shortcut reads in the settings.
+TEST(KeyLabel, CombinationsReadAsKeyCombos) {
+    using namespace KeyLabel;
+    for (const KeyCombo::KeyCode& k : KeyCombo::keyCodes()) {
+        const std::string name(k.name);
+        EXPECT_EQ(label(k.keysym, 0, kControlMask | kMod1Mask),
+                  KeyCombo(name, true, false, true, false).display());
+        EXPECT_EQ(label(k.keysym, 0, kShiftMask | kMod4Mask),
+                  KeyCombo(name, false, true, false, true).display());
+    }
 }
 
 TEST(KeyLabel, ModifierKeys) {
