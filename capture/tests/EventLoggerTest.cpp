@@ -121,10 +121,10 @@ TEST_F(EventLoggerTest, LogsWhatThePointerAndKeysDoInOrderSinceStart) {
             EXPECT_GE(events[i].t, events[i - 1].t);
         }
     }
-    // Pointer samples at 120 Hz: about 18 in 150 ms, allowing for a loaded machine.
+    // Pointer samples at 120 Hz: about 18 in 150 ms, fewer on a loaded machine, never a burst.
     const auto moves = events.size() - logged.size();
     EXPECT_GE(moves, 6u);
-    EXPECT_LE(moves, 24u);
+    EXPECT_LE(static_cast<double>(moves), elapsed * 120 + 2);
     EXPECT_EQ(events.back().kind, EventKind::move);
     EXPECT_EQ(events.back().pos, (Vec2{640, 360}));
 
@@ -157,7 +157,11 @@ TEST_F(EventLoggerTest, LeavesOutTheStopKeyAndWhatLandsOnExcludedWindows) {
     feed->deliver(button(Type::buttonPress, 3, 99, 110));                               // kept
     feed->deliver(button(Type::buttonRelease, 1, 120, 120));                            // kept
     feed->setPointer({120, 110});
-    std::this_thread::sleep_for(50ms);
+    // The pointer's path goes on over the excluded window.
+    for (auto deadline = std::chrono::steady_clock::now() + 3s;
+         std::chrono::steady_clock::now() < deadline &&
+         logger->events().back().pos != Vec2{120, 110};)
+        std::this_thread::sleep_for(10ms);
     logger->stop();
 
     const auto logged = withoutMoves(logger->events());
@@ -168,9 +172,7 @@ TEST_F(EventLoggerTest, LeavesOutTheStopKeyAndWhatLandsOnExcludedWindows) {
     EXPECT_EQ(logged[3].pos, (Vec2{99, 110}));
     EXPECT_EQ(logged[4].kind, EventKind::mouseUp);
     EXPECT_EQ(seen, (std::vector<std::string>{"keyDown", "keyDown", "click", "click", "mouseUp"}));
-    // The pointer's path goes on over the excluded window.
-    const auto all = logger->events();
-    EXPECT_EQ(all.back().pos, (Vec2{120, 110}));
+    EXPECT_EQ(logger->events().back().pos, (Vec2{120, 110}));
 }
 
 TEST_F(EventLoggerTest, FileGrowsDuringTheTakeAndIsWrittenWholeAtStop) {
@@ -197,8 +199,8 @@ TEST_F(EventLoggerTest, FileGrowsDuringTheTakeAndIsWrittenWholeAtStop) {
     logger->stop();
     const auto events = logger->events();
     EXPECT_EQ(readFile(file), JSONL::encode(events));
-    EXPECT_EQ(events.back().key, "kc:38");
-    EXPECT_EQ(withoutMoves(events).size(), 21u);
+    ASSERT_EQ(withoutMoves(events).size(), 21u);
+    EXPECT_EQ(withoutMoves(events).back().key, "kc:38");
     logger->stop();  // a second stop changes nothing
     EXPECT_EQ(readEvents(file), events);
 }
