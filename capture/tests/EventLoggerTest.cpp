@@ -3,9 +3,12 @@
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <atomic>
 #include <chrono>
+
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <thread>
 
@@ -55,12 +58,17 @@ std::vector<InputEvent> readEvents(const std::filesystem::path& file) {
 class EventLoggerTest : public ::testing::Test {
   protected:
     std::filesystem::path folder() {
+        // Named by process as well, so that test runs side by side keep apart.
         auto dir = std::filesystem::path(::testing::TempDir()) /
-                   ("mirvo_logger_" +
+                   ("mirvo_logger_" + std::to_string(::getpid()) + "_" +
                     std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);
+        m_dir = dir;
         return dir;
+    }
+    void TearDown() override {
+        if (!m_dir.empty()) std::filesystem::remove_all(m_dir);
     }
     std::unique_ptr<EventLogger> makeLogger(std::filesystem::path file = {}) {
         auto listener = std::make_unique<FakeInputListener>();
@@ -68,6 +76,9 @@ class EventLoggerTest : public ::testing::Test {
         return std::make_unique<EventLogger>(std::move(listener), std::move(file));
     }
     std::shared_ptr<FakeInputListener::Feed> feed;
+
+  private:
+    std::filesystem::path m_dir;
 };
 
 TEST_F(EventLoggerTest, LogsWhatThePointerAndKeysDoInOrderSinceStart) {
@@ -198,7 +209,7 @@ TEST_F(EventLoggerTest, FileGrowsDuringTheTakeAndIsWrittenWholeAtStop) {
     feed->deliver(key(38, XK_a));
     logger->stop();
     const auto events = logger->events();
-    EXPECT_EQ(readFile(file), JSONL::encode(events));
+    EXPECT_TRUE(readFile(file) == JSONL::encode(events));
     ASSERT_EQ(withoutMoves(events).size(), 21u);
     EXPECT_EQ(withoutMoves(events).back().key, "kc:38");
     logger->stop();  // a second stop changes nothing
@@ -207,8 +218,11 @@ TEST_F(EventLoggerTest, FileGrowsDuringTheTakeAndIsWrittenWholeAtStop) {
 
 TEST_F(EventLoggerTest, ACrashKeepsTheInputUpToAboutASecondBefore) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    const auto file = std::filesystem::path(::testing::TempDir()) / "mirvo_logger_crash.jsonl";
-    std::filesystem::remove(file);
+    // The dying process runs this test afresh and finds its file through the environment.
+    static constexpr const char* kFileVariable = "MIRVO_TEST_CRASH_EVENTS";
+    if (!std::getenv(kFileVariable))
+        ::setenv(kFileVariable, (folder() / "events.jsonl").c_str(), 1);
+    const std::filesystem::path file = std::getenv(kFileVariable);
     constexpr double kKillAfter = 2.5;
     EXPECT_EXIT(
         {
@@ -227,7 +241,6 @@ TEST_F(EventLoggerTest, ACrashKeepsTheInputUpToAboutASecondBefore) {
     EXPECT_EQ(logged[1].key, "kc:38");
     ASSERT_FALSE(events.empty());
     EXPECT_GE(events.back().t, kKillAfter - 1.4);
-    std::filesystem::remove(file);
 }
 
 TEST_F(EventLoggerTest, RefusedStartLeavesNothing) {
