@@ -108,7 +108,8 @@ VideoEncoder::VideoEncoder(const std::filesystem::path& file, const VideoEncoder
     c.pix_fmt = format.pixels;
     // 29.97 becomes 2997/100, 30000/1001 stays exact.
     c.framerate = av_d2q(settings.fps, 1 << 20);
-    c.time_base = av_inv_q(c.framerate);
+    c.time_base =
+        settings.timeScale > 0 ? AVRational{1, settings.timeScale} : av_inv_q(c.framerate);
     c.color_primaries = AVCOL_PRI_BT709;
     c.color_trc = AVCOL_TRC_BT709;
     c.colorspace = AVCOL_SPC_BT709;
@@ -129,6 +130,9 @@ VideoEncoder::VideoEncoder(const std::filesystem::path& file, const VideoEncoder
         setOption(c, "profile", "high", s.quoted);
     } else {
         setOption(c, "profile", "lt", s.quoted);
+        // A fixed quantiser instead of the encoder's search for a rate: see kProResQuantiser.
+        c.flags |= AV_CODEC_FLAG_QSCALE;
+        c.global_quality = kProResQuantiser * FF_QP2LAMBDA;
     }
     checkStart(avcodec_open2(s.codec.get(), encoder, nullptr), "open codec for " + s.quoted);
 
@@ -138,7 +142,21 @@ VideoEncoder::VideoEncoder(const std::filesystem::path& file, const VideoEncoder
                "describe the video of " + s.quoted);
     s.stream->time_base = c.time_base;
     s.stream->avg_frame_rate = c.framerate;
-    checkStart(avformat_write_header(s.output.get(), nullptr), "write the header of " + s.quoted);
+    Dictionary muxerOptions;
+    if (settings.fragmented) {
+        // Fragments by duration, not at keyframes: every ProRes picture is one, and a fragment a
+        // picture would cost an index box each.
+        checkStart(av_dict_set(&muxerOptions.p, "movflags", "empty_moov+default_base_moof", 0),
+                   "ask for fragments in " + s.quoted);
+        checkStart(av_dict_set(&muxerOptions.p, "frag_duration", "1000000", 0),
+                   "ask for fragments in " + s.quoted);
+        // The muxer holds a fragment's pictures until the fragment is complete; what it then
+        // writes goes to the file at once rather than waiting in the output buffer.
+        checkStart(av_dict_set(&muxerOptions.p, "flush_packets", "1", 0),
+                   "ask for fragments in " + s.quoted);
+    }
+    checkStart(avformat_write_header(s.output.get(), &muxerOptions.p),
+               "write the header of " + s.quoted);
 
     if (c.pix_fmt == AV_PIX_FMT_YUV420P) {
         s.pictures.emplace(c.width, c.height);
@@ -182,11 +200,21 @@ void VideoEncoder::append(const QImage& image, std::int64_t index) {
                                   image.format() == QImage::Format_RGB32
                               ? image
                               : image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    append(source.constBits(), static_cast<int>(source.bytesPerLine()), index);
+}
+
+void VideoEncoder::append(const std::uint8_t* pixels, int bytesPerLine, std::int64_t index) {
+    State& s = *m_state;
+    const int width = s.codec->width, height = s.codec->height;
+    if (s.pictures) {
+        const QImage image(pixels, width, height, bytesPerLine, QImage::Format_RGB32);
+        append(s.pictures->convert(image), index);
+        return;
+    }
     // The encoder may still hold the previous picture.
     checkMedia(av_frame_make_writable(s.frame.get()), "allocate a picture for " + s.quoted);
     const Frame picture =
-        frameOver(const_cast<uint8_t*>(source.constBits()), static_cast<int>(source.bytesPerLine()),
-                  width, height, AV_PIX_FMT_RGB32);
+        frameOver(const_cast<uint8_t*>(pixels), bytesPerLine, width, height, AV_PIX_FMT_RGB32);
     scaleFrame(s.scaler.get(), *picture, *s.frame);
     s.frame->pts = index;
     checkMedia(avcodec_send_frame(s.codec.get(), s.frame.get()), "encode " + s.quoted);
