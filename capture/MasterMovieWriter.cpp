@@ -71,7 +71,8 @@ bool MasterMovieWriter::admit(double hostTime) {
     }
     m_lastPTS.store(hostTime);
     std::lock_guard lock(m_mutex);
-    if (m_closing || m_queue.size() >= kQueueDepth) {
+    if (m_closing) return false;  // a finished movie takes nothing more; no frame was lost to it
+    if (m_queue.size() >= kQueueDepth) {
         ++m_droppedFrameCount;
         return false;
     }

@@ -50,8 +50,8 @@ class MasterMovieWriter {
     MasterMovieWriter& operator=(const MasterMovieWriter&) = delete;
 
     // Queues a picture grabbed at `hostTime` (seconds of CLOCK_MONOTONIC); returns false when it
-    // was dropped because the queue was full or the writer has finished. The picture is shared,
-    // not copied: the caller must not paint into it afterwards.
+    // was dropped because the queue was full (counted) or the writer has finished (not counted).
+    // The picture is shared, not copied: the caller must not paint into it afterwards.
     bool append(const QImage& picture, double hostTime);
     // The same for packed 32-bit BGRA pixels (a grab buffer the caller reuses): copied when
     // queued.

@@ -155,6 +155,8 @@ TEST(MasterMovieWriter, SlowEncoderDropsAndCountsWhatFindsTheQueueFull) {
     }
     // Nothing is taken after the end.
     EXPECT_FALSE(writer.append(solid(8, 8, Qt::black), start + 1));
+    EXPECT_EQ(writer.droppedFrameCount(),
+              12 - static_cast<std::int64_t>(MasterMovieWriter::kQueueDepth));
 }
 
 TEST(MasterMovieWriter, FinishReportsTheSinksFailure) {

@@ -34,6 +34,17 @@ namespace {
 // way. veryfast is the fastest whose every frame stays above 47 dB, where text and flat colour
 // show no difference on screen; the slower ones gain under 2 dB for up to twice the time.
 
+// The ProRes settings, chosen by measurement (bench/CaptureBench.cpp: 1920x1080 pictures of a
+// pane of dense one-pixel glyph strokes, a photo with grain and a list, harder than most screens)
+// on a machine shared with other work. Frames a second on two cores / on eight, CPU a frame, and
+// PSNR of the 10-bit 4:2:2 picture:
+//   prores_ks, its own rate control    1.4 /  4.7 fps  1430 ms
+//   prores_aw                         19   / 28   fps   92-134 ms  37.9 dB
+//   prores_ks, quantiser 8            35   / 63-89 fps  51-57 ms   38.8 dB
+// The fixed quantiser is the only setting that keeps up with a 30 fps recording on two cores. A
+// coarser quantiser (11) is no faster; 4 macroblocks a slice are slower than 8 (the default and
+// the most); slice threads alone are four times slower than the frame threads FFmpeg picks.
+
 struct Format {
     const char* muxer;
     const char* encoder;
