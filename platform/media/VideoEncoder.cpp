@@ -4,6 +4,7 @@
 #include <climits>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "MediaError.h"
 #include "MediaHandles.h"
@@ -40,7 +41,7 @@ namespace {
 // PSNR of the 10-bit 4:2:2 picture:
 //   prores_ks, its own rate control    1.4 /  4.7 fps  1430 ms
 //   prores_aw                         19   / 28   fps   92-134 ms  37.9 dB
-//   prores_ks, quantiser 8            35   / 63-89 fps  51-57 ms   38.8 dB
+//   prores_ks, quantiser 8            43   / 109  fps   43-46 ms   38.8 dB
 // The fixed quantiser is the only setting that keeps up with a 30 fps recording on two cores. A
 // coarser quantiser (11) is no faster; 4 macroblocks a slice are slower than 8 (the default and
 // the most); slice threads alone are four times slower than the frame threads FFmpeg picks.
@@ -80,7 +81,8 @@ struct VideoEncoder::State {
     CodecContext codec;
     AVStream* stream = nullptr;  // owned by output
     Scaler scaler;               // ProRes only, with its picture buffer
-    Frame frame;
+    // ProRes only: pictures to convert into, reused once the encoder has let go of them.
+    std::vector<Frame> frames;
     // H.264 only: pictures are converted as those converted ahead are, and sent the same way.
     std::optional<EncoderPictures> pictures;
     Frame converted;  // a reference to a converted picture, while it is sent
@@ -88,6 +90,27 @@ struct VideoEncoder::State {
     bool finished = false;
 
     void drain() { writeEncodedPackets(*codec, *output, *stream, *packet, quoted); }
+
+    // A picture of the encoder's format to convert into. The encoder's frame threads still hold
+    // the pictures they work on: making one of those writable would copy it only for the
+    // conversion to overwrite the copy, and a fresh one each time costs the page faults of its
+    // memory, so there are as many as are in use at once.
+    AVFrame& writablePicture() {
+        for (Frame& f : frames)
+            if (av_frame_is_writable(f.get())) return *f;
+        Frame frame = allocFrame();
+        frame->format = codec->pix_fmt;
+        frame->width = codec->width;
+        frame->height = codec->height;
+        // prores_ks writes the colour description of each frame into the frame's own header.
+        frame->color_primaries = codec->color_primaries;
+        frame->color_trc = codec->color_trc;
+        frame->colorspace = codec->colorspace;
+        frame->color_range = codec->color_range;
+        checkMedia(av_frame_get_buffer(frame.get(), 0), "allocate a picture for " + quoted);
+        frames.push_back(std::move(frame));
+        return *frames.back();
+    }
 };
 
 VideoEncoder::VideoEncoder(const std::filesystem::path& file, const VideoEncoderSettings& settings)
@@ -174,16 +197,7 @@ VideoEncoder::VideoEncoder(const std::filesystem::path& file, const VideoEncoder
     } else {
         s.scaler =
             makeScaler(c.width, c.height, AV_PIX_FMT_RGB32, c.pix_fmt, AVCOL_SPC_BT709, false);
-        s.frame = allocFrame();
-        s.frame->format = c.pix_fmt;
-        s.frame->width = c.width;
-        s.frame->height = c.height;
-        // prores_ks writes the colour description of each frame into the frame's own header.
-        s.frame->color_primaries = c.color_primaries;
-        s.frame->color_trc = c.color_trc;
-        s.frame->colorspace = c.colorspace;
-        s.frame->color_range = c.color_range;
-        checkMedia(av_frame_get_buffer(s.frame.get(), 0), "allocate a picture for " + s.quoted);
+        s.writablePicture();
     }
     s.converted = allocFrame();
     s.packet = allocPacket();
@@ -222,13 +236,12 @@ void VideoEncoder::append(const std::uint8_t* pixels, int bytesPerLine, std::int
         append(s.pictures->convert(image), index);
         return;
     }
-    // The encoder may still hold the previous picture.
-    checkMedia(av_frame_make_writable(s.frame.get()), "allocate a picture for " + s.quoted);
+    AVFrame& frame = s.writablePicture();
     const Frame picture =
         frameOver(const_cast<uint8_t*>(pixels), bytesPerLine, width, height, AV_PIX_FMT_RGB32);
-    scaleFrame(s.scaler.get(), *picture, *s.frame);
-    s.frame->pts = index;
-    checkMedia(avcodec_send_frame(s.codec.get(), s.frame.get()), "encode " + s.quoted);
+    scaleFrame(s.scaler.get(), *picture, frame);
+    frame.pts = index;
+    checkMedia(avcodec_send_frame(s.codec.get(), &frame), "encode " + s.quoted);
     s.drain();
 }
 
