@@ -8,9 +8,9 @@ extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/frame.h>
 #include <libavutil/log.h>
+#include <libavutil/opt.h>
 #include <libavutil/pixdesc.h>
 #include <libswresample/swresample.h>
-#include <libavutil/opt.h>
 #include <libswscale/swscale.h>
 }
 
@@ -39,6 +39,10 @@ void PacketFree::operator()(AVPacket* p) const noexcept {
 void ResamplerFree::operator()(SwrContext* p) const noexcept {
     swr_free(&p);
 }
+Dictionary::~Dictionary() {
+    av_dict_free(&p);
+}
+
 void FilterGraphFree::operator()(AVFilterGraph* p) const noexcept {
     avfilter_graph_free(&p);
 }
@@ -167,8 +171,8 @@ Scaler makeScaler(int width, int height, int inFormat, int outFormat, int colors
     // The range describes the YUV side; swscale ignores it on the RGB side, which gets the same.
     const int* coefficients = sws_getCoefficients(colorspace);
     const int range = fullRange ? 1 : 0;
-    if (sws_setColorspaceDetails(c, coefficients, range, coefficients, range, 0, 1 << 16,
-                                 1 << 16) < 0)
+    if (sws_setColorspaceDetails(c, coefficients, range, coefficients, range, 0, 1 << 16, 1 << 16) <
+        0)
         throw MediaError(AVERROR(ENOSYS), "set the scaler's colour matrix");
     return scaler;
 }

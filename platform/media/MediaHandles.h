@@ -11,6 +11,7 @@
 struct AVChannelLayout;
 struct AVCodec;
 struct AVCodecContext;
+struct AVDictionary;
 struct AVFormatContext;
 struct AVFilterGraph;
 struct AVFrame;
@@ -45,6 +46,16 @@ struct FilterGraphFree {
 };
 struct ScalerFree {
     void operator()(SwsContext* p) const noexcept;
+};
+
+// Options handed to an FFmpeg call that takes an AVDictionary**: pass &p, which the call may
+// replace; whatever is left is freed with the holder.
+struct Dictionary {
+    AVDictionary* p = nullptr;
+    Dictionary() = default;
+    Dictionary(const Dictionary&) = delete;
+    Dictionary& operator=(const Dictionary&) = delete;
+    ~Dictionary();
 };
 
 using InputFormat = std::unique_ptr<AVFormatContext, InputFormatClose>;

@@ -4,6 +4,7 @@
 #include <climits>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "MediaError.h"
 #include "MediaHandles.h"
@@ -33,6 +34,17 @@ namespace {
 // less than the rate (6 to 11 Mb/s came out). A 3 px-a-frame scroll ranks the presets the same
 // way. veryfast is the fastest whose every frame stays above 47 dB, where text and flat colour
 // show no difference on screen; the slower ones gain under 2 dB for up to twice the time.
+
+// The ProRes settings, chosen by measurement (bench/CaptureBench.cpp: 1920x1080 pictures of a
+// pane of dense one-pixel glyph strokes, a photo with grain and a list, harder than most screens)
+// on a machine shared with other work. Frames a second on two cores / on eight, CPU a frame, and
+// PSNR of the 10-bit 4:2:2 picture:
+//   prores_ks, its own rate control    1.4 /  4.7 fps  1430 ms
+//   prores_aw                         19   / 28   fps   92-134 ms  37.9 dB
+//   prores_ks, quantiser 8            43   / 109  fps   43-46 ms   38.8 dB
+// The fixed quantiser is the only setting that keeps up with a 30 fps recording on two cores. A
+// coarser quantiser (11) is no faster; 4 macroblocks a slice are slower than 8 (the default and
+// the most); slice threads alone are four times slower than the frame threads FFmpeg picks.
 
 struct Format {
     const char* muxer;
@@ -69,7 +81,8 @@ struct VideoEncoder::State {
     CodecContext codec;
     AVStream* stream = nullptr;  // owned by output
     Scaler scaler;               // ProRes only, with its picture buffer
-    Frame frame;
+    // ProRes only: pictures to convert into, reused once the encoder has let go of them.
+    std::vector<Frame> frames;
     // H.264 only: pictures are converted as those converted ahead are, and sent the same way.
     std::optional<EncoderPictures> pictures;
     Frame converted;  // a reference to a converted picture, while it is sent
@@ -77,6 +90,27 @@ struct VideoEncoder::State {
     bool finished = false;
 
     void drain() { writeEncodedPackets(*codec, *output, *stream, *packet, quoted); }
+
+    // A picture of the encoder's format to convert into. The encoder's frame threads still hold
+    // the pictures they work on: making one of those writable would copy it only for the
+    // conversion to overwrite the copy, and a fresh one each time costs the page faults of its
+    // memory, so there are as many as are in use at once.
+    AVFrame& writablePicture() {
+        for (Frame& f : frames)
+            if (av_frame_is_writable(f.get())) return *f;
+        Frame frame = allocFrame();
+        frame->format = codec->pix_fmt;
+        frame->width = codec->width;
+        frame->height = codec->height;
+        // prores_ks writes the colour description of each frame into the frame's own header.
+        frame->color_primaries = codec->color_primaries;
+        frame->color_trc = codec->color_trc;
+        frame->colorspace = codec->colorspace;
+        frame->color_range = codec->color_range;
+        checkMedia(av_frame_get_buffer(frame.get(), 0), "allocate a picture for " + quoted);
+        frames.push_back(std::move(frame));
+        return *frames.back();
+    }
 };
 
 VideoEncoder::VideoEncoder(const std::filesystem::path& file, const VideoEncoderSettings& settings)
@@ -108,7 +142,8 @@ VideoEncoder::VideoEncoder(const std::filesystem::path& file, const VideoEncoder
     c.pix_fmt = format.pixels;
     // 29.97 becomes 2997/100, 30000/1001 stays exact.
     c.framerate = av_d2q(settings.fps, 1 << 20);
-    c.time_base = av_inv_q(c.framerate);
+    c.time_base =
+        settings.timeScale > 0 ? AVRational{1, settings.timeScale} : av_inv_q(c.framerate);
     c.color_primaries = AVCOL_PRI_BT709;
     c.color_trc = AVCOL_TRC_BT709;
     c.colorspace = AVCOL_SPC_BT709;
@@ -129,6 +164,9 @@ VideoEncoder::VideoEncoder(const std::filesystem::path& file, const VideoEncoder
         setOption(c, "profile", "high", s.quoted);
     } else {
         setOption(c, "profile", "lt", s.quoted);
+        // A fixed quantiser instead of the encoder's search for a rate: see kProResQuantiser.
+        c.flags |= AV_CODEC_FLAG_QSCALE;
+        c.global_quality = kProResQuantiser * FF_QP2LAMBDA;
     }
     checkStart(avcodec_open2(s.codec.get(), encoder, nullptr), "open codec for " + s.quoted);
 
@@ -138,23 +176,28 @@ VideoEncoder::VideoEncoder(const std::filesystem::path& file, const VideoEncoder
                "describe the video of " + s.quoted);
     s.stream->time_base = c.time_base;
     s.stream->avg_frame_rate = c.framerate;
-    checkStart(avformat_write_header(s.output.get(), nullptr), "write the header of " + s.quoted);
+    Dictionary muxerOptions;
+    if (settings.fragmented) {
+        // Fragments by duration, not at keyframes: every ProRes picture is one, and a fragment a
+        // picture would cost an index box each.
+        checkStart(av_dict_set(&muxerOptions.p, "movflags", "empty_moov+default_base_moof", 0),
+                   "ask for fragments in " + s.quoted);
+        checkStart(av_dict_set(&muxerOptions.p, "frag_duration", "1000000", 0),
+                   "ask for fragments in " + s.quoted);
+        // The muxer holds a fragment's pictures until the fragment is complete; what it then
+        // writes goes to the file at once rather than waiting in the output buffer.
+        checkStart(av_dict_set(&muxerOptions.p, "flush_packets", "1", 0),
+                   "ask for fragments in " + s.quoted);
+    }
+    checkStart(avformat_write_header(s.output.get(), &muxerOptions.p),
+               "write the header of " + s.quoted);
 
     if (c.pix_fmt == AV_PIX_FMT_YUV420P) {
         s.pictures.emplace(c.width, c.height);
     } else {
         s.scaler =
             makeScaler(c.width, c.height, AV_PIX_FMT_RGB32, c.pix_fmt, AVCOL_SPC_BT709, false);
-        s.frame = allocFrame();
-        s.frame->format = c.pix_fmt;
-        s.frame->width = c.width;
-        s.frame->height = c.height;
-        // prores_ks writes the colour description of each frame into the frame's own header.
-        s.frame->color_primaries = c.color_primaries;
-        s.frame->color_trc = c.color_trc;
-        s.frame->colorspace = c.colorspace;
-        s.frame->color_range = c.color_range;
-        checkMedia(av_frame_get_buffer(s.frame.get(), 0), "allocate a picture for " + s.quoted);
+        s.writablePicture();
     }
     s.converted = allocFrame();
     s.packet = allocPacket();
@@ -182,14 +225,23 @@ void VideoEncoder::append(const QImage& image, std::int64_t index) {
                                   image.format() == QImage::Format_RGB32
                               ? image
                               : image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    // The encoder may still hold the previous picture.
-    checkMedia(av_frame_make_writable(s.frame.get()), "allocate a picture for " + s.quoted);
+    append(source.constBits(), static_cast<int>(source.bytesPerLine()), index);
+}
+
+void VideoEncoder::append(const std::uint8_t* pixels, int bytesPerLine, std::int64_t index) {
+    State& s = *m_state;
+    const int width = s.codec->width, height = s.codec->height;
+    if (s.pictures) {
+        const QImage image(pixels, width, height, bytesPerLine, QImage::Format_RGB32);
+        append(s.pictures->convert(image), index);
+        return;
+    }
+    AVFrame& frame = s.writablePicture();
     const Frame picture =
-        frameOver(const_cast<uint8_t*>(source.constBits()), static_cast<int>(source.bytesPerLine()),
-                  width, height, AV_PIX_FMT_RGB32);
-    scaleFrame(s.scaler.get(), *picture, *s.frame);
-    s.frame->pts = index;
-    checkMedia(avcodec_send_frame(s.codec.get(), s.frame.get()), "encode " + s.quoted);
+        frameOver(const_cast<uint8_t*>(pixels), bytesPerLine, width, height, AV_PIX_FMT_RGB32);
+    scaleFrame(s.scaler.get(), *picture, frame);
+    frame.pts = index;
+    checkMedia(avcodec_send_frame(s.codec.get(), &frame), "encode " + s.quoted);
     s.drain();
 }
 

@@ -14,6 +14,8 @@ namespace mirvo::platform {
 
 // The x264 preset of every H.264 movie, chosen by measurement (see VideoEncoder.cpp).
 inline constexpr const char* kH264Preset = "veryfast";
+// The fixed quantiser of every ProRes picture, chosen by measurement (see VideoEncoder.cpp).
+inline constexpr int kProResQuantiser = 8;
 
 struct VideoEncoderSettings {
     enum class Codec {
@@ -26,6 +28,12 @@ struct VideoEncoderSettings {
     int height = 0;
     double fps = 60;           // frame i is shown at i / fps
     std::int64_t bitRate = 0;  // average bits per second (h264)
+    // Above 0: append's index is the picture's time in 1/timeScale seconds (a variable frame
+    // rate, `fps` being only the nominal one); each picture shows until the next one's time.
+    int timeScale = 0;
+    // QuickTime only: the index is written ahead of the pictures and they follow in fragments of
+    // about a second, so a file whose writer dies keeps every fragment completed before.
+    bool fragmented = false;
 };
 
 class VideoEncoder {
@@ -39,6 +47,10 @@ class VideoEncoder {
 
     // Appends one picture of the configured size as frame `index`. Throws MediaError.
     void append(const QImage& image, std::int64_t index);
+    // Appends a picture of the configured size given as packed 32-bit pixels, each one native
+    // 0xAARRGGBB word (B, G, R, A bytes on this machine), rows `bytesPerLine` apart. Throws
+    // MediaError.
+    void append(const std::uint8_t* pixels, int bytesPerLine, std::int64_t index);
     // Appends a picture converted ahead (H.264 only), of the configured size. Throws MediaError.
     void append(const EncoderPicture& picture, std::int64_t index);
     // Flushes the encoder and writes the file's index. Throws MediaError.

@@ -1,0 +1,224 @@
+// The master movie writer on 1920x1080 screen pictures, beside the ffmpeg command line encoding
+// the same pictures to the same ProRes 422 LT settings, in one run:
+//  - throughput: frames a second and processor seconds a frame, on all cores and on two (the
+//    process and ffmpeg pinned to CPUs 0 and 1); rounds alternate between the two tools and the
+//    ratios are medians of each round's;
+//  - real time: the writer fed at 60 fps on all cores and 30 fps on two for a few seconds through
+//    its queue, with the dropped frames it counts;
+//  - the encoder settings it was chosen from: ffmpeg's prores_ks at its default rate control and
+//    prores_aw, on the same pictures.
+// Usage: mirvo_capture_bench [frames, default 240]
+#include <sched.h>
+#include <sys/resource.h>
+
+#include <QImage>
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "capture/MasterMovieWriter.h"
+#include "platform/media/VideoEncoder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using mirvo::capture::MasterMovieWriter;
+
+constexpr int kWidth = 1920, kHeight = 1080, kPictures = 16;
+
+// A busy desktop: a text pane of dense one-pixel glyph strokes over panels of colour, a photo with
+// grain, a list; each picture scrolls the text by a few rows so that no two are alike.
+QImage busyPicture(int index) {
+    QImage image(kWidth, kHeight, QImage::Format_RGB32);
+    std::uint32_t seed = 2463534242u;
+    for (int y = 0; y < kHeight; ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(image.scanLine(y));
+        const int textY = y + index * 3;
+        const bool textRow = (textY % 18) < 12;
+        for (int x = 0; x < kWidth; ++x) {
+            seed ^= seed << 13;
+            seed ^= seed >> 17;
+            seed ^= seed << 5;
+            std::uint32_t pixel;
+            if (x < 1280) {
+                const bool panel = ((x / 320) + (y / 270)) % 3 == 0;
+                pixel = panel ? 0xffe8ecf4u : 0xfffafafau;
+                // Glyph-like strokes: a hash of the scrolled position, so that text moves.
+                const std::uint32_t h = (static_cast<std::uint32_t>(x) * 73856093u) ^
+                                        (static_cast<std::uint32_t>(textY) * 19349663u);
+                if (textRow && (h >> 7) % 10 < 3) pixel = 0xff202a36u;
+            } else if (y < 360) {
+                // A photo or video: a gradient with a little grain.
+                const std::uint32_t r = (x * 255 / kWidth + (seed & 7)) & 255;
+                const std::uint32_t g = (y * 255 / 360 + ((seed >> 4) & 7)) & 255;
+                const std::uint32_t b = (128 + index * 8 + ((seed >> 8) & 7)) & 255;
+                pixel = 0xff000000u | r << 16 | g << 8 | b;
+            } else {
+                // A side bar of list entries.
+                pixel = (y / 40) % 2 ? 0xfff0f2f5u : 0xffffffffu;
+                const std::uint32_t h = (static_cast<std::uint32_t>(x) * 83492791u) ^
+                                        (static_cast<std::uint32_t>(y) * 2654435761u);
+                if ((y % 40) > 14 && (y % 40) < 26 && x < 1700 && (h >> 9) % 10 < 3)
+                    pixel = 0xff3a4350u;
+            }
+            row[x] = pixel;
+        }
+    }
+    return image;
+}
+
+double cpuSeconds(int who) {
+    rusage use{};
+    getrusage(who, &use);
+    auto secs = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) * 1e-6; };
+    return secs(use.ru_utime) + secs(use.ru_stime);
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// Pins this process (and the children it starts) to the first `cores` CPUs, or to all.
+void pin(int cores) {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    const int all = static_cast<int>(std::thread::hardware_concurrency());
+    for (int c = 0; c < (cores > 0 ? cores : all); ++c) CPU_SET(c, &set);
+    sched_setaffinity(0, sizeof set, &set);
+}
+
+struct Result {
+    double fps = 0, cpuPerFrame = 0;
+};
+
+Result encodeOurs(const std::vector<QImage>& pictures, int frames, const fs::path& file) {
+    const double cpu0 = cpuSeconds(RUSAGE_SELF);
+    const auto start = Clock::now();
+    {
+        auto sink = mirvo::capture::makeMasterMovieSink(file, kWidth, kHeight);
+        for (int i = 0; i < frames; ++i) sink->write(pictures[i % kPictures], i / 60.0);
+        sink->finish();
+    }
+    const double wall = std::chrono::duration<double>(Clock::now() - start).count();
+    return {frames / wall, (cpuSeconds(RUSAGE_SELF) - cpu0) / frames};
+}
+
+Result encodeFfmpeg(const fs::path& raw, int frames, const fs::path& file,
+                    const std::string& encoder) {
+    const std::string command =
+        "ffmpeg -nostdin -hide_banner -loglevel error -y -stream_loop -1 -f rawvideo "
+        "-pix_fmt bgra -s " +
+        std::to_string(kWidth) + "x" + std::to_string(kHeight) + " -r 60 -i '" + raw.string() +
+        "' -frames:v " + std::to_string(frames) + " " + encoder +
+        " -pix_fmt yuv422p10le -movflags empty_moov+default_base_moof -frag_duration 1000000 '" +
+        file.string() + "'";
+    const double cpu0 = cpuSeconds(RUSAGE_CHILDREN);
+    const auto start = Clock::now();
+    if (std::system(command.c_str()) != 0) return {};
+    const double wall = std::chrono::duration<double>(Clock::now() - start).count();
+    return {frames / wall, (cpuSeconds(RUSAGE_CHILDREN) - cpu0) / frames};
+}
+
+// Feeds the writer at `fps` for `seconds`, as the grab thread would: a copy of a grab buffer
+// every 1/fps.
+void realTime(const std::vector<QImage>& pictures, double fps, double seconds, const fs::path& file,
+              int cores) {
+    pin(cores);
+    const double cpu0 = cpuSeconds(RUSAGE_SELF);
+    const int frames = static_cast<int>(fps * seconds);
+    MasterMovieWriter writer(mirvo::capture::makeMasterMovieSink(file, kWidth, kHeight));
+    const auto start = Clock::now();
+    for (int i = 0; i < frames; ++i) {
+        std::this_thread::sleep_until(
+            start + std::chrono::microseconds(static_cast<std::int64_t>(i * 1e6 / fps)));
+        const QImage& p = pictures[i % kPictures];
+        writer.append(p.constBits(), kWidth, kHeight, static_cast<int>(p.bytesPerLine()), i / fps);
+    }
+    writer.finish();
+    const double cpu = cpuSeconds(RUSAGE_SELF) - cpu0;
+    std::printf(
+        "real time %2.0f fps on %s: %lld frames, %lld dropped (%.2f %%), %.2f CPU s "
+        "(%.1f ms a frame)\n",
+        fps, cores ? "2 cores" : "all cores", static_cast<long long>(frames),
+        static_cast<long long>(writer.droppedFrameCount()),
+        100.0 * writer.droppedFrameCount() / frames, cpu, 1e3 * cpu / frames);
+    pin(0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int frames = argc > 1 ? std::max(16, std::atoi(argv[1])) : 240;
+    const fs::path dir = fs::temp_directory_path() / "mirvo-capture-bench";
+    fs::create_directories(dir);
+    std::vector<QImage> pictures;
+    {
+        std::ofstream raw(dir / "busy.bgra", std::ios::binary);
+        for (int i = 0; i < kPictures; ++i) {
+            pictures.push_back(busyPicture(i));
+            raw.write(reinterpret_cast<const char*>(pictures.back().constBits()),
+                      pictures.back().sizeInBytes());
+        }
+    }
+    const std::string ksSettings = "-c:v prores_ks -profile:v lt -qscale:v " +
+                                   std::to_string(mirvo::platform::kProResQuantiser);
+
+    std::printf("%d frames of %dx%d a run, prores_ks LT at q %d\n", frames, kWidth, kHeight,
+                mirvo::platform::kProResQuantiser);
+    for (int cores : {0, 2}) {
+        std::vector<double> oursFps, theirsFps, speedRatio, cpuRatio, oursCpu, theirsCpu;
+        pin(cores);
+        for (int round = 0; round < 3; ++round) {
+            const Result ours = encodeOurs(pictures, frames, dir / "ours.mov");
+            const Result theirs =
+                encodeFfmpeg(dir / "busy.bgra", frames, dir / "ffmpeg.mov", ksSettings);
+            if (theirs.fps == 0) {
+                std::printf("ffmpeg failed\n");
+                return 1;
+            }
+            oursFps.push_back(ours.fps);
+            theirsFps.push_back(theirs.fps);
+            oursCpu.push_back(ours.cpuPerFrame);
+            theirsCpu.push_back(theirs.cpuPerFrame);
+            speedRatio.push_back(ours.fps / theirs.fps);
+            cpuRatio.push_back(ours.cpuPerFrame / theirs.cpuPerFrame);
+        }
+        pin(0);
+        std::printf(
+            "%-9s ours %6.1f fps %5.1f ms CPU/frame | ffmpeg %6.1f fps %5.1f ms CPU/frame "
+            "| speed x%.2f, CPU x%.2f of ffmpeg (%.1f Mbit/s at 60 fps)\n",
+            cores ? "2 cores" : "all cores", median(oursFps), 1e3 * median(oursCpu),
+            median(theirsFps), 1e3 * median(theirsCpu), median(speedRatio), median(cpuRatio),
+            fs::file_size(dir / "ours.mov") * 8.0 / (frames / 60.0) / 1e6);
+    }
+    realTime(pictures, 60, 5, dir / "rt60.mov", 0);
+    realTime(pictures, 30, 5, dir / "rt30.mov", 2);
+
+    // The alternatives, on fewer frames: the default rate control is slow.
+    const int few = std::min(frames, 32);
+    for (int cores : {0, 2}) {
+        pin(cores);
+        for (const char* encoder :
+             {"-c:v prores_ks -profile:v lt", "-c:v prores_aw -profile:v 1"}) {
+            const Result r = encodeFfmpeg(dir / "busy.bgra", few, dir / "alt.mov", encoder);
+            std::printf("%-9s ffmpeg %-30s %6.1f fps %6.1f ms CPU/frame\n",
+                        cores ? "2 cores" : "all cores", encoder, r.fps, 1e3 * r.cpuPerFrame);
+        }
+        pin(0);
+    }
+    // "keep" leaves the raw pictures for trying other ffmpeg settings by hand.
+    if (argc > 2 && std::string(argv[2]) == "keep")
+        std::printf("pictures kept in %s\n", (dir / "busy.bgra").c_str());
+    else
+        fs::remove_all(dir);
+    return 0;
+}

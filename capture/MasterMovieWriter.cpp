@@ -1,0 +1,140 @@
+#include "MasterMovieWriter.h"
+
+#include <cmath>
+#include <system_error>
+
+#include "platform/media/VideoEncoder.h"
+
+namespace mirvo::capture {
+
+namespace {
+
+class MasterMovieSink final : public MasterSink {
+  public:
+    MasterMovieSink(const std::filesystem::path& file, const platform::VideoEncoderSettings& s)
+        : m_encoder(file, s) {}
+
+    void write(const QImage& picture, double time) override {
+        // Two grabs closer than a tick of the time scale still get times of their own: the
+        // muxer refuses a time that does not grow.
+        std::int64_t pts = std::llround(time * kMasterTimeScale);
+        if (m_lastPts && pts <= *m_lastPts) pts = *m_lastPts + 1;
+        m_encoder.append(picture, pts);
+        m_lastPts = pts;
+    }
+    void finish() override { m_encoder.finish(); }
+
+  private:
+    platform::VideoEncoder m_encoder;
+    std::optional<std::int64_t> m_lastPts;
+};
+
+}  // namespace
+
+std::unique_ptr<MasterSink> makeMasterMovieSink(const std::filesystem::path& file, int width,
+                                                int height) {
+    std::error_code ignored;  // a file that cannot be removed is met again when it is created
+    std::filesystem::remove(file, ignored);
+    platform::VideoEncoderSettings s;
+    s.codec = platform::VideoEncoderSettings::Codec::proresLT;
+    s.width = width;
+    s.height = height;
+    s.fps = 60;  // the most the stream delivers
+    s.timeScale = kMasterTimeScale;
+    s.fragmented = true;
+    return std::make_unique<MasterMovieSink>(file, s);
+}
+
+MasterMovieWriter::MasterMovieWriter(std::unique_ptr<MasterSink> sink)
+    : m_sink(std::move(sink)), m_thread([this] { run(); }) {}
+
+MasterMovieWriter::~MasterMovieWriter() {
+    {
+        std::lock_guard lock(m_mutex);
+        m_closing = true;
+        m_queue.clear();  // an abandoned take keeps what was written, not what still waits
+    }
+    m_changed.notify_all();
+    if (m_thread.joinable()) m_thread.join();
+}
+
+std::optional<double> MasterMovieWriter::epoch() const {
+    if (!m_hasEpoch.load()) return std::nullopt;
+    return m_epoch.load();
+}
+
+bool MasterMovieWriter::admit(double hostTime) {
+    // The first picture fixes the epoch even when it cannot be queued.
+    if (!m_hasEpoch.load()) {
+        m_epoch.store(hostTime);
+        m_hasEpoch.store(true);
+    }
+    m_lastPTS.store(hostTime);
+    std::lock_guard lock(m_mutex);
+    if (m_closing) return false;  // a finished movie takes nothing more; no frame was lost to it
+    if (m_queue.size() >= kQueueDepth) {
+        ++m_droppedFrameCount;
+        return false;
+    }
+    return true;
+}
+
+void MasterMovieWriter::push(QImage picture, double hostTime) {
+    {
+        std::lock_guard lock(m_mutex);
+        m_queue.push_back({std::move(picture), hostTime});
+    }
+    ++m_frameCount;
+    m_changed.notify_one();
+}
+
+bool MasterMovieWriter::append(const QImage& picture, double hostTime) {
+    if (!admit(hostTime)) return false;
+    push(picture, hostTime);
+    return true;
+}
+
+bool MasterMovieWriter::append(const std::uint8_t* pixels, int width, int height, int bytesPerLine,
+                               double hostTime) {
+    if (!admit(hostTime)) return false;
+    // Only this thread adds to the queue, so the room found above is still there after the copy,
+    // which is made outside the lock.
+    QImage copy = QImage(pixels, width, height, bytesPerLine, QImage::Format_RGB32).copy();
+    push(std::move(copy), hostTime);
+    return true;
+}
+
+void MasterMovieWriter::run() {
+    for (;;) {
+        Item item;
+        {
+            std::unique_lock lock(m_mutex);
+            m_changed.wait(lock, [this] { return m_closing || !m_queue.empty(); });
+            if (m_queue.empty()) return;
+            item = std::move(m_queue.front());
+            m_queue.pop_front();
+            if (m_error) continue;  // after a failure the rest is only taken off the queue
+        }
+        try {
+            m_sink->write(item.picture, item.hostTime - m_epoch.load());
+        } catch (...) {
+            std::lock_guard lock(m_mutex);
+            m_error = std::current_exception();
+        }
+    }
+}
+
+void MasterMovieWriter::finish() {
+    if (m_finished) return;
+    m_finished = true;
+    {
+        std::lock_guard lock(m_mutex);
+        m_closing = true;
+    }
+    m_changed.notify_all();
+    m_thread.join();
+    if (m_error) std::rethrow_exception(m_error);
+    m_sink->finish();
+}
+
+}  // namespace mirvo::capture

@@ -1,0 +1,97 @@
+#pragma once
+// Writes the recording's master movie from the screen stream's pictures. The grab thread hands
+// each picture with its CLOCK_MONOTONIC time to append(); an encoder thread of the writer's own
+// takes them from a queue of at most kQueueDepth pictures. A picture that finds the queue full is
+// dropped and counted, never waited for, so the grab never falls behind the screen. The first
+// picture fixes the epoch: the movie starts there at time 0 and runs on the capture times.
+//
+// append() from one producer thread at a time; the counters and epoch() from any thread;
+// finish() once, after the last append. Destroying a writer that was not finished stops its
+// thread and leaves the file as far as it was written.
+#include <QImage>
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <exception>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+namespace mirvo::capture {
+
+// Where the writer's pictures end up; called on the writer's encoder thread only.
+class MasterSink {
+  public:
+    virtual ~MasterSink() = default;
+    // `time` is seconds after the first picture, growing. Throws on a failed write.
+    virtual void write(const QImage& picture, double time) = 0;
+    // Completes the file. Throws on failure.
+    virtual void finish() = 0;
+};
+
+// "screen.mov": ProRes 422 LT in a fragmented QuickTime movie (a fragment about every second, so a
+// crash keeps all but the last second), times in 1/kMasterTimeScale seconds. Replaces any file
+// there. Throws platform::MediaError / MediaStartError.
+inline constexpr int kMasterTimeScale = 60000;
+std::unique_ptr<MasterSink> makeMasterMovieSink(const std::filesystem::path& file, int width,
+                                                int height);
+
+class MasterMovieWriter {
+  public:
+    // At most this many pictures wait for the encoder.
+    static constexpr std::size_t kQueueDepth = 8;
+
+    explicit MasterMovieWriter(std::unique_ptr<MasterSink> sink);
+    ~MasterMovieWriter();
+    MasterMovieWriter(const MasterMovieWriter&) = delete;
+    MasterMovieWriter& operator=(const MasterMovieWriter&) = delete;
+
+    // Queues a picture grabbed at `hostTime` (seconds of CLOCK_MONOTONIC); returns false when it
+    // was dropped because the queue was full (counted) or the writer has finished (not counted).
+    // The picture is shared, not copied: the caller must not paint into it afterwards.
+    bool append(const QImage& picture, double hostTime);
+    // The same for packed 32-bit BGRA pixels (a grab buffer the caller reuses): copied when
+    // queued.
+    bool append(const std::uint8_t* pixels, int width, int height, int bytesPerLine,
+                double hostTime);
+
+    // Host time of the first picture appended, absent before it.
+    std::optional<double> epoch() const;
+    // Host time of the latest picture appended (0 before the first).
+    double lastPTS() const { return m_lastPTS.load(); }
+    std::int64_t frameCount() const { return m_frameCount.load(); }
+    std::int64_t droppedFrameCount() const { return m_droppedFrameCount.load(); }
+
+    // Writes what is queued and completes the file. Rethrows the first error of the sink (a
+    // picture that could not be written, a file that cannot be completed).
+    void finish();
+
+  private:
+    // Decides queue or drop for a picture at `hostTime`; true when there is room.
+    bool admit(double hostTime);
+    void push(QImage picture, double hostTime);
+    void run();
+
+    std::unique_ptr<MasterSink> m_sink;
+    mutable std::mutex m_mutex;
+    std::condition_variable m_changed;
+    struct Item {
+        QImage picture;
+        double hostTime;
+    };
+    std::deque<Item> m_queue;    // guarded by m_mutex
+    bool m_closing = false;      // guarded by m_mutex
+    std::exception_ptr m_error;  // guarded by m_mutex; the sink's first failure
+    std::atomic<bool> m_hasEpoch{false};
+    std::atomic<double> m_epoch{0};
+    std::atomic<double> m_lastPTS{0};
+    std::atomic<std::int64_t> m_frameCount{0};
+    std::atomic<std::int64_t> m_droppedFrameCount{0};
+    bool m_finished = false;
+    std::thread m_thread;  // last: started once everything above exists
+};
+
+}  // namespace mirvo::capture

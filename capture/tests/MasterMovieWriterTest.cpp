@@ -1,0 +1,234 @@
+#include "capture/MasterMovieWriter.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+#include "platform/media/VideoDecoder.h"
+#include "platform/tests/MediaTools.h"
+
+namespace mirvo::capture {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::VideoDecoder;
+
+fs::path freshDir(const std::string& name) {
+    const fs::path dir =
+        fs::temp_directory_path() / ("mirvo_capture_" + name + "_" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    return dir;
+}
+
+QImage solid(int w, int h, QColor colour) {
+    QImage image(w, h, QImage::Format_RGB32);
+    image.fill(colour);
+    return image;
+}
+
+std::vector<platform::DecodedFrame> decodeAll(const fs::path& file) {
+    VideoDecoder decoder(file);
+    std::vector<platform::DecodedFrame> frames;
+    while (auto frame = decoder.next()) frames.push_back(*frame);
+    return frames;
+}
+
+TEST(MasterMovieWriter, MovieStartsAtFirstFrameAndKeepsVariableGaps) {
+    const fs::path dir = freshDir("gaps");
+    const fs::path file = dir / "screen.mov";
+    // Host times as CLOCK_MONOTONIC gives them: far from 0, uneven gaps, a pause of over a second.
+    const double start = 51234.5678;
+    const std::vector<double> offsets = {0, 1.0 / 60, 0.1, 0.15, 0.5, 1.75, 1.8};
+    const QColor colours[] = {Qt::red,  Qt::green,   Qt::blue, Qt::yellow,
+                              Qt::cyan, Qt::magenta, Qt::white};
+    {
+        MasterMovieWriter writer(makeMasterMovieSink(file, 96, 64));
+        for (std::size_t i = 0; i < offsets.size(); ++i) {
+            ASSERT_TRUE(writer.append(solid(96, 64, colours[i]), start + offsets[i]));
+            // The encoder keeps up with a picture at a time.
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        EXPECT_EQ(writer.epoch(), start);
+        EXPECT_EQ(writer.lastPTS(), start + offsets.back());
+        writer.finish();
+        EXPECT_EQ(writer.frameCount(), static_cast<std::int64_t>(offsets.size()));
+        EXPECT_EQ(writer.droppedFrameCount(), 0);
+    }
+    EXPECT_EQ(VideoDecoder(file).size(), QSize(96, 64));
+    const auto frames = decodeAll(file);
+    ASSERT_EQ(frames.size(), offsets.size());
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        EXPECT_NEAR(frames[i].time, offsets[i], 1e-4) << "frame " << i;
+        const QColor got = frames[i].image.pixelColor(48, 32);
+        EXPECT_NEAR(got.red(), colours[i].red(), 4) << "frame " << i;
+        EXPECT_NEAR(got.green(), colours[i].green(), 4) << "frame " << i;
+        EXPECT_NEAR(got.blue(), colours[i].blue(), 4) << "frame " << i;
+    }
+    const auto end = VideoDecoder::picturesEnd(file);
+    ASSERT_TRUE(end);
+    EXPECT_GT(*end, offsets.back());
+    EXPECT_LT(*end, offsets.back() + 0.5);
+
+    if (!testing::haveMediaTools()) GTEST_SKIP() << "ffprobe is not installed";
+    const auto probed = testing::probe(file);
+    const auto video = testing::streamOf(probed, "video");
+    ASSERT_FALSE(video.is_null());
+    EXPECT_EQ(video.at("codec_name"), "prores");
+    EXPECT_EQ(video.at("codec_tag_string"), "apcs");  // ProRes 422 LT
+    EXPECT_EQ(video.at("profile"), "LT");
+    EXPECT_EQ(video.at("width"), 96);
+    EXPECT_EQ(video.at("height"), 64);
+    EXPECT_EQ(std::stod(video.at("start_time").get<std::string>()), 0.0);
+    fs::remove_all(dir);
+}
+
+// Holds every picture in write() until released, and records what it was given.
+class GatedSink final : public MasterSink {
+  public:
+    struct Shared {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool open = false;
+        int entered = 0;
+        std::vector<std::pair<QImage, double>> written;
+        bool finished = false;
+        bool failWrites = false;
+    };
+    explicit GatedSink(std::shared_ptr<Shared> shared) : m_shared(std::move(shared)) {}
+    void write(const QImage& picture, double time) override {
+        std::unique_lock lock(m_shared->mutex);
+        ++m_shared->entered;
+        m_shared->changed.notify_all();
+        m_shared->changed.wait(lock, [&] { return m_shared->open; });
+        if (m_shared->failWrites) throw std::runtime_error("disk full");
+        m_shared->written.emplace_back(picture, time);
+    }
+    void finish() override { m_shared->finished = true; }
+
+  private:
+    std::shared_ptr<Shared> m_shared;
+};
+
+TEST(MasterMovieWriter, SlowEncoderDropsAndCountsWhatFindsTheQueueFull) {
+    auto shared = std::make_shared<GatedSink::Shared>();
+    MasterMovieWriter writer(std::make_unique<GatedSink>(shared));
+    const double start = 700.0;
+    // The first picture goes to the encoder, which then stalls in it.
+    ASSERT_TRUE(writer.append(solid(8, 8, QColor(0, 0, 0)), start));
+    {
+        std::unique_lock lock(shared->mutex);
+        shared->changed.wait(lock, [&] { return shared->entered == 1; });
+    }
+    // A grab buffer that is reused after each append: what was queued must not change with it.
+    QImage buffer = solid(8, 8, Qt::black);
+    std::vector<bool> queued;
+    for (int i = 1; i <= 12; ++i) {
+        buffer.fill(QColor(i * 10, 0, 0));
+        queued.push_back(writer.append(buffer.constBits(), 8, 8,
+                                       static_cast<int>(buffer.bytesPerLine()), start + i / 60.0));
+    }
+    for (int i = 0; i < 12; ++i)
+        EXPECT_EQ(queued[i], i < static_cast<int>(MasterMovieWriter::kQueueDepth)) << i;
+    EXPECT_EQ(writer.frameCount(), 1 + static_cast<std::int64_t>(MasterMovieWriter::kQueueDepth));
+    EXPECT_EQ(writer.droppedFrameCount(),
+              12 - static_cast<std::int64_t>(MasterMovieWriter::kQueueDepth));
+    EXPECT_EQ(writer.lastPTS(), start + 12 / 60.0);
+    {
+        std::lock_guard lock(shared->mutex);
+        shared->open = true;
+    }
+    shared->changed.notify_all();
+    writer.finish();
+    EXPECT_TRUE(shared->finished);
+    ASSERT_EQ(shared->written.size(), 1 + MasterMovieWriter::kQueueDepth);
+    for (std::size_t i = 0; i < shared->written.size(); ++i) {
+        EXPECT_NEAR(shared->written[i].second, i / 60.0, 1e-9);
+        EXPECT_EQ(shared->written[i].first.pixelColor(3, 3).red(), static_cast<int>(i) * 10);
+    }
+    // Nothing is taken after the end.
+    EXPECT_FALSE(writer.append(solid(8, 8, Qt::black), start + 1));
+    EXPECT_EQ(writer.droppedFrameCount(),
+              12 - static_cast<std::int64_t>(MasterMovieWriter::kQueueDepth));
+}
+
+TEST(MasterMovieWriter, FinishReportsTheSinksFailure) {
+    auto shared = std::make_shared<GatedSink::Shared>();
+    shared->open = true;
+    shared->failWrites = true;
+    MasterMovieWriter writer(std::make_unique<GatedSink>(shared));
+    for (int i = 0; i < 3; ++i) writer.append(solid(8, 8, Qt::black), 5.0 + i);
+    EXPECT_THROW(writer.finish(), std::runtime_error);
+    EXPECT_FALSE(shared->finished);
+}
+
+TEST(MasterMovieWriter, UnfinishedWriterStopsItsThread) {
+    auto shared = std::make_shared<GatedSink::Shared>();
+    shared->open = true;
+    auto writer = std::make_unique<MasterMovieWriter>(std::make_unique<GatedSink>(shared));
+    for (int i = 0; i < 5; ++i) writer->append(solid(8, 8, Qt::black), 5.0 + i);
+    writer.reset();
+    EXPECT_FALSE(shared->finished);
+    EXPECT_LE(shared->written.size(), 5u);
+}
+
+// A child process records a pattern in real time and is killed mid-way: the master it leaves
+// decodes up to about a second before the kill.
+TEST(MasterMovieWriter, KilledRecordingKeepsAllButTheLastSecond) {
+    const fs::path dir = freshDir("killed");
+    const fs::path file = dir / "screen.mov";
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    constexpr double kFps = 30;
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(fds[0]);
+        MasterMovieWriter writer(makeMasterMovieSink(file, 160, 96));
+        const auto wallStart = std::chrono::steady_clock::now();
+        for (int i = 0; i < 30 * 20; ++i) {
+            writer.append(solid(160, 96, QColor::fromHsv((i * 7) % 360, 200, 220)),
+                          90.0 + i / kFps);
+            ::write(fds[1], &i, sizeof i);
+            std::this_thread::sleep_until(
+                wallStart + std::chrono::microseconds(static_cast<long>((i + 1) * 1e6 / kFps)));
+        }
+        ::_exit(1);  // never reached in time: the parent kills it first
+    }
+    ::close(fds[1]);
+    int last = -1;
+    while (last < 75) {  // 2.5 s into the recording
+        int i;
+        ASSERT_EQ(::read(fds[0], &i, sizeof i), static_cast<ssize_t>(sizeof i));
+        last = i;
+    }
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    for (int i; ::read(fds[0], &i, sizeof i) == static_cast<ssize_t>(sizeof i);) last = i;
+    ::close(fds[0]);
+
+    const double killedAt = last / kFps;
+    const auto end = VideoDecoder::picturesEnd(file);
+    ASSERT_TRUE(end) << "nothing survived of " << killedAt << " s";
+    EXPECT_GT(*end, killedAt - 1.3);
+    EXPECT_LE(*end, killedAt + 0.1);
+    const auto frames = decodeAll(file);
+    ASSERT_FALSE(frames.empty());
+    EXPECT_EQ(frames.front().time, 0.0);
+    EXPECT_GT(frames.back().time, killedAt - 1.3);
+    for (std::size_t i = 1; i < frames.size(); ++i)
+        ASSERT_NEAR(frames[i].time - frames[i - 1].time, 1 / kFps, 1e-3) << "frame " << i;
+    fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace mirvo::capture
