@@ -1,6 +1,7 @@
 #include "KeyLabel.h"
 
 #include <X11/keysym.h>
+#include <QString>
 
 #include <optional>
 #include <string_view>
@@ -14,23 +15,7 @@ namespace {
 constexpr std::uint32_t kUnicodeKeysymBase = 0x01000000;
 
 std::string utf8(char32_t c) {
-    std::string out;
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xc0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3f));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xe0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3f));
-        out += static_cast<char>(0x80 | (c & 0x3f));
-    } else {
-        out += static_cast<char>(0xf0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3f));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3f));
-        out += static_cast<char>(0x80 | (c & 0x3f));
-    }
-    return out;
+    return QString::fromUcs4(&c, 1).toStdString();
 }
 
 // Case pairs of the Latin-1 keysyms, the only legacy block with letters that keyboards here send
