@@ -209,12 +209,9 @@ std::string label(std::uint32_t keysym, std::uint32_t shiftedKeysym, std::uint32
             return "\u00b7";
         }
     }
-    std::string out;
-    if (control) out += "Ctrl+";
-    if (alt) out += "Alt+";
-    if (shift) out += "Shift+";
-    if (super) out += "Super+";
-    return out + comboKeyName(keysym != 0 ? keysym : typed);
+    // A shortcut's display form without its key is the modifiers' prefix, so both read alike.
+    const std::string modifiers = KeyCombo({}, control, shift, alt, super).display();
+    return modifiers + comboKeyName(keysym != 0 ? keysym : typed);
 }
 
 bool isModifier(std::uint32_t keysym) {
