@@ -84,39 +84,37 @@ std::optional<Rect> AXInfo::usableFrame(const SessionMeta& meta) const {
 
 namespace {
 
-bool within(double v, double limit) {
-    return v >= -limit && v <= limit;
-}
-
-void boundValue(double& v, double limit) {
-    v = clampOr(v, -limit, limit, 0);
+// Calls use(number, limit) for every number of an event that reading bounds: one list for both
+// the check and the bounding, so that they cannot drift apart.
+template <class Event, class Use>
+void forEachBoundedNumber(Event& e, Use&& use) {
+    const double c = InputEvent::kMaxCoordinate;
+    use(e.t, InputEvent::kMaxTime);
+    use(e.pos.x, c);
+    use(e.pos.y, c);
+    if (e.scroll) {
+        use(e.scroll->x, c);
+        use(e.scroll->y, c);
+    }
+    if (e.ax) {
+        use(e.ax->frame.x, c);
+        use(e.ax->frame.y, c);
+        use(e.ax->frame.w, c);
+        use(e.ax->frame.h, c);
+    }
 }
 
 }  // namespace
 
 bool InputEvent::withinBounds() const {
-    const double c = kMaxCoordinate;
-    return within(t, kMaxTime) && within(pos.x, c) && within(pos.y, c) &&
-           (!scroll || (within(scroll->x, c) && within(scroll->y, c))) &&
-           (!ax || (within(ax->frame.x, c) && within(ax->frame.y, c) && within(ax->frame.w, c) &&
-                    within(ax->frame.h, c)));
+    bool within = true;
+    forEachBoundedNumber(
+        *this, [&](double v, double limit) { within = within && v >= -limit && v <= limit; });
+    return within;
 }
 
 void InputEvent::bound() {
-    const double c = kMaxCoordinate;
-    boundValue(t, kMaxTime);
-    boundValue(pos.x, c);
-    boundValue(pos.y, c);
-    if (scroll) {
-        boundValue(scroll->x, c);
-        boundValue(scroll->y, c);
-    }
-    if (ax) {
-        boundValue(ax->frame.x, c);
-        boundValue(ax->frame.y, c);
-        boundValue(ax->frame.w, c);
-        boundValue(ax->frame.h, c);
-    }
+    forEachBoundedNumber(*this, [](double& v, double limit) { v = clampOr(v, -limit, limit, 0); });
 }
 
 void to_json(json::Json& j, const AXInfo& a) {

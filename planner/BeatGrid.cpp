@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/Numeric.h"
+#include "core/PlanBounds.h"
 
 namespace mirvo {
 
@@ -28,7 +29,7 @@ double BeatGrid::nearestBeat(double t) const {
 BeatGrid BeatGrid::bounded() const {
     constexpr double kMinPeriod = 60.0 / 400;
     constexpr double kMaxPeriod = 60.0 / 20;
-    constexpr double kDay = 86400;
+    constexpr double kDay = PlanBounds::kMaxSeconds;
     BeatGrid b = *this;
     if (!(period >= kMinPeriod && period <= kMaxPeriod)) b.period = 0;
     b.phase = clampOr(phase, 0, kDay, 0);

@@ -4,13 +4,16 @@
 #include <cmath>
 
 #include "core/Numeric.h"
+#include "core/PlanBounds.h"
 
 namespace mirvo::EditPlanner {
 
 namespace {
 constexpr double kSpeechPad = 0.25;
 constexpr double kBeatTolerance = 0.22;
-constexpr double kDay = 86400;
+// The longest time a plan may hold; the inputs are bounded to it so that the plan passes its
+// checks.
+constexpr double kDay = PlanBounds::kMaxSeconds;
 
 // The events with every number within the bounds that reading gives them: the same list when it
 // came from a file, a bounded copy only when some event lies outside.
@@ -27,7 +30,7 @@ const std::vector<InputEvent>& boundedEvents(const std::vector<InputEvent>& even
 // The user's corrections within the same ranges: zoom levels as the settings' (1 to 8), holds and
 // times within a day. A NaN time still finds nothing; an added zoom without a time is dropped.
 Overrides boundedOverrides(Overrides o) {
-    const auto time = [](double t) { return std::isnan(t) ? t : std::clamp(t, -kDay, kDay); };
+    const auto time = [](double t) { return clampOr(t, -kDay, kDay, t); };
     const auto level = [](double z) {
         return clampOr(z, PlanConfig::kMinZoom, PlanConfig::kMaxZoom, PlanConfig::kMinZoom);
     };

@@ -1,11 +1,13 @@
 #include "PlanConfig.h"
 
 #include "core/Numeric.h"
+#include "core/PlanBounds.h"
 
 namespace mirvo {
 
 namespace {
-constexpr double kDay = 86400;
+// The longest time a plan may hold: every time made from these settings stays within it.
+constexpr double kDay = PlanBounds::kMaxSeconds;
 constexpr double kNoIdleCut = 1e9;
 constexpr double kMinSpeed = 0.1;
 constexpr double kMaxSpeed = 100;
