@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/Measure.h"
 #include "core/tests/TempDir.h"
 #include "planner/BeatDetector.h"
 #include "planner/tests/ClickTrack.h"
@@ -22,6 +23,9 @@
 namespace {
 
 using namespace mirvo;
+
+using mirvo::bench::median;
+using mirvo::bench::processorSeconds;
 
 constexpr double kRate = 44100;
 constexpr double kSeconds = 180;
@@ -78,15 +82,6 @@ struct Spent {
     double wall = 0;  // seconds
 };
 
-double processorSeconds(int who) {
-    rusage usage{};
-    getrusage(who, &usage);
-    auto seconds = [](const timeval& t) {
-        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6;
-    };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-
 // What `job` costs, counting the processes it starts and waits for when `who` is RUSAGE_CHILDREN.
 template <class Job>
 Spent measure(int who, Job job) {
@@ -95,12 +90,6 @@ Spent measure(int who, Job job) {
     job();
     const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - start;
     return {processorSeconds(who) - cpu, wall.count()};
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    const std::size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
 void BM_AnalyzeAacBesideFfmpegDecode(benchmark::State& state) {

@@ -23,12 +23,15 @@
 #include <thread>
 #include <vector>
 
+#include "bench/Measure.h"
 #include "capture/MasterMovieWriter.h"
 #include "platform/media/VideoEncoder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using mirvo::bench::median;
+using mirvo::bench::processorSeconds;
 using Clock = std::chrono::steady_clock;
 using mirvo::capture::MasterMovieWriter;
 
@@ -75,18 +78,6 @@ QImage busyPicture(int index) {
     return image;
 }
 
-double cpuSeconds(int who) {
-    rusage use{};
-    getrusage(who, &use);
-    auto secs = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) * 1e-6; };
-    return secs(use.ru_utime) + secs(use.ru_stime);
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 // Pins this process (and the children it starts) to the first `cores` CPUs, or to all.
 void pin(int cores) {
     cpu_set_t set;
@@ -101,7 +92,7 @@ struct Result {
 };
 
 Result encodeOurs(const std::vector<QImage>& pictures, int frames, const fs::path& file) {
-    const double cpu0 = cpuSeconds(RUSAGE_SELF);
+    const double cpu0 = processorSeconds(RUSAGE_SELF);
     const auto start = Clock::now();
     {
         auto sink = mirvo::capture::makeMasterMovieSink(file, kWidth, kHeight);
@@ -109,7 +100,7 @@ Result encodeOurs(const std::vector<QImage>& pictures, int frames, const fs::pat
         sink->finish();
     }
     const double wall = std::chrono::duration<double>(Clock::now() - start).count();
-    return {frames / wall, (cpuSeconds(RUSAGE_SELF) - cpu0) / frames};
+    return {frames / wall, (processorSeconds(RUSAGE_SELF) - cpu0) / frames};
 }
 
 Result encodeFfmpeg(const fs::path& raw, int frames, const fs::path& file,
@@ -121,11 +112,11 @@ Result encodeFfmpeg(const fs::path& raw, int frames, const fs::path& file,
         "' -frames:v " + std::to_string(frames) + " " + encoder +
         " -pix_fmt yuv422p10le -movflags empty_moov+default_base_moof -frag_duration 1000000 '" +
         file.string() + "'";
-    const double cpu0 = cpuSeconds(RUSAGE_CHILDREN);
+    const double cpu0 = processorSeconds(RUSAGE_CHILDREN);
     const auto start = Clock::now();
     if (std::system(command.c_str()) != 0) return {};
     const double wall = std::chrono::duration<double>(Clock::now() - start).count();
-    return {frames / wall, (cpuSeconds(RUSAGE_CHILDREN) - cpu0) / frames};
+    return {frames / wall, (processorSeconds(RUSAGE_CHILDREN) - cpu0) / frames};
 }
 
 // Feeds the writer at `fps` for `seconds`, as the grab thread would: a copy of a grab buffer
@@ -133,7 +124,7 @@ Result encodeFfmpeg(const fs::path& raw, int frames, const fs::path& file,
 void realTime(const std::vector<QImage>& pictures, double fps, double seconds, const fs::path& file,
               int cores) {
     pin(cores);
-    const double cpu0 = cpuSeconds(RUSAGE_SELF);
+    const double cpu0 = processorSeconds(RUSAGE_SELF);
     const int frames = static_cast<int>(fps * seconds);
     MasterMovieWriter writer(mirvo::capture::makeMasterMovieSink(file, kWidth, kHeight));
     const auto start = Clock::now();
@@ -144,7 +135,7 @@ void realTime(const std::vector<QImage>& pictures, double fps, double seconds, c
         writer.append(p.constBits(), kWidth, kHeight, static_cast<int>(p.bytesPerLine()), i / fps);
     }
     writer.finish();
-    const double cpu = cpuSeconds(RUSAGE_SELF) - cpu0;
+    const double cpu = processorSeconds(RUSAGE_SELF) - cpu0;
     std::printf(
         "real time %2.0f fps on %s: %lld frames, %lld dropped (%.2f %%), %.2f CPU s "
         "(%.1f ms a frame)\n",

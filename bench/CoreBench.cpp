@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/Measure.h"
 #include "core/FileIO.h"
 #include "core/InputEvent.h"
 #include "core/Jsonl.h"
@@ -24,6 +25,9 @@
 namespace {
 
 using namespace mirvo;
+
+using mirvo::bench::median;
+using mirvo::bench::processorSeconds;
 
 constexpr double kHour = 3600;
 
@@ -85,18 +89,6 @@ void BM_DecodeEventsJsonl(benchmark::State& state) {
 }
 BENCHMARK(BM_DecodeEventsJsonl)->Unit(benchmark::kMillisecond);
 
-double threadSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_THREAD, &usage);
-    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 // The planner bench's one-hour session as the capture writes it to disk, decoded into records,
 // beside only parsing each of its lines into nlohmann's document (what every load paid before,
 // before even building a record). Rounds alternate the two; "ratio" is the median of the rounds'
@@ -126,27 +118,27 @@ void decodeEventsFileVsDocumentParse(benchmark::State& state, bool mapped) {
     for (auto _ : state) {
         double decodeTime = 0, parseTime = 0;
         for (int pass = 0; pass < 2; ++pass) {
-            const double start = threadSeconds();
+            const double start = processorSeconds(RUSAGE_THREAD);
             if ((pass == 0) == decodeFirst) {
                 const auto events = JSONL::decode<InputEvent>(text);
                 decoded = events.size();
                 benchmark::DoNotOptimize(events.data());
-                decodeTime = threadSeconds() - start;
+                decodeTime = processorSeconds(RUSAGE_THREAD) - start;
             } else {
                 JSONL::detail::forEachLine(text, [](std::string_view line, std::size_t) {
                     auto document = nlohmann::json::parse(line.begin(), line.end());
                     benchmark::DoNotOptimize(document);
                 });
-                parseTime = threadSeconds() - start;
+                parseTime = processorSeconds(RUSAGE_THREAD) - start;
             }
         }
         if (!mapped) {
-            const double start = threadSeconds();
+            const double start = processorSeconds(RUSAGE_THREAD);
             const std::unique_ptr<char[]> buffer(new char[recordBytes]);
             std::memset(buffer.get(), 1, recordBytes);
             benchmark::DoNotOptimize(buffer.get());
             benchmark::ClobberMemory();
-            touchTimes.push_back(threadSeconds() - start);
+            touchTimes.push_back(processorSeconds(RUSAGE_THREAD) - start);
         }
         decodeFirst = !decodeFirst;
         decodeTimes.push_back(decodeTime);

@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "bench/Measure.h"
 #include "platform/media/VideoEncoder.h"
 #include "render/OfflineExporter.h"
 #include "render/tests/fixtures/SyntheticBundle.h"
@@ -24,6 +25,9 @@
 namespace {
 
 using namespace mirvo;
+
+using mirvo::bench::median;
+using mirvo::bench::processorSeconds;
 using Clock = std::chrono::steady_clock;
 
 struct Recording {
@@ -95,15 +99,6 @@ double seconds(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// Processor seconds (user and system) used so far by this process, or by the children it waited
-// for.
-double cpuSeconds(int who) {
-    rusage use{};
-    getrusage(who, &use);
-    auto secs = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) * 1e-6; };
-    return secs(use.ru_utime) + secs(use.ru_stime);
-}
-
 // Seconds for ffmpeg to encode `input` to `output` with the exporter's encoder settings.
 double transcodeSeconds(const std::filesystem::path& input, const std::filesystem::path& output,
                         const OutputSpec& spec) {
@@ -136,12 +131,6 @@ struct Round {
     double exportTime, transcodeTime, recodeTime;
     double exportCpu, transcodeCpu, recodeCpu;
 };
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
 
 template <typename F>
 double medianOf(const std::vector<Round>& rounds, F value) {
@@ -181,18 +170,18 @@ void exportAgainstTranscode(benchmark::State& state, const Recording& rec) {
     for (auto _ : state) {
         for (int k = 0; k < kRounds; ++k) {
             Round r{};
-            double cpu = cpuSeconds(RUSAGE_SELF);
+            double cpu = processorSeconds(RUSAGE_SELF);
             const auto start = Clock::now();
             OfflineExporter(rec.bundle, rec.plan).exportTo(exported);
             r.exportTime = seconds(start);
-            r.exportCpu = cpuSeconds(RUSAGE_SELF) - cpu;
-            cpu = cpuSeconds(RUSAGE_CHILDREN);
+            r.exportCpu = processorSeconds(RUSAGE_SELF) - cpu;
+            cpu = processorSeconds(RUSAGE_CHILDREN);
             r.transcodeTime = transcodeSeconds(rec.bundle.screenMovieURL(),
                                                rec.dir / "transcode.mp4", rec.plan.output);
-            r.transcodeCpu = cpuSeconds(RUSAGE_CHILDREN) - cpu;
-            cpu = cpuSeconds(RUSAGE_CHILDREN);
+            r.transcodeCpu = processorSeconds(RUSAGE_CHILDREN) - cpu;
+            cpu = processorSeconds(RUSAGE_CHILDREN);
             r.recodeTime = transcodeSeconds(exported, rec.dir / "recode.mp4", rec.plan.output);
-            r.recodeCpu = cpuSeconds(RUSAGE_CHILDREN) - cpu;
+            r.recodeCpu = processorSeconds(RUSAGE_CHILDREN) - cpu;
             if (r.transcodeTime < 0 || r.recodeTime < 0) {
                 state.SkipWithError("ffmpeg failed");
                 return;

@@ -176,9 +176,6 @@ class MonoCollector {
     std::vector<const float*> m_planes;     // and as the mixer sees them
 };
 
-// Opens the first audio stream of `file` and hands every frame its decoder gives to `collector`,
-// in order, then lets it flush. `reserve(frames)` is told first how many frames the container
-// says the stream lasts (0 when it does not say).
 // A file opened for decoding its first audio stream.
 struct OpenedAudio {
     InputFormat input;
@@ -200,6 +197,9 @@ struct OpenedAudio {
     }
 };
 
+// Opens the first audio stream of `file` and hands every frame its decoder gives to `collector`,
+// in order, then lets it flush. `reserve(frames)` is told first how many frames the container
+// says the stream lasts (0 when it does not say).
 template <class Collector, class Reserve>
 void decodeInto(const std::filesystem::path& file, const std::string& quoted, Collector& collector,
                 Reserve reserve) {

@@ -32,6 +32,23 @@ int firstVideoStream(const AVFormatContext& input) {
     return -1;
 }
 
+// The first video stream of `input`, whose packets alone are read from then on: the other
+// streams' are dropped unopened. Throws MediaError (AVERROR_STREAM_NOT_FOUND) when there is none.
+int videoStreamOnly(AVFormatContext& input, const std::string& quoted) {
+    const int stream = firstVideoStream(input);
+    if (stream < 0) throw MediaError(AVERROR_STREAM_NOT_FOUND, "no video stream in " + quoted);
+    for (unsigned i = 0; i < input.nb_streams; ++i)
+        if (static_cast<int>(i) != stream) input.streams[i]->discard = AVDISCARD_ALL;
+    return stream;
+}
+
+// How long one picture of the stream shows by its stated rate; 0 when it states none.
+double frameDurationOf(const AVStream& stream) {
+    const AVRational rate =
+        stream.avg_frame_rate.num > 0 ? stream.avg_frame_rate : stream.r_frame_rate;
+    return rate.num > 0 && rate.den > 0 ? 1 / av_q2d(rate) : 0;
+}
+
 // Untagged pictures follow the usual convention: BT.709 for HD sizes, BT.601 below.
 AVColorSpace matrixOf(const AVFrame& frame) {
     if (frame.colorspace != AVCOL_SPC_UNSPECIFIED) return frame.colorspace;
@@ -100,9 +117,8 @@ IndexedPictures indexedPictures(AVFormatContext& input, AVStream& stream) {
 }
 
 // The end of the stream's last packet, reading the file's packets without decoding them.
+// Only that stream's packets are read (see videoStreamOnly).
 std::optional<double> scannedEnd(AVFormatContext& input, int stream, double frameDuration) {
-    for (unsigned i = 0; i < input.nb_streams; ++i)
-        if (static_cast<int>(i) != stream) input.streams[i]->discard = AVDISCARD_ALL;
     const double unit = av_q2d(input.streams[stream]->time_base);
     Packet packet = allocPacket();
     std::optional<double> end;
@@ -253,12 +269,8 @@ VideoDecoder::VideoDecoder(const std::filesystem::path& file) : m_state(std::mak
     State& s = *m_state;
     const std::string quoted = quotedPath(file);
     s.input = openInputFormat(file);
-    s.stream = firstVideoStream(*s.input);
-    if (s.stream < 0) throw MediaError(AVERROR_STREAM_NOT_FOUND, "no video stream in " + quoted);
+    s.stream = videoStreamOnly(*s.input, quoted);
     const AVStream& stream = *s.input->streams[s.stream];
-    // Packets of the other streams are read and dropped unopened.
-    for (unsigned i = 0; i < s.input->nb_streams; ++i)
-        if (static_cast<int>(i) != s.stream) s.input->streams[i]->discard = AVDISCARD_ALL;
 
     const AVCodec* decoder = avcodec_find_decoder(stream.codecpar->codec_id);
     if (!decoder) throw MediaStartError(AVERROR_DECODER_NOT_FOUND, "find a decoder for " + quoted);
@@ -270,9 +282,7 @@ VideoDecoder::VideoDecoder(const std::filesystem::path& file) : m_state(std::mak
     checkStart(avcodec_open2(s.codec.get(), decoder, nullptr), "open codec for " + quoted);
 
     s.timeBase = stream.time_base;
-    const AVRational rate =
-        stream.avg_frame_rate.num > 0 ? stream.avg_frame_rate : stream.r_frame_rate;
-    if (rate.num > 0 && rate.den > 0) s.frameDuration = 1 / av_q2d(rate);
+    s.frameDuration = frameDurationOf(stream);
     s.size = QSize(stream.codecpar->width, stream.codecpar->height);
     s.packet = allocPacket();
     s.previous = allocPacket();
@@ -296,9 +306,7 @@ std::optional<double> VideoDecoder::picturesEnd(const std::filesystem::path& fil
         return std::nullopt;
     };
     InputFormat input = openInputFormat(file);
-    const int index = firstVideoStream(*input);
-    if (index < 0)
-        throw MediaError(AVERROR_STREAM_NOT_FOUND, "no video stream in " + quotedPath(file));
+    const int index = videoStreamOnly(*input, quotedPath(file));
     AVStream& stream = *input->streams[index];
     const IndexedPictures stored = indexedPictures(*input, stream);
     const std::optional<double> stated = plausible(statedEnd(*input, stream));
@@ -306,10 +314,7 @@ std::optional<double> VideoDecoder::picturesEnd(const std::filesystem::path& fil
     // A stated length is a header written before the pictures, which a file cut short keeps,
     // unless an index of every picture bears it out: else only the packets tell.
     if (stated && stored.end + kIndexReach >= *stated) return stated;
-    const AVRational rate =
-        stream.avg_frame_rate.num > 0 ? stream.avg_frame_rate : stream.r_frame_rate;
-    const double frameDuration = rate.num > 0 && rate.den > 0 ? 1 / av_q2d(rate) : 0;
-    return plausible(scannedEnd(*input, index, frameDuration));
+    return plausible(scannedEnd(*input, index, frameDurationOf(stream)));
 }
 
 std::optional<DecodedFrame> VideoDecoder::next() {

@@ -1,0 +1,30 @@
+#pragma once
+// What the benches that compare against a reference in one run measure with: processor time,
+// steadier than elapsed time on a shared machine, and the median of a few rounds.
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace mirvo::bench {
+
+// Processor seconds (user and system) used so far by `who`: RUSAGE_SELF, RUSAGE_THREAD, or
+// RUSAGE_CHILDREN for the children this process has waited for.
+inline double processorSeconds(int who) {
+    rusage use{};
+    getrusage(who, &use);
+    auto seconds = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6;
+    };
+    return seconds(use.ru_utime) + seconds(use.ru_stime);
+}
+
+// The middle value, or the mean of the middle two.
+inline double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    if (n == 0) return 0;
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+}  // namespace mirvo::bench
