@@ -57,6 +57,13 @@ EncoderPictures::~EncoderPictures() = default;
 EncoderPictures::EncoderPictures(EncoderPictures&&) noexcept = default;
 EncoderPictures& EncoderPictures::operator=(EncoderPictures&&) noexcept = default;
 
+QImage pixelWords(const QImage& image) {
+    return image.format() == QImage::Format_ARGB32_Premultiplied ||
+                   image.format() == QImage::Format_RGB32
+               ? image
+               : image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
 EncoderPicture EncoderPictures::convert(const QImage& image) const {
     const Pool& pool = *m_pool;
     if (image.width() != pool.width || image.height() != pool.height)
@@ -64,10 +71,7 @@ EncoderPicture EncoderPictures::convert(const QImage& image) const {
                          "convert a " + std::to_string(image.width()) + "x" +
                              std::to_string(image.height()) + " picture for an encoder of " +
                              std::to_string(pool.width) + "x" + std::to_string(pool.height));
-    const QImage source = image.format() == QImage::Format_ARGB32_Premultiplied ||
-                                  image.format() == QImage::Format_RGB32
-                              ? image
-                              : image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QImage source = pixelWords(image);
     Frame frame = allocFrame();
     frame->buf[0] = av_buffer_pool_get(pool.buffers);
     if (!frame->buf[0]) throw MediaError(AVERROR(ENOMEM), "allocate a picture for the encoder");

@@ -43,4 +43,10 @@ class EncoderPictures {
     std::shared_ptr<Pool> m_pool;
 };
 
+// The image as one native-endian 0xAARRGGBB word a pixel, which is what AV_PIX_FMT_RGB32 names:
+// itself when it is premultiplied or opaque already, else a premultiplied copy. A movie has no
+// alpha: premultiplied pixels go in as they are, which shows a translucent pixel over black, as
+// any player would.
+QImage pixelWords(const QImage& image);
+
 }  // namespace mirvo::platform

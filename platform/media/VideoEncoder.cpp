@@ -218,13 +218,7 @@ void VideoEncoder::append(const QImage& image, std::int64_t index) {
         append(s.pictures->convert(image), index);
         return;
     }
-    // Both formats are one native-endian 0xAARRGGBB word a pixel, which is what AV_PIX_FMT_RGB32
-    // names. A movie has no alpha: premultiplied pixels go in as they are, which
-    // shows a translucent pixel over black, as any player would.
-    const QImage source = image.format() == QImage::Format_ARGB32_Premultiplied ||
-                                  image.format() == QImage::Format_RGB32
-                              ? image
-                              : image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QImage source = pixelWords(image);
     append(source.constBits(), static_cast<int>(source.bytesPerLine()), index);
 }
 
