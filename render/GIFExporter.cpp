@@ -75,8 +75,6 @@ int samplePass(const std::filesystem::path& video, double fps, double maxWidth,
     return count;
 }
 
-}  // namespace
-
 // Refuses, before anything is read or written, a GIF that would take the place of a folder or of
 // the video it is made from.
 void checkDestination(const std::filesystem::path& video, const std::filesystem::path& gif) {
@@ -96,6 +94,8 @@ ScratchFile createPartial(const std::filesystem::path& gif) {
         throw Error(kCannotCreate, std::string("could not create the GIF (") + e.what() + ")");
     }
 }
+
+}  // namespace
 
 void exportGif(const std::filesystem::path& video, const std::filesystem::path& gif, double fps,
                double maxWidth) {

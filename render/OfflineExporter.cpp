@@ -86,6 +86,16 @@ platform::EncoderPicture converted(const platform::EncoderPictures& converter,
     }
 }
 
+// A file of the export's own beside the destination; one that cannot be created (no such folder,
+// no right to write there) is the writer not starting.
+ScratchFile freshScratch(const std::filesystem::path& wanted) {
+    try {
+        return ScratchFile::createFresh(wanted);
+    } catch (const std::system_error& e) {
+        throw Error(kCannotStart, "could not create " + wanted.string() + " (" + e.what() + ")");
+    }
+}
+
 std::filesystem::path withSuffix(const std::filesystem::path& destination, const char* suffix) {
     std::filesystem::path p = destination;
     p.replace_extension();
@@ -185,12 +195,12 @@ void OfflineExporter::exportTo(const std::filesystem::path& destination,
     // Written beside the destination and moved over it only when complete; with sound, the video
     // goes to its named intermediate first and the mux writes the finished file. Each is a new
     // file: a user's file that has the name already is left alone and another name taken.
-    ScratchFile finished = ScratchFile::createFresh(partialPath(destination));
+    ScratchFile finished = freshScratch(partialPath(destination));
     std::optional<ScratchFile> video;
     std::optional<ScratchFile> sound;
     if (withSound) {
-        video.emplace(ScratchFile::createFresh(videoPath));
-        sound.emplace(ScratchFile::createFresh(soundPath));
+        video.emplace(freshScratch(videoPath));
+        sound.emplace(freshScratch(soundPath));
     }
     {
         platform::VideoEncoderSettings settings;

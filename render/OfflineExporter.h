@@ -47,9 +47,9 @@ public:
     // Throws mirvo::Error, the platform's errors, or ExportCancelled. Refused before anything is
     // written: a plan with a number outside PlanBounds (3), a destination that is a folder or a
     // file of the recording (3), an edit without a single frame (8), a music or voice file that
-    // does not decode as sound. Files that are not the export's own are never replaced: its
-    // intermediates take free names beside the destination ("Demo.video-2.mp4" when
-    // "Demo.video.mp4" is taken).
+    // does not decode as sound; a destination folder that takes no new file is (3) as well.
+    // Files that are not the export's own are never replaced: its intermediates take free names
+    // beside the destination ("Demo.video-2.mp4" when "Demo.video.mp4" is taken).
     void exportTo(const std::filesystem::path& destination,
                   const std::function<void(const Progress&)>& onProgress = {},
                   const std::atomic<bool>* cancel = nullptr);
