@@ -12,14 +12,8 @@ namespace mirvo {
 namespace {
 
 platform::VideoDecoder openVideo(const std::filesystem::path& file) {
-    try {
-        return platform::VideoDecoder(file);
-    } catch (const platform::MediaStartError& e) {
-        throw Error(2, "could not start reading " + file.string() + " (" + e.what() + ")");
-    } catch (const platform::MediaError& e) {
-        if (e.streamNotFound()) throw Error(1, "no video track in " + file.string());
-        throw;
-    }
+    return readingVideo(file,
+                        [](const std::filesystem::path& f) { return platform::VideoDecoder(f); });
 }
 
 }  // namespace

@@ -7,6 +7,10 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <string>
+
+#include "core/Error.h"
+#include "platform/media/MediaError.h"
 
 namespace mirvo {
 
@@ -14,6 +18,20 @@ namespace platform {
 class VideoDecoder;
 struct DecodedFrame;
 }  // namespace platform
+
+// Runs read(file) on a movie, giving the reader's own errors for one it cannot read: 1 "no video
+// track in <path>", 2 when no decoder starts; other errors are passed up as they are.
+template <typename Read>
+auto readingVideo(const std::filesystem::path& file, Read read) {
+    try {
+        return read(file);
+    } catch (const platform::MediaStartError& e) {
+        throw Error(2, "could not start reading " + file.string() + " (" + e.what() + ")");
+    } catch (const platform::MediaError& e) {
+        if (e.streamNotFound()) throw Error(1, "no video track in " + file.string());
+        throw;
+    }
+}
 
 class SourceReader {
 public:
