@@ -3,9 +3,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <mutex>
 #include <string>
 #include <system_error>
@@ -67,6 +69,7 @@ struct EventLogger::State {
     std::condition_variable wake;
     bool stopping = false;
     std::thread poll, flusher;
+    std::atomic<bool> listenerLost{false};
     int fd = -1;
     bool appendFailed = false;
 
@@ -251,7 +254,12 @@ bool EventLogger::start() {
     }
     s.running = true;
     try {
-        if (!s.listener->start([&s](const platform::RawInputEvent& raw) { s.handle(raw); })) {
+        s.listenerLost = false;
+        const auto lost = [&s](const std::string& reason) {
+            s.listenerLost = true;
+            std::fprintf(stderr, "warning: input listener stopped: %s\n", reason.c_str());
+        };
+        if (!s.listener->start([&s](const platform::RawInputEvent& raw) { s.handle(raw); }, lost)) {
             s.shutDown();
             std::error_code ignored;
             if (!s.file.empty()) std::filesystem::remove(s.file, ignored);
@@ -264,6 +272,10 @@ bool EventLogger::start() {
         throw;
     }
     return true;
+}
+
+bool EventLogger::listenerLost() const {
+    return m_state->listenerLost;
 }
 
 void EventLogger::stop() {

@@ -43,6 +43,9 @@ class EventLogger {
     void stop();
 
     std::vector<InputEvent> events() const;
+    // The listener lost the X server for good during this take (a warning line went to standard
+    // error); the events end there.
+    bool listenerLost() const;
     void setOnEvent(std::function<void(const InputEvent&)> onEvent);
 
     // Presses of this combination (what stops the recording) are left out; std::nullopt: none.

@@ -4,6 +4,7 @@
 // from other threads meanwhile): once the listener is stopped or gone, feeding does nothing.
 #include <memory>
 #include <mutex>
+#include <string>
 #include <utility>
 
 #include "InputListener.h"
@@ -23,6 +24,15 @@ class FakeInputListener final : public InputListener {
             std::lock_guard lock(m_mutex);
             m_pointer = p;
         }
+        // As a listener that lost the server for good: calls the lost handler, then delivers no
+        // more.
+        void lose(const std::string& reason) {
+            std::lock_guard lock(m_mutex);
+            if (!m_handler) return;
+            m_handler = nullptr;
+            if (m_onLost) m_onLost(reason);
+            m_onLost = nullptr;
+        }
         // Whether start succeeds, as a server without an input extension would refuse it.
         void setRefuses(bool refuses) {
             std::lock_guard lock(m_mutex);
@@ -37,6 +47,7 @@ class FakeInputListener final : public InputListener {
         friend class FakeInputListener;
         std::mutex m_mutex;
         Handler m_handler;
+        LostHandler m_onLost;
         PointerPosition m_pointer;
         bool m_refuses = false;
     };
@@ -46,15 +57,17 @@ class FakeInputListener final : public InputListener {
 
     std::shared_ptr<Feed> feed() const { return m_feed; }
 
-    bool start(Handler handler) override {
+    bool start(Handler handler, LostHandler onLost) override {
         std::lock_guard lock(m_feed->m_mutex);
         if (m_feed->m_refuses) return false;
         m_feed->m_handler = std::move(handler);
+        m_feed->m_onLost = std::move(onLost);
         return true;
     }
     void stop() override {
         std::lock_guard lock(m_feed->m_mutex);
         m_feed->m_handler = nullptr;
+        m_feed->m_onLost = nullptr;
     }
     PointerPosition pointerPosition() override {
         std::lock_guard lock(m_feed->m_mutex);

@@ -4,6 +4,7 @@
 // records: positions are root-window pixels, keys X11 keycodes and keysyms.
 #include <cstdint>
 #include <functional>
+#include <string>
 
 namespace mirvo::platform {
 
@@ -25,12 +26,16 @@ struct PointerPosition {
 class InputListener {
   public:
     using Handler = std::function<void(const RawInputEvent&)>;
+    // The listener lost the server and could not get it back; `reason` says why. Called once, on
+    // the listener's thread; no event follows.
+    using LostHandler = std::function<void(const std::string& reason)>;
 
     virtual ~InputListener() = default;
 
     // Starts delivering events to `handler` on the listener's own thread. False when the server
-    // offers no way to listen (no input extension); the listener is then idle.
-    virtual bool start(Handler handler) = 0;
+    // offers no way to listen (no input extension); the listener is then idle. A listener whose
+    // connection breaks reconnects once by itself; when that fails it calls `onLost` (if set).
+    virtual bool start(Handler handler, LostHandler onLost) = 0;
     // When it returns, no call of the handler is running and none will follow. Idempotent.
     virtual void stop() = 0;
     // The pointer's position now; callable from any thread, also while idle.

@@ -255,6 +255,25 @@ TEST_F(EventLoggerTest, RefusedStartLeavesNothing) {
     EXPECT_FALSE(std::filesystem::exists(file));
 }
 
+TEST_F(EventLoggerTest, ALostListenerIsReportedAndTheTakeKeepsWhatCameBefore) {
+    const auto file = folder() / "events.jsonl";
+    auto logger = makeLogger(file);
+    ASSERT_TRUE(logger->start());
+    feed->deliver(button(Type::buttonPress, 1, 5, 5));
+    EXPECT_FALSE(logger->listenerLost());
+    testing::internal::CaptureStderr();
+    feed->lose("connection to the X server broke");
+    const std::string err = testing::internal::GetCapturedStderr();
+    feed->deliver(button(Type::buttonPress, 1, 6, 6));
+    logger->stop();
+
+    EXPECT_TRUE(logger->listenerLost());
+    EXPECT_EQ(err, "warning: input listener stopped: connection to the X server broke\n");
+    int clicks = 0;
+    for (const InputEvent& e : readEvents(file)) clicks += e.kind == EventKind::click;
+    EXPECT_EQ(clicks, 1);
+}
+
 TEST_F(EventLoggerTest, DestroyedWhileEventsArriveStopsFirst) {
     const auto file = folder() / "events.jsonl";
     auto logger = makeLogger(file);

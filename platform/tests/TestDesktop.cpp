@@ -1,0 +1,151 @@
+#include "TestDesktop.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <thread>
+
+namespace mirvo::testing {
+
+namespace {
+
+constexpr char kUnset[] = "\x01";
+
+pid_t spawnProcess(const std::vector<std::string>& argv, const std::filesystem::path& log,
+                   int extraFd = -1) {
+    std::vector<char*> args;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    const pid_t pid = ::fork();
+    if (pid != 0) return pid;
+    // Child: a process group of its own, so that its helpers stop with it.
+    ::setpgid(0, 0);
+    const int devNull = ::open("/dev/null", O_RDONLY);
+    const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+    if (devNull >= 0) ::dup2(devNull, 0);
+    if (out >= 0) {
+        ::dup2(out, 1);
+        ::dup2(out, 2);
+    }
+    if (extraFd >= 0 && extraFd != 3) ::dup2(extraFd, 3);
+    ::execvp(args[0], args.data());
+    ::_exit(127);
+}
+
+}  // namespace
+
+TestDesktop::TestDesktop(Options options) {
+    char tmpl[] = "/tmp/mirvo-desktop.XXXXXX";
+    if (!::mkdtemp(tmpl)) {
+        m_why = "cannot create a scratch folder";
+        return;
+    }
+    m_dir = tmpl;
+    const auto setEnv = [this](const char* name, const std::string& value) {
+        const char* old = std::getenv(name);
+        m_savedEnv.emplace_back(name, old ? old : kUnset);
+        ::setenv(name, value.c_str(), 1);
+    };
+    // Daemons and clients write their state under the scratch folder, not the user's home.
+    setEnv("XDG_RUNTIME_DIR", m_dir.string());
+    setEnv("XDG_CONFIG_HOME", (m_dir / "config").string());
+    setEnv("XDG_CACHE_HOME", (m_dir / "cache").string());
+    setEnv("XDG_DATA_HOME", (m_dir / "data").string());
+    setEnv("GSETTINGS_BACKEND", "memory");
+    setEnv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
+    // Without a bus address GLib would autolaunch a bus that outlives the test.
+    setEnv("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (m_dir / "bus").string());
+
+    const auto displayFile = m_dir / "display";
+    const int fd = ::open(displayFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const std::string screen =
+        std::to_string(options.width) + "x" + std::to_string(options.height) + "x24";
+    m_pids.push_back(spawnProcess({"Xvfb", "-displayfd", "3", "-screen", "0", screen, "-nolisten",
+                                   "tcp", "-nolisten", "local"},
+                                  m_dir / "xvfb.log", fd));
+    ::close(fd);
+    if (!waitFor("test -s " + displayFile.string(), "Xvfb (is the xvfb package installed?)"))
+        return;
+    std::ifstream in(displayFile);
+    std::string number;
+    in >> number;
+    m_display = ":" + number;
+    setEnv("DISPLAY", m_display);
+
+    if (options.windowManager) {
+        m_pids.push_back(spawnProcess({"openbox", "--sm-disable"}, m_dir / "openbox.log"));
+        if (!waitFor("xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'",
+                     "openbox (are the openbox and x11-utils packages installed?)"))
+            return;
+    }
+    if (options.accessibility) {
+        m_pids.push_back(spawnProcess(
+            {"dbus-daemon", "--session", "--address=unix:path=" + (m_dir / "bus").string(),
+             "--nofork", "--nopidfile"},
+            m_dir / "dbus.log"));
+        if (!waitFor("test -S " + (m_dir / "bus").string(),
+                     "a D-Bus session bus (is the dbus package installed?)"))
+            return;
+        m_pids.push_back(
+            spawnProcess({"/usr/libexec/at-spi-bus-launcher", "--launch-immediately", "--a11y=1"},
+                         m_dir / "atspi.log"));
+        if (!waitFor("xprop -root AT_SPI_BUS | grep -q unix:",
+                     "the accessibility bus (is the at-spi2-core package installed?)"))
+            return;
+    }
+}
+
+TestDesktop::~TestDesktop() {
+    for (auto it = m_pids.rbegin(); it != m_pids.rend(); ++it) {
+        ::kill(-*it, SIGTERM);
+        ::kill(*it, SIGTERM);
+    }
+    for (pid_t pid : m_pids) ::waitpid(pid, nullptr, 0);
+    for (auto it = m_savedEnv.rbegin(); it != m_savedEnv.rend(); ++it) {
+        if (it->second == kUnset)
+            ::unsetenv(it->first.c_str());
+        else
+            ::setenv(it->first.c_str(), it->second.c_str(), 1);
+    }
+    std::error_code ignored;
+    if (!m_dir.empty()) std::filesystem::remove_all(m_dir, ignored);
+}
+
+int TestDesktop::run(const std::string& shellCommand) const {
+    const int status = std::system(shellCommand.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+pid_t TestDesktop::spawn(const std::vector<std::string>& argv) {
+    const pid_t pid = spawnProcess(argv, m_dir / "spawned.log");
+    m_pids.push_back(pid);
+    return pid;
+}
+
+void TestDesktop::stop(pid_t pid) {
+    for (auto it = m_pids.begin(); it != m_pids.end(); ++it) {
+        if (*it != pid) continue;
+        ::kill(-pid, SIGTERM);
+        ::kill(pid, SIGTERM);
+        ::waitpid(pid, nullptr, 0);
+        m_pids.erase(it);
+        return;
+    }
+}
+
+bool TestDesktop::waitFor(const std::string& shellCondition, const std::string& what) {
+    const std::string quiet = "(" + shellCondition + ") >/dev/null 2>&1";
+    for (int i = 0; i < 200; ++i) {
+        if (std::system(quiet.c_str()) == 0) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    m_why = "could not start " + what;
+    return false;
+}
+
+}  // namespace mirvo::testing

@@ -1,0 +1,54 @@
+#pragma once
+// A private headless desktop for one test: its own X server (Xvfb on a free display), a window
+// manager and, when asked, a D-Bus session bus with the accessibility bus. The process's DISPLAY
+// and bus addresses point at it while it lives (each ctest test is a process of its own); every
+// process it started is stopped and its scratch folder removed when it goes.
+//
+//   TestDesktop desktop;
+//   if (!desktop.ok()) GTEST_SKIP() << desktop.whyNot();
+//   desktop.run("xdotool click 1");
+#include <sys/types.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace mirvo::testing {
+
+class TestDesktop {
+  public:
+    struct Options {
+        int width = 1920, height = 1080;
+        bool windowManager = true;
+        bool accessibility = false;  // a session bus and the accessibility bus
+    };
+
+    TestDesktop() : TestDesktop(Options{}) {}
+    explicit TestDesktop(Options options);
+    ~TestDesktop();
+    TestDesktop(const TestDesktop&) = delete;
+    TestDesktop& operator=(const TestDesktop&) = delete;
+
+    // False when a piece could not start (a program missing); whyNot() then says which.
+    bool ok() const { return m_why.empty(); }
+    const std::string& whyNot() const { return m_why; }
+    const std::string& display() const { return m_display; }  // such as ":3"
+    const std::filesystem::path& folder() const { return m_dir; }
+
+    // Runs a shell command in the desktop's environment and waits; returns its exit status.
+    int run(const std::string& shellCommand) const;
+    // Starts a program in the background; it is killed when the desktop goes (or by stop()).
+    pid_t spawn(const std::vector<std::string>& argv);
+    void stop(pid_t pid);
+
+  private:
+    bool waitFor(const std::string& shellCondition, const std::string& what);
+
+    std::filesystem::path m_dir;
+    std::string m_display;
+    std::string m_why;
+    std::vector<pid_t> m_pids;
+    std::vector<std::pair<std::string, std::string>> m_savedEnv;  // name, old value ("\x01" unset)
+};
+
+}  // namespace mirvo::testing

@@ -1,0 +1,31 @@
+// The headless desktop that the X11 tests run in must come and go without a trace, or tests would
+// see each other's windows and servers would pile up.
+#include "platform/tests/TestDesktop.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace mirvo::testing {
+namespace {
+
+TEST(TestDesktop, GivesAPrivateServerWithBusesAndTakesItAllAway) {
+    const char* before = std::getenv("DISPLAY");
+    const std::string displayBefore = before ? before : "";
+    std::string display;
+    {
+        TestDesktop desktop({.accessibility = true});
+        if (!desktop.ok()) GTEST_SKIP() << desktop.whyNot();
+        display = desktop.display();
+        EXPECT_EQ(std::getenv("DISPLAY"), display);
+        EXPECT_EQ(desktop.run("xdpyinfo | grep -q '1920x1080 pixels'"), 0);
+        EXPECT_EQ(desktop.run("xprop -root AT_SPI_BUS | grep -q unix:"), 0);
+    }
+    const char* after = std::getenv("DISPLAY");
+    EXPECT_EQ(after ? after : "", displayBefore);
+    EXPECT_NE(std::system(("xdpyinfo -display " + display + " >/dev/null 2>&1").c_str()), 0);
+}
+
+}  // namespace
+}  // namespace mirvo::testing
