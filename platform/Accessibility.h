@@ -9,9 +9,10 @@
 namespace mirvo::platform {
 
 struct AccessibleElement {
-    std::string role;   // the accessibility bus's role name, such as "push button" or "text"
-    std::string name;   // empty when the element has none
-    PixelRect extents;  // on the screen, root-window pixels
+    std::string role;        // the accessibility bus's role name, such as "push button" or "text"
+    std::string name;        // empty when the element has none
+    PixelRect extents;       // on the screen, root-window pixels
+    bool multiLine = false;  // a text element that holds lines of text, not a one-line field
     bool operator==(const AccessibleElement&) const = default;
 };
 
