@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/BusyPicture.h"
 #include "bench/Measure.h"
 #include "capture/MasterMovieWriter.h"
 #include "platform/media/VideoEncoder.h"
@@ -35,48 +36,9 @@ using mirvo::bench::processorSeconds;
 using Clock = std::chrono::steady_clock;
 using mirvo::capture::MasterMovieWriter;
 
-constexpr int kWidth = 1920, kHeight = 1080, kPictures = 16;
-
-// A busy desktop: a text pane of dense one-pixel glyph strokes over panels of colour, a photo with
-// grain, a list; each picture scrolls the text by a few rows so that no two are alike.
-QImage busyPicture(int index) {
-    QImage image(kWidth, kHeight, QImage::Format_RGB32);
-    std::uint32_t seed = 2463534242u;
-    for (int y = 0; y < kHeight; ++y) {
-        auto* row = reinterpret_cast<std::uint32_t*>(image.scanLine(y));
-        const int textY = y + index * 3;
-        const bool textRow = (textY % 18) < 12;
-        for (int x = 0; x < kWidth; ++x) {
-            seed ^= seed << 13;
-            seed ^= seed >> 17;
-            seed ^= seed << 5;
-            std::uint32_t pixel;
-            if (x < 1280) {
-                const bool panel = ((x / 320) + (y / 270)) % 3 == 0;
-                pixel = panel ? 0xffe8ecf4u : 0xfffafafau;
-                // Glyph-like strokes: a hash of the scrolled position, so that text moves.
-                const std::uint32_t h = (static_cast<std::uint32_t>(x) * 73856093u) ^
-                                        (static_cast<std::uint32_t>(textY) * 19349663u);
-                if (textRow && (h >> 7) % 10 < 3) pixel = 0xff202a36u;
-            } else if (y < 360) {
-                // A photo or video: a gradient with a little grain.
-                const std::uint32_t r = (x * 255 / kWidth + (seed & 7)) & 255;
-                const std::uint32_t g = (y * 255 / 360 + ((seed >> 4) & 7)) & 255;
-                const std::uint32_t b = (128 + index * 8 + ((seed >> 8) & 7)) & 255;
-                pixel = 0xff000000u | r << 16 | g << 8 | b;
-            } else {
-                // A side bar of list entries.
-                pixel = (y / 40) % 2 ? 0xfff0f2f5u : 0xffffffffu;
-                const std::uint32_t h = (static_cast<std::uint32_t>(x) * 83492791u) ^
-                                        (static_cast<std::uint32_t>(y) * 2654435761u);
-                if ((y % 40) > 14 && (y % 40) < 26 && x < 1700 && (h >> 9) % 10 < 3)
-                    pixel = 0xff3a4350u;
-            }
-            row[x] = pixel;
-        }
-    }
-    return image;
-}
+constexpr int kWidth = mirvo::bench::kBusyWidth, kHeight = mirvo::bench::kBusyHeight;
+constexpr int kPictures = 16;
+using mirvo::bench::busyPicture;
 
 // Pins this process (and the children it starts) to the first `cores` CPUs, or to all.
 void pin(int cores) {
