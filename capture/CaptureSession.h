@@ -186,7 +186,8 @@ class CaptureSession {
     std::vector<std::uint32_t> m_excludedIDs;  // excludeWindowIDs as start found them
     std::int64_t m_frameCount = 0, m_droppedFrameCount = 0;  // the writer's, once it is gone
 
-    // Started by start() in this order and stopped in the reverse one.
+    // Started by start() in this order; stopEverything() stops the sources (poll, listener,
+    // stream) before what they feed.
     std::unique_ptr<AXSampler> m_ax;
     bool m_listening = false;
     std::unique_ptr<EventJournal> m_journal;
