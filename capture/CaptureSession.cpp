@@ -1,0 +1,412 @@
+#include "CaptureSession.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <stdexcept>
+#include <utility>
+
+#include "AXSampler.h"
+#include "EventJournal.h"
+#include "KeyLabel.h"
+#include "RawInput.h"
+#include "Ticker.h"
+#include "core/Error.h"
+#include "core/SessionBundle.h"
+#include "platform/HostClock.h"
+
+namespace mirvo::capture {
+
+namespace {
+
+constexpr auto kPollPeriod = std::chrono::nanoseconds(1'000'000'000 / 120);
+// The recorded window's frame (and the excluded windows' bounds) are read again every this many
+// poll ticks, 20 times a second.
+constexpr std::int64_t kFrameRefreshTicks = 6;
+constexpr double kFPS = 60;
+
+const char* const kNoInputListener =
+    "Mirvo can't see clicks and typing: this X server offers no input extension to listen with, "
+    "and the edit is made from them. Log in to an X11 session (Wayland is not supported yet), "
+    "then try again.";
+
+bool contains(const platform::PixelRect& r, double x, double y) {
+    return x >= r.x && x < r.x + r.width && y >= r.y && y < r.y + r.height;
+}
+
+std::uint32_t mainDisplay(const std::vector<platform::DisplayInfo>& displays) {
+    for (const platform::DisplayInfo& d : displays)
+        if (d.primary) return d.id;
+    return displays.empty() ? 0 : displays.front().id;
+}
+
+std::uint32_t displayContaining(const std::vector<platform::DisplayInfo>& displays, double x,
+                                double y) {
+    for (const platform::DisplayInfo& d : displays)
+        if (contains(d.bounds, x, y)) return d.id;
+    return mainDisplay(displays);
+}
+
+// Runs a device's stop, which is not meant to throw, where nothing may escape.
+template <class F>
+void quietly(F&& f) noexcept {
+    try {
+        f();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "warning: stopping capture: %s\n", e.what());
+    } catch (...) {
+    }
+}
+
+}  // namespace
+
+std::uint32_t displayID(platform::DisplayServer& server, double x, double y) {
+    return displayContaining(server.displays(), x, y);
+}
+
+std::uint32_t displayIDUnderCursor(platform::DisplayServer& server) {
+    const platform::PointerPosition p =
+        server.pointerPosition().value_or(platform::PointerPosition{});
+    return displayID(server, p.x, p.y);
+}
+
+CaptureSession::CaptureSession(std::filesystem::path bundleURL, CaptureDevices devices)
+    : m_bundleURL(std::move(bundleURL)), m_devices(std::move(devices)) {
+    if (!m_devices.masterSink) m_devices.masterSink = makeMasterMovieSink;
+}
+
+CaptureSession::~CaptureSession() {
+    stopEverything();
+}
+
+void CaptureSession::setStopKey(std::optional<KeyCombo> combo) {
+    std::lock_guard lock(m_eventsLock);
+    m_stopKey = std::move(combo);
+}
+
+bool CaptureSession::excludesWindowsFromPicture() const {
+    return std::holds_alternative<CaptureTarget::Window>(target.value);
+}
+
+std::int64_t CaptureSession::frameCount() const {
+    return m_writer ? m_writer->frameCount() : m_frameCount;
+}
+
+std::int64_t CaptureSession::droppedFrameCount() const {
+    return m_writer ? m_writer->droppedFrameCount() : m_droppedFrameCount;
+}
+
+Vec2 CaptureSession::transform(double x, double y) const {
+    std::lock_guard lock(m_originLock);
+    return {m_placement.windowScale * (x - m_placement.origin.x),
+            m_placement.windowScale * (y - m_placement.origin.y)};
+}
+
+void CaptureSession::start() {
+    if (m_phase != Phase::created) throw std::logic_error("a capture session is started once");
+    // A session whose start failed is neither started again nor stopped: its owner releases it.
+    m_phase = Phase::done;
+    try {
+        startSteps();
+    } catch (...) {
+        stopEverything();
+        throw;
+    }
+    m_phase = Phase::recording;
+}
+
+void CaptureSession::startSteps() {
+    platform::DisplayServer& server = *m_devices.displayServer;
+
+    // The excluded windows are known before the first event, so that a click on the stop panel
+    // right at the start is already left out.
+    m_excludedIDs = excludeWindowIDs;
+    refreshExcludedAreas();
+    m_ax = std::make_unique<AXSampler>(std::move(m_devices.accessibility));
+
+    // 1. The input listener: clicks, keys and scrolls are collected from here on.
+    m_listening = true;
+    const bool listening = m_devices.input->start(
+        [this](const platform::RawInputEvent& raw) { handleInput(raw); },
+        [this](const std::string& reason) {
+            m_inputListenerLost = true;
+            std::fprintf(stderr, "warning: input listener stopped: %s\n", reason.c_str());
+        });
+    if (!listening) throw Error(25, kNoInputListener);
+
+    // 2–4. The display, from the target.
+    const std::vector<platform::DisplayInfo> displays = server.displays();
+    std::optional<platform::WindowInfo> window;
+    if (const auto* screen = std::get_if<CaptureTarget::Screen>(&target.value)) {
+        m_displayID = screen->displayID;
+    } else if (const auto* w = std::get_if<CaptureTarget::Window>(&target.value)) {
+        for (platform::WindowInfo& candidate : server.windows())
+            if (candidate.id == w->windowID) window = std::move(candidate);
+        if (!window) throw Error(24, "window no longer exists");
+        const platform::PixelRect& b = window->bounds;
+        m_displayID = displayContaining(displays, b.x + b.width * 0.5, b.y + b.height * 0.5);
+    } else if (const auto* area = std::get_if<CaptureTarget::Area>(&target.value)) {
+        m_displayID =
+            displayContaining(displays, area->x + area->width * 0.5, area->y + area->height * 0.5);
+    } else {
+        m_displayID = displayIDUnderCursor(server);
+    }
+    auto display =
+        std::find_if(displays.begin(), displays.end(),
+                     [&](const platform::DisplayInfo& d) { return d.id == m_displayID; });
+    if (display == displays.end()) display = displays.begin();
+    if (display == displays.end()) throw Error(20, "no display available");
+    m_displayID = display->id;
+
+    // 5–7. The scale is 1 on X11; the name and the geometry.
+    m_appName = server.activeApplicationName();
+    platform::ScreenStreamConfig config;
+    config.fps = kFPS;
+    Vec2 origin;
+    if (window) {
+        m_windowID = window->id;
+        config.window = window->id;
+        origin = {double(window->bounds.x), double(window->bounds.y)};
+        m_recordedWindowWidth = window->bounds.width;
+        m_pixelWidth = window->bounds.width;
+        m_pixelHeight = window->bounds.height;
+        if (!window->appName.empty()) m_appName = window->appName;
+    } else if (const auto* area = std::get_if<CaptureTarget::Area>(&target.value)) {
+        origin = {area->x, area->y};
+        m_pixelWidth = static_cast<std::int64_t>(area->width);
+        m_pixelHeight = static_cast<std::int64_t>(area->height);
+        config.source = {static_cast<int>(area->x), static_cast<int>(area->y), 0, 0};
+    } else {
+        origin = {double(display->bounds.x), double(display->bounds.y)};
+        m_pixelWidth = display->bounds.width;
+        m_pixelHeight = display->bounds.height;
+        config.source = {display->bounds.x, display->bounds.y, 0, 0};
+    }
+    // The movie's encoder takes even sizes only: an odd size loses one pixel.
+    m_pixelWidth -= m_pixelWidth % 2;
+    m_pixelHeight -= m_pixelHeight % 2;
+    config.width = config.source.width = static_cast<int>(m_pixelWidth);
+    config.height = config.source.height = static_cast<int>(m_pixelHeight);
+    {
+        std::lock_guard lock(m_originLock);
+        m_placement = {origin, 1};
+    }
+
+    // 8. The folder, and the events file that grows as the take goes.
+    std::filesystem::create_directories(m_bundleURL);
+    m_journal = std::make_unique<EventJournal>(m_bundleURL / "events.jsonl");
+
+    // 9. The master movie.
+    const std::filesystem::path movie = m_bundleURL / "screen.mov";
+    std::error_code ignored;
+    std::filesystem::remove(movie, ignored);
+    std::unique_ptr<MasterSink> sink = m_devices.masterSink(movie, static_cast<int>(m_pixelWidth),
+                                                            static_cast<int>(m_pixelHeight));
+    if (!sink) throw Error(21);
+    m_writer = std::make_unique<MasterMovieWriter>(std::move(sink));
+
+    // 10–11. The screen stream. (The system-audio writer for "system.wav" is made here, before the
+    // stream, when recordSystemAudio is on.)
+    m_streaming = true;
+    m_devices.screen->start(
+        config, [this](const platform::ScreenFrame& frame) { onFrame(frame); },
+        [this](const std::string& reason) { onStreamEnded(reason); });
+
+    // 12. The microphone recorder for "narration.wav" starts here when recordNarration is on
+    // (a failure only warns). 13. The camera recorder for "webcam.mov" when recordWebcam is on.
+
+    // 14. The pointer poll.
+    m_poll = std::make_unique<Ticker>(kPollPeriod, [this] { pollTick(); });
+}
+
+void CaptureSession::stop() {
+    if (m_phase != Phase::recording)
+        throw std::logic_error("a capture session is stopped once, after a successful start");
+    m_phase = Phase::done;
+    // Whatever the outcome below, nothing runs on afterwards.
+    struct StopAll {
+        CaptureSession& session;
+        ~StopAll() { session.stopEverything(); }
+    } stopAll{*this};
+
+    // 1. No new input after this.
+    m_poll->stop();
+    quietly([&] { m_devices.input->stop(); });
+    m_listening = false;
+    // 2–3. The stream: its stop's errors do not stop the stop. Then the frames are all in.
+    quietly([&] { m_devices.screen->stop(); });
+    m_streaming = false;
+    // A look-up still running fills its click before the copy; queued ones are dropped.
+    m_ax->stop();
+
+    // 4. The movie.
+    try {
+        m_writer->finish();
+    } catch (const std::exception&) {
+        throw;
+    } catch (...) {
+        throw Error(22);
+    }
+    m_frameCount = m_writer->frameCount();
+    m_droppedFrameCount = m_writer->droppedFrameCount();
+
+    // 5. Without a frame there is no clock to put the events on, and nothing was journaled.
+    const std::optional<double> epoch = m_writer->epoch();
+    m_journal->close();
+    if (!epoch) {
+        std::error_code ignored;
+        std::filesystem::remove(m_bundleURL / "events.jsonl", ignored);
+        throw Error(23, "no frames captured");
+    }
+
+    // 6. The events on the session clock, in time order; those before the first frame left out.
+    std::vector<InputEvent> events;
+    {
+        std::lock_guard lock(m_eventsLock);
+        events.reserve(m_events.size());
+        for (InputEvent e : m_events) {
+            e.t -= *epoch;
+            if (e.t >= 0) events.push_back(std::move(e));
+        }
+    }
+    std::stable_sort(events.begin(), events.end(),
+                     [](const InputEvent& a, const InputEvent& b) { return a.t < b.t; });
+
+    // 7–9. The microphone, camera and system-audio recorders stop here; each gives its file's
+    // offset (its first buffer's time − epoch), or its file is deleted when it recorded nothing.
+
+    // 10–11.
+    SessionBundle bundle;
+    bundle.url = m_bundleURL;
+    bundle.meta.appName = m_appName;
+    bundle.meta.pixelWidth = m_pixelWidth;
+    bundle.meta.pixelHeight = m_pixelHeight;
+    bundle.meta.scaleFactor = 1;
+    bundle.meta.nominalFPS = kFPS;
+    bundle.meta.duration = std::max(0.0, m_writer->lastPTS() - *epoch);
+    bundle.events = std::move(events);
+    bundle.writeMetadata();
+}
+
+void CaptureSession::stopEverything() noexcept {
+    // Sources first, so that nothing reaches what is released after them.
+    if (m_poll) m_poll->stop();
+    if (m_listening) quietly([&] { m_devices.input->stop(); });
+    m_listening = false;
+    if (m_streaming) quietly([&] { m_devices.screen->stop(); });
+    m_streaming = false;
+    if (m_ax) m_ax->stop();
+    if (m_writer) {
+        m_frameCount = m_writer->frameCount();
+        m_droppedFrameCount = m_writer->droppedFrameCount();
+    }
+    m_writer.reset();  // an unfinished movie stays as far as it was written
+    m_journal.reset();
+    m_poll.reset();
+    m_ax.reset();
+}
+
+void CaptureSession::handleInput(const platform::RawInputEvent& raw) {
+    std::optional<InputEvent> event = recordedEvent(raw);
+    if (!event) return;
+    {
+        std::lock_guard lock(m_eventsLock);
+        if (raw.type == platform::RawInputEvent::Type::keyPress) {
+            if (m_stopKey && isPressOf(raw, *m_stopKey)) return;
+        } else {
+            for (const platform::PixelRect& r : m_excludedAreas)
+                if (contains(r, raw.x, raw.y)) return;
+        }
+    }
+    if (event->kind == EventKind::keyDown)
+        event->key = KeyLabel::label(raw.keysym, raw.shiftedKeysym, raw.state);
+    // Scroll amounts are scaled by the display's scale alone, which is 1 here.
+    event->pos = transform(raw.x, raw.y);
+    const bool click = event->kind == EventKind::click;
+    const std::size_t index = appendEvent(std::move(*event));
+    if (!click) return;
+    m_ax->sample(
+        raw.x, raw.y,
+        [this, index](const std::string& role, const std::optional<std::string>& title,
+                      const platform::PixelRect& extents) {
+            Placement placement;
+            {
+                std::lock_guard lock(m_originLock);
+                placement = m_placement;
+            }
+            const double s = placement.windowScale;
+            AXInfo ax{role,
+                      {s * (extents.x - placement.origin.x), s * (extents.y - placement.origin.y),
+                       s * extents.width, s * extents.height},
+                      title};
+            std::lock_guard lock(m_eventsLock);
+            if (index < m_events.size()) m_events[index].ax = std::move(ax);
+        });
+}
+
+std::size_t CaptureSession::appendEvent(InputEvent event) {
+    std::lock_guard lock(m_eventsLock);
+    // Stamped under the lock, so that the list is in time order whichever thread appends.
+    event.t = platform::hostTimeSeconds();
+    event.bound();
+    m_events.push_back(event);
+    if (m_journalEpoch && event.t - *m_journalEpoch >= 0) {
+        event.t -= *m_journalEpoch;
+        m_journal->append(event);
+    }
+    return m_events.size() - 1;
+}
+
+void CaptureSession::onFrame(const platform::ScreenFrame& frame) {
+    m_writer->append(frame.pixels, frame.width, frame.height, frame.bytesPerLine, frame.hostTime);
+    if (m_epochSeen.load(std::memory_order_relaxed)) return;
+    const std::optional<double> epoch = m_writer->epoch();
+    if (!epoch) return;
+    // The events that waited for the clock go to the file now, those before the first frame not.
+    std::lock_guard lock(m_eventsLock);
+    m_journalEpoch = *epoch;
+    for (InputEvent e : m_events) {
+        e.t -= *epoch;
+        if (e.t >= 0) m_journal->append(e);
+    }
+    m_epochSeen = true;
+}
+
+void CaptureSession::onStreamEnded(const std::string& reason) {
+    std::fprintf(stderr, "stream stopped: %s\n", reason.c_str());
+    if (onStreamStopped) onStreamStopped(std::make_exception_ptr(std::runtime_error(reason)));
+}
+
+void CaptureSession::pollTick() {
+    if (++m_pollTicks % kFrameRefreshTicks == 0) {
+        refreshWindowFrame();
+        refreshExcludedAreas();
+    }
+    const platform::PointerPosition p = m_devices.input->pointerPosition();
+    InputEvent event;
+    event.kind = EventKind::move;
+    event.pos = transform(p.x, p.y);
+    appendEvent(std::move(event));
+}
+
+void CaptureSession::refreshWindowFrame() {
+    if (!m_windowID) return;
+    const std::optional<platform::PixelRect> bounds =
+        m_devices.displayServer->windowBounds(*m_windowID);
+    // A window that is gone or (nearly) empty keeps the last placement.
+    if (!bounds || bounds->width <= 1) return;
+    std::lock_guard lock(m_originLock);
+    m_placement.origin = {double(bounds->x), double(bounds->y)};
+    m_placement.windowScale = m_recordedWindowWidth / bounds->width;
+}
+
+void CaptureSession::refreshExcludedAreas() {
+    if (m_excludedIDs.empty()) return;
+    std::vector<platform::PixelRect> areas;
+    for (const std::uint32_t id : m_excludedIDs)
+        if (auto bounds = m_devices.displayServer->windowBounds(id)) areas.push_back(*bounds);
+    std::lock_guard lock(m_eventsLock);
+    m_excludedAreas = std::move(areas);
+}
+
+}  // namespace mirvo::capture

@@ -1,0 +1,670 @@
+#include "capture/CaptureSession.h"
+
+#include <X11/keysym.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <stdexcept>
+#include <thread>
+
+#include "capture/KeyLabel.h"
+#include "core/Error.h"
+#include "core/FileIO.h"
+#include "core/Jsonl.h"
+#include "core/SessionBundle.h"
+#include "platform/FakeAccessibility.h"
+#include "platform/FakeInputListener.h"
+#include "platform/HostClock.h"
+
+namespace mirvo::capture {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using platform::DisplayInfo;
+using platform::PixelRect;
+using platform::RawInputEvent;
+using platform::WindowInfo;
+using Type = RawInputEvent::Type;
+
+// A screen stream driven by the test: frames come when the test hands them over, on the test's
+// thread. The script outlives the stream the session owns.
+struct StreamScript {
+    std::mutex mutex;
+    std::optional<platform::ScreenStreamConfig> config;
+    platform::ScreenStream::FrameHandler onFrame;
+    platform::ScreenStream::StopHandler onStopped;
+    bool running = false;
+    bool failStart = false;
+
+    void deliver(double hostTime) {
+        std::lock_guard lock(mutex);
+        if (!running) return;
+        std::vector<std::uint8_t> pixels(std::size_t(config->width) * config->height * 4, 0x80);
+        onFrame({pixels.data(), config->width, config->height, config->width * 4, hostTime});
+    }
+    void end(const std::string& reason) {
+        std::lock_guard lock(mutex);
+        if (running) onStopped(reason);
+    }
+    bool isRunning() {
+        std::lock_guard lock(mutex);
+        return running;
+    }
+};
+
+class ScriptedScreenStream final : public platform::ScreenStream {
+  public:
+    explicit ScriptedScreenStream(std::shared_ptr<StreamScript> script) : m_script(script) {}
+    ~ScriptedScreenStream() override { ScriptedScreenStream::stop(); }
+    void start(const platform::ScreenStreamConfig& config, FrameHandler onFrame,
+               StopHandler onStopped) override {
+        std::lock_guard lock(m_script->mutex);
+        if (m_script->failStart) throw std::runtime_error("grab the root window: no MIT-SHM");
+        m_script->config = config;
+        m_script->onFrame = std::move(onFrame);
+        m_script->onStopped = std::move(onStopped);
+        m_script->running = true;
+    }
+    void stop() override {
+        std::lock_guard lock(m_script->mutex);
+        m_script->running = false;
+        m_script->onFrame = nullptr;
+        m_script->onStopped = nullptr;
+    }
+
+  private:
+    std::shared_ptr<StreamScript> m_script;
+};
+
+// The window server's answers, changeable while the session runs.
+struct ServerScript {
+    std::mutex mutex;
+    std::vector<DisplayInfo> displays;
+    std::vector<WindowInfo> windows;
+    std::map<std::uint32_t, PixelRect> bounds;  // what windowBounds answers
+    std::map<std::uint32_t, int> boundsReads;
+    std::optional<std::string> activeApp;
+    std::optional<platform::PointerPosition> pointer;
+
+    void moveWindow(std::uint32_t id, PixelRect r) {
+        std::lock_guard lock(mutex);
+        bounds[id] = r;
+    }
+    int reads(std::uint32_t id) {
+        std::lock_guard lock(mutex);
+        return boundsReads[id];
+    }
+    // Until the session has read the window's bounds twice more: its next refresh saw the change.
+    void awaitRefresh(std::uint32_t id) {
+        const int seen = reads(id);
+        for (auto deadline = std::chrono::steady_clock::now() + 3s;
+             reads(id) < seen + 2 && std::chrono::steady_clock::now() < deadline;)
+            std::this_thread::sleep_for(5ms);
+    }
+};
+
+class FakeDisplayServer final : public platform::DisplayServer {
+  public:
+    explicit FakeDisplayServer(std::shared_ptr<ServerScript> script) : m_script(script) {}
+    std::vector<DisplayInfo> displays() override {
+        std::lock_guard lock(m_script->mutex);
+        return m_script->displays;
+    }
+    std::vector<WindowInfo> windows() override {
+        std::lock_guard lock(m_script->mutex);
+        return m_script->windows;
+    }
+    std::optional<PixelRect> windowBounds(std::uint32_t window) override {
+        std::lock_guard lock(m_script->mutex);
+        ++m_script->boundsReads[window];
+        const auto it = m_script->bounds.find(window);
+        if (it == m_script->bounds.end()) return std::nullopt;
+        return it->second;
+    }
+    std::optional<std::string> activeApplicationName() override {
+        std::lock_guard lock(m_script->mutex);
+        return m_script->activeApp;
+    }
+    std::optional<platform::PointerPosition> pointerPosition() override {
+        std::lock_guard lock(m_script->mutex);
+        return m_script->pointer;
+    }
+
+  private:
+    std::shared_ptr<ServerScript> m_script;
+};
+
+// A movie sink that keeps the times it was given; it can fail as a real one would.
+struct SinkScript {
+    std::mutex mutex;
+    std::vector<double> times;
+    std::function<void()> onFinish;  // may throw
+};
+
+class ScriptedSink final : public MasterSink {
+  public:
+    explicit ScriptedSink(std::shared_ptr<SinkScript> script) : m_script(script) {}
+    void write(const QImage&, double time) override {
+        std::lock_guard lock(m_script->mutex);
+        m_script->times.push_back(time);
+    }
+    void finish() override {
+        if (m_script->onFinish) m_script->onFinish();
+    }
+
+  private:
+    std::shared_ptr<SinkScript> m_script;
+};
+
+int threadCount() {
+    int n = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/task")) ++n;
+    return n;
+}
+
+RawInputEvent button(Type type, std::uint32_t b, double x, double y) {
+    RawInputEvent e;
+    e.type = type;
+    e.button = b;
+    e.x = x;
+    e.y = y;
+    return e;
+}
+
+RawInputEvent key(std::uint32_t keycode, std::uint32_t keysym, std::uint32_t shifted,
+                  std::uint32_t state = 0) {
+    RawInputEvent e;
+    e.type = Type::keyPress;
+    e.keycode = keycode;
+    e.keysym = keysym;
+    e.shiftedKeysym = shifted;
+    e.state = state;
+    return e;
+}
+
+std::vector<InputEvent> withoutMoves(const std::vector<InputEvent>& events) {
+    std::vector<InputEvent> out;
+    for (const InputEvent& e : events)
+        if (e.kind != EventKind::move) out.push_back(e);
+    return out;
+}
+
+constexpr std::uint32_t kMain = 7, kSide = 9;
+
+// Public, so that the tables of cases can set it up.
+class CaptureSessionTest : public ::testing::Test {
+  public:
+    void SetUp() override {
+        m_dir = fs::path(::testing::TempDir()) /
+                ("mirvo_session_" + std::to_string(::getpid()) + "_" +
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(m_dir);
+        server->displays = {{kMain, {0, 0, 64, 48}, true}, {kSide, {64, 0, 65, 49}, false}};
+        server->activeApp = "Editor";
+    }
+    void TearDown() override { fs::remove_all(m_dir); }
+
+    fs::path bundle() const { return m_dir / "take.mirvo"; }
+
+    // A session on the fakes; `realMovie` writes "screen.mov" with the real encoder.
+    std::unique_ptr<CaptureSession> makeSession(bool realMovie = false) {
+        CaptureDevices devices;
+        devices.displayServer = std::make_unique<FakeDisplayServer>(server);
+        auto listener = std::make_unique<platform::FakeInputListener>();
+        input = listener->feed();
+        devices.input = std::move(listener);
+        devices.screen = std::make_unique<ScriptedScreenStream>(stream);
+        auto ax = std::make_unique<platform::FakeAccessibility>();
+        accessibility = ax.get();
+        devices.accessibility = std::move(ax);
+        if (!realMovie)
+            devices.masterSink = [this](const fs::path& file, int w,
+                                        int h) -> std::unique_ptr<MasterSink> {
+                if (sinkFactory) return sinkFactory(file, w, h);
+                return std::make_unique<ScriptedSink>(sink);
+            };
+        return std::make_unique<CaptureSession>(bundle(), std::move(devices));
+    }
+
+    // The events of the recording, with a frame now to fix the clock and one a little later.
+    SessionBundle record(CaptureSession& session, const std::function<void()>& during) {
+        session.start();
+        stream->deliver(platform::hostTimeSeconds());
+        during();
+        stream->deliver(platform::hostTimeSeconds());
+        session.stop();
+        return SessionBundle::load(bundle());
+    }
+
+    std::shared_ptr<ServerScript> server = std::make_shared<ServerScript>();
+    std::shared_ptr<StreamScript> stream = std::make_shared<StreamScript>();
+    std::shared_ptr<SinkScript> sink = std::make_shared<SinkScript>();
+    std::shared_ptr<platform::FakeInputListener::Feed> input;
+    decltype(CaptureDevices::masterSink) sinkFactory;      // set: replaces the scripted sink
+    platform::FakeAccessibility* accessibility = nullptr;  // owned by the session
+
+  private:
+    fs::path m_dir;
+};
+
+TEST_F(CaptureSessionTest, RecordsADisplayIntoABundleOnTheFirstFramesClock) {
+    auto session = makeSession(/*realMovie=*/true);
+    session->target = CaptureTarget::screen(kSide);
+    input->setPointer({70, 5});
+    accessibility->setElement(platform::AccessibleElement{"push button", "OK", {66, 2, 10, 20}});
+
+    session->start();
+    EXPECT_EQ(session->displayID(), kSide);
+    input->deliver(button(Type::buttonPress, 1, 100, 40));  // before the first frame: dropped
+    std::this_thread::sleep_for(5ms);
+    const double epoch = platform::hostTimeSeconds();
+    stream->deliver(epoch);
+    input->deliver(button(Type::buttonPress, 1, 70, 5));
+    input->deliver(button(Type::buttonRelease, 1, 71, 6));
+    input->deliver(button(Type::buttonPress, 3, 80, 10));
+    input->deliver(button(Type::buttonRelease, 3, 80, 10));  // only primary releases
+    input->deliver(button(Type::buttonPress, 2, 80, 10));    // middle: not recorded
+    input->deliver(key(50, XK_Shift_L, XK_Shift_L));         // a modifier alone: not recorded
+    input->deliver(key(38, XK_a, XK_A));
+    input->deliver(key(54, XK_c, XK_C, KeyLabel::kControlMask));
+    input->deliver(button(Type::buttonPress, 5, 90, 20));
+    for (auto deadline = std::chrono::steady_clock::now() + 3s;
+         accessibility->lookups() < 3 && std::chrono::steady_clock::now() < deadline;)
+        std::this_thread::sleep_for(5ms);
+    std::this_thread::sleep_for(100ms);
+    const double last = platform::hostTimeSeconds();
+    stream->deliver(last);
+    session->stop();
+    EXPECT_FALSE(input->running());
+    EXPECT_FALSE(stream->isRunning());
+
+    const auto config = *stream->config;
+    EXPECT_FALSE(config.window);
+    EXPECT_EQ(config.source, (PixelRect{64, 0, 64, 48}));
+    EXPECT_EQ(config.width, 64);
+    EXPECT_EQ(config.height, 48);
+    EXPECT_EQ(config.fps, 60);
+
+    const SessionBundle loaded = SessionBundle::load(bundle());
+    EXPECT_EQ(loaded.meta.appName, "Editor");
+    EXPECT_EQ(loaded.meta.pixelWidth, 64);  // 65 × 49 loses a pixel each way
+    EXPECT_EQ(loaded.meta.pixelHeight, 48);
+    EXPECT_EQ(loaded.meta.scaleFactor, 1);
+    EXPECT_EQ(loaded.meta.nominalFPS, 60);
+    EXPECT_DOUBLE_EQ(loaded.meta.duration, last - epoch);
+    EXPECT_FALSE(loaded.meta.narrationOffset || loaded.meta.webcamOffset ||
+                 loaded.meta.systemAudioOffset || loaded.meta.title);
+    EXPECT_EQ(session->frameCount() + session->droppedFrameCount(), 2);
+    EXPECT_GT(fs::file_size(loaded.screenMovieURL()), 0u);
+
+    auto at = [](EventKind kind, double x, double y) {
+        InputEvent e;
+        e.kind = kind;
+        e.pos = {x, y};
+        return e;
+    };
+    std::vector<InputEvent> expected = {
+        at(EventKind::click, 6, 5),   at(EventKind::mouseUp, 7, 6), at(EventKind::click, 16, 10),
+        at(EventKind::keyDown, 6, 5), at(EventKind::keyDown, 6, 5), at(EventKind::scroll, 26, 20)};
+    expected[0].button = 0;
+    expected[0].ax = AXInfo{"AXPushButton", {2, 2, 10, 20}, "OK"};
+    expected[1].button = 0;
+    expected[2].button = 1;
+    expected[2].ax = expected[0].ax;
+    expected[3].key = "a";
+    expected[4].key = "Ctrl+C";
+    expected[5].scroll = Vec2{0, -1};
+    std::vector<InputEvent> recorded = withoutMoves(loaded.events);
+    for (InputEvent& e : recorded) {
+        if (e.kind == EventKind::keyDown) e.pos = {6, 5};  // a key is where the pointer last was
+        e.t = 0;
+    }
+    EXPECT_EQ(recorded, expected);
+
+    // On the first frame's clock, in order; pointer samples at the pointer's recorded position.
+    ASSERT_FALSE(loaded.events.empty());
+    EXPECT_GE(loaded.events.front().t, 0);
+    for (std::size_t i = 1; i < loaded.events.size(); ++i)
+        EXPECT_GE(loaded.events[i].t, loaded.events[i - 1].t);
+    EXPECT_LE(loaded.events.back().t, last - epoch + 0.05);
+    const std::size_t moves = loaded.events.size() - recorded.size();
+    EXPECT_GE(moves, 4u);
+    for (const InputEvent& e : loaded.events)
+        if (e.kind == EventKind::move) {
+            EXPECT_EQ(e.pos, (Vec2{6, 5}));
+        }
+}
+
+TEST_F(CaptureSessionTest, AnAreaIsRecordedFromItsOwnOrigin) {
+    auto session = makeSession();
+    session->target = CaptureTarget::area(70, 10, 41, 31);  // its centre lies on the side display
+    const SessionBundle loaded =
+        record(*session, [&] { input->deliver(button(Type::buttonPress, 1, 80, 30)); });
+    EXPECT_EQ(session->displayID(), kSide);
+    EXPECT_FALSE(session->excludesWindowsFromPicture());
+    EXPECT_EQ(stream->config->source, (PixelRect{70, 10, 40, 30}));
+    EXPECT_EQ(loaded.meta.pixelWidth, 40);
+    EXPECT_EQ(loaded.meta.pixelHeight, 30);
+    const auto clicks = withoutMoves(loaded.events);
+    ASSERT_EQ(clicks.size(), 1u);
+    EXPECT_EQ(clicks[0].pos, (Vec2{10, 20}));
+}
+
+TEST_F(CaptureSessionTest, AWindowIsFollowedWhenItMovesAndScaledWhenItNarrows) {
+    constexpr std::uint32_t kWindow = 42;
+    server->windows = {{kWindow, "notes", "Terminal", {100, 10, 21, 11}}};
+    server->bounds[kWindow] = {100, 10, 21, 11};
+    auto session = makeSession();
+    session->target = CaptureTarget::window(kWindow);
+    EXPECT_TRUE(session->excludesWindowsFromPicture());
+    const SessionBundle loaded = record(*session, [&] {
+        input->deliver(button(Type::buttonPress, 1, 105, 12));
+        server->moveWindow(kWindow, {30, 20, 21, 11});
+        server->awaitRefresh(kWindow);
+        input->deliver(button(Type::buttonPress, 1, 35, 22));
+        server->moveWindow(kWindow, {30, 20, 7, 11});  // a third as wide: windowScale 3
+        server->awaitRefresh(kWindow);
+        input->deliver(button(Type::buttonPress, 1, 32, 21));
+        server->moveWindow(kWindow, {30, 20, 1, 11});  // too narrow to follow
+        server->awaitRefresh(kWindow);
+        input->deliver(button(Type::buttonPress, 1, 32, 21));
+    });
+    EXPECT_EQ(session->displayID(), kSide);  // the window's centre (110, 15)
+    EXPECT_EQ(stream->config->window, kWindow);
+    EXPECT_EQ(stream->config->width, 20);
+    EXPECT_EQ(stream->config->height, 10);
+    EXPECT_EQ(loaded.meta.appName, "Terminal");
+    const auto clicks = withoutMoves(loaded.events);
+    ASSERT_EQ(clicks.size(), 4u);
+    EXPECT_EQ(clicks[0].pos, (Vec2{5, 2}));
+    EXPECT_EQ(clicks[1].pos, (Vec2{5, 2}));
+    EXPECT_EQ(clicks[2].pos, (Vec2{6, 3}));
+    EXPECT_EQ(clicks[3].pos, (Vec2{6, 3}));
+}
+
+TEST_F(CaptureSessionTest, LeavesOutTheStopKeyAndWhatLandsOnExcludedWindows) {
+    constexpr std::uint32_t kPanel = 77;
+    server->bounds[kPanel] = {10, 10, 20, 10};
+    const std::uint32_t ctrlAlt = KeyLabel::kControlMask | KeyLabel::kMod1Mask;
+    for (const CaptureTarget& target :
+         {CaptureTarget::display(), CaptureTarget::area(0, 0, 64, 48)}) {
+        SCOPED_TRACE(target.value.index());
+        auto session = makeSession();
+        session->target = target;
+        session->excludeWindowIDs = {kPanel};
+        session->setStopKey(KeyCombo("r", true, false, true, false));  // Ctrl+Alt+R
+        server->moveWindow(kPanel, {10, 10, 20, 10});
+        const SessionBundle loaded = record(*session, [&] {
+            input->deliver(key(27, XK_r, XK_R, ctrlAlt));                        // dropped
+            input->deliver(key(27, XK_r, XK_R, ctrlAlt | KeyLabel::kMod2Mask));  // dropped
+            input->deliver(key(27, XK_r, XK_R, KeyLabel::kControlMask));         // kept
+            input->deliver(button(Type::buttonPress, 1, 15, 15));                // dropped
+            input->deliver(button(Type::buttonRelease, 1, 29, 19));              // dropped
+            input->deliver(button(Type::buttonPress, 4, 10, 10));                // dropped
+            input->deliver(button(Type::buttonPress, 1, 30, 15));                // kept
+            server->moveWindow(kPanel, {40, 30, 10, 10});  // the panel moves away
+            server->awaitRefresh(kPanel);
+            input->deliver(button(Type::buttonPress, 3, 15, 15));  // kept
+            input->deliver(button(Type::buttonPress, 1, 45, 35));  // dropped
+        });
+        const auto kept = withoutMoves(loaded.events);
+        ASSERT_EQ(kept.size(), 3u);
+        EXPECT_EQ(kept[0].key, "Ctrl+R");
+        EXPECT_EQ(kept[1].pos, (Vec2{30, 15}));
+        EXPECT_EQ(kept[2].pos, (Vec2{15, 15}));
+        fs::remove_all(bundle());
+    }
+}
+
+// A start that fails stops everything it started and passes on the original error.
+TEST_F(CaptureSessionTest, FailedStartsLeaveNothingRunning) {
+    struct Case {
+        const char* name;
+        std::function<void(CaptureSessionTest&, CaptureSession&)> setUp;
+        int code;               // the Mirvo error expected, 0: another error
+        const char* what = "";  // the other error's text
+        bool folder = true;     // whether the bundle folder exists afterwards
+    };
+    const Case cases[] = {
+        {"no input extension", [](auto& t, auto&) { t.input->setRefuses(true); }, 25, "", false},
+        {"window gone", [](auto&, auto& s) { s.target = CaptureTarget::window(5); }, 24, "", false},
+        {"no displays", [](auto& t, auto&) { t.server->displays.clear(); }, 20, "", false},
+        {"sink without error",
+         [](auto& t, auto&) { t.sinkFactory = [](auto&, int, int) { return nullptr; }; }, 21},
+        {"sink with its own error",
+         [](auto& t, auto&) {
+             t.sinkFactory = [](auto&, int, int) -> std::unique_ptr<MasterSink> {
+                 throw std::runtime_error("open codec: no encoder");
+             };
+         },
+         0, "open codec: no encoder"},
+        {"stream refused", [](auto& t, auto&) { t.stream->failStart = true; }, 0,
+         "grab the root window: no MIT-SHM"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(bundle());
+        server->displays = {{kMain, {0, 0, 64, 48}, true}};
+        stream->failStart = false;
+        sinkFactory = nullptr;
+        const int threadsBefore = threadCount();
+        auto session = makeSession();
+        c.setUp(*this, *session);
+        try {
+            session->start();
+            ADD_FAILURE() << "started";
+        } catch (const Error& e) {
+            EXPECT_EQ(e.code(), c.code);
+        } catch (const std::exception& e) {
+            EXPECT_EQ(c.code, 0);
+            EXPECT_STREQ(e.what(), c.what);
+        }
+        EXPECT_FALSE(input->running());
+        EXPECT_FALSE(stream->isRunning());
+        EXPECT_EQ(threadCount(), threadsBefore);  // no poll, sampler, writer or flusher left
+        EXPECT_EQ(fs::exists(bundle()), c.folder);
+        EXPECT_THROW(session->start(), std::logic_error);
+        EXPECT_THROW(session->stop(), std::logic_error);
+    }
+}
+
+// A stop that fails has still stopped everything, and writes no metadata.
+TEST_F(CaptureSessionTest, FailedStopsStopEverythingAndWriteNoMetadata) {
+    struct Case {
+        const char* name;
+        bool frame;
+        std::function<void()> finish;
+        int code;
+        const char* what = "";
+    };
+    const Case cases[] = {
+        {"no frame", false, nullptr, 23},
+        {"movie fails without a word", true, [] { throw 42; }, 22},
+        {"movie fails with its error", true, [] { throw std::runtime_error("write trailer: EIO"); },
+         0, "write trailer: EIO"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(bundle());
+        sink->onFinish = c.finish;
+        const int threadsBefore = threadCount();
+        auto session = makeSession();
+        session->start();
+        input->deliver(button(Type::buttonPress, 1, 1, 1));
+        if (c.frame) stream->deliver(platform::hostTimeSeconds());
+        try {
+            session->stop();
+            ADD_FAILURE() << "stopped";
+        } catch (const Error& e) {
+            EXPECT_EQ(e.code(), c.code);
+            if (c.code == 23) {
+                EXPECT_EQ(e.description(), "no frames captured");
+            }
+        } catch (const std::exception& e) {
+            EXPECT_EQ(c.code, 0);
+            EXPECT_STREQ(e.what(), c.what);
+        }
+        EXPECT_FALSE(input->running());
+        EXPECT_FALSE(stream->isRunning());
+        EXPECT_EQ(threadCount(), threadsBefore);
+        EXPECT_FALSE(fs::exists(bundle() / "meta.json"));
+        if (c.code == 23) {
+            EXPECT_FALSE(fs::exists(bundle() / "events.jsonl"));
+        }
+    }
+}
+
+TEST_F(CaptureSessionTest, DestroyingARecordingSessionStopsItFirst) {
+    const int threadsBefore = threadCount();
+    auto session = makeSession();
+    session->start();
+    EXPECT_THROW(session->start(), std::logic_error);
+    stream->deliver(platform::hostTimeSeconds());
+    // Events and frames keep coming from other threads while the session goes.
+    std::atomic<bool> done{false};
+    std::thread feeder([&] {
+        while (!done) {
+            input->deliver(button(Type::buttonPress, 1, 1, 1));
+            stream->deliver(platform::hostTimeSeconds());
+        }
+    });
+    std::this_thread::sleep_for(20ms);
+    session.reset();
+    EXPECT_FALSE(input->running());
+    EXPECT_FALSE(stream->isRunning());
+    done = true;
+    feeder.join();
+    EXPECT_EQ(threadCount(), threadsBefore);
+    EXPECT_FALSE(fs::exists(bundle() / "meta.json"));
+}
+
+TEST_F(CaptureSessionTest, ALostListenerWarnsAndTheRecordingGoesOn) {
+    auto session = makeSession();
+    testing::internal::CaptureStderr();
+    const SessionBundle loaded = record(*session, [&] {
+        input->deliver(button(Type::buttonPress, 1, 1, 1));
+        input->lose("the X server closed the connection");
+        input->deliver(button(Type::buttonPress, 1, 2, 2));  // nothing listens any more
+    });
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("warning: input listener stopped: the X server closed the connection\n"),
+              std::string::npos);
+    EXPECT_TRUE(session->inputListenerLost());
+    EXPECT_EQ(withoutMoves(loaded.events).size(), 1u);
+}
+
+TEST_F(CaptureSessionTest, AStreamThatEndsOnItsOwnIsReportedWithItsReason) {
+    auto session = makeSession();
+    std::string reported;
+    session->onStreamStopped = [&](std::exception_ptr error) {
+        try {
+            std::rethrow_exception(error);
+        } catch (const std::exception& e) {
+            reported = e.what();
+        }
+    };
+    testing::internal::CaptureStderr();
+    session->start();
+    stream->deliver(platform::hostTimeSeconds());
+    stream->end("the window was closed");
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err, "stream stopped: the window was closed\n");
+    EXPECT_EQ(reported, "the window was closed");
+    // The frames recorded stay good.
+    session->stop();
+    EXPECT_NO_THROW(SessionBundle::load(bundle()));
+}
+
+TEST_F(CaptureSessionTest, EventsFileGrowsDuringTheTakeFromTheFirstFrameOn) {
+    auto session = makeSession();
+    session->start();
+    input->deliver(button(Type::buttonPress, 1, 1, 1));  // before the clock: never written
+    std::this_thread::sleep_for(5ms);
+    stream->deliver(platform::hostTimeSeconds());
+    input->deliver(button(Type::buttonPress, 1, 2, 2));
+    const fs::path file = bundle() / "events.jsonl";
+    std::vector<InputEvent> partial;
+    for (auto deadline = std::chrono::steady_clock::now() + 3s;
+         std::chrono::steady_clock::now() < deadline && withoutMoves(partial).empty();) {
+        std::this_thread::sleep_for(50ms);
+        partial = JSONL::decode<InputEvent>(readFile(file));
+    }
+    const auto clicks = withoutMoves(partial);
+    ASSERT_EQ(clicks.size(), 1u);
+    EXPECT_EQ(clicks[0].pos, (Vec2{2, 2}));
+    for (const InputEvent& e : partial) EXPECT_GE(e.t, 0);
+    session->stop();
+    EXPECT_EQ(JSONL::decode<InputEvent>(readFile(file)), SessionBundle::load(bundle()).events);
+}
+
+TEST_F(CaptureSessionTest, ACrashKeepsTheInputUpToAboutASecondBefore) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // The dying process runs this test afresh and finds its folder through the environment.
+    static constexpr const char* kFolderVariable = "MIRVO_TEST_CRASH_BUNDLE";
+    if (!std::getenv(kFolderVariable)) ::setenv(kFolderVariable, bundle().c_str(), 1);
+    const fs::path folder = std::getenv(kFolderVariable);
+    constexpr double kKillAfter = 2.5;
+    EXPECT_EXIT(
+        {
+            CaptureDevices devices;
+            devices.displayServer = std::make_unique<FakeDisplayServer>(server);
+            auto listener = std::make_unique<platform::FakeInputListener>();
+            auto feed = listener->feed();
+            devices.input = std::move(listener);
+            devices.screen = std::make_unique<ScriptedScreenStream>(stream);
+            devices.masterSink = [this](const fs::path&, int, int) {
+                return std::make_unique<ScriptedSink>(sink);
+            };
+            CaptureSession session(folder, std::move(devices));
+            session.start();
+            stream->deliver(platform::hostTimeSeconds());
+            feed->deliver(button(Type::buttonPress, 1, 1, 2));
+            feed->deliver(key(38, XK_a, XK_A));
+            std::this_thread::sleep_for(std::chrono::duration<double>(kKillAfter));
+            std::raise(SIGKILL);
+        },
+        ::testing::KilledBySignal(SIGKILL), "");
+    const auto events = JSONL::decode<InputEvent>(readFile(folder / "events.jsonl"));
+    const auto recorded = withoutMoves(events);
+    ASSERT_EQ(recorded.size(), 2u);
+    EXPECT_EQ(recorded[0].kind, EventKind::click);
+    EXPECT_EQ(recorded[1].key, "a");
+    ASSERT_FALSE(events.empty());
+    EXPECT_GE(events.back().t, kKillAfter - 1.4);
+    fs::remove_all(folder);
+}
+
+TEST(DisplayLookup, FindsTheDisplayContainingAPointElseTheMainOne) {
+    auto script = std::make_shared<ServerScript>();
+    FakeDisplayServer server(script);
+    script->displays = {{kSide, {1920, 0, 1280, 1024}, false}, {kMain, {0, 0, 1920, 1080}, true}};
+    struct Case {
+        double x, y;
+        std::uint32_t id;
+    };
+    for (const Case& c : {Case{10, 10, kMain}, Case{1919.5, 1079, kMain}, Case{1920, 0, kSide},
+                          Case{3199, 1023, kSide}, Case{2000, 1000, kSide},
+                          Case{100, 1080, kMain},  // below the main display: no display
+                          Case{-1, 5, kMain}, Case{5000, 5000, kMain}}) {
+        SCOPED_TRACE(::testing::Message() << c.x << ", " << c.y);
+        EXPECT_EQ(displayID(server, c.x, c.y), c.id);
+    }
+    script->pointer = platform::PointerPosition{2500, 500};
+    EXPECT_EQ(displayIDUnderCursor(server), kSide);
+    script->pointer.reset();  // unreadable: taken at (0, 0)
+    EXPECT_EQ(displayIDUnderCursor(server), kMain);
+
+    script->displays[1].primary = false;  // without a primary output the first one is main
+    EXPECT_EQ(displayID(server, -1, -1), kSide);
+    script->displays.clear();
+    EXPECT_EQ(displayID(server, 0, 0), 0u);
+}
+
+}  // namespace
+}  // namespace mirvo::capture
