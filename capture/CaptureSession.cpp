@@ -23,7 +23,6 @@ constexpr auto kPollPeriod = std::chrono::nanoseconds(1'000'000'000 / 120);
 // The recorded window's frame (and the excluded windows' bounds) are read again every this many
 // poll ticks, 20 times a second.
 constexpr std::int64_t kFrameRefreshTicks = 6;
-constexpr double kFPS = 60;
 
 const char* const kNoInputListener =
     "Mirvo can't see clicks and typing: this X server offers no input extension to listen with, "
@@ -161,7 +160,7 @@ void CaptureSession::startSteps() {
     // 5–7. The scale is 1 on X11; the name and the geometry.
     m_appName = server.activeApplicationName();
     platform::ScreenStreamConfig config;
-    config.fps = kFPS;
+    config.fps = frameRate;
     Vec2 origin;
     if (window) {
         m_windowID = window->id;
@@ -282,7 +281,7 @@ void CaptureSession::stop() {
     bundle.meta.pixelWidth = m_pixelWidth;
     bundle.meta.pixelHeight = m_pixelHeight;
     bundle.meta.scaleFactor = 1;
-    bundle.meta.nominalFPS = kFPS;
+    bundle.meta.nominalFPS = 60;
     bundle.meta.duration = std::max(0.0, m_writer->lastPTS() - *epoch);
     bundle.events = std::move(events);
     bundle.writeMetadata();

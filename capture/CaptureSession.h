@@ -109,6 +109,8 @@ class CaptureSession {
     bool recordWebcam = false;
     std::optional<std::string> cameraID;
     bool recordSystemAudio = false;
+    // At most this many screen pictures a second (the benches also measure 30).
+    double frameRate = 60;
 
     // Presses of this combination (the stop hot key) are left out of the events.
     void setStopKey(std::optional<KeyCombo> combo);
