@@ -4,6 +4,7 @@
 
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 
 #include <atomic>
 #include <chrono>
@@ -85,7 +86,9 @@ struct Case {
     std::vector<Expected> events;
 };
 
-void PrintTo(const Case& c, std::ostream* os) { *os << "xdotool " << c.command; }
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << "xdotool " << c.command;
+}
 
 Expected press(std::uint32_t b, std::uint32_t lacks) {
     return {Type::buttonPress, b, 0, lacks};
@@ -263,6 +266,39 @@ TEST(X11InputListener, LosingTheServerReportsOnceAndEnds) {
     EXPECT_EQ(collector.events().size(), 2u);
     // The last position known stays; asking does not block or throw.
     listener->pointerPosition();
+}
+
+// Breaks every socket this process holds, as a network or server fault would break the
+// listener's connections while the server itself stays.
+void breakSockets() {
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code ignored;
+        const auto target = std::filesystem::read_symlink(entry.path(), ignored).string();
+        if (target.rfind("socket:", 0) == 0)
+            ::shutdown(std::stoi(entry.path().filename().string()), SHUT_RDWR);
+    }
+}
+
+TEST(X11InputListener, ABrokenConnectionIsReplacedAndDeliveryGoesOn) {
+    TestDesktop desktop({.windowManager = false});
+    if (!desktop.ok()) GTEST_SKIP() << desktop.whyNot();
+    auto listener = makeX11InputListener();
+    Collector collector;
+    std::atomic<int> lost{0};
+    ASSERT_TRUE(listener->start(collector.handler(), [&](const std::string&) { ++lost; }));
+    ASSERT_EQ(desktop.run("xdotool click 1"), 0);
+    ASSERT_EQ(collector.waitFor(2).size(), 2u);
+
+    breakSockets();
+    // The fresh connection comes after a short wait; what happens before it is not seen.
+    std::this_thread::sleep_for(500ms);
+    ASSERT_EQ(desktop.run("xdotool click 3"), 0);
+    const auto got = collector.waitFor(4);
+    listener->stop();
+    EXPECT_EQ(lost, 0);
+    ASSERT_EQ(got.size(), 4u);
+    EXPECT_EQ(got[2].button, 3u);
+    EXPECT_EQ(got[3].type, Type::buttonRelease);
 }
 
 TEST(X11InputListener, DestroyingWhileEventsArriveStopsTheCalls) {
