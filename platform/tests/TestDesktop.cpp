@@ -2,11 +2,15 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstddef>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <thread>
 
@@ -65,9 +69,15 @@ TestDesktop::TestDesktop(Options options) {
     const int fd = ::open(displayFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     const std::string screen =
         std::to_string(options.width) + "x" + std::to_string(options.height) + "x24";
-    m_pids.push_back(spawnProcess({"Xvfb", "-displayfd", "3", "-screen", "0", screen, "-nolisten",
-                                   "tcp", "-nolisten", "local"},
-                                  m_dir / "xvfb.log", fd));
+    // The abstract socket stays on: without it a second server started meanwhile takes the same
+    // display number, unlinking this one's socket file, and this server's clients lose it. No
+    // reset when the last client leaves: it would put the pointer back in the middle and drop the
+    // root window's properties between two commands of a test.
+    std::vector<std::string> server = {"Xvfb", "-displayfd", "3",   "-screen", "0",
+                                       screen, "-nolisten",  "tcp", "-noreset"};
+    server.insert(server.end(), options.serverArgs.begin(), options.serverArgs.end());
+    m_serverPid = spawnProcess(server, m_dir / "xvfb.log", fd);
+    m_pids.push_back(m_serverPid);
     ::close(fd);
     if (!waitFor("test -s " + displayFile.string(), "Xvfb (is the xvfb package installed?)"))
         return;
@@ -106,6 +116,7 @@ TestDesktop::~TestDesktop() {
         ::kill(*it, SIGTERM);
     }
     for (pid_t pid : m_pids) ::waitpid(pid, nullptr, 0);
+    if (m_reserved >= 0) ::close(m_reserved);
     for (auto it = m_savedEnv.rbegin(); it != m_savedEnv.rend(); ++it) {
         if (it->second == kUnset)
             ::unsetenv(it->first.c_str());
@@ -136,6 +147,22 @@ void TestDesktop::stop(pid_t pid) {
         m_pids.erase(it);
         return;
     }
+}
+
+void TestDesktop::stopServer() {
+    if (m_serverPid < 0) return;
+    stop(m_serverPid);
+    m_serverPid = -1;
+    // Keeps the display number from the next server that starts on this machine, so that clients
+    // of the stopped one find nothing there: a socket bound to the display's abstract name, never
+    // listening, refuses them and makes a new server pick another number.
+    m_reserved = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string name = "/tmp/.X11-unix/X" + m_display.substr(1);
+    std::memcpy(address.sun_path + 1, name.data(), name.size());
+    ::bind(m_reserved, reinterpret_cast<const sockaddr*>(&address),
+           static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size()));
 }
 
 bool TestDesktop::waitFor(const std::string& shellCondition, const std::string& what) {

@@ -20,7 +20,8 @@ class TestDesktop {
     struct Options {
         int width = 1920, height = 1080;
         bool windowManager = true;
-        bool accessibility = false;  // a session bus and the accessibility bus
+        bool accessibility = false;           // a session bus and the accessibility bus
+        std::vector<std::string> serverArgs;  // more arguments for the X server
     };
 
     TestDesktop() : TestDesktop(Options{}) {}
@@ -40,6 +41,9 @@ class TestDesktop {
     // Starts a program in the background; it is killed when the desktop goes (or by stop()).
     pid_t spawn(const std::vector<std::string>& argv);
     void stop(pid_t pid);
+    // Stops the X server alone, as a crashing server would go: clients see their connections
+    // break, and no server answers on the display while the desktop lives.
+    void stopServer();
 
   private:
     bool waitFor(const std::string& shellCondition, const std::string& what);
@@ -47,6 +51,8 @@ class TestDesktop {
     std::filesystem::path m_dir;
     std::string m_display;
     std::string m_why;
+    pid_t m_serverPid = -1;
+    int m_reserved = -1;  // holds the display number once the server is stopped
     std::vector<pid_t> m_pids;
     std::vector<std::pair<std::string, std::string>> m_savedEnv;  // name, old value ("\x01" unset)
 };
