@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -182,6 +184,17 @@ TEST(AtspiAccessibility, FindsTheWidgetUnderAPointInTheTopmostApplication) {
     }
     std::nth_element(ms.begin(), ms.begin() + ms.size() / 2, ms.end());
     std::cout << "median look-up: " << ms[ms.size() / 2] << " ms over " << ms.size() << '\n';
+
+    // An application that stops answering gives nothing once the bus's time-out has passed (two
+    // seconds, five while it is new), and answers again when it comes back.
+    ::kill(first->pid, SIGSTOP);
+    const auto start = Clock::now();
+    EXPECT_EQ(accessibility->elementAt(button.x + 5, button.y + 5), std::nullopt);
+    const std::chrono::duration<double> stalled = Clock::now() - start;
+    EXPECT_LT(stalled.count(), 8);
+    std::cout << "look-up at a stopped application: " << stalled.count() << " s\n";
+    ::kill(first->pid, SIGCONT);
+    EXPECT_TRUE(askUntilFound(*accessibility, button)) << "no answer after the application resumed";
 }
 
 TEST(AtspiAccessibility, TheTopmostWindowDecidesWhereWindowsOverlap) {
