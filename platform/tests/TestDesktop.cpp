@@ -65,9 +65,12 @@ TestDesktop::TestDesktop(Options options) {
     const int fd = ::open(displayFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     const std::string screen =
         std::to_string(options.width) + "x" + std::to_string(options.height) + "x24";
-    m_pids.push_back(spawnProcess({"Xvfb", "-displayfd", "3", "-screen", "0", screen, "-nolisten",
-                                   "tcp", "-nolisten", "local"},
-                                  m_dir / "xvfb.log", fd));
+    // The server listens on the abstract socket too: clients try that name before the socket file,
+    // so a display whose abstract name another server holds (its lock file gone) would take our
+    // clients there. Binding it makes -displayfd pass over such a display.
+    m_pids.push_back(
+        spawnProcess({"Xvfb", "-displayfd", "3", "-screen", "0", screen, "-nolisten", "tcp"},
+                     m_dir / "xvfb.log", fd));
     ::close(fd);
     if (!waitFor("test -s " + displayFile.string(), "Xvfb (is the xvfb package installed?)"))
         return;
