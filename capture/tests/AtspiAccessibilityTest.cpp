@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -168,8 +169,11 @@ TEST(AtspiAccessibility, FindsTheWidgetUnderAPointInTheTopmostApplication) {
         }
     }
 
-    // The bare root window, far from the application, has no element.
-    EXPECT_EQ(accessibility->elementAt(1800, 1000), std::nullopt);
+    // The bare root window, far from the application, has no element; nor has a point off the
+    // screen or no point at all.
+    for (const auto& [x, y] : {std::pair{1800.0, 1000.0}, std::pair{-5.0, 5.0},
+                               std::pair{70000.0, 5.0}, std::pair{std::nan(""), 5.0}})
+        EXPECT_EQ(accessibility->elementAt(x, y), std::nullopt) << x << "," << y;
 
     // A second instance created later shares the bus connection and answers the same.
     EXPECT_EQ(platform::makeAtspiAccessibility()->elementAt(button.x + 5, button.y + 5),

@@ -5,6 +5,7 @@
 
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -240,8 +241,8 @@ class AtspiAccessibility final : public Accessibility {
     AtspiAccessibility& operator=(const AtspiAccessibility&) = delete;
 
     std::optional<AccessibleElement> elementAt(double x, double y) override {
-        if (!std::isfinite(x) || !std::isfinite(y) || std::fabs(x) > 1e6 || std::fabs(y) > 1e6)
-            return std::nullopt;
+        // The root window's coordinates are 16-bit.
+        if (!(x >= 0 && x <= INT16_MAX && y >= 0 && y <= INT16_MAX)) return std::nullopt;
         if (!connectX()) return std::nullopt;
         const int px = static_cast<int>(std::floor(x));
         const int py = static_cast<int>(std::floor(y));
