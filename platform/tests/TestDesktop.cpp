@@ -70,7 +70,8 @@ TestDesktop::TestDesktop(Options options) {
     const std::string screen =
         std::to_string(options.width) + "x" + std::to_string(options.height) + "x24";
     // The abstract socket stays on: without it a second server started meanwhile takes the same
-    // display number, unlinking this one's socket file, and this server's clients lose it. No
+    // display number, unlinking this one's socket file, and this server's clients lose it (and
+    // clients, which try the abstract name first, would reach a server holding it). No
     // reset when the last client leaves: it would put the pointer back in the middle and drop the
     // root window's properties between two commands of a test.
     std::vector<std::string> server = {"Xvfb", "-displayfd", "3",   "-screen", "0",

@@ -15,11 +15,12 @@ TEST(TestDesktop, GivesAPrivateServerWithBusesAndTakesItAllAway) {
     const std::string displayBefore = before ? before : "";
     std::string display;
     {
-        TestDesktop desktop({.accessibility = true});
+        // A size no other server here has: the clients must reach this server, not another one.
+        TestDesktop desktop({.width = 1234, .height = 567, .accessibility = true});
         if (!desktop.ok()) GTEST_SKIP() << desktop.whyNot();
         display = desktop.display();
         EXPECT_EQ(std::getenv("DISPLAY"), display);
-        EXPECT_EQ(desktop.run("xdpyinfo | grep -q '1920x1080 pixels'"), 0);
+        EXPECT_EQ(desktop.run("xdpyinfo | grep -q '1234x567 pixels'"), 0);
         EXPECT_EQ(desktop.run("xprop -root AT_SPI_BUS | grep -q unix:"), 0);
     }
     const char* after = std::getenv("DISPLAY");
