@@ -65,9 +65,13 @@ TestDesktop::TestDesktop(Options options) {
     const int fd = ::open(displayFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     const std::string screen =
         std::to_string(options.width) + "x" + std::to_string(options.height) + "x24";
-    m_pids.push_back(spawnProcess({"Xvfb", "-displayfd", "3", "-screen", "0", screen, "-nolisten",
-                                   "tcp", "-nolisten", "local"},
-                                  m_dir / "xvfb.log", fd));
+    // The server keeps its abstract socket: clients try that name first, and on a machine where
+    // other mount namespaces run X servers only the abstract names are shared. Holding ours makes
+    // the server choose a number nobody holds there, so that our clients cannot reach another
+    // test's server (the socket file alone would let two servers share a number).
+    m_pids.push_back(
+        spawnProcess({"Xvfb", "-displayfd", "3", "-screen", "0", screen, "-nolisten", "tcp"},
+                     m_dir / "xvfb.log", fd));
     ::close(fd);
     if (!waitFor("test -s " + displayFile.string(), "Xvfb (is the xvfb package installed?)"))
         return;
