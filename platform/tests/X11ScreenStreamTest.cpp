@@ -4,12 +4,17 @@
 #include "platform/x11/X11ScreenStream.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <mutex>
+#include <sstream>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -235,6 +240,47 @@ TEST(X11ScreenStream, ClosingTheWindowEndsTheStreamOnce) {
     std::this_thread::sleep_for(200ms);
     EXPECT_EQ(got.stopReasons(), std::vector<std::string>{"the window was closed"});
     EXPECT_EQ(got.count(), frames);
+    stream->stop();
+}
+
+// The X server this test's desktop started (a child of this process); 0 when there is none.
+pid_t ownXServer() {
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        if (!std::getline(stat, line)) continue;
+        const auto close = line.rfind(')');
+        const auto open = line.find('(');
+        if (open == std::string::npos || close == std::string::npos) continue;
+        std::istringstream rest(line.substr(close + 2));
+        char state = 0;
+        pid_t parent = 0;
+        rest >> state >> parent;
+        if (parent == getpid() && line.substr(open + 1, close - open - 1) == "Xvfb")
+            return std::stoi(line.substr(0, open));
+    }
+    return 0;
+}
+
+TEST(X11ScreenStream, LosingTheServerEndsTheStreamOnce) {
+    TestDesktop desktop;
+    if (!desktop.ok()) GTEST_SKIP() << desktop.whyNot();
+    const pid_t server = ownXServer();
+    ASSERT_NE(server, 0) << "the desktop's Xvfb is not a child of this process";
+    TestWindow window({.width = 300, .height = 200});
+    boundsOf(window);
+    Animation animation(window);
+
+    Collected got;
+    auto stream = makeX11ScreenStream();
+    stream->start({.source = {0, 0, 1920, 1080}, .width = 960, .height = 540, .fps = 60},
+                  got.frames(), got.stops());
+    ASSERT_TRUE(waitUntil([&] { return got.count() > 2; }));
+    ::kill(server, SIGKILL);
+    ASSERT_TRUE(waitUntil([&] { return !got.stopReasons().empty(); }));
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(got.stopReasons(),
+              std::vector<std::string>{"the connection to the X server was lost"});
     stream->stop();
 }
 
