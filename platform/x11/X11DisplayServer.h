@@ -11,9 +11,11 @@ namespace mirvo::platform {
 // Connects to the X display named by DISPLAY. Throws std::runtime_error ("cannot open the X display
 // …") when there is none.
 //
-// Display ids are RandR output ids (a monitor's first output). A monitor without outputs, such as
-// the single one Xvfb offers, is known by the atom of its name; a server without RandR 1.5 shows
-// its root window as one display whose id is the root window's id.
+// Display ids are RandR output ids (a monitor's first output). A monitor without outputs (one set
+// up with `xrandr --setmonitor … none`) is known by the atom of its name; a server without
+// RandR 1.5 shows its root window as one display whose id is the root window's id. When no monitor
+// is marked primary (Xvfb marks none), the primary output's monitor is the main display, else the
+// one at the origin, else the first.
 std::unique_ptr<DisplayServer> connectX11DisplayServer();
 
 }  // namespace mirvo::platform
