@@ -76,6 +76,10 @@ class TestWindow {
         xcb_configure_window(m_c, m_id, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, values);
         xcb_flush(m_c);
     }
+    void map() {
+        xcb_map_window(m_c, m_id);
+        xcb_flush(m_c);
+    }
     void unmap() {
         xcb_unmap_window(m_c, m_id);
         xcb_flush(m_c);
@@ -99,8 +103,7 @@ class TestWindow {
             if (std::chrono::steady_clock::now() > end) return false;
             if (round % 30 == 0) {
                 unmap();
-                xcb_map_window(m_c, m_id);
-                xcb_flush(m_c);
+                map();
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }

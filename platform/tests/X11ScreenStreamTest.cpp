@@ -218,6 +218,14 @@ TEST(X11ScreenStream, WindowStreamShowsTheWholeWindowScaledAndFollowsItsSize) {
     EXPECT_TRUE(waitUntil([&] { return got.pixel(100, 75) == kRed; }));
     EXPECT_EQ(got.size(), std::make_pair(200, 150));
     EXPECT_EQ(got.pixel(199, 149), kRed);
+
+    // Hidden and shown again (as when minimised and restored): the window's new contents.
+    window.unmap();
+    window.sync();
+    std::this_thread::sleep_for(100ms);
+    window.map();
+    window.fill(kGreen);
+    EXPECT_TRUE(waitUntil([&] { return got.pixel(100, 75) == kGreen; }));
     stream->stop();
     EXPECT_TRUE(got.stopReasons().empty());
 }

@@ -132,6 +132,10 @@ class Grabber {
                 const auto* e = reinterpret_cast<xcb_configure_notify_event_t*>(event.get());
                 if (e->window == m_window && (e->width != m_width || e->height != m_height))
                     m_renamePixmap = true;
+            } else if (type == XCB_MAP_NOTIFY && m_window) {
+                // Mapping a window again gives it a new backing pixmap.
+                if (reinterpret_cast<xcb_map_notify_event_t*>(event.get())->window == m_window)
+                    m_renamePixmap = true;
             } else if (type == XCB_DESTROY_NOTIFY && m_window) {
                 if (reinterpret_cast<xcb_destroy_notify_event_t*>(event.get())->window ==
                     m_window) {
