@@ -1,0 +1,172 @@
+// The window server look-ups under a private Xvfb with openbox: what the session offers as
+// displays and windows, and where it thinks a window is, must match what the X tools report.
+#include "platform/x11/X11DisplayServer.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <stdexcept>
+
+#include "platform/tests/TestDesktop.h"
+#include "platform/tests/TestWindow.h"
+
+namespace mirvo::platform {
+namespace {
+
+using testing::TestDesktop;
+using testing::TestWindow;
+using testing::waitUntil;
+
+// The client area as xwininfo reports it: a reading independent of the code under test.
+PixelRect xwininfoBounds(const TestDesktop& desktop, std::uint32_t window) {
+    const auto file = desktop.folder() / "xwininfo.txt";
+    EXPECT_EQ(desktop.run("xwininfo -id " + std::to_string(window) + " > '" + file.string() + "'"),
+              0);
+    std::ifstream in(file);
+    std::map<std::string, int> values;
+    for (std::string line; std::getline(in, line);) {
+        const auto colon = line.find(':');
+        if (colon == std::string::npos) continue;
+        std::string key = line.substr(0, colon);
+        key.erase(0, key.find_first_not_of(' '));
+        std::istringstream value(line.substr(colon + 1));
+        int number = 0;
+        if (value >> number) values[key] = number;
+    }
+    return {values["Absolute upper-left X"], values["Absolute upper-left Y"], values["Width"],
+            values["Height"]};
+}
+
+std::optional<WindowInfo> listed(DisplayServer& server, std::uint32_t id) {
+    for (const WindowInfo& w : server.windows())
+        if (w.id == id) return w;
+    return std::nullopt;
+}
+
+std::string ownProcessName() {
+    std::ifstream comm("/proc/self/comm");
+    std::string name;
+    std::getline(comm, name);
+    return name;
+}
+
+TEST(X11DisplayServer, XvfbIsOneMainDisplayCoveringTheScreen) {
+    TestDesktop desktop;
+    if (!desktop.ok()) GTEST_SKIP() << desktop.whyNot();
+    auto server = connectX11DisplayServer();
+    const auto displays = server->displays();
+    ASSERT_EQ(displays.size(), 1u);
+    EXPECT_TRUE(displays[0].primary);
+    EXPECT_NE(displays[0].id, 0u);
+    EXPECT_EQ(displays[0].bounds, (PixelRect{0, 0, 1920, 1080}));
+    // Ids stay the same from one call to the next: the session finds its display again by id.
+    EXPECT_EQ(server->displays(), displays);
+}
+
+TEST(X11DisplayServer, ListsMappedClientWindowsWithTitleApplicationAndClientArea) {
+    TestDesktop desktop;
+    if (!desktop.ok()) GTEST_SKIP() << desktop.whyNot();
+    auto server = connectX11DisplayServer();
+    using namespace std::string_literals;
+    TestWindow named({.x = 200,
+                      .y = 150,
+                      .width = 400,
+                      .height = 300,
+                      .title = "Grüße — Entwurf",
+                      .legacyTitle = "plain",
+                      .wmClass = "mirvo-editor\0MirvoEditor\0"s});
+    // No UTF-8 title and no class: the legacy title, and the process behind _NET_WM_PID.
+    TestWindow bare({.x = 700,
+                     .y = 500,
+                     .width = 200,
+                     .height = 100,
+                     .legacyTitle = "legacy",
+                     .pid = std::uint32_t(getpid())});
+    TestWindow hidden({.x = 50, .y = 50, .width = 100, .height = 100, .title = "hidden"});
+    ASSERT_TRUE(named.waitManaged() && bare.waitManaged() && hidden.waitManaged());
+    ASSERT_TRUE(waitUntil([&] {
+        return listed(*server, named.id()) && listed(*server, bare.id()) &&
+               listed(*server, hidden.id());
+    })) << "openbox never listed the test windows";
+    hidden.unmap();
+    hidden.sync();
+    ASSERT_TRUE(waitUntil([&] { return !listed(*server, hidden.id()); }));
+
+    const auto windows = server->windows();
+    const auto first =
+        std::find_if(windows.begin(), windows.end(), [&](auto& w) { return w.id == named.id(); });
+    const auto second =
+        std::find_if(windows.begin(), windows.end(), [&](auto& w) { return w.id == bare.id(); });
+    ASSERT_NE(first, windows.end());
+    ASSERT_NE(second, windows.end());
+    EXPECT_LT(first, second) << "bottom to top: the later window is mapped above";
+    EXPECT_EQ(first->title, "Grüße — Entwurf");
+    EXPECT_EQ(first->appName, "MirvoEditor");
+    EXPECT_EQ(first->bounds, xwininfoBounds(desktop, named.id()));
+    EXPECT_EQ(first->bounds.width, 400);
+    EXPECT_EQ(first->bounds.height, 300);
+    EXPECT_EQ(second->title, "legacy");
+    EXPECT_EQ(second->appName, ownProcessName());
+    EXPECT_EQ(second->bounds, xwininfoBounds(desktop, bare.id()));
+
+    ASSERT_EQ(desktop.run("xdotool windowactivate --sync " + std::to_string(named.id())), 0);
+    EXPECT_TRUE(waitUntil([&] { return server->activeApplicationName() == "MirvoEditor"; }));
+
+    ASSERT_EQ(desktop.run("xdotool mousemove 321 123"), 0);
+    const auto pointer = server->pointerPosition();
+    ASSERT_TRUE(pointer);
+    EXPECT_EQ(pointer->x, 321);
+    EXPECT_EQ(pointer->y, 123);
+}
+
+TEST(X11DisplayServer, WindowBoundsFollowAMoveAndAreAbsentOnceTheWindowIsGone) {
+    TestDesktop desktop;
+    if (!desktop.ok()) GTEST_SKIP() << desktop.whyNot();
+    auto server = connectX11DisplayServer();
+    TestWindow window({.x = 100, .y = 100, .width = 300, .height = 200, .title = "moving"});
+    ASSERT_TRUE(window.waitManaged());
+    ASSERT_TRUE(waitUntil([&] { return listed(*server, window.id()).has_value(); }));
+    const auto before = server->windowBounds(window.id());
+    ASSERT_TRUE(before);
+
+    ASSERT_EQ(desktop.run("xdotool windowmove --sync " + std::to_string(window.id()) + " 600 400"),
+              0);
+    ASSERT_TRUE(waitUntil([&] { return server->windowBounds(window.id()) != before; }));
+    EXPECT_EQ(server->windowBounds(window.id()), xwininfoBounds(desktop, window.id()));
+
+    const std::uint32_t id = window.id();
+    window.destroy();
+    window.sync();
+    EXPECT_EQ(server->windowBounds(id), std::nullopt);
+    EXPECT_FALSE(listed(*server, id));
+    // The connection survives asking about a window that is gone.
+    EXPECT_EQ(server->displays().size(), 1u);
+    EXPECT_EQ(server->windowBounds(0x7fffffu), std::nullopt);
+    EXPECT_TRUE(server->pointerPosition());
+}
+
+TEST(X11DisplayServer, ConnectingWithoutADisplayThrowsNamingIt) {
+    const char* saved = std::getenv("DISPLAY");
+    const std::string restore = saved ? saved : "";
+    setenv("DISPLAY", ":65000", 1);
+    try {
+        connectX11DisplayServer();
+        ADD_FAILURE() << "connected to a display that does not exist";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("cannot open the X display :65000"), std::string::npos)
+            << e.what();
+    }
+    if (saved)
+        setenv("DISPLAY", restore.c_str(), 1);
+    else
+        unsetenv("DISPLAY");
+}
+
+}  // namespace
+}  // namespace mirvo::platform

@@ -1,0 +1,256 @@
+#include "platform/x11/X11DisplayServer.h"
+
+#include <xcb/randr.h>
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <mutex>
+#include <stdexcept>
+#include <string_view>
+
+#include "platform/x11/XcbReply.h"
+
+namespace mirvo::platform {
+namespace {
+
+using x11::replyOf;
+using x11::XcbReply;
+
+std::string displayName() {
+    const char* name = std::getenv("DISPLAY");
+    return name && *name ? name : "(DISPLAY is not set)";
+}
+
+class X11DisplayServer final : public DisplayServer {
+  public:
+    X11DisplayServer() {
+        int screenNumber = 0;
+        m_c = xcb_connect(nullptr, &screenNumber);
+        if (xcb_connection_has_error(m_c)) {
+            xcb_disconnect(m_c);
+            throw std::runtime_error("cannot open the X display " + displayName());
+        }
+        auto it = xcb_setup_roots_iterator(xcb_get_setup(m_c));
+        for (int i = 0; i < screenNumber && it.rem; ++i) xcb_screen_next(&it);
+        m_root = it.data->root;
+        m_rootWidth = it.data->width_in_pixels;
+        m_rootHeight = it.data->height_in_pixels;
+
+        // Ask for every atom at once: one round trip instead of eight.
+        const char* names[] = {"_NET_CLIENT_LIST_STACKING",
+                               "_NET_CLIENT_LIST",
+                               "_NET_WM_NAME",
+                               "UTF8_STRING",
+                               "_NET_WM_PID",
+                               "_NET_ACTIVE_WINDOW"};
+        xcb_intern_atom_cookie_t cookies[std::size(names)];
+        for (std::size_t i = 0; i < std::size(names); ++i)
+            cookies[i] = xcb_intern_atom(m_c, 0, std::string_view(names[i]).size(), names[i]);
+        xcb_atom_t* slots[] = {&m_clientListStacking, &m_clientList, &m_netWmName,
+                               &m_utf8String,         &m_netWmPid,   &m_activeWindow};
+        for (std::size_t i = 0; i < std::size(names); ++i) {
+            auto reply = replyOf<xcb_intern_atom_reply_t>(m_c, cookies[i], xcb_intern_atom_reply);
+            *slots[i] = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        }
+
+        const auto* randr = xcb_get_extension_data(m_c, &xcb_randr_id);
+        if (randr && randr->present) {
+            auto version = replyOf<xcb_randr_query_version_reply_t>(
+                m_c, xcb_randr_query_version(m_c, 1, 5), xcb_randr_query_version_reply);
+            m_hasMonitors =
+                version && (version->major_version > 1 ||
+                            (version->major_version == 1 && version->minor_version >= 5));
+        }
+    }
+    ~X11DisplayServer() override { xcb_disconnect(m_c); }
+    X11DisplayServer(const X11DisplayServer&) = delete;
+    X11DisplayServer& operator=(const X11DisplayServer&) = delete;
+
+    std::vector<DisplayInfo> displays() override {
+        std::lock_guard lock(m_mutex);
+        std::vector<DisplayInfo> result;
+        if (m_hasMonitors) result = monitors();
+        if (result.empty() && !xcb_connection_has_error(m_c))
+            result.push_back({m_root, {0, 0, m_rootWidth, m_rootHeight}, true});
+        return result;
+    }
+
+    std::vector<WindowInfo> windows() override {
+        std::lock_guard lock(m_mutex);
+        std::vector<xcb_window_t> ids = windowList(m_root, m_clientListStacking);
+        if (ids.empty()) ids = windowList(m_root, m_clientList);
+
+        // Send every question about every window before reading any answer, so that a long client
+        // list costs a few round trips rather than a few per window.
+        struct Pending {
+            xcb_get_window_attributes_cookie_t attributes;
+            xcb_get_geometry_cookie_t geometry;
+            xcb_translate_coordinates_cookie_t origin;
+            xcb_get_property_cookie_t netName, name, wmClass, pid;
+        };
+        std::vector<Pending> pending;
+        pending.reserve(ids.size());
+        for (xcb_window_t id : ids)
+            pending.push_back({xcb_get_window_attributes(m_c, id), xcb_get_geometry(m_c, id),
+                               xcb_translate_coordinates(m_c, id, m_root, 0, 0),
+                               requestProperty(id, m_netWmName, m_utf8String),
+                               requestProperty(id, XCB_ATOM_WM_NAME, XCB_ATOM_ANY),
+                               requestProperty(id, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING),
+                               requestProperty(id, m_netWmPid, XCB_ATOM_CARDINAL)});
+
+        std::vector<WindowInfo> result;
+        for (std::size_t i = 0; i < ids.size(); ++i) {
+            const Pending& p = pending[i];
+            auto bounds = boundsFrom(p.attributes, p.geometry, p.origin);
+            auto netName = propertyText(p.netName);
+            auto name = propertyText(p.name);
+            auto wmClass = propertyText(p.wmClass);
+            auto pid = propertyText(p.pid);
+            if (!bounds) continue;
+            WindowInfo info;
+            info.id = ids[i];
+            info.title = !netName.empty() ? netName : name;
+            info.appName = appNameFrom(wmClass, pid);
+            info.bounds = *bounds;
+            result.push_back(std::move(info));
+        }
+        return result;
+    }
+
+    std::optional<PixelRect> windowBounds(std::uint32_t window) override {
+        std::lock_guard lock(m_mutex);
+        return boundsFrom(xcb_get_window_attributes(m_c, window), xcb_get_geometry(m_c, window),
+                          xcb_translate_coordinates(m_c, window, m_root, 0, 0));
+    }
+
+    std::optional<std::string> activeApplicationName() override {
+        std::lock_guard lock(m_mutex);
+        std::vector<xcb_window_t> active = windowList(m_root, m_activeWindow);
+        if (active.empty() || active.front() == XCB_WINDOW_NONE) return std::nullopt;
+        const xcb_window_t id = active.front();
+        auto wmClass = requestProperty(id, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING);
+        auto pid = requestProperty(id, m_netWmPid, XCB_ATOM_CARDINAL);
+        std::string name = appNameFrom(propertyText(wmClass), propertyText(pid));
+        if (name.empty()) return std::nullopt;
+        return name;
+    }
+
+    std::optional<PointerPosition> pointerPosition() override {
+        std::lock_guard lock(m_mutex);
+        auto reply = replyOf<xcb_query_pointer_reply_t>(m_c, xcb_query_pointer(m_c, m_root),
+                                                        xcb_query_pointer_reply);
+        if (!reply) return std::nullopt;
+        return PointerPosition{double(reply->root_x), double(reply->root_y)};
+    }
+
+  private:
+    std::vector<DisplayInfo> monitors() {
+        auto reply = replyOf<xcb_randr_get_monitors_reply_t>(
+            m_c, xcb_randr_get_monitors(m_c, m_root, 1), xcb_randr_get_monitors_reply);
+        if (!reply) return {};
+        std::vector<DisplayInfo> result;
+        std::vector<std::vector<std::uint32_t>> outputs;
+        for (auto it = xcb_randr_get_monitors_monitors_iterator(reply.get()); it.rem;
+             xcb_randr_monitor_info_next(&it)) {
+            const xcb_randr_monitor_info_t* m = it.data;
+            const xcb_randr_output_t* first = xcb_randr_monitor_info_outputs(m);
+            const int count = xcb_randr_monitor_info_outputs_length(m);
+            DisplayInfo info;
+            info.id = count > 0 ? first[0] : m->name;
+            info.bounds = {m->x, m->y, m->width, m->height};
+            info.primary = m->primary != 0;
+            result.push_back(info);
+            outputs.emplace_back(first, first + count);
+        }
+        if (result.empty() ||
+            std::any_of(result.begin(), result.end(), [](auto& d) { return d.primary; }))
+            return result;
+
+        // No monitor says it is primary: the primary output's monitor, else the one at the
+        // origin, else the first, so that there is always exactly one main display.
+        std::size_t chosen = result.size();
+        auto primary = replyOf<xcb_randr_get_output_primary_reply_t>(
+            m_c, xcb_randr_get_output_primary(m_c, m_root), xcb_randr_get_output_primary_reply);
+        for (std::size_t i = 0; primary && primary->output && i < outputs.size(); ++i)
+            if (std::find(outputs[i].begin(), outputs[i].end(), primary->output) !=
+                outputs[i].end())
+                chosen = std::min(chosen, i);
+        for (std::size_t i = 0; chosen == result.size() && i < result.size(); ++i)
+            if (result[i].bounds.x == 0 && result[i].bounds.y == 0) chosen = i;
+        if (chosen == result.size()) chosen = 0;
+        result[chosen].primary = true;
+        return result;
+    }
+
+    xcb_get_property_cookie_t requestProperty(xcb_window_t window, xcb_atom_t property,
+                                              xcb_atom_t type) {
+        return xcb_get_property(m_c, 0, window, property, type, 0, 4096);
+    }
+
+    // The property's bytes (empty when it is missing or of another type).
+    std::string propertyText(xcb_get_property_cookie_t cookie) {
+        auto reply = replyOf<xcb_get_property_reply_t>(m_c, cookie, xcb_get_property_reply);
+        if (!reply || reply->type == XCB_ATOM_NONE) return {};
+        const auto* data = static_cast<const char*>(xcb_get_property_value(reply.get()));
+        return std::string(data, data + xcb_get_property_value_length(reply.get()));
+    }
+
+    std::vector<xcb_window_t> windowList(xcb_window_t window, xcb_atom_t property) {
+        if (property == XCB_ATOM_NONE) return {};
+        const std::string bytes = propertyText(requestProperty(window, property, XCB_ATOM_WINDOW));
+        std::vector<xcb_window_t> ids(bytes.size() / sizeof(xcb_window_t));
+        std::copy_n(bytes.data(), ids.size() * sizeof(xcb_window_t),
+                    reinterpret_cast<char*>(ids.data()));
+        return ids;
+    }
+
+    // WM_CLASS holds the instance and then the class, each ended by a NUL; the class names the
+    // application. Without it, the name of the process behind _NET_WM_PID.
+    static std::string appNameFrom(const std::string& wmClass, const std::string& pidBytes) {
+        const std::size_t split = wmClass.find('\0');
+        if (split != std::string::npos) {
+            std::string name = wmClass.substr(split + 1);
+            name = name.substr(0, name.find('\0'));
+            if (!name.empty()) return name;
+        }
+        if (pidBytes.size() < sizeof(std::uint32_t)) return {};
+        std::uint32_t pid = 0;
+        std::copy_n(pidBytes.data(), sizeof pid, reinterpret_cast<char*>(&pid));
+        std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+        std::string name;
+        std::getline(comm, name);
+        return name;
+    }
+
+    std::optional<PixelRect> boundsFrom(xcb_get_window_attributes_cookie_t attributesCookie,
+                                        xcb_get_geometry_cookie_t geometryCookie,
+                                        xcb_translate_coordinates_cookie_t originCookie) {
+        auto attributes = replyOf<xcb_get_window_attributes_reply_t>(
+            m_c, attributesCookie, xcb_get_window_attributes_reply);
+        auto geometry =
+            replyOf<xcb_get_geometry_reply_t>(m_c, geometryCookie, xcb_get_geometry_reply);
+        auto origin = replyOf<xcb_translate_coordinates_reply_t>(m_c, originCookie,
+                                                                 xcb_translate_coordinates_reply);
+        if (!attributes || !geometry || !origin || attributes->map_state != XCB_MAP_STATE_VIEWABLE)
+            return std::nullopt;
+        return PixelRect{origin->dst_x, origin->dst_y, geometry->width, geometry->height};
+    }
+
+    std::mutex m_mutex;
+    xcb_connection_t* m_c = nullptr;
+    xcb_window_t m_root = 0;
+    int m_rootWidth = 0, m_rootHeight = 0;
+    bool m_hasMonitors = false;
+    xcb_atom_t m_clientListStacking = 0, m_clientList = 0, m_netWmName = 0, m_utf8String = 0,
+               m_netWmPid = 0, m_activeWindow = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<DisplayServer> connectX11DisplayServer() {
+    return std::make_unique<X11DisplayServer>();
+}
+
+}  // namespace mirvo::platform

@@ -1,0 +1,448 @@
+#include "platform/x11/X11ScreenStream.h"
+
+#include <sys/ipc.h>
+#include <sys/shm.h>
+#include <xcb/composite.h>
+#include <xcb/damage.h>
+#include <xcb/shm.h>
+#include <xcb/xcb.h>
+#include <xcb/xfixes.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+#include "platform/HostClock.h"
+#include "platform/ScaleBilinear.h"
+#include "platform/x11/XcbReply.h"
+
+namespace mirvo::platform {
+namespace {
+
+using x11::replyOf;
+using x11::XcbReply;
+
+std::string hex(std::uint32_t id) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%x", id);
+    return text;
+}
+
+bool extensionPresent(xcb_connection_t* c, xcb_extension_t* extension) {
+    const auto* data = xcb_get_extension_data(c, extension);
+    return data && data->present;
+}
+
+// One shared-memory segment known to the server, marked for removal as soon as both sides have it
+// so that a crash cannot leak it.
+class ShmSegment {
+  public:
+    explicit ShmSegment(xcb_connection_t* c) : m_c(c) {}
+    ~ShmSegment() { release(); }
+    ShmSegment(const ShmSegment&) = delete;
+    ShmSegment& operator=(const ShmSegment&) = delete;
+
+    // Makes room for at least `bytes`; keeps the segment when it is already large enough.
+    void reserve(std::size_t bytes) {
+        if (bytes <= m_size) return;
+        release();
+        const int id = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+        if (id < 0) throw std::runtime_error("cannot make a shared-memory segment for the grabs");
+        void* address = shmat(id, nullptr, 0);
+        if (address == reinterpret_cast<void*>(-1)) {
+            shmctl(id, IPC_RMID, nullptr);
+            throw std::runtime_error("cannot map a shared-memory segment for the grabs");
+        }
+        const xcb_shm_seg_t seg = xcb_generate_id(m_c);
+        xcb_generic_error_t* error =
+            xcb_request_check(m_c, xcb_shm_attach_checked(m_c, seg, id, 0));
+        shmctl(id, IPC_RMID, nullptr);
+        if (error) {
+            std::free(error);
+            shmdt(address);
+            throw std::runtime_error("the X server cannot attach shared memory (MIT-SHM)");
+        }
+        m_seg = seg;
+        m_address = static_cast<std::uint8_t*>(address);
+        m_size = bytes;
+    }
+
+    xcb_shm_seg_t seg() const { return m_seg; }
+    const std::uint8_t* data() const { return m_address; }
+
+  private:
+    void release() {
+        if (!m_address) return;
+        xcb_shm_detach(m_c, m_seg);
+        xcb_flush(m_c);
+        shmdt(m_address);
+        m_address = nullptr;
+        m_size = 0;
+    }
+
+    xcb_connection_t* m_c;
+    xcb_shm_seg_t m_seg = 0;
+    std::uint8_t* m_address = nullptr;
+    std::size_t m_size = 0;
+};
+
+// The X side of one stream: the connection, the source and its damage tracking, the segment and
+// the scaled picture. Built on start's thread (so that failures reach its caller), then used only
+// by the stream's thread.
+class Grabber {
+  public:
+    explicit Grabber(const ScreenStreamConfig& config) : m_config(config) {
+        if (config.width <= 0 || config.height <= 0)
+            throw std::runtime_error("the picture size " + std::to_string(config.width) + "x" +
+                                     std::to_string(config.height) + " is empty");
+        if (!(config.fps > 0)) throw std::runtime_error("the frame rate must be above zero");
+        int screenNumber = 0;
+        m_c = xcb_connect(nullptr, &screenNumber);
+        if (xcb_connection_has_error(m_c)) {
+            xcb_disconnect(m_c);
+            const char* name = std::getenv("DISPLAY");
+            throw std::runtime_error(std::string("cannot open the X display ") +
+                                     (name && *name ? name : "(DISPLAY is not set)"));
+        }
+        m_shm = std::make_unique<ShmSegment>(m_c);
+        try {
+            setUp(screenNumber);
+        } catch (...) {
+            tearDown();
+            throw;
+        }
+    }
+    ~Grabber() { tearDown(); }
+    Grabber(const Grabber&) = delete;
+    Grabber& operator=(const Grabber&) = delete;
+
+    // Reads what the server reported since the last call. False when the stream has ended, with
+    // the reason in `reason`.
+    bool takeEvents(std::string& reason) {
+        while (XcbReply<xcb_generic_event_t> event{xcb_poll_for_event(m_c)}) {
+            const std::uint8_t type = event->response_type & 0x7f;
+            if (m_damageEvent && type == m_damageEvent) {
+                m_damaged = true;
+            } else if (type == XCB_CONFIGURE_NOTIFY && m_window) {
+                const auto* e = reinterpret_cast<xcb_configure_notify_event_t*>(event.get());
+                if (e->window == m_window && (e->width != m_width || e->height != m_height))
+                    m_renamePixmap = true;
+            } else if (type == XCB_MAP_NOTIFY && m_window) {
+                // Mapping a window again gives it a new backing pixmap.
+                if (reinterpret_cast<xcb_map_notify_event_t*>(event.get())->window == m_window)
+                    m_renamePixmap = true;
+            } else if (type == XCB_DESTROY_NOTIFY && m_window) {
+                if (reinterpret_cast<xcb_destroy_notify_event_t*>(event.get())->window ==
+                    m_window) {
+                    m_window = 0;  // gone: nothing of it is left to release
+                    m_damage = 0;
+                    reason = "the window was closed";
+                    return false;
+                }
+            }
+        }
+        if (xcb_connection_has_error(m_c)) {
+            reason = "the connection to the X server was lost";
+            return false;
+        }
+        return true;
+    }
+
+    // Whether the source changed since the last grab; clears the damage so that the next change
+    // is reported again.
+    bool changed() {
+        if (!m_damage) return true;
+        if (!m_damaged) return false;
+        m_damaged = false;
+        if (!m_parts) {
+            xcb_damage_subtract(m_c, m_damage, XCB_NONE, XCB_NONE);
+            return true;
+        }
+        // The root reports changes anywhere on it: only those inside the area count.
+        xcb_damage_subtract(m_c, m_damage, XCB_NONE, m_parts);
+        auto region = replyOf<xcb_xfixes_fetch_region_reply_t>(
+            m_c, xcb_xfixes_fetch_region(m_c, m_parts), xcb_xfixes_fetch_region_reply);
+        if (!region) return true;
+        const xcb_rectangle_t* r = xcb_xfixes_fetch_region_rectangles(region.get());
+        const int count = xcb_xfixes_fetch_region_rectangles_length(region.get());
+        const PixelRect& s = m_config.source;
+        for (int i = 0; i < count; ++i)
+            if (r[i].x < s.x + s.width && s.x < r[i].x + r[i].width && r[i].y < s.y + s.height &&
+                s.y < r[i].y + r[i].height)
+                return true;
+        return false;
+    }
+
+    // Grabs one picture. Absent when there is none to deliver now; then `reason` is set when the
+    // stream has ended.
+    std::optional<ScreenFrame> grab(std::string& reason) {
+        if (m_renamePixmap && !namePixmap()) return unlessGone(reason);
+        const double hostTime = hostTimeSeconds();
+        const int x = m_window ? 0 : m_config.source.x, y = m_window ? 0 : m_config.source.y;
+        xcb_generic_error_t* error = nullptr;
+        XcbReply<xcb_shm_get_image_reply_t> reply(xcb_shm_get_image_reply(
+            m_c,
+            xcb_shm_get_image(m_c, m_drawable, std::int16_t(x), std::int16_t(y),
+                              std::uint16_t(m_width), std::uint16_t(m_height), ~0u,
+                              XCB_IMAGE_FORMAT_Z_PIXMAP, m_shm->seg(), 0),
+            &error));
+        std::free(error);
+        if (!reply) {
+            if (xcb_connection_has_error(m_c)) {
+                reason = "the connection to the X server was lost";
+                return std::nullopt;
+            }
+            if (!m_window) {
+                reason = "the screen grab failed";
+                return std::nullopt;
+            }
+            m_renamePixmap = true;  // unmapped or resized meanwhile: name it again next time
+            return unlessGone(reason);
+        }
+
+        ScreenFrame frame;
+        frame.hostTime = hostTime;
+        frame.width = m_config.width;
+        frame.height = m_config.height;
+        frame.bytesPerLine = m_config.width * 4;
+        if (m_width == m_config.width && m_height == m_config.height) {
+            frame.pixels = m_shm->data();
+            return frame;
+        }
+        const double sx = double(m_config.width) / m_width, sy = double(m_config.height) / m_height;
+        scaleBilinear(m_shm->data(), std::ptrdiff_t(m_width) * 4, m_width, m_height,
+                      m_scaled.data(), frame.bytesPerLine, m_config.width, m_config.height,
+                      {sx, sy, 0.5 * (sx - 1), 0.5 * (sy - 1)});
+        frame.pixels = m_scaled.data();
+        return frame;
+    }
+
+  private:
+    void setUp(int screenNumber) {
+        auto it = xcb_setup_roots_iterator(xcb_get_setup(m_c));
+        for (int i = 0; i < screenNumber && it.rem; ++i) xcb_screen_next(&it);
+        const xcb_screen_t* screen = it.data;
+
+        if (!extensionPresent(m_c, &xcb_shm_id) ||
+            !replyOf<xcb_shm_query_version_reply_t>(m_c, xcb_shm_query_version(m_c),
+                                                    xcb_shm_query_version_reply))
+            throw std::runtime_error("the X server has no MIT-SHM extension");
+        const bool canWatch =
+            extensionPresent(m_c, &xcb_damage_id) && extensionPresent(m_c, &xcb_xfixes_id) &&
+            replyOf<xcb_xfixes_query_version_reply_t>(m_c, xcb_xfixes_query_version(m_c, 2, 0),
+                                                      xcb_xfixes_query_version_reply) &&
+            replyOf<xcb_damage_query_version_reply_t>(m_c, xcb_damage_query_version(m_c, 1, 1),
+                                                      xcb_damage_query_version_reply);
+
+        if (m_config.window) {
+            setUpWindow(*m_config.window);
+        } else {
+            const PixelRect& s = m_config.source;
+            if (s.width <= 0 || s.height <= 0 || s.x < 0 || s.y < 0 ||
+                s.x + s.width > screen->width_in_pixels ||
+                s.y + s.height > screen->height_in_pixels)
+                throw std::runtime_error("the area " + std::to_string(s.width) + "x" +
+                                         std::to_string(s.height) + "+" + std::to_string(s.x) +
+                                         "+" + std::to_string(s.y) + " is not within the screen (" +
+                                         std::to_string(screen->width_in_pixels) + "x" +
+                                         std::to_string(screen->height_in_pixels) + ")");
+            m_drawable = screen->root;
+            m_width = s.width;
+            m_height = s.height;
+            m_shm->reserve(std::size_t(m_width) * m_height * 4);
+        }
+        m_scaled.resize(std::size_t(m_config.width) * m_config.height * 4);
+
+        if (canWatch) {
+            m_damage = xcb_generate_id(m_c);
+            xcb_damage_create(m_c, m_damage, m_window ? m_window : screen->root,
+                              XCB_DAMAGE_REPORT_LEVEL_NON_EMPTY);
+            // A new damage object starts with the whole drawable damaged; the first picture is
+            // grabbed anyway, so only changes after it count.
+            xcb_damage_subtract(m_c, m_damage, XCB_NONE, XCB_NONE);
+            m_damageEvent =
+                xcb_get_extension_data(m_c, &xcb_damage_id)->first_event + XCB_DAMAGE_NOTIFY;
+            if (!m_window &&
+                (m_width != screen->width_in_pixels || m_height != screen->height_in_pixels)) {
+                m_parts = xcb_generate_id(m_c);
+                xcb_xfixes_create_region(m_c, m_parts, 0, nullptr);
+            }
+        }
+        xcb_flush(m_c);
+    }
+
+    void setUpWindow(xcb_window_t window) {
+        if (!extensionPresent(m_c, &xcb_composite_id) ||
+            !replyOf<xcb_composite_query_version_reply_t>(
+                m_c, xcb_composite_query_version(m_c, 0, 4), xcb_composite_query_version_reply))
+            throw std::runtime_error("the X server has no Composite extension");
+        auto attributes = replyOf<xcb_get_window_attributes_reply_t>(
+            m_c, xcb_get_window_attributes(m_c, window), xcb_get_window_attributes_reply);
+        if (!attributes) throw std::runtime_error("window " + hex(window) + " does not exist");
+        if (attributes->map_state != XCB_MAP_STATE_VIEWABLE)
+            throw std::runtime_error("window " + hex(window) + " is not on screen");
+        // Watch for resizes and for the end before anything else, so that neither slips by.
+        const std::uint32_t mask = attributes->your_event_mask | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+        xcb_change_window_attributes(m_c, window, XCB_CW_EVENT_MASK, &mask);
+        xcb_composite_redirect_window(m_c, window, XCB_COMPOSITE_REDIRECT_AUTOMATIC);
+        m_window = window;
+        if (!namePixmap()) {
+            if (!windowExists()) m_window = 0;
+            throw std::runtime_error("window " + hex(window) + " cannot be grabbed");
+        }
+    }
+
+    // Names the window's current backing pixmap (a new one after each resize) and makes room for
+    // grabs of its size.
+    bool namePixmap() {
+        if (m_pixmap) xcb_free_pixmap(m_c, m_pixmap);
+        m_pixmap = xcb_generate_id(m_c);
+        xcb_generic_error_t* error = xcb_request_check(
+            m_c, xcb_composite_name_window_pixmap_checked(m_c, m_window, m_pixmap));
+        auto geometry = error ? nullptr
+                              : replyOf<xcb_get_geometry_reply_t>(
+                                    m_c, xcb_get_geometry(m_c, m_pixmap), xcb_get_geometry_reply);
+        std::free(error);
+        if (!geometry) {
+            m_pixmap = 0;
+            return false;
+        }
+        m_drawable = m_pixmap;
+        m_width = geometry->width;
+        m_height = geometry->height;
+        m_shm->reserve(std::size_t(m_width) * m_height * 4);
+        m_renamePixmap = false;
+        return true;
+    }
+
+    bool windowExists() {
+        return replyOf<xcb_get_window_attributes_reply_t>(
+                   m_c, xcb_get_window_attributes(m_c, m_window),
+                   xcb_get_window_attributes_reply) != nullptr;
+    }
+
+    std::optional<ScreenFrame> unlessGone(std::string& reason) {
+        if (xcb_connection_has_error(m_c))
+            reason = "the connection to the X server was lost";
+        else if (!windowExists())
+            reason = "the window was closed";
+        return std::nullopt;
+    }
+
+    void tearDown() {
+        if (!m_c) return;
+        if (!xcb_connection_has_error(m_c)) {
+            if (m_parts) xcb_xfixes_destroy_region(m_c, m_parts);
+            if (m_damage) xcb_damage_destroy(m_c, m_damage);
+            if (m_pixmap) xcb_free_pixmap(m_c, m_pixmap);
+            if (m_window)
+                xcb_composite_unredirect_window(m_c, m_window, XCB_COMPOSITE_REDIRECT_AUTOMATIC);
+        }
+        m_shm.reset();
+        // Errors of these last requests (the window may have gone meanwhile) wait unread in the
+        // queue and go with the connection.
+        xcb_disconnect(m_c);
+        m_c = nullptr;
+    }
+
+    ScreenStreamConfig m_config;
+    xcb_connection_t* m_c = nullptr;
+    std::unique_ptr<ShmSegment> m_shm;
+    std::vector<std::uint8_t> m_scaled;
+    xcb_drawable_t m_drawable = 0;
+    xcb_window_t m_window = 0;
+    xcb_pixmap_t m_pixmap = 0;
+    int m_width = 0, m_height = 0;  // of the grabbed source
+    bool m_renamePixmap = false;
+    xcb_damage_damage_t m_damage = 0;
+    xcb_xfixes_region_t m_parts = 0;
+    std::uint8_t m_damageEvent = 0;
+    bool m_damaged = false;
+};
+
+class X11ScreenStream final : public ScreenStream {
+  public:
+    X11ScreenStream() = default;
+    ~X11ScreenStream() override { X11ScreenStream::stop(); }
+    X11ScreenStream(const X11ScreenStream&) = delete;
+    X11ScreenStream& operator=(const X11ScreenStream&) = delete;
+
+    void start(const ScreenStreamConfig& config, FrameHandler onFrame,
+               StopHandler onStopped) override {
+        stop();
+        m_grabber = std::make_unique<Grabber>(config);
+        m_onFrame = std::move(onFrame);
+        m_onStopped = std::move(onStopped);
+        m_stopping = false;
+        m_thread = std::thread([this, fps = config.fps] { run(fps); });
+    }
+
+    void stop() override {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stopping = true;
+        }
+        m_wake.notify_all();
+        if (m_thread.joinable()) {
+            if (m_thread.get_id() == std::this_thread::get_id()) return;
+            m_thread.join();
+        }
+        m_grabber.reset();
+        m_onFrame = nullptr;
+        m_onStopped = nullptr;
+    }
+
+  private:
+    void run(double fps) {
+        using Clock = std::chrono::steady_clock;  // CLOCK_MONOTONIC
+        const auto period =
+            std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / fps));
+        auto deadline = Clock::now();
+        bool first = true;
+        std::string reason;
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            if (m_wake.wait_until(lock, deadline, [this] { return m_stopping; })) return;
+            lock.unlock();
+            bool ended = !m_grabber->takeEvents(reason);
+            // Asked before the first grab too, so that what it shows is not reported again.
+            if (!ended && (m_grabber->changed() || first)) {
+                if (auto frame = m_grabber->grab(reason)) {
+                    first = false;
+                    if (m_onFrame) m_onFrame(*frame);
+                }
+                ended = !reason.empty();
+            }
+            lock.lock();
+            if (ended) break;
+            // The next deadline on the fixed grid: a late grab skips the deadlines it missed.
+            deadline += period;
+            const auto now = Clock::now();
+            if (deadline <= now) deadline += period * ((now - deadline) / period + 1);
+        }
+        if (m_stopping) return;
+        lock.unlock();
+        if (m_onStopped) m_onStopped(reason);
+    }
+
+    std::unique_ptr<Grabber> m_grabber;
+    FrameHandler m_onFrame;
+    StopHandler m_onStopped;
+    std::thread m_thread;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_stopping = false;
+};
+
+}  // namespace
+
+std::unique_ptr<ScreenStream> makeX11ScreenStream() {
+    return std::make_unique<X11ScreenStream>();
+}
+
+}  // namespace mirvo::platform
