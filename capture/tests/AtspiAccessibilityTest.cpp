@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "AccessibilityBusClaim.h"
 #include "AccessibleTestAppLayout.h"
 #include "platform/tests/TestDesktop.h"
 
@@ -96,16 +97,6 @@ std::optional<TestApp> startApp(TestDesktop& desktop, int x, int y, std::string&
     return started;
 }
 
-// The process keeps the first accessibility bus it reaches, and a desktop's bus dies with it: only
-// the first desktop with a bus in a process can be asked. ctest runs each test as a process.
-bool claimTheBus() {
-    static bool claimed = false;
-    return !std::exchange(claimed, true);
-}
-constexpr char kBusTaken[] =
-    "an earlier test in this process used its accessibility bus (run one test per process, as "
-    "ctest does)";
-
 // Asks until the application has registered on the bus (a few hundred milliseconds after start).
 std::optional<AccessibleElement> askUntilFound(platform::Accessibility& accessibility,
                                                const PixelRect& r) {
@@ -128,7 +119,8 @@ void expectNear(const PixelRect& got, const PixelRect& want, const std::string& 
 }
 
 TEST(AtspiAccessibility, FindsTheWidgetUnderAPointInTheTopmostApplication) {
-    if (!claimTheBus()) GTEST_SKIP() << kBusTaken;
+    if (!mirvo::testing::claimTheAccessibilityBus())
+        GTEST_SKIP() << mirvo::testing::kAccessibilityBusTaken;
     TestDesktop desktop({.accessibility = true});
     if (!desktop.ok()) GTEST_SKIP() << desktop.whyNot();
     std::string why;
@@ -200,7 +192,8 @@ TEST(AtspiAccessibility, FindsTheWidgetUnderAPointInTheTopmostApplication) {
 }
 
 TEST(AtspiAccessibility, TheTopmostWindowDecidesWhereWindowsOverlap) {
-    if (!claimTheBus()) GTEST_SKIP() << kBusTaken;
+    if (!mirvo::testing::claimTheAccessibilityBus())
+        GTEST_SKIP() << mirvo::testing::kAccessibilityBusTaken;
     TestDesktop desktop({.accessibility = true});
     if (!desktop.ok()) GTEST_SKIP() << desktop.whyNot();
     std::string why;

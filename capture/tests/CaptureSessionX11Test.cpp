@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "AccessibilityBusClaim.h"
 #include "AccessibleTestAppLayout.h"
 #include "capture/X11CaptureDevices.h"
 #include "core/Error.h"
@@ -210,6 +211,8 @@ void PrintTo(const TargetCase& c, std::ostream* out) {
 class X11Recording : public ::testing::TestWithParam<TargetCase> {};
 
 TEST_P(X11Recording, ClicksKeysScrollsAndDragsLandWhereTheyHappened) {
+    if (!mirvo::testing::claimTheAccessibilityBus())
+        GTEST_SKIP() << mirvo::testing::kAccessibilityBusTaken;
     TestDesktop desktop({.width = kScreenWidth, .height = kScreenHeight, .accessibility = true});
     if (!desktop.ok()) GTEST_SKIP() << desktop.whyNot();
     const fs::path dir = freshFolder(GetParam().name);
