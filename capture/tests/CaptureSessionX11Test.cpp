@@ -103,6 +103,15 @@ std::optional<TestApp> startApp(TestDesktop& desktop, platform::DisplayServer& s
     }
     std::vector<std::uint32_t> before;
     for (const platform::WindowInfo& w : server.windows()) before.push_back(w.id);
+    // Every instance says "ready" into the desktop's log once it has painted.
+    const fs::path log = desktop.folder() / "spawned.log";
+    const auto readyLines = [&] {
+        std::ifstream in(log);
+        int n = 0;
+        for (std::string line; std::getline(in, line);) n += line == "ready";
+        return n;
+    };
+    const int readyBefore = readyLines();
     TestApp app;
     app.pid = desktop.spawn({MIRVO_ACCESSIBLE_TEST_APP, std::to_string(x), std::to_string(y),
                              std::to_string(width), std::to_string(height)});
@@ -118,18 +127,14 @@ std::optional<TestApp> startApp(TestDesktop& desktop, platform::DisplayServer& s
             return false;
         },
         10s);
-    if (!shown) {
+    if (!shown || !waitFor([&] { return readyLines() > readyBefore; }, 10s)) {
         why = "the test application did not show its window";
         return std::nullopt;
     }
-    // Placed and painted: the window manager has had its say once the position holds.
-    std::this_thread::sleep_for(300ms);
+    // Where the window manager finally put it.
+    std::this_thread::sleep_for(100ms);
     if (const auto bounds = server.windowBounds(app.window)) app.client = *bounds;
     return app;
-}
-
-double duration(const SessionBundle& bundle) {
-    return bundle.meta.duration;
 }
 
 std::vector<InputEvent> withoutMoves(const std::vector<InputEvent>& events) {
@@ -294,11 +299,12 @@ TEST_P(X11Recording, ClicksKeysScrollsAndDragsLandWhereTheyHappened) {
     EXPECT_EQ(bundle.meta.pixelWidth, width);
     EXPECT_EQ(bundle.meta.pixelHeight, height);
     EXPECT_EQ(bundle.meta.scaleFactor, 1);
-    EXPECT_GT(duration(bundle), 3.0);
-    EXPECT_LT(duration(bundle), 5.0);
+    EXPECT_GT(bundle.meta.duration, 3.0);
+    EXPECT_LT(bundle.meta.duration, 5.0);
     std::cout << "frames " << session.frameCount() << ", dropped " << session.droppedFrameCount()
-              << " in " << duration(bundle) << " s\n";
-    expectMaster(bundle.screenMovieURL(), width, height, session.frameCount(), duration(bundle));
+              << " in " << bundle.meta.duration << " s\n";
+    expectMaster(bundle.screenMovieURL(), width, height, session.frameCount(),
+                 bundle.meta.duration);
 
     // The picture is of the target: the pattern's square sits where the window is recorded.
     {
@@ -316,16 +322,16 @@ TEST_P(X11Recording, ClicksKeysScrollsAndDragsLandWhereTheyHappened) {
     const std::vector<InputEvent>& events = bundle.events;
     ASSERT_FALSE(events.empty());
     EXPECT_GE(events.front().t, 0);
-    EXPECT_LE(events.back().t, duration(bundle) + 0.25);
+    EXPECT_LE(events.back().t, bundle.meta.duration + 0.25);
     for (std::size_t i = 1; i < events.size(); ++i)
         ASSERT_GE(events[i].t, events[i - 1].t) << "event " << i;
 
     // The pointer at 120 a second, every whole second of the take.
     std::map<int, int> movesPerSecond;
     for (const InputEvent& e : events)
-        if (e.kind == EventKind::move && e.t < std::floor(duration(bundle)))
+        if (e.kind == EventKind::move && e.t < std::floor(bundle.meta.duration))
             ++movesPerSecond[int(e.t)];
-    for (int s = 0; s < int(std::floor(duration(bundle))); ++s) {
+    for (int s = 0; s < int(std::floor(bundle.meta.duration)); ++s) {
         EXPECT_GE(movesPerSecond[s], 100) << "second " << s;
         EXPECT_LE(movesPerSecond[s], 130) << "second " << s;
     }
