@@ -19,6 +19,8 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "AccessibilityBusClaim.h"
@@ -137,6 +139,18 @@ std::optional<TestApp> startApp(TestDesktop& desktop, platform::DisplayServer& s
     return app;
 }
 
+// A window's client area as xwininfo sees it, independently of the code under test.
+std::optional<PixelRect> clientArea(std::uint32_t window) {
+    const auto info = mirvo::testing::runCommand("xwininfo -id " + std::to_string(window));
+    if (!info) return std::nullopt;
+    const auto field = [&](const std::string& name) {
+        const auto at = info->find(name);
+        return at == std::string::npos ? -1 : std::stoi(info->substr(at + name.size()));
+    };
+    return PixelRect{field("Absolute upper-left X:"), field("Absolute upper-left Y:"),
+                     field("Width:"), field("Height:")};
+}
+
 std::vector<InputEvent> withoutMoves(const std::vector<InputEvent>& events) {
     std::vector<InputEvent> out;
     for (const InputEvent& e : events)
@@ -156,32 +170,39 @@ std::string describe(const std::vector<InputEvent>& events) {
 }
 
 // What "screen.mov" must be: ProRes 422 LT of the recorded size, from time 0, every frame decoding.
-void expectMaster(const fs::path& movie, std::int64_t width, std::int64_t height,
-                  std::int64_t frameCount, double length) {
+// Gives its first and last pictures.
+std::pair<QImage, QImage> expectMaster(const fs::path& movie, std::int64_t width,
+                                       std::int64_t height, std::int64_t frameCount,
+                                       double length) {
     if (!mirvo::testing::haveMediaTools()) {
         ADD_FAILURE() << "ffprobe is not installed";
-        return;
+    } else {
+        const auto probed = mirvo::testing::probe(movie);
+        const auto video = mirvo::testing::streamOf(probed, "video");
+        EXPECT_FALSE(video.is_null());
+        if (!video.is_null()) {
+            EXPECT_EQ(video.at("codec_name"), "prores");
+            EXPECT_EQ(video.at("codec_tag_string"), "apcs");
+            EXPECT_EQ(video.at("profile"), "LT");
+            EXPECT_EQ(video.at("width"), width);
+            EXPECT_EQ(video.at("height"), height);
+            EXPECT_EQ(std::stod(video.at("start_time").get<std::string>()), 0.0);
+        }
     }
-    const auto probed = mirvo::testing::probe(movie);
-    const auto video = mirvo::testing::streamOf(probed, "video");
-    ASSERT_FALSE(video.is_null());
-    EXPECT_EQ(video.at("codec_name"), "prores");
-    EXPECT_EQ(video.at("codec_tag_string"), "apcs");
-    EXPECT_EQ(video.at("profile"), "LT");
-    EXPECT_EQ(video.at("width"), width);
-    EXPECT_EQ(video.at("height"), height);
-    EXPECT_EQ(std::stod(video.at("start_time").get<std::string>()), 0.0);
 
     platform::VideoDecoder decoder(movie);
+    std::pair<QImage, QImage> ends;
     std::int64_t frames = 0;
     double last = -1;
     while (auto frame = decoder.next()) {
         EXPECT_GT(frame->time, last);
         last = frame->time;
-        ++frames;
+        if (frames++ == 0) ends.first = frame->image;
+        ends.second = frame->image;
     }
     EXPECT_EQ(frames, frameCount);
     EXPECT_NEAR(last, length, 1e-3);
+    return ends;
 }
 
 // The topmost row of the test application's red square in a recorded picture, or -1.
@@ -288,10 +309,26 @@ TEST_P(X11Recording, ClicksKeysScrollsAndDragsLandWhereTheyHappened) {
     step(xdotoolAt(rightClick) + " click 3");  // the pattern has no menu to open
     step(xdotoolAt(p1) + " mousedown 1 sleep 0.1" + xdotoolAt({p1.x + 100, p1.y + 40}) +
          " sleep 0.1" + xdotoolAt(p2) + " sleep 0.1 mouseup 1");
+    // The window moves: a window recording follows it, so its button stays where it was.
+    step("windowmove " + std::to_string(app->window) + " 340 230");
+    std::optional<PixelRect> moved;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            moved = clientArea(app->window);
+            return moved && moved->x != app->client.x;
+        },
+        3s));
+    const PixelRect movedButton = {moved->x + button.x - app->client.x,
+                                   moved->y + button.y - app->client.y, button.width,
+                                   button.height};
+    const Vec2 b2 = centre(movedButton);
+    const Vec2 followed =
+        GetParam().target == Target::window ? Vec2{double(moved->x), double(moved->y)} : origin;
+    step(xdotoolAt(b2) + " click 1");
     step(xdotoolAt(onPanel) + " click 1");  // on the excluded window
     step("key ctrl+alt+r");                 // the stop key
     std::this_thread::sleep_until(
-        Clock::now() + std::chrono::duration<double>(started + 3.5 - platform::hostTimeSeconds()));
+        Clock::now() + std::chrono::duration<double>(started + 4 - platform::hostTimeSeconds()));
     session.stop();
     EXPECT_FALSE(session.inputListenerLost());
 
@@ -303,20 +340,18 @@ TEST_P(X11Recording, ClicksKeysScrollsAndDragsLandWhereTheyHappened) {
     EXPECT_LT(bundle.meta.duration, 5.0);
     std::cout << "frames " << session.frameCount() << ", dropped " << session.droppedFrameCount()
               << " in " << bundle.meta.duration << " s\n";
-    expectMaster(bundle.screenMovieURL(), width, height, session.frameCount(),
-                 bundle.meta.duration);
+    const auto [first, last] = expectMaster(bundle.screenMovieURL(), width, height,
+                                            session.frameCount(), bundle.meta.duration);
 
-    // The picture is of the target: the pattern's square sits where the window is recorded.
-    {
-        platform::VideoDecoder decoder(bundle.screenMovieURL());
-        const auto first = decoder.next();
-        ASSERT_TRUE(first);
-        const int squareTop = pattern.y + (pattern.height - 40) / 2 - int(origin.y);
-        EXPECT_NEAR(redSquareTop(first->image), squareTop, 1);
-        EXPECT_NEAR(firstDarkColumn(first->image, app->client.x + 3 - int(origin.x),
-                                    pattern.y + 5 - int(origin.y)),
-                    pattern.x - origin.x, 1);
-    }
+    // The pictures are of the target: the pattern's square and first stripe sit where the window
+    // was recorded, at the start and (a window recording following it) after it moved.
+    ASSERT_FALSE(first.isNull());
+    const int squareTop = pattern.y + (pattern.height - 40) / 2;
+    EXPECT_NEAR(redSquareTop(first), squareTop - origin.y, 1);
+    EXPECT_NEAR(
+        firstDarkColumn(first, app->client.x + 3 - int(origin.x), pattern.y + 5 - int(origin.y)),
+        pattern.x - origin.x, 1);
+    EXPECT_NEAR(redSquareTop(last), squareTop + moved->y - app->client.y - followed.y, 1);
 
     // Times on the first frame's clock, in order, within the take.
     const std::vector<InputEvent>& events = bundle.events;
@@ -341,25 +376,28 @@ TEST_P(X11Recording, ClicksKeysScrollsAndDragsLandWhereTheyHappened) {
 
     struct Expected {
         EventKind kind;
-        Vec2 at;  // root-window pixels
+        Vec2 at;  // in recorded pixels
         std::optional<std::int64_t> button = std::nullopt;
         std::optional<std::string> key = std::nullopt;
         std::optional<Vec2> scroll = std::nullopt;
     };
+    const auto rec = [&](Vec2 root, Vec2 from) { return Vec2{root.x - from.x, root.y - from.y}; };
     const Expected expected[] = {
-        {EventKind::click, b, 0},
-        {EventKind::mouseUp, b, 0},
-        {EventKind::click, f, 0},
-        {EventKind::mouseUp, f, 0},
-        {EventKind::keyDown, f, std::nullopt, "Ctrl+C"},
-        {EventKind::keyDown, f, std::nullopt, "A"},
-        {EventKind::keyDown, f, std::nullopt, "h"},
-        {EventKind::keyDown, f, std::nullopt, "i"},
-        {EventKind::scroll, t, std::nullopt, std::nullopt, Vec2{0, 1}},
-        {EventKind::scroll, t, std::nullopt, std::nullopt, Vec2{0, -1}},
-        {EventKind::click, rightClick, 1},
-        {EventKind::click, p1, 0},
-        {EventKind::mouseUp, p2, 0},
+        {EventKind::click, rec(b, origin), 0},
+        {EventKind::mouseUp, rec(b, origin), 0},
+        {EventKind::click, rec(f, origin), 0},
+        {EventKind::mouseUp, rec(f, origin), 0},
+        {EventKind::keyDown, rec(f, origin), std::nullopt, "Ctrl+C"},
+        {EventKind::keyDown, rec(f, origin), std::nullopt, "A"},
+        {EventKind::keyDown, rec(f, origin), std::nullopt, "h"},
+        {EventKind::keyDown, rec(f, origin), std::nullopt, "i"},
+        {EventKind::scroll, rec(t, origin), std::nullopt, std::nullopt, Vec2{0, 1}},
+        {EventKind::scroll, rec(t, origin), std::nullopt, std::nullopt, Vec2{0, -1}},
+        {EventKind::click, rec(rightClick, origin), 1},
+        {EventKind::click, rec(p1, origin), 0},
+        {EventKind::mouseUp, rec(p2, origin), 0},
+        {EventKind::click, rec(b2, followed), 0},
+        {EventKind::mouseUp, rec(b2, followed), 0},
     };
     const std::vector<InputEvent> actions = withoutMoves(events);
     ASSERT_EQ(actions.size(), std::size(expected))
@@ -370,22 +408,27 @@ TEST_P(X11Recording, ClicksKeysScrollsAndDragsLandWhereTheyHappened) {
         const InputEvent& got = actions[i];
         const Expected& want = expected[i];
         EXPECT_EQ(got.kind, want.kind);
-        EXPECT_NEAR(got.pos.x, want.at.x - origin.x, kSlack);
-        EXPECT_NEAR(got.pos.y, want.at.y - origin.y, kSlack);
+        EXPECT_NEAR(got.pos.x, want.at.x, kSlack);
+        EXPECT_NEAR(got.pos.y, want.at.y, kSlack);
         EXPECT_EQ(got.button, want.button);
         EXPECT_EQ(got.key, want.key);
         EXPECT_EQ(got.scroll, want.scroll);
     }
 
-    // The accessible element under the clicks, in recorded pixels.
-    ASSERT_TRUE(actions[0].ax);
-    EXPECT_EQ(actions[0].ax->role, "AXPushButton");
-    EXPECT_EQ(actions[0].ax->title, "Press me");
-    const Rect& frame = actions[0].ax->frame;
-    EXPECT_NEAR(frame.x, button.x - origin.x, 3);
-    EXPECT_NEAR(frame.y, button.y - origin.y, 3);
-    EXPECT_NEAR(frame.w, button.width, 3);
-    EXPECT_NEAR(frame.h, button.height, 3);
+    // The accessible element under the button's clicks, in recorded pixels, before and after the
+    // window moved.
+    for (const auto& [index, root, from] :
+         {std::tuple{0, button, origin}, std::tuple{13, movedButton, followed}}) {
+        SCOPED_TRACE(::testing::Message() << "action " << index);
+        ASSERT_TRUE(actions[index].ax);
+        EXPECT_EQ(actions[index].ax->role, "AXPushButton");
+        EXPECT_EQ(actions[index].ax->title, "Press me");
+        const Rect& frame = actions[index].ax->frame;
+        EXPECT_NEAR(frame.x, root.x - from.x, 3);
+        EXPECT_NEAR(frame.y, root.y - from.y, 3);
+        EXPECT_NEAR(frame.w, root.width, 3);
+        EXPECT_NEAR(frame.h, root.height, 3);
+    }
     ASSERT_TRUE(actions[2].ax);
     EXPECT_EQ(actions[2].ax->role, "AXTextField");
     EXPECT_EQ(actions[2].ax->title, "Search field");
