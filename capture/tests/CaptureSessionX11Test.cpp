@@ -15,6 +15,7 @@
 #include <fstream>
 #include <iomanip>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -440,6 +441,55 @@ INSTANTIATE_TEST_SUITE_P(Targets, X11Recording,
                                            TargetCase{Target::area, "Area"},
                                            TargetCase{Target::window, "Window"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The user closes the recorded window: the stream says so, and the take stopped afterwards keeps
+// everything up to then.
+TEST(X11RecordingWindow, AWindowClosedMidTakeEndsTheStreamAndTheTakeKeepsWhatCameBefore) {
+    TestDesktop desktop({.accessibility = true});
+    if (!desktop.ok()) GTEST_SKIP() << desktop.whyNot();
+    const fs::path dir = freshFolder("closing");
+    const auto server = platform::connectX11DisplayServer();
+    std::string why;
+    const auto app = startApp(desktop, *server, 300, 200, kAppWidth, kAppHeight, why);
+    if (!app) GTEST_SKIP() << why;
+
+    CaptureSession session(dir / "take.mirvo", x11CaptureDevices());
+    session.target = CaptureTarget::window(app->window);
+    std::mutex mutex;
+    std::optional<std::string> reason;
+    session.onStreamStopped = [&](std::exception_ptr error) {
+        std::lock_guard lock(mutex);
+        try {
+            std::rethrow_exception(error);
+        } catch (const std::exception& e) {
+            reason = e.what();
+        }
+    };
+    ::testing::internal::CaptureStderr();
+    session.start();
+    const double started = platform::hostTimeSeconds();
+    std::this_thread::sleep_for(1s);
+    desktop.stop(app->pid);
+    const double closed = platform::hostTimeSeconds() - started;
+    const bool told = waitFor(
+        [&] {
+            std::lock_guard lock(mutex);
+            return reason.has_value();
+        },
+        5s);
+    session.stop();
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(told) << "the stream did not report the closed window";
+    EXPECT_EQ(*reason, "the window was closed");
+    EXPECT_NE(err.find("stream stopped: the window was closed\n"), std::string::npos) << err;
+
+    const SessionBundle bundle = SessionBundle::load(dir / "take.mirvo");
+    EXPECT_GT(bundle.meta.duration, 0.8);
+    EXPECT_LT(bundle.meta.duration, closed + 0.1);
+    expectMaster(bundle.screenMovieURL(), kAppWidth, kAppHeight, session.frameCount(),
+                 bundle.meta.duration);
+    fs::remove_all(dir);
+}
 
 // The situations in which a start fails on a real server: each leaves no folder and nothing
 // running.
