@@ -151,7 +151,8 @@ std::optional<char32_t> character(std::uint32_t k) {
 
 std::optional<std::string> functionKey(std::uint32_t k) {
     if (k < XK_F1 || k > XK_F35) return std::nullopt;
-    return "F" + std::to_string(k - XK_F1 + 1);
+    // Not "F" + std::string: GCC 12 at -O3 warns falsely about that form.
+    return std::string("F").append(std::to_string(k - XK_F1 + 1));
 }
 
 // The key as a shortcut names it: the names of KeyCombo where it has the key, else the key's own.

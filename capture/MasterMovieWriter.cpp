@@ -1,6 +1,7 @@
 #include "MasterMovieWriter.h"
 
 #include <cmath>
+#include <cstring>
 #include <system_error>
 
 #include "platform/media/VideoEncoder.h"
@@ -98,8 +99,22 @@ bool MasterMovieWriter::append(const std::uint8_t* pixels, int width, int height
                                double hostTime) {
     if (!admit(hostTime)) return false;
     // Only this thread adds to the queue, so the room found above is still there after the copy,
-    // which is made outside the lock.
-    QImage copy = QImage(pixels, width, height, bytesPerLine, QImage::Format_RGB32).copy();
+    // which is made outside the lock. The copy goes into a picture the encoder has finished with:
+    // a fresh 8 MB allocation a frame would cost more in page faults than the copy itself.
+    QImage copy;
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_spare.empty()) {
+            copy = std::move(m_spare.back());
+            m_spare.pop_back();
+        }
+    }
+    if (copy.width() != width || copy.height() != height)
+        copy = QImage(width, height, QImage::Format_RGB32);
+    const int rowBytes = width * 4;
+    for (int y = 0; y < height; ++y)
+        std::memcpy(copy.scanLine(y), pixels + static_cast<std::ptrdiff_t>(y) * bytesPerLine,
+                    rowBytes);
     push(std::move(copy), hostTime);
     return true;
 }
@@ -120,6 +135,11 @@ void MasterMovieWriter::run() {
         } catch (...) {
             std::lock_guard lock(m_mutex);
             m_error = std::current_exception();
+        }
+        // A picture nobody else holds any more takes the next grab's copy.
+        if (item.picture.isDetached()) {
+            std::lock_guard lock(m_mutex);
+            if (m_spare.size() < kQueueDepth) m_spare.push_back(std::move(item.picture));
         }
     }
 }

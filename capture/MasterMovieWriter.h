@@ -19,6 +19,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <vector>
 
 namespace mirvo::capture {
 
@@ -82,9 +83,10 @@ class MasterMovieWriter {
         QImage picture;
         double hostTime;
     };
-    std::deque<Item> m_queue;    // guarded by m_mutex
-    bool m_closing = false;      // guarded by m_mutex
-    std::exception_ptr m_error;  // guarded by m_mutex; the sink's first failure
+    std::deque<Item> m_queue;     // guarded by m_mutex
+    std::vector<QImage> m_spare;  // guarded by m_mutex; written pictures to copy grabs into
+    bool m_closing = false;       // guarded by m_mutex
+    std::exception_ptr m_error;   // guarded by m_mutex; the sink's first failure
     std::atomic<bool> m_hasEpoch{false};
     std::atomic<double> m_epoch{0};
     std::atomic<double> m_lastPTS{0};

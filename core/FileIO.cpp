@@ -164,7 +164,9 @@ ScratchFile ScratchFile::createFresh(const std::filesystem::path& wanted) {
         std::filesystem::path candidate = wanted;
         if (n > 1) {
             candidate = stem;
-            candidate += "-" + std::to_string(n) + extension;
+            // Appended piece by piece: GCC 12 at -O3 warns falsely about "-" + std::string.
+            candidate += "-";
+            candidate += std::to_string(n) + extension;
         }
         // The mode a plain write gives a new file under the umask.
         const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
