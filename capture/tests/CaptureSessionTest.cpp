@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "InputFixtures.h"
 #include "capture/KeyLabel.h"
 #include "core/Error.h"
 #include "core/FileIO.h"
@@ -31,6 +32,10 @@ using platform::PixelRect;
 using platform::RawInputEvent;
 using platform::WindowInfo;
 using Type = RawInputEvent::Type;
+using mirvo::testing::button;
+using mirvo::testing::key;
+using mirvo::testing::threadCount;
+using mirvo::testing::withoutMoves;
 
 // A screen stream driven by the test: frames come when the test hands them over, on the test's
 // thread. The script outlives the stream the session owns.
@@ -161,39 +166,6 @@ class ScriptedSink final : public MasterSink {
   private:
     std::shared_ptr<SinkScript> m_script;
 };
-
-int threadCount() {
-    int n = 0;
-    for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/task")) ++n;
-    return n;
-}
-
-RawInputEvent button(Type type, std::uint32_t b, double x, double y) {
-    RawInputEvent e;
-    e.type = type;
-    e.button = b;
-    e.x = x;
-    e.y = y;
-    return e;
-}
-
-RawInputEvent key(std::uint32_t keycode, std::uint32_t keysym, std::uint32_t shifted,
-                  std::uint32_t state = 0) {
-    RawInputEvent e;
-    e.type = Type::keyPress;
-    e.keycode = keycode;
-    e.keysym = keysym;
-    e.shiftedKeysym = shifted;
-    e.state = state;
-    return e;
-}
-
-std::vector<InputEvent> withoutMoves(const std::vector<InputEvent>& events) {
-    std::vector<InputEvent> out;
-    for (const InputEvent& e : events)
-        if (e.kind != EventKind::move) out.push_back(e);
-    return out;
-}
 
 constexpr std::uint32_t kMain = 7, kSide = 9;
 
@@ -546,13 +518,13 @@ TEST_F(CaptureSessionTest, DestroyingARecordingSessionStopsItFirst) {
 
 TEST_F(CaptureSessionTest, ALostListenerWarnsAndTheRecordingGoesOn) {
     auto session = makeSession();
-    testing::internal::CaptureStderr();
+    ::testing::internal::CaptureStderr();
     const SessionBundle loaded = record(*session, [&] {
         input->deliver(button(Type::buttonPress, 1, 1, 1));
         input->lose("the X server closed the connection");
         input->deliver(button(Type::buttonPress, 1, 2, 2));  // nothing listens any more
     });
-    const std::string err = testing::internal::GetCapturedStderr();
+    const std::string err = ::testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("warning: input listener stopped: the X server closed the connection\n"),
               std::string::npos);
     EXPECT_TRUE(session->inputListenerLost());
@@ -569,11 +541,11 @@ TEST_F(CaptureSessionTest, AStreamThatEndsOnItsOwnIsReportedWithItsReason) {
             reported = e.what();
         }
     };
-    testing::internal::CaptureStderr();
+    ::testing::internal::CaptureStderr();
     session->start();
     stream->deliver(platform::hostTimeSeconds());
     stream->end("the window was closed");
-    const std::string err = testing::internal::GetCapturedStderr();
+    const std::string err = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(err, "stream stopped: the window was closed\n");
     EXPECT_EQ(reported, "the window was closed");
     // The frames recorded stay good.

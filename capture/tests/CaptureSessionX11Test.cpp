@@ -26,6 +26,7 @@
 
 #include "AccessibilityBusClaim.h"
 #include "AccessibleTestAppLayout.h"
+#include "InputFixtures.h"
 #include "capture/X11CaptureDevices.h"
 #include "core/Error.h"
 #include "core/FileIO.h"
@@ -46,6 +47,8 @@ namespace {
 namespace fs = std::filesystem;
 namespace layout = mirvo::testing::accessible_test_app;
 using mirvo::testing::TestDesktop;
+using mirvo::testing::threadCount;
+using mirvo::testing::withoutMoves;
 using platform::PixelRect;
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
@@ -62,12 +65,6 @@ bool waitFor(Condition condition, std::chrono::milliseconds limit) {
         std::this_thread::sleep_for(20ms);
     }
     return true;
-}
-
-int threadCount() {
-    int n = 0;
-    for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/task")) ++n;
-    return n;
 }
 
 fs::path freshFolder(const std::string& name) {
@@ -150,13 +147,6 @@ std::optional<PixelRect> clientArea(std::uint32_t window) {
     };
     return PixelRect{field("Absolute upper-left X:"), field("Absolute upper-left Y:"),
                      field("Width:"), field("Height:")};
-}
-
-std::vector<InputEvent> withoutMoves(const std::vector<InputEvent>& events) {
-    std::vector<InputEvent> out;
-    for (const InputEvent& e : events)
-        if (e.kind != EventKind::move) out.push_back(e);
-    return out;
 }
 
 std::string describe(const std::vector<InputEvent>& events) {

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "InputFixtures.h"
 #include "capture/KeyLabel.h"
 #include "core/FileIO.h"
 #include "core/Jsonl.h"
@@ -24,36 +25,11 @@ using namespace mirvo;
 using platform::FakeInputListener;
 using platform::RawInputEvent;
 using Type = RawInputEvent::Type;
+using mirvo::testing::button;
+using mirvo::testing::key;
+using mirvo::testing::readEvents;
+using mirvo::testing::withoutMoves;
 using namespace std::chrono_literals;
-
-RawInputEvent button(Type type, std::uint32_t b, double x, double y) {
-    RawInputEvent e;
-    e.type = type;
-    e.button = b;
-    e.x = x;
-    e.y = y;
-    return e;
-}
-
-RawInputEvent key(std::uint32_t keycode, std::uint32_t keysym, std::uint32_t state = 0) {
-    RawInputEvent e;
-    e.type = Type::keyPress;
-    e.keycode = keycode;
-    e.keysym = keysym;
-    e.state = state;
-    return e;
-}
-
-std::vector<InputEvent> withoutMoves(const std::vector<InputEvent>& events) {
-    std::vector<InputEvent> out;
-    for (const InputEvent& e : events)
-        if (e.kind != EventKind::move) out.push_back(e);
-    return out;
-}
-
-std::vector<InputEvent> readEvents(const std::filesystem::path& file) {
-    return JSONL::decode<InputEvent>(readFile(file));
-}
 
 class EventLoggerTest : public ::testing::Test {
   protected:
@@ -91,8 +67,8 @@ TEST_F(EventLoggerTest, LogsWhatThePointerAndKeysDoInOrderSinceStart) {
     feed->deliver(button(Type::buttonPress, 3, 30, 40));
     feed->deliver(button(Type::buttonRelease, 3, 30, 40));  // only primary releases
     feed->deliver(button(Type::buttonPress, 2, 30, 40));    // middle: not logged
-    feed->deliver(key(50, XK_Shift_L, 0));                  // modifiers alone: not logged
-    feed->deliver(key(54, XK_c, KeyLabel::kShiftMask | KeyLabel::kControlMask));
+    feed->deliver(key(50, XK_Shift_L));                     // modifiers alone: not logged
+    feed->deliver(key(54, XK_c, 0, KeyLabel::kShiftMask | KeyLabel::kControlMask));
     for (std::uint32_t wheel : {4u, 5u, 6u, 7u}) {
         feed->deliver(button(Type::buttonPress, wheel, 5, 6));
         feed->deliver(button(Type::buttonRelease, wheel, 5, 6));
@@ -156,17 +132,18 @@ TEST_F(EventLoggerTest, LeavesOutTheStopKeyAndWhatLandsOnExcludedWindows) {
     ASSERT_TRUE(logger->start());
     const std::uint32_t ctrlAlt = KeyLabel::kControlMask | KeyLabel::kMod1Mask;
     feed->deliver(key(37, XK_Control_L));
-    feed->deliver(key(64, XK_Alt_L, KeyLabel::kControlMask));
-    feed->deliver(key(27, XK_r, ctrlAlt));                                              // dropped
-    feed->deliver(key(27, XK_r, ctrlAlt | KeyLabel::kLockMask | KeyLabel::kMod2Mask));  // dropped
-    feed->deliver(key(27, XK_r, KeyLabel::kControlMask));                               // kept
-    feed->deliver(key(27, XK_r, 0));                                                    // kept
-    feed->deliver(button(Type::buttonPress, 1, 120, 110));                              // dropped
-    feed->deliver(button(Type::buttonRelease, 1, 100, 100));                            // dropped
-    feed->deliver(button(Type::buttonPress, 4, 149, 119));                              // dropped
-    feed->deliver(button(Type::buttonPress, 1, 150, 110));                              // kept
-    feed->deliver(button(Type::buttonPress, 3, 99, 110));                               // kept
-    feed->deliver(button(Type::buttonRelease, 1, 120, 120));                            // kept
+    feed->deliver(key(64, XK_Alt_L, 0, KeyLabel::kControlMask));
+    feed->deliver(key(27, XK_r, 0, ctrlAlt));  // dropped
+    feed->deliver(
+        key(27, XK_r, 0, ctrlAlt | KeyLabel::kLockMask | KeyLabel::kMod2Mask));  // dropped
+    feed->deliver(key(27, XK_r, 0, KeyLabel::kControlMask));                     // kept
+    feed->deliver(key(27, XK_r));                                                // kept
+    feed->deliver(button(Type::buttonPress, 1, 120, 110));                       // dropped
+    feed->deliver(button(Type::buttonRelease, 1, 100, 100));                     // dropped
+    feed->deliver(button(Type::buttonPress, 4, 149, 119));                       // dropped
+    feed->deliver(button(Type::buttonPress, 1, 150, 110));                       // kept
+    feed->deliver(button(Type::buttonPress, 3, 99, 110));                        // kept
+    feed->deliver(button(Type::buttonRelease, 1, 120, 120));                     // kept
     feed->setPointer({120, 110});
     // The pointer's path goes on over the excluded window.
     for (auto deadline = std::chrono::steady_clock::now() + 3s;
@@ -261,9 +238,9 @@ TEST_F(EventLoggerTest, ALostListenerIsReportedAndTheTakeKeepsWhatCameBefore) {
     ASSERT_TRUE(logger->start());
     feed->deliver(button(Type::buttonPress, 1, 5, 5));
     EXPECT_FALSE(logger->listenerLost());
-    testing::internal::CaptureStderr();
+    ::testing::internal::CaptureStderr();
     feed->lose("connection to the X server broke");
-    const std::string err = testing::internal::GetCapturedStderr();
+    const std::string err = ::testing::internal::GetCapturedStderr();
     feed->deliver(button(Type::buttonPress, 1, 6, 6));
     logger->stop();
 

@@ -1,0 +1,55 @@
+#pragma once
+// What the capture tests build raw input from and read recorded events with.
+#include <cstdint>
+#include <filesystem>
+#include <vector>
+
+#include "core/FileIO.h"
+#include "core/InputEvent.h"
+#include "core/Jsonl.h"
+#include "platform/InputListener.h"
+
+namespace mirvo::testing {
+
+inline platform::RawInputEvent button(platform::RawInputEvent::Type type, std::uint32_t b, double x,
+                                      double y) {
+    platform::RawInputEvent e;
+    e.type = type;
+    e.button = b;
+    e.x = x;
+    e.y = y;
+    return e;
+}
+
+inline platform::RawInputEvent key(std::uint32_t keycode, std::uint32_t keysym,
+                                   std::uint32_t shifted = 0, std::uint32_t state = 0) {
+    platform::RawInputEvent e;
+    e.type = platform::RawInputEvent::Type::keyPress;
+    e.keycode = keycode;
+    e.keysym = keysym;
+    e.shiftedKeysym = shifted;
+    e.state = state;
+    return e;
+}
+
+inline std::vector<InputEvent> withoutMoves(const std::vector<InputEvent>& events) {
+    std::vector<InputEvent> out;
+    for (const InputEvent& e : events)
+        if (e.kind != EventKind::move) out.push_back(e);
+    return out;
+}
+
+inline std::vector<InputEvent> readEvents(const std::filesystem::path& file) {
+    return JSONL::decode<InputEvent>(readFile(file));
+}
+
+// The threads this process runs now: what a stopped recorder must have given back.
+inline int threadCount() {
+    int n = 0;
+    for ([[maybe_unused]] const auto& entry :
+         std::filesystem::directory_iterator("/proc/self/task"))
+        ++n;
+    return n;
+}
+
+}  // namespace mirvo::testing
