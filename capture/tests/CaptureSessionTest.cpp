@@ -275,12 +275,7 @@ TEST_F(CaptureSessionTest, RecordsADisplayIntoABundleOnTheFirstFramesClock) {
     EXPECT_EQ(session->frameCount() + session->droppedFrameCount(), 2);
     EXPECT_GT(fs::file_size(loaded.screenMovieURL()), 0u);
 
-    auto at = [](EventKind kind, double x, double y) {
-        InputEvent e;
-        e.kind = kind;
-        e.pos = {x, y};
-        return e;
-    };
+    const auto at = mirvo::testing::eventAt;
     std::vector<InputEvent> expected = {
         at(EventKind::click, 6, 5),   at(EventKind::mouseUp, 7, 6), at(EventKind::click, 16, 10),
         at(EventKind::keyDown, 6, 5), at(EventKind::keyDown, 6, 5), at(EventKind::scroll, 26, 20)};

@@ -78,12 +78,7 @@ TEST_F(EventLoggerTest, LogsWhatThePointerAndKeysDoInOrderSinceStart) {
     const double elapsed = platform::hostTimeSeconds() - before;
 
     const auto events = logger->events();
-    auto at = [](EventKind kind, double x, double y) {
-        InputEvent e;
-        e.kind = kind;
-        e.pos = {x, y};
-        return e;
-    };
+    const auto at = mirvo::testing::eventAt;
     std::vector<InputEvent> expected = {
         at(EventKind::click, 10, 20), at(EventKind::mouseUp, 11, 21), at(EventKind::click, 30, 40),
         at(EventKind::keyDown, 0, 0), at(EventKind::scroll, 5, 6),    at(EventKind::scroll, 5, 6),

@@ -32,6 +32,15 @@ inline platform::RawInputEvent key(std::uint32_t keycode, std::uint32_t keysym,
     return e;
 }
 
+// An event of `kind` at a position, every other field absent: what a table of expected events
+// starts from.
+inline InputEvent eventAt(EventKind kind, double x, double y) {
+    InputEvent e;
+    e.kind = kind;
+    e.pos = {x, y};
+    return e;
+}
+
 inline std::vector<InputEvent> withoutMoves(const std::vector<InputEvent>& events) {
     std::vector<InputEvent> out;
     for (const InputEvent& e : events)
