@@ -29,7 +29,7 @@ void Ticker::run() {
         lock.lock();
         next += m_period;
         const auto now = std::chrono::steady_clock::now();
-        if (next < now) next = now + m_period;
+        if (next + kCatchUp < now) next = now + m_period;
     }
 }
 

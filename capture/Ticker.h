@@ -1,7 +1,8 @@
 #pragma once
 // Calls a function at a steady rate on a thread of its own: the pointer poll and the flushing of
-// files as a take goes. After a stall it carries on from now instead of catching up with a burst
-// of calls.
+// files as a take goes. Calls that a busy machine delays by up to kCatchUp are made up at once, so
+// that the rate holds (120 pointer samples a second stay 120); after a longer stall it carries on
+// from now instead of catching up with a burst of calls.
 //
 // The first call comes one period after construction. stop() (or destruction) waits for a running
 // call; no call follows. stop() must not be called from inside the function.
@@ -19,6 +20,8 @@ class Ticker {
     ~Ticker();
     Ticker(const Ticker&) = delete;
     Ticker& operator=(const Ticker&) = delete;
+
+    static constexpr std::chrono::milliseconds kCatchUp{100};
 
     // Idempotent.
     void stop();

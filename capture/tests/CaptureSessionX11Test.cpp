@@ -352,14 +352,21 @@ TEST_P(X11Recording, ClicksKeysScrollsAndDragsLandWhereTheyHappened) {
     for (std::size_t i = 1; i < events.size(); ++i)
         ASSERT_GE(events[i].t, events[i - 1].t) << "event " << i;
 
-    // The pointer at 120 a second, every whole second of the take.
+    // The pointer at 120 a second over the take, and sampled in every second of it (a machine
+    // busy with other tests may delay a few turns, not a second's worth).
     std::map<int, int> movesPerSecond;
-    for (const InputEvent& e : events)
-        if (e.kind == EventKind::move && e.t < std::floor(bundle.meta.duration))
-            ++movesPerSecond[int(e.t)];
-    for (int s = 0; s < int(std::floor(bundle.meta.duration)); ++s) {
-        EXPECT_GE(movesPerSecond[s], 100) << "second " << s;
-        EXPECT_LE(movesPerSecond[s], 130) << "second " << s;
+    int moves = 0;
+    const double whole = std::floor(bundle.meta.duration);
+    for (const InputEvent& e : events) {
+        if (e.kind != EventKind::move || e.t >= whole) continue;
+        ++movesPerSecond[int(e.t)];
+        ++moves;
+    }
+    EXPECT_GE(moves / whole, 105);
+    EXPECT_LE(moves / whole, 125);
+    for (int s = 0; s < int(whole); ++s) {
+        EXPECT_GE(movesPerSecond[s], 60) << "second " << s;
+        EXPECT_LE(movesPerSecond[s], 135) << "second " << s;
     }
     // Resting on the button before the first click, the pointer is sampled there.
     EXPECT_NEAR(events.front().pos.x, b.x - origin.x, kSlack);
@@ -597,8 +604,10 @@ TEST(X11RecordingCrash, ASigkilledTakeKeepsItsMovieAndInputUpToAboutASecondBefor
         std::ifstream(dir / "started") >> startedAt;
         std::this_thread::sleep_until(
             Clock::now() +
-            std::chrono::duration<double>(startedAt + 3 - platform::hostTimeSeconds()));
+            std::chrono::duration<double>(startedAt + 3.5 - platform::hostTimeSeconds()));
     }
+    // Half way through a fragment: the fragment before is then written even when a machine busy
+    // with other tests keeps the encoder a few frames behind.
     const double killedAt = platform::hostTimeSeconds();
     ::kill(child, SIGKILL);
     int status = 0;

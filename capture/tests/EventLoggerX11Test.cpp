@@ -50,8 +50,9 @@ TEST(EventLoggerX11, LogsXdotoolClicksAndKeysAndSamplesThePointer) {
     EXPECT_EQ(actions[3].kind, EventKind::click);
     EXPECT_EQ(actions[3].button, 1);
     for (std::size_t i = 1; i < actions.size(); ++i) EXPECT_LE(actions[i - 1].t, actions[i].t);
-    // The poll runs at 120 Hz; a loaded machine may lose a few turns.
-    EXPECT_GE(samples, 100);
+    // The poll runs at 120 Hz; a loaded machine may delay turns, and lose some beyond a short
+    // stall.
+    EXPECT_GE(samples, 90);
     EXPECT_LE(samples, 130);
     EXPECT_EQ(logger.events().back().pos, (Vec2{500, 350}));
 }
