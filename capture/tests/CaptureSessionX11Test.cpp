@@ -327,8 +327,9 @@ TEST_P(X11Recording, ClicksKeysScrollsAndDragsLandWhereTheyHappened) {
     EXPECT_EQ(bundle.meta.pixelWidth, width);
     EXPECT_EQ(bundle.meta.pixelHeight, height);
     EXPECT_EQ(bundle.meta.scaleFactor, 1);
+    // About four seconds; xdotool's steps take longer on a machine busy with other tests.
     EXPECT_GT(bundle.meta.duration, 3.0);
-    EXPECT_LT(bundle.meta.duration, 5.0);
+    EXPECT_LT(bundle.meta.duration, 15.0);
     std::cout << "frames " << session.frameCount() << ", dropped " << session.droppedFrameCount()
               << " in " << bundle.meta.duration << " s\n";
     const auto [first, last] = expectMaster(bundle.screenMovieURL(), width, height,

@@ -112,8 +112,12 @@ const Case kCases[] = {
      "type Hello",
      {keyPress(XK_Shift_L), keyPress(XK_h, kShift, 0, XK_H), keyPress(XK_e, 0, kShift),
       keyPress(XK_l, 0, kShift), keyPress(XK_l, 0, kShift), keyPress(XK_o, 0, kShift)}},
-    // Not on the keyboard: xdotool maps it onto a spare key for the moment it types it.
-    {"CharacterOffTheKeyboard", "key a type é", {keyPress(XK_a), keyPress(XK_eacute)}},
+    // A key mapped while the listener runs is read with its new keysym. (Not xdotool's own
+    // momentary mapping of a character off the keyboard: that is undone again before a listener
+    // can ask what the key meant.)
+    {"KeyMappedMeanwhile",
+     "key a && xmodmap -e 'keycode 250 = eacute' && xdotool key eacute",
+     {keyPress(XK_a), keyPress(XK_eacute)}},
     {"WheelUp", "click 4", {press(4, 0), release(4, 0)}},
     {"WheelDown", "click 5", {press(5, 0), release(5, 0)}},
     {"WheelLeft", "click 6", {press(6, 0), release(6, 0)}},

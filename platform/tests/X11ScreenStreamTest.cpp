@@ -152,7 +152,7 @@ TEST(X11ScreenStream, PicturesShowTheSourceAtTheRequestedSize) {
     }
 }
 
-TEST(X11ScreenStream, ChangingScreenGivesPicturesAtTheFrameRateWithRisingTimes) {
+TEST(X11ScreenStream, ChangingScreenGivesPicturesNeverFasterThanAskedWithRisingTimes) {
     TestDesktop desktop;
     if (!desktop.ok()) GTEST_SKIP() << desktop.whyNot();
     TestWindow window({.x = 300, .y = 200, .width = 400, .height = 300});
@@ -163,14 +163,20 @@ TEST(X11ScreenStream, ChangingScreenGivesPicturesAtTheFrameRateWithRisingTimes) 
     auto stream = makeX11ScreenStream();
     stream->start({.source = {0, 0, 1920, 1080}, .width = 1920, .height = 1080, .fps = 30},
                   got.frames(), got.stops());
-    std::this_thread::sleep_for(1s);
+    // Twenty pictures of a changing screen, however long a machine busy with other tests takes
+    // to animate and grab them (the rate itself is a matter for the bench).
+    const auto began = std::chrono::steady_clock::now();
+    for (const auto end = began + 20s;
+         got.times().size() < 20 && std::chrono::steady_clock::now() < end;)
+        std::this_thread::sleep_for(10ms);
+    const double elapsed =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
     stream->stop();
 
-    // At most the rate asked for; at least some (a machine busy with other tests delays the
-    // animation as well as the grabs, so the exact rate is a matter for the bench).
+    // Never more than the rate asked for, and no bursts.
     const auto times = got.times();
-    EXPECT_GE(times.size(), 8u);
-    EXPECT_LE(times.size(), 32u);
+    EXPECT_GE(times.size(), 20u);
+    EXPECT_LE(static_cast<double>(times.size()), 30 * elapsed + 2);
     for (std::size_t i = 1; i < times.size(); ++i)
         EXPECT_GT(times[i] - times[i - 1], 0.5 / 30) << "picture " << i << " came in a burst";
 }
