@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 namespace mirvo::testing {
@@ -14,18 +15,26 @@ TEST(TestDesktop, GivesAPrivateServerWithBusesAndTakesItAllAway) {
     const char* before = std::getenv("DISPLAY");
     const std::string displayBefore = before ? before : "";
     std::string display;
+    std::filesystem::path folder;
     {
         // A size no other server here has: the clients must reach this server, not another one.
         TestDesktop desktop({.width = 1234, .height = 567, .accessibility = true});
         if (!desktop.ok()) GTEST_SKIP() << desktop.whyNot();
         display = desktop.display();
+        folder = desktop.folder();
         EXPECT_EQ(std::getenv("DISPLAY"), display);
         EXPECT_EQ(desktop.run("xdpyinfo | grep -q '1234x567 pixels'"), 0);
         EXPECT_EQ(desktop.run("xprop -root AT_SPI_BUS | grep -q unix:"), 0);
     }
     const char* after = std::getenv("DISPLAY");
     EXPECT_EQ(after ? after : "", displayBefore);
-    EXPECT_NE(std::system(("xdpyinfo -display " + display + " >/dev/null 2>&1").c_str()), 0);
+    // The server is gone (another test's server may take the number at once: it is not ours when
+    // it is of another size), and so is the scratch folder.
+    EXPECT_NE(
+        std::system(
+            ("xdpyinfo -display " + display + " 2>/dev/null | grep -q '1234x567 pixels'").c_str()),
+        0);
+    EXPECT_FALSE(std::filesystem::exists(folder));
 }
 
 }  // namespace
