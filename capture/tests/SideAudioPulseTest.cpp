@@ -130,11 +130,12 @@ TEST(SideAudioPulse, SystemAudioIsStampedWhenTheToneBegan) {
         playTones(desktop, "pactl load-module module-sine sink=sysout frequency=1000 >/dev/null");
     std::this_thread::sleep_for(1500ms);
     const std::optional<double> first = writer.stop();
+    const double end = platform::hostTimeSeconds();
     ASSERT_TRUE(first);
     const platform::DecodedAudio audio = platform::decodeAudioFile(file);
     EXPECT_EQ(audio.sampleRate, 48000);
     EXPECT_EQ(audio.channels, 2);
-    EXPECT_NEAR(double(audio.frameCount()) / audio.sampleRate, 2.0, 0.1);
+    EXPECT_NEAR(double(audio.frameCount()) / audio.sampleRate, end - *first, 0.1);
     const std::optional<double> onset = onsetSeconds(audio);
     ASSERT_TRUE(onset) << "the tone was never heard";
     EXPECT_GE(*first + *onset, tone.before - kTolerance);
@@ -188,7 +189,9 @@ TEST(SideAudioPulse, ATakeUnderXvfbKeepsNarrationAndSystemAudioOnTheFirstFramesC
                   "pactl load-module module-sine sink=sysout frequency=1000 >/dev/null && "
                   "pactl load-module module-sine sink=micsink frequency=440 >/dev/null");
     std::this_thread::sleep_for(1400ms);
+    const double stopCalled = platform::hostTimeSeconds();
     session.stop();
+    const double stopped = platform::hostTimeSeconds();
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
     ASSERT_GT(firstFrame.load(), 0);
 
@@ -206,14 +209,40 @@ TEST(SideAudioPulse, ATakeUnderXvfbKeepsNarrationAndSystemAudioOnTheFirstFramesC
         const platform::DecodedAudio audio = platform::decodeAudioFile(bundle / t.file);
         EXPECT_EQ(audio.sampleRate, t.rate);
         EXPECT_EQ(audio.channels, t.channels);
-        // Both run from about the start to the stop, some 2 s.
+        // Both run from about the first frame to the stop.
         EXPECT_NEAR(t.offset, 0, 0.3);
-        EXPECT_NEAR(double(audio.frameCount()) / audio.sampleRate, 2.0, 0.3);
+        const double trackEnd =
+            firstFrame + t.offset + double(audio.frameCount()) / audio.sampleRate;
+        EXPECT_GE(trackEnd, stopCalled - 0.1);
+        EXPECT_LE(trackEnd, stopped + 0.05);
         const std::optional<double> onset = onsetSeconds(audio);
         ASSERT_TRUE(onset) << "the tone was never heard";
         EXPECT_GE(t.offset + *onset, toneFrom - kTolerance);
         EXPECT_LE(t.offset + *onset, toneTo + kTolerance);
     }
+}
+
+TEST(SideAudioPulse, ATakeWithoutAMicrophoneWarnsOnceAndKeepsTheSystemAudio) {
+    TestDesktop desktop({.width = 640, .height = 480, .pulseAudio = true, .microphone = false});
+    if (!desktop.ok()) GTEST_SKIP() << desktop.whyNot();
+    Scratch scratch;
+    const fs::path bundle = scratch.dir / "take.mirvo";
+    CaptureDevices devices = x11CaptureDevices();
+    devices.accessibility.reset();
+    CaptureSession session(bundle, std::move(devices));
+    session.recordNarration = session.recordSystemAudio = true;
+    ::testing::internal::CaptureStderr();
+    session.start();
+    std::this_thread::sleep_for(500ms);
+    session.stop();
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "warning: microphone unavailable: no microphone input\n");
+    const SessionBundle loaded = SessionBundle::load(bundle);
+    EXPECT_FALSE(loaded.meta.narrationOffset);
+    EXPECT_FALSE(fs::exists(bundle / "narration.wav"));
+    // The output played silence, which is still sound heard.
+    EXPECT_TRUE(loaded.meta.systemAudioOffset);
+    EXPECT_TRUE(fs::exists(bundle / "system.wav"));
 }
 
 }  // namespace

@@ -99,10 +99,8 @@ TEST(PulseAudioSource, SystemAudioIsStereo48kHzAndATonesOnsetIsStampedWhenItPlay
     source->stop();
     const std::optional<double> onset = rec.onset(0.05f);
     ASSERT_TRUE(onset);
-    std::printf("onset %.4f s after the command began, which took %.4f s\n", *onset - before,
-                after - before);
-    EXPECT_GE(*onset, before - 0.02);
-    EXPECT_LE(*onset, after + 0.02);
+    EXPECT_GE(*onset, before - 0.02) << "the command took " << after - before << " s";
+    EXPECT_LE(*onset, after + 0.02) << "the command took " << after - before << " s";
 }
 
 TEST(PulseAudioSource, NothingToRecordFromIsNoAudioSource) {
