@@ -14,6 +14,7 @@
 #include "core/Error.h"
 #include "core/SessionBundle.h"
 #include "platform/HostClock.h"
+#include "platform/pulse/PulseAudioSource.h"
 
 namespace mirvo::capture {
 
@@ -72,6 +73,8 @@ std::uint32_t displayIDUnderCursor(platform::DisplayServer& server) {
 CaptureSession::CaptureSession(std::filesystem::path bundleURL, CaptureDevices devices)
     : m_bundleURL(std::move(bundleURL)), m_devices(std::move(devices)) {
     if (!m_devices.masterSink) m_devices.masterSink = makeMasterMovieSink;
+    if (!m_devices.microphoneSource) m_devices.microphoneSource = platform::makePulseAudioSource;
+    if (!m_devices.systemAudioSource) m_devices.systemAudioSource = platform::makePulseAudioSource;
 }
 
 CaptureSession::~CaptureSession() {
@@ -204,15 +207,33 @@ void CaptureSession::startSteps() {
     if (!sink) throw Error(21);
     m_writer = std::make_unique<MasterMovieWriter>(std::move(sink));
 
-    // 10–11. The screen stream. (The system-audio writer for "system.wav" is made here, before the
-    // stream, when recordSystemAudio is on.)
+    // 10–11. The system audio, then the screen stream. The screen stream carries no sound here:
+    // the system audio has a source of its own, which can fail alone.
+    if (recordSystemAudio) {
+        auto writer = std::make_unique<SystemAudioWriter>(m_bundleURL / "system.wav");
+        try {
+            writer->start(m_devices.systemAudioSource());
+            m_systemAudio = std::move(writer);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "warning: system audio unavailable: %s\n", e.what());
+        }
+    }
     m_streaming = true;
     m_devices.screen->start(
         config, [this](const platform::ScreenFrame& frame) { onFrame(frame); },
         [this](const std::string& reason) { onStreamEnded(reason); });
 
-    // 12. The microphone recorder for "narration.wav" starts here when recordNarration is on
-    // (a failure only warns). 13. The camera recorder for "webcam.mov" when recordWebcam is on.
+    // 12. The microphone; a failure only warns. 13. The camera recorder for "webcam.mov" starts
+    // here when recordWebcam is on.
+    if (recordNarration) {
+        auto mic = std::make_unique<MicRecorder>(m_devices.microphoneSource());
+        try {
+            mic->start(m_bundleURL / "narration.wav", microphoneID);
+            m_mic = std::move(mic);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "warning: microphone unavailable: %s\n", e.what());
+        }
+    }
 
     // 14. The pointer poll.
     m_poll = std::make_unique<Ticker>(kPollPeriod, [this] { pollTick(); });
@@ -271,8 +292,20 @@ void CaptureSession::stop() {
     std::stable_sort(events.begin(), events.end(),
                      [](const InputEvent& a, const InputEvent& b) { return a.t < b.t; });
 
-    // 7–9. The microphone, camera and system-audio recorders stop here; each gives its file's
-    // offset (its first buffer's time − epoch), or its file is deleted when it recorded nothing.
+    // 7–9. Each side file's offset is its first sample's time − epoch; a file that recorded
+    // nothing is deleted. The camera recorder stops between the two.
+    const auto sideOffset = [&](std::optional<double> start,
+                                const char* file) -> std::optional<double> {
+        if (start) return *start - *epoch;
+        std::error_code ignored;
+        std::filesystem::remove(m_bundleURL / file, ignored);
+        return std::nullopt;
+    };
+    std::optional<double> narrationOffset, systemAudioOffset;
+    if (m_mic) narrationOffset = sideOffset(m_mic->stop(), "narration.wav");
+    m_mic.reset();
+    if (m_systemAudio) systemAudioOffset = sideOffset(m_systemAudio->stop(), "system.wav");
+    m_systemAudio.reset();
 
     // 10–11.
     SessionBundle bundle;
@@ -283,6 +316,8 @@ void CaptureSession::stop() {
     bundle.meta.scaleFactor = 1;
     bundle.meta.nominalFPS = 60;
     bundle.meta.duration = std::max(0.0, m_writer->lastPTS() - *epoch);
+    bundle.meta.narrationOffset = narrationOffset;
+    bundle.meta.systemAudioOffset = systemAudioOffset;
     bundle.events = std::move(events);
     bundle.writeMetadata();
 }
@@ -300,6 +335,11 @@ void CaptureSession::stopEverything() noexcept {
         m_droppedFrameCount = m_writer->droppedFrameCount();
     }
     m_writer.reset();  // an unfinished movie stays as far as it was written
+    // A stop that failed still closes the side files, so that no device stays open.
+    if (m_mic) m_mic->stop();
+    m_mic.reset();
+    if (m_systemAudio) m_systemAudio->stop();
+    m_systemAudio.reset();
     m_journal.reset();
     m_poll.reset();
     m_ax.reset();

@@ -26,10 +26,13 @@
 #include <vector>
 
 #include "MasterMovieWriter.h"
+#include "MicRecorder.h"
+#include "SystemAudioWriter.h"
 #include "core/Geometry.h"
 #include "core/InputEvent.h"
 #include "core/KeyCombo.h"
 #include "platform/Accessibility.h"
+#include "platform/AudioSource.h"
 #include "platform/DisplayServer.h"
 #include "platform/InputListener.h"
 #include "platform/ScreenStream.h"
@@ -84,6 +87,10 @@ struct CaptureDevices {
     // Makes the master movie's sink for (file, width, height); empty: makeMasterMovieSink. A null
     // result means it cannot start and has no error of its own to say why.
     std::function<std::unique_ptr<MasterSink>(const std::filesystem::path&, int, int)> masterSink;
+    // Make the audio sources of the microphone and of the system audio; empty: the PulseAudio
+    // server's.
+    std::function<std::unique_ptr<platform::AudioSource>()> microphoneSource;
+    std::function<std::unique_ptr<platform::AudioSource>()> systemAudioSource;
 };
 
 class CaptureSession {
@@ -196,6 +203,8 @@ class CaptureSession {
     std::unique_ptr<MasterMovieWriter> m_writer;
     bool m_streaming = false;
     std::unique_ptr<Ticker> m_poll;
+    std::unique_ptr<SystemAudioWriter> m_systemAudio;
+    std::unique_ptr<MicRecorder> m_mic;
 };
 
 }  // namespace mirvo::capture

@@ -19,8 +19,10 @@
 #include "core/Jsonl.h"
 #include "core/SessionBundle.h"
 #include "platform/FakeAccessibility.h"
+#include "platform/FakeAudioSource.h"
 #include "platform/FakeInputListener.h"
 #include "platform/HostClock.h"
+#include "platform/media/DecodedAudio.h"
 
 namespace mirvo::capture {
 namespace {
@@ -195,6 +197,12 @@ class CaptureSessionTest : public ::testing::Test {
         auto ax = std::make_unique<platform::FakeAccessibility>();
         accessibility = ax.get();
         devices.accessibility = std::move(ax);
+        devices.microphoneSource = [this] {
+            return std::make_unique<platform::FakeAudioSource>(mic);
+        };
+        devices.systemAudioSource = [this] {
+            return std::make_unique<platform::FakeAudioSource>(systemAudio);
+        };
         if (!realMovie)
             devices.masterSink = [this](const fs::path& file, int w,
                                         int h) -> std::unique_ptr<MasterSink> {
@@ -218,6 +226,10 @@ class CaptureSessionTest : public ::testing::Test {
     std::shared_ptr<StreamScript> stream = std::make_shared<StreamScript>();
     std::shared_ptr<SinkScript> sink = std::make_shared<SinkScript>();
     std::shared_ptr<platform::FakeInputListener::Feed> input;
+    std::shared_ptr<platform::FakeAudioSource::Feed> mic =
+        std::make_shared<platform::FakeAudioSource::Feed>();
+    std::shared_ptr<platform::FakeAudioSource::Feed> systemAudio =
+        std::make_shared<platform::FakeAudioSource::Feed>();
     decltype(CaptureDevices::masterSink) sinkFactory;      // set: replaces the scripted sink
     platform::FakeAccessibility* accessibility = nullptr;  // owned by the session
 
@@ -462,8 +474,11 @@ TEST_F(CaptureSessionTest, FailedStopsStopEverythingAndWriteNoMetadata) {
         sink->onFinish = c.finish;
         const int threadsBefore = threadCount();
         auto session = makeSession();
+        session->recordNarration = session->recordSystemAudio = true;
         session->start();
         input->deliver(button(Type::buttonPress, 1, 1, 1));
+        mic->deliver(4800, 0.25f, platform::hostTimeSeconds());
+        systemAudio->deliver(480, 0.5f, platform::hostTimeSeconds());
         if (c.frame) stream->deliver(platform::hostTimeSeconds());
         try {
             session->stop();
@@ -484,6 +499,11 @@ TEST_F(CaptureSessionTest, FailedStopsStopEverythingAndWriteNoMetadata) {
         if (c.code == 23) {
             EXPECT_FALSE(fs::exists(bundle() / "events.jsonl"));
         }
+        // The side recorders are stopped and their files complete.
+        EXPECT_FALSE(mic->running());
+        EXPECT_FALSE(systemAudio->running());
+        EXPECT_EQ(platform::decodeAudioFile(bundle() / "narration.wav").frameCount(), 4800u);
+        EXPECT_EQ(platform::decodeAudioFile(bundle() / "system.wav").frameCount(), 480u);
     }
 }
 
@@ -546,6 +566,107 @@ TEST_F(CaptureSessionTest, AStreamThatEndsOnItsOwnIsReportedWithItsReason) {
     // The frames recorded stay good.
     session->stop();
     EXPECT_NO_THROW(SessionBundle::load(bundle()));
+}
+
+TEST_F(CaptureSessionTest, SideAudioKeepsItsFormatAndItsOffsetFromTheFirstFrame) {
+    mic->setFormat(44100, 1);
+    systemAudio->setFormat(48000, 2);
+    auto session = makeSession();
+    session->recordNarration = session->recordSystemAudio = true;
+    session->microphoneID = "alsa_input.usb-Mic";
+    session->start();
+    EXPECT_EQ(mic->started()->kind, platform::AudioCapture::Kind::input);
+    EXPECT_EQ(mic->started()->source, "alsa_input.usb-Mic");
+    EXPECT_EQ(systemAudio->started()->kind, platform::AudioCapture::Kind::outputMonitor);
+    const double epoch = platform::hostTimeSeconds();
+    // Heard 0.2 s before the first frame: a negative offset, not clamped.
+    mic->deliver(4410, 0.25f, epoch - 0.2);
+    mic->deliver(4410, -0.25f, epoch - 0.1);
+    stream->deliver(epoch);
+    systemAudio->deliver(960, 0.5f, epoch + 0.125);
+    stream->deliver(epoch + 0.5);
+    session->stop();
+    EXPECT_FALSE(mic->running());
+    EXPECT_FALSE(systemAudio->running());
+
+    const SessionBundle loaded = SessionBundle::load(bundle());
+    ASSERT_TRUE(loaded.meta.narrationOffset && loaded.meta.systemAudioOffset);
+    EXPECT_NEAR(*loaded.meta.narrationOffset, -0.2, 1e-9);
+    EXPECT_NEAR(*loaded.meta.systemAudioOffset, 0.125, 1e-9);
+    const platform::DecodedAudio narration = platform::decodeAudioFile(bundle() / "narration.wav");
+    EXPECT_EQ(narration.sampleRate, 44100);
+    EXPECT_EQ(narration.channels, 1);
+    ASSERT_EQ(narration.frameCount(), 8820u);
+    EXPECT_EQ(narration.samples.front(), 0.25f);
+    EXPECT_EQ(narration.samples.back(), -0.25f);
+    const platform::DecodedAudio system = platform::decodeAudioFile(bundle() / "system.wav");
+    EXPECT_EQ(system.sampleRate, 48000);
+    EXPECT_EQ(system.channels, 2);
+    EXPECT_EQ(system.frameCount(), 960u);
+}
+
+// A side track that cannot start or hears nothing leaves no file and no offset; the rest of the
+// take is written as usual.
+TEST_F(CaptureSessionTest, SideAudioThatFailsOrHearsNothingLeavesNoFile) {
+    struct Case {
+        const char* name;
+        std::function<void(CaptureSessionTest&)> setUp;
+        std::function<void(CaptureSessionTest&, double epoch)> during;
+        bool narration, system;
+        const char* warning;
+    };
+    const auto both = [](CaptureSessionTest& t, double epoch) {
+        t.mic->deliver(480, 0.1f, epoch);
+        t.systemAudio->deliver(480, 0.1f, epoch);
+    };
+    const Case cases[] = {
+        {"no microphone", [](auto& t) { t.mic->setStartError("no audio input", true); }, both,
+         false, true, "warning: microphone unavailable: no microphone input\n"},
+        {"microphone refused",
+         [](auto& t) {
+             t.mic->setStartError("audio: cannot record from mic: Access denied", false);
+         },
+         both, false, true,
+         "warning: microphone unavailable: audio: cannot record from mic: Access denied\n"},
+        {"no audio output", [](auto& t) { t.systemAudio->setStartError("no audio output", true); },
+         both, true, false, "warning: system audio unavailable: no audio output\n"},
+        {"microphone silent", [](auto&) {},
+         [](auto& t, double epoch) { t.systemAudio->deliver(480, 0.1f, epoch); }, false, true, ""},
+        {"system audio silent", [](auto&) {},
+         [](auto& t, double epoch) { t.mic->deliver(480, 0.1f, epoch); }, true, false, ""},
+        {"microphone lost mid-take", [](auto&) {},
+         [&](auto& t, double epoch) {
+             both(t, epoch);
+             t.mic->end();
+             t.mic->deliver(480, 0.1f, epoch + 0.01);
+         },
+         true, true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(bundle());
+        mic = std::make_shared<platform::FakeAudioSource::Feed>();
+        systemAudio = std::make_shared<platform::FakeAudioSource::Feed>();
+        c.setUp(*this);
+        auto session = makeSession();
+        session->recordNarration = session->recordSystemAudio = true;
+        ::testing::internal::CaptureStderr();
+        session->start();
+        const double epoch = platform::hostTimeSeconds();
+        stream->deliver(epoch);
+        c.during(*this, epoch);
+        stream->deliver(epoch + 0.1);
+        session->stop();
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.warning);
+        const SessionBundle loaded = SessionBundle::load(bundle());
+        EXPECT_EQ(loaded.meta.narrationOffset.has_value(), c.narration);
+        EXPECT_EQ(fs::exists(bundle() / "narration.wav"), c.narration);
+        EXPECT_EQ(loaded.meta.systemAudioOffset.has_value(), c.system);
+        EXPECT_EQ(fs::exists(bundle() / "system.wav"), c.system);
+        if (c.narration) {
+            EXPECT_EQ(platform::decodeAudioFile(bundle() / "narration.wav").frameCount(), 480u);
+        }
+    }
 }
 
 TEST_F(CaptureSessionTest, EventsFileGrowsDuringTheTakeFromTheFirstFrameOn) {

@@ -64,6 +64,10 @@ TestDesktop::TestDesktop(Options options) {
     setEnv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
     // Without a bus address GLib would autolaunch a bus that outlives the test.
     setEnv("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (m_dir / "bus").string());
+    if (options.pulseAudio) {
+        setEnv("PULSE_SERVER", "unix:" + (m_dir / "pulse" / "native").string());
+        setEnv("PULSE_COOKIE", (m_dir / "pulse-cookie").string());
+    }
 
     const auto displayFile = m_dir / "display";
     const int fd = ::open(displayFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -109,6 +113,46 @@ TestDesktop::TestDesktop(Options options) {
                      "the accessibility bus (is the at-spi2-core package installed?)"))
             return;
     }
+    if (options.pulseAudio) startPulseAudio(options.microphone);
+}
+
+void TestDesktop::startPulseAudio(bool microphone) {
+    std::vector<std::string> server = {"pulseaudio",
+                                       "--daemonize=no",
+                                       "--system=false",
+                                       "--exit-idle-time=-1",
+                                       "-n",
+                                       "--use-pid-file=no",
+                                       "--log-target=stderr",
+                                       "--load=module-native-protocol-unix auth-anonymous=1",
+                                       "--load=module-null-sink sink_name=sysout rate=48000 "
+                                       "sink_properties=device.description=SystemOut"};
+    if (microphone) {
+        server.insert(server.end(),
+                      {"--load=module-null-sink sink_name=micsink rate=44100 channels=1 "
+                       "sink_properties=device.description=MicFeed",
+                       "--load=module-remap-source master=micsink.monitor source_name=mic "
+                       "source_properties=device.description=FakeMic",
+                       "--load=module-sine sink=micsink frequency=440"});
+    }
+    m_pids.push_back(spawnProcess(server, m_dir / "pulseaudio.log"));
+    if (!waitFor("pactl info", "PulseAudio (are pulseaudio and pulseaudio-utils installed?)"))
+        return;
+    run("pactl set-default-sink sysout");
+    if (microphone) run("pactl set-default-source mic");
+    // A null sink without a low-latency reader renders in 2 s blocks, so that a new recording
+    // would get its first samples late: readers at 20 ms keep both sinks ticking, and one short
+    // read of each warms them up.
+    std::vector<std::string> monitors = {"sysout.monitor"};
+    if (microphone) monitors.push_back("micsink.monitor");
+    for (const std::string& monitor : monitors)
+        m_pids.push_back(
+            spawnProcess({"parec", "-d", monitor, "--latency-msec=20", "--raw", "/dev/null"},
+                         m_dir / "keeper.log"));
+    for (const std::string& monitor : monitors)
+        run("parec -d " + monitor +
+            " --latency-msec=20 --raw 2>/dev/null | head -c 3840 "
+            ">/dev/null");
 }
 
 TestDesktop::~TestDesktop() {

@@ -1,8 +1,8 @@
 #pragma once
 // A private headless desktop for one test: its own X server (Xvfb on a free display), a window
-// manager and, when asked, a D-Bus session bus with the accessibility bus. The process's DISPLAY
-// and bus addresses point at it while it lives (each ctest test is a process of its own); every
-// process it started is stopped and its scratch folder removed when it goes.
+// manager and, when asked, a D-Bus session bus with the accessibility bus and an audio server. The
+// process's DISPLAY and bus addresses point at it while it lives (each ctest test is a process of
+// its own); every process it started is stopped and its scratch folder removed when it goes.
 //
 //   TestDesktop desktop;
 //   if (!desktop.ok()) GTEST_SKIP() << desktop.whyNot();
@@ -20,7 +20,14 @@ class TestDesktop {
     struct Options {
         int width = 1920, height = 1080;
         bool windowManager = true;
-        bool accessibility = false;           // a session bus and the accessibility bus
+        bool accessibility = false;  // a session bus and the accessibility bus
+        // A PulseAudio server: the null sink "sysout" is the default output (its monitor is the
+        // system audio, 48 kHz stereo) and "mic" the default input, a steady 440 Hz tone, 44.1 kHz
+        // mono, paced in real time.
+        // Both capture in real time from their first sample. With microphone false the server
+        // has no input but the monitors.
+        bool pulseAudio = false;
+        bool microphone = true;
         std::vector<std::string> serverArgs;  // more arguments for the X server
     };
 
@@ -46,6 +53,7 @@ class TestDesktop {
     void stopServer();
 
   private:
+    void startPulseAudio(bool microphone);
     bool waitFor(const std::string& shellCondition, const std::string& what);
 
     std::filesystem::path m_dir;

@@ -1,0 +1,42 @@
+#pragma once
+// Records the narration into a float WAV file at the microphone's own rate and channel count, and
+// tells the host time of its first captured sample. One owner; start() and stop() from one thread,
+// chunks arrive on the audio source's.
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "platform/AudioSource.h"
+#include "platform/FloatWavWriter.h"
+
+namespace mirvo::capture {
+
+class MicRecorder {
+  public:
+    explicit MicRecorder(std::unique_ptr<platform::AudioSource> source);
+    ~MicRecorder();
+    MicRecorder(const MicRecorder&) = delete;
+    MicRecorder& operator=(const MicRecorder&) = delete;
+
+    // Replaces any file at `file` and records into it from the source named `deviceID` (absent,
+    // or a source that is gone: the default input). Errors: Error(30, "no microphone input")
+    // when there is no usable input, and the file system's or the source's own errors. A failed
+    // start leaves no file behind.
+    void start(const std::filesystem::path& file, const std::optional<std::string>& deviceID);
+    // Stops the source and closes the file. Returns the host time of the first sample written,
+    // absent when nothing arrived or a write failed. Never throws; idempotent.
+    std::optional<double> stop() noexcept;
+
+  private:
+    void onChunk(const platform::AudioChunk& chunk);
+
+    std::unique_ptr<platform::AudioSource> m_source;
+    std::mutex m_lock;
+    std::unique_ptr<platform::FloatWavWriter> m_file;  // guarded
+    std::optional<double> m_startHostSeconds;          // guarded
+    bool m_failed = false;                             // guarded
+};
+
+}  // namespace mirvo::capture

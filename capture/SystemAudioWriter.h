@@ -1,0 +1,43 @@
+#pragma once
+// Writes what the system plays into a float WAV file, created from the format of the first chunk
+// that arrives, and tells that chunk's host time. It never throws while recording: a failure marks
+// it failed and shows as an absent result of stop(). One owner; chunks arrive on the audio
+// source's thread, everything else from the owner's.
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+#include "platform/AudioSource.h"
+#include "platform/FloatWavWriter.h"
+
+namespace mirvo::capture {
+
+class SystemAudioWriter {
+  public:
+    // Deletes any file at `file`; none is made until the first chunk.
+    explicit SystemAudioWriter(std::filesystem::path file);
+    ~SystemAudioWriter();
+    SystemAudioWriter(const SystemAudioWriter&) = delete;
+    SystemAudioWriter& operator=(const SystemAudioWriter&) = delete;
+
+    // Records the default output's monitor from `source`, which the writer keeps until stop.
+    // Throws the source's errors (platform::NoAudioSource without an output); the file a failed
+    // start may have begun is removed.
+    void start(std::unique_ptr<platform::AudioSource> source);
+    // Writes one chunk; the first creates the file and fixes the start time.
+    void append(const platform::AudioChunk& chunk) noexcept;
+    // Stops the source (if any) and closes the file. Returns the first chunk's host time, absent
+    // when none was written or the writer failed. Idempotent.
+    std::optional<double> stop() noexcept;
+
+  private:
+    std::filesystem::path m_url;
+    std::unique_ptr<platform::AudioSource> m_source;
+    std::mutex m_lock;
+    std::unique_ptr<platform::FloatWavWriter> m_file;  // guarded
+    std::optional<double> m_startHostSeconds;          // guarded
+    bool m_failed = false;                             // guarded
+};
+
+}  // namespace mirvo::capture

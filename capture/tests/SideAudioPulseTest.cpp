@@ -1,0 +1,249 @@
+// The side audio recorders against a PulseAudio server of the test's own, and a whole take with
+// both under Xvfb.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "capture/CaptureSession.h"
+#include "capture/MicRecorder.h"
+#include "capture/SystemAudioWriter.h"
+#include "capture/X11CaptureDevices.h"
+#include "core/Error.h"
+#include "core/SessionBundle.h"
+#include "platform/HostClock.h"
+#include "platform/media/DecodedAudio.h"
+#include "platform/pulse/PulseAudioSource.h"
+#include "platform/tests/TestDesktop.h"
+
+namespace mirvo::capture {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using mirvo::testing::TestDesktop;
+
+// A tone is "on" from the first sample this loud; the servers' silence is exact zeros.
+constexpr float kOnsetLevel = 0.05f;
+// How far a first sample's stamp may lie from when the sound was played.
+constexpr double kTolerance = 0.02;
+
+std::optional<double> onsetSeconds(const platform::DecodedAudio& audio) {
+    for (std::size_t f = 0; f < audio.frameCount(); ++f)
+        if (std::abs(audio.samples[f * audio.channels]) > kOnsetLevel)
+            return double(f) / audio.sampleRate;
+    return std::nullopt;
+}
+
+// Upward zero crossings a second in the first channel, from `fromSeconds` on.
+double frequency(const platform::DecodedAudio& audio, double fromSeconds = 0) {
+    int rising = 0;
+    const auto from = static_cast<std::size_t>(fromSeconds * audio.sampleRate);
+    for (std::size_t f = from + 1; f < audio.frameCount(); ++f)
+        rising +=
+            audio.samples[(f - 1) * audio.channels] < 0 && audio.samples[f * audio.channels] >= 0;
+    return rising / (double(audio.frameCount() - from) / audio.sampleRate);
+}
+
+// Plays tones into the server's sinks and notes when: the sound starts between before and after.
+struct ToneStart {
+    double before = 0, after = 0;
+};
+ToneStart playTones(TestDesktop& desktop, const std::string& pactlCommands) {
+    ToneStart t;
+    t.before = platform::hostTimeSeconds();
+    EXPECT_EQ(desktop.run(pactlCommands), 0) << pactlCommands;
+    t.after = platform::hostTimeSeconds();
+    return t;
+}
+
+struct Scratch {
+    fs::path dir;
+    Scratch() {
+        char tmpl[] = "/tmp/mirvo-side-pulse.XXXXXX";
+        dir = ::mkdtemp(tmpl);
+    }
+    ~Scratch() { fs::remove_all(dir); }
+};
+
+TEST(SideAudioPulse, TheMicrophoneIsRecordedInItsOwnFormatForAsLongAsItRan) {
+    TestDesktop desktop({.windowManager = false, .pulseAudio = true});
+    if (!desktop.ok()) GTEST_SKIP() << desktop.whyNot();
+    Scratch scratch;
+    const fs::path file = scratch.dir / "narration.wav";
+    MicRecorder recorder(platform::makePulseAudioSource());
+    const double begin = platform::hostTimeSeconds();
+    recorder.start(file, std::nullopt);
+    std::this_thread::sleep_for(2s);
+    const std::optional<double> first = recorder.stop();
+    const double end = platform::hostTimeSeconds();
+    ASSERT_TRUE(first);
+    EXPECT_NEAR(*first, begin, 0.1);
+    const platform::DecodedAudio audio = platform::decodeAudioFile(file);
+    EXPECT_EQ(audio.sampleRate, 44100);  // the test server's microphone: 44.1 kHz mono
+    EXPECT_EQ(audio.channels, 1);
+    EXPECT_NEAR(double(audio.frameCount()) / audio.sampleRate, end - *first, 0.1);
+    EXPECT_NEAR(frequency(audio), 440, 10);
+}
+
+TEST(SideAudioPulse, ServersWithoutAMicrophoneAreError30AndLeaveNoFile) {
+    Scratch scratch;
+    const fs::path file = scratch.dir / "narration.wav";
+    const struct {
+        const char* name;
+        bool server;
+    } cases[] = {{"only an output's monitor", true}, {"no audio server at all", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestDesktop desktop({.windowManager = false, .pulseAudio = c.server, .microphone = false});
+        if (!desktop.ok()) GTEST_SKIP() << desktop.whyNot();
+        if (!c.server)
+            ::setenv("PULSE_SERVER", ("unix:" + (desktop.folder() / "none").string()).c_str(), 1);
+        std::ofstream(file) << "an older take";
+        MicRecorder recorder(platform::makePulseAudioSource());
+        try {
+            recorder.start(file, "mic");
+            ADD_FAILURE() << "started";
+        } catch (const Error& e) {
+            EXPECT_EQ(e.code(), 30);
+            EXPECT_STREQ(e.what(), "no microphone input");
+        }
+        EXPECT_FALSE(fs::exists(file));
+        if (!c.server) ::unsetenv("PULSE_SERVER");
+    }
+}
+
+TEST(SideAudioPulse, SystemAudioIsStampedWhenTheToneBegan) {
+    TestDesktop desktop({.windowManager = false, .pulseAudio = true});
+    if (!desktop.ok()) GTEST_SKIP() << desktop.whyNot();
+    Scratch scratch;
+    const fs::path file = scratch.dir / "system.wav";
+    SystemAudioWriter writer(file);
+    writer.start(platform::makePulseAudioSource());
+    std::this_thread::sleep_for(500ms);
+    const ToneStart tone =
+        playTones(desktop, "pactl load-module module-sine sink=sysout frequency=1000 >/dev/null");
+    std::this_thread::sleep_for(1500ms);
+    const std::optional<double> first = writer.stop();
+    const double end = platform::hostTimeSeconds();
+    ASSERT_TRUE(first);
+    const platform::DecodedAudio audio = platform::decodeAudioFile(file);
+    EXPECT_EQ(audio.sampleRate, 48000);
+    EXPECT_EQ(audio.channels, 2);
+    EXPECT_NEAR(double(audio.frameCount()) / audio.sampleRate, end - *first, 0.1);
+    const std::optional<double> onset = onsetSeconds(audio);
+    ASSERT_TRUE(onset) << "the tone was never heard";
+    EXPECT_GE(*first + *onset, tone.before - kTolerance);
+    EXPECT_LE(*first + *onset, tone.after + kTolerance);
+    EXPECT_NEAR(frequency(audio, *onset), 1000, 20);
+}
+
+// Notes the host time of the first picture the real stream delivers: the session's clock.
+class FirstFrameWitness final : public platform::ScreenStream {
+  public:
+    explicit FirstFrameWitness(std::unique_ptr<platform::ScreenStream> inner)
+        : m_inner(std::move(inner)) {}
+    void start(const platform::ScreenStreamConfig& config, FrameHandler onFrame,
+               StopHandler onStopped) override {
+        m_inner->start(
+            config,
+            [this, onFrame = std::move(onFrame)](const platform::ScreenFrame& frame) {
+                double none = 0;
+                m_first.compare_exchange_strong(none, frame.hostTime);
+                onFrame(frame);
+            },
+            std::move(onStopped));
+    }
+    void stop() override { m_inner->stop(); }
+    std::atomic<double>& first() { return m_first; }
+
+  private:
+    std::unique_ptr<platform::ScreenStream> m_inner;
+    std::atomic<double> m_first{0};
+};
+
+TEST(SideAudioPulse, ATakeUnderXvfbKeepsNarrationAndSystemAudioOnTheFirstFramesClock) {
+    TestDesktop desktop({.width = 640, .height = 480, .pulseAudio = true});
+    if (!desktop.ok()) GTEST_SKIP() << desktop.whyNot();
+    // The microphone is silent until the test plays into it.
+    ASSERT_EQ(desktop.run("pactl unload-module module-sine"), 0);
+    Scratch scratch;
+    const fs::path bundle = scratch.dir / "take.mirvo";
+    CaptureDevices devices = x11CaptureDevices();
+    devices.accessibility.reset();
+    auto witness = std::make_unique<FirstFrameWitness>(std::move(devices.screen));
+    std::atomic<double>& firstFrame = witness->first();
+    devices.screen = std::move(witness);
+    CaptureSession session(bundle, std::move(devices));
+    session.recordNarration = session.recordSystemAudio = true;
+    ::testing::internal::CaptureStderr();
+    session.start();
+    std::this_thread::sleep_for(600ms);
+    const ToneStart tone =
+        playTones(desktop,
+                  "pactl load-module module-sine sink=sysout frequency=1000 >/dev/null && "
+                  "pactl load-module module-sine sink=micsink frequency=440 >/dev/null");
+    std::this_thread::sleep_for(1400ms);
+    const double stopCalled = platform::hostTimeSeconds();
+    session.stop();
+    const double stopped = platform::hostTimeSeconds();
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    ASSERT_GT(firstFrame.load(), 0);
+
+    const SessionBundle loaded = SessionBundle::load(bundle);
+    ASSERT_TRUE(loaded.meta.narrationOffset && loaded.meta.systemAudioOffset);
+    const double toneFrom = tone.before - firstFrame, toneTo = tone.after - firstFrame;
+    const struct {
+        const char* file;
+        double offset;
+        int rate, channels;
+    } tracks[] = {{"narration.wav", *loaded.meta.narrationOffset, 44100, 1},
+                  {"system.wav", *loaded.meta.systemAudioOffset, 48000, 2}};
+    for (const auto& t : tracks) {
+        SCOPED_TRACE(t.file);
+        const platform::DecodedAudio audio = platform::decodeAudioFile(bundle / t.file);
+        EXPECT_EQ(audio.sampleRate, t.rate);
+        EXPECT_EQ(audio.channels, t.channels);
+        // Both run from about the first frame to the stop.
+        EXPECT_NEAR(t.offset, 0, 0.3);
+        const double trackEnd =
+            firstFrame + t.offset + double(audio.frameCount()) / audio.sampleRate;
+        EXPECT_GE(trackEnd, stopCalled - 0.1);
+        EXPECT_LE(trackEnd, stopped + 0.05);
+        const std::optional<double> onset = onsetSeconds(audio);
+        ASSERT_TRUE(onset) << "the tone was never heard";
+        EXPECT_GE(t.offset + *onset, toneFrom - kTolerance);
+        EXPECT_LE(t.offset + *onset, toneTo + kTolerance);
+    }
+}
+
+TEST(SideAudioPulse, ATakeWithoutAMicrophoneWarnsOnceAndKeepsTheSystemAudio) {
+    TestDesktop desktop({.width = 640, .height = 480, .pulseAudio = true, .microphone = false});
+    if (!desktop.ok()) GTEST_SKIP() << desktop.whyNot();
+    Scratch scratch;
+    const fs::path bundle = scratch.dir / "take.mirvo";
+    CaptureDevices devices = x11CaptureDevices();
+    devices.accessibility.reset();
+    CaptureSession session(bundle, std::move(devices));
+    session.recordNarration = session.recordSystemAudio = true;
+    ::testing::internal::CaptureStderr();
+    session.start();
+    std::this_thread::sleep_for(500ms);
+    session.stop();
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "warning: microphone unavailable: no microphone input\n");
+    const SessionBundle loaded = SessionBundle::load(bundle);
+    EXPECT_FALSE(loaded.meta.narrationOffset);
+    EXPECT_FALSE(fs::exists(bundle / "narration.wav"));
+    // The output played silence, which is still sound heard.
+    EXPECT_TRUE(loaded.meta.systemAudioOffset);
+    EXPECT_TRUE(fs::exists(bundle / "system.wav"));
+}
+
+}  // namespace
+}  // namespace mirvo::capture
