@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "AXSampler.h"
+#include "CameraRecorder.h"
 #include "EventJournal.h"
 #include "KeyLabel.h"
 #include "RawInput.h"
@@ -14,6 +15,7 @@
 #include "core/Error.h"
 #include "core/SessionBundle.h"
 #include "platform/HostClock.h"
+#include "platform/media/V4l2VideoSource.h"
 
 namespace mirvo::capture {
 
@@ -72,6 +74,7 @@ std::uint32_t displayIDUnderCursor(platform::DisplayServer& server) {
 CaptureSession::CaptureSession(std::filesystem::path bundleURL, CaptureDevices devices)
     : m_bundleURL(std::move(bundleURL)), m_devices(std::move(devices)) {
     if (!m_devices.masterSink) m_devices.masterSink = makeMasterMovieSink;
+    if (!m_devices.camera) m_devices.camera = platform::makeV4l2VideoSource;
 }
 
 CaptureSession::~CaptureSession() {
@@ -212,7 +215,17 @@ void CaptureSession::startSteps() {
         [this](const std::string& reason) { onStreamEnded(reason); });
 
     // 12. The microphone recorder for "narration.wav" starts here when recordNarration is on
-    // (a failure only warns). 13. The camera recorder for "webcam.mov" when recordWebcam is on.
+    // (a failure only warns).
+    // 13. The camera: a failure only warns, and the take goes on without a webcam.
+    if (recordWebcam) {
+        auto camera = std::make_unique<CameraRecorder>(m_devices.camera());
+        try {
+            camera->start(m_bundleURL / "webcam.mov", cameraID);
+            m_camera = std::move(camera);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "warning: camera unavailable: %s\n", e.what());
+        }
+    }
 
     // 14. The pointer poll.
     m_poll = std::make_unique<Ticker>(kPollPeriod, [this] { pollTick(); });
@@ -273,6 +286,16 @@ void CaptureSession::stop() {
 
     // 7–9. The microphone, camera and system-audio recorders stop here; each gives its file's
     // offset (its first buffer's time − epoch), or its file is deleted when it recorded nothing.
+    std::optional<double> webcamOffset;
+    if (m_camera) {
+        if (const std::optional<double> first = m_camera->stop()) {
+            webcamOffset = *first - *epoch;
+        } else {
+            std::error_code ignored;
+            std::filesystem::remove(m_bundleURL / "webcam.mov", ignored);
+        }
+        m_camera.reset();
+    }
 
     // 10–11.
     SessionBundle bundle;
@@ -283,6 +306,7 @@ void CaptureSession::stop() {
     bundle.meta.scaleFactor = 1;
     bundle.meta.nominalFPS = 60;
     bundle.meta.duration = std::max(0.0, m_writer->lastPTS() - *epoch);
+    bundle.meta.webcamOffset = webcamOffset;
     bundle.events = std::move(events);
     bundle.writeMetadata();
 }
@@ -295,6 +319,9 @@ void CaptureSession::stopEverything() noexcept {
     if (m_streaming) quietly([&] { m_devices.screen->stop(); });
     m_streaming = false;
     if (m_ax) m_ax->stop();
+    // A side recorder is finished on every way out, also when the stop fails before asking it.
+    if (m_camera) m_camera->stop();
+    m_camera.reset();
     if (m_writer) {
         m_frameCount = m_writer->frameCount();
         m_droppedFrameCount = m_writer->droppedFrameCount();

@@ -33,10 +33,12 @@
 #include "platform/DisplayServer.h"
 #include "platform/InputListener.h"
 #include "platform/ScreenStream.h"
+#include "platform/VideoSource.h"
 
 namespace mirvo::capture {
 
 class AXSampler;
+class CameraRecorder;
 class EventJournal;
 class Ticker;
 
@@ -84,6 +86,8 @@ struct CaptureDevices {
     // Makes the master movie's sink for (file, width, height); empty: makeMasterMovieSink. A null
     // result means it cannot start and has no error of its own to say why.
     std::function<std::unique_ptr<MasterSink>(const std::filesystem::path&, int, int)> masterSink;
+    // Makes the camera of a take with recordWebcam; empty: the V4L2 camera.
+    std::function<std::unique_ptr<platform::VideoSource>()> camera;
 };
 
 class CaptureSession {
@@ -196,6 +200,7 @@ class CaptureSession {
     std::unique_ptr<MasterMovieWriter> m_writer;
     bool m_streaming = false;
     std::unique_ptr<Ticker> m_poll;
+    std::unique_ptr<CameraRecorder> m_camera;  // while "webcam.mov" is recorded
 };
 
 }  // namespace mirvo::capture

@@ -1,6 +1,7 @@
 #include "X11CaptureDevices.h"
 
 #include "platform/atspi/AtspiAccessibility.h"
+#include "platform/media/V4l2VideoSource.h"
 #include "platform/x11/X11DisplayServer.h"
 #include "platform/x11/X11InputListener.h"
 #include "platform/x11/X11ScreenStream.h"
@@ -14,6 +15,7 @@ CaptureDevices x11CaptureDevices() {
     devices.input = platform::makeX11InputListener();
     devices.screen = platform::makeX11ScreenStream();
     devices.accessibility = platform::makeAtspiAccessibility();
+    devices.camera = platform::makeV4l2VideoSource;
     return devices;
 }
 
