@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <mutex>
@@ -107,6 +108,9 @@ class V4l2VideoSource final : public VideoSource {
             AVFormatContext* raw = avformat_alloc_context();
             if (!raw) throw MediaError(AVERROR(ENOMEM), "open camera " + quotedPath(path));
             raw->interrupt_callback = {&V4l2VideoSource::interrupted, this};
+            // A camera that stalls must not hold up stop(): reads answer EAGAIN instead of
+            // waiting for the next picture.
+            raw->flags |= AVFMT_FLAG_NONBLOCK;
             rc = avformat_open_input(&raw, path.c_str(), format, &options.p);  // frees on failure
             if (rc >= 0) {
                 m_input.reset(raw);
@@ -143,7 +147,11 @@ class V4l2VideoSource final : public VideoSource {
         Frame frame = allocFrame();
         while (m_running.load()) {
             const int rc = av_read_frame(m_input.get(), packet.get());
-            if (rc == AVERROR(EAGAIN)) continue;
+            if (rc == AVERROR(EAGAIN)) {
+                // Short enough that a picture's arrival time is at most this late.
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                continue;
+            }
             if (rc < 0) {
                 if (m_running.load()) {
                     char text[AV_ERROR_MAX_STRING_SIZE] = {};
