@@ -17,6 +17,16 @@ namespace {
 constexpr int kWebcamTimeScale = 60000;
 // A webcam picture is mostly a still face: 4 Mb/s keeps 720p clean at 30 pictures a second.
 constexpr std::int64_t kWebcamBitRate = 4'000'000;
+// The x264 preset, measured with bench/WebcamBench.cpp (a grainy 1280x720 camera picture at
+// 30/s, two cores of a machine busy with other work; content seconds per elapsed second, and
+// processor seconds per content second):
+//   veryfast   1.2-1.5x  0.9-1.1 s
+//   superfast  2.9x      0.55 s
+//   ultrafast  5.7-9.4x  0.16-0.19 s  (Constrained Baseline: no CABAC, no 8x8 transform)
+// At 4 Mb/s the three are alike on such a picture (34.2-34.6 dB, the grain costs the most). The
+// webcam is encoded while the screen's master is, so superfast, at half veryfast's processor time
+// with the High profile kept, leaves the margin; veryfast barely keeps up on two busy cores.
+constexpr const char* kWebcamPreset = "superfast";
 
 class WebcamMovieSink final : public MasterSink {
   public:
@@ -67,6 +77,7 @@ std::unique_ptr<MasterSink> makeWebcamMovieSink(const std::filesystem::path& fil
     s.fps = 30;
     s.bitRate = kWebcamBitRate;
     s.timeScale = kWebcamTimeScale;
+    s.h264Preset = kWebcamPreset;
     return std::make_unique<WebcamMovieSink>(file, s);
 }
 
