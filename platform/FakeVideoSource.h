@@ -1,10 +1,11 @@
 #pragma once
 // A camera for tests: generates pictures of a chosen size at a chosen rate on a thread of its own,
-// stamped with the host clock. Each picture is black with a white disc centred on the picture
-// (its radius a quarter of the height) and a grey bar that moves one column a picture along the
-// top row band, so that consecutive pictures differ. It can fail at start, and can stop
-// delivering after a number of pictures as an unplugged camera would. What it did is kept in a
-// Log that outlives the source.
+// stamped on the host clock as a steady camera would: the start's time plus i / fps. A test whose
+// consumer is slow (a sanitized build) can deliver them more slowly than their stamps say. Each
+// picture is black with a white disc centred on the picture (its radius a quarter of the height)
+// and a grey bar that moves one column a picture along the top row band, so that consecutive
+// pictures differ. It can fail at start, and can stop delivering after a number of pictures as an
+// unplugged camera would. What it did is kept in a Log that outlives the source.
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -27,6 +28,8 @@ class FakeVideoSource final : public VideoSource {
     struct Settings {
         int width = 1280, height = 720;
         double fps = 30;
+        // Real seconds between two deliveries, as a multiple of 1 / fps; the stamps keep fps.
+        double pace = 1;
         // Pictures delivered before the camera falls silent; negative: no end.
         int frameLimit = -1;
         StartFailure failure = StartFailure::none;
@@ -100,7 +103,8 @@ class FakeVideoSource final : public VideoSource {
     void run() {
         const std::vector<std::uint8_t> base = still(m_settings.width, m_settings.height);
         std::vector<std::uint8_t> pixels;
-        const auto period = std::chrono::duration<double>(1.0 / m_settings.fps);
+        const auto period = std::chrono::duration<double>(m_settings.pace / m_settings.fps);
+        const double start = hostTimeSeconds();
         const auto begin = std::chrono::steady_clock::now();
         for (int i = 0; m_running.load(); ++i) {
             std::this_thread::sleep_until(
@@ -110,7 +114,7 @@ class FakeVideoSource final : public VideoSource {
             if (m_settings.frameLimit >= 0 && i >= m_settings.frameLimit) continue;
             pixels = base;  // the bar is drawn on a fresh copy: the last one stays behind
             drawBar(pixels, m_settings.width, m_settings.height, i);
-            const double hostTime = hostTimeSeconds();
+            const double hostTime = start + i / m_settings.fps;
             m_onFrame(VideoFrame{pixels.data(), m_settings.width, m_settings.height,
                                  m_settings.width * 4, hostTime});
             std::lock_guard lock(m_log->mutex);

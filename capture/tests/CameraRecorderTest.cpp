@@ -18,6 +18,14 @@ namespace mirvo::capture {
 namespace {
 
 namespace fs = std::filesystem;
+
+// The encoder must keep up with the camera for a movie without drops; a sanitized build takes
+// several times longer a picture, so its camera delivers more slowly (the stamps stay at 30/s).
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr double kPace = 4;
+#else
+constexpr double kPace = 1.5;
+#endif
 using namespace std::chrono_literals;
 using mirvo::testing::haveMediaTools;
 using mirvo::testing::probe;
@@ -74,7 +82,7 @@ TEST_F(CameraRecorderTest, WritesA720pH264MovieThatStartsWithTheFirstPicture) {
     if (!haveMediaTools()) GTEST_SKIP() << "ffmpeg and ffprobe are not installed";
     std::ofstream(movie()) << "an older take";
     // 2 s at 30 pictures a second, then the camera falls silent.
-    CameraRecorder camera = recorder({1280, 720, 30, 60});
+    CameraRecorder camera = recorder({1280, 720, 30, kPace, 60});
     const double before = platform::hostTimeSeconds();
     camera.start(movie(), "/dev/v4l/by-id/usb-Test_Camera-video-index0");
     awaitPictures(60);
@@ -95,18 +103,15 @@ TEST_F(CameraRecorderTest, WritesA720pH264MovieThatStartsWithTheFirstPicture) {
     EXPECT_EQ(video.at("width"), 1280);
     EXPECT_EQ(video.at("height"), 720);
     EXPECT_EQ(std::stod(video.at("start_time").get<std::string>()), 0);
-    // Pictures that found the encoder busy are dropped; an idle machine drops none.
-    const int frames = std::stoi(video.at("nb_frames").get<std::string>());
-    EXPECT_GE(frames, 54);
-    EXPECT_LE(frames, 60);
-    // 60 pictures 1/30 s apart, the last one shown for the nominal 1/30 s.
-    EXPECT_NEAR(std::stod(video.at("duration").get<std::string>()), 2.0, 0.1);
+    EXPECT_EQ(video.at("nb_frames"), "60");
+    // 60 pictures 1/30 s apart, the last one shown for as long as the one before.
+    EXPECT_NEAR(std::stod(video.at("duration").get<std::string>()), 2.0, 0.002);
 }
 
 TEST_F(CameraRecorderTest, ACameraOfAnotherShapeIsCroppedAroundItsCentreNotStretched) {
     if (!haveMediaTools()) GTEST_SKIP() << "ffmpeg and ffprobe are not installed";
     // 4:3: scaled twice over to 1280 × 960, then 120 rows cut off at the top and at the bottom.
-    CameraRecorder camera = recorder({640, 480, 30, 5});
+    CameraRecorder camera = recorder({640, 480, 30, kPace, 5});
     camera.start(movie(), std::nullopt);
     awaitPictures(5);
     ASSERT_TRUE(camera.stop());
@@ -170,7 +175,7 @@ TEST_F(CameraRecorderTest, AFailedStartLeavesNoFile) {
 }
 
 TEST_F(CameraRecorderTest, AStopBeforeAnyPictureGivesNoStartTime) {
-    CameraRecorder camera = recorder({1280, 720, 30, 0});
+    CameraRecorder camera = recorder({1280, 720, 30, 1, 0});
     camera.start(movie(), std::nullopt);
     std::this_thread::sleep_for(100ms);
     EXPECT_FALSE(camera.stop());
