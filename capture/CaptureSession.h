@@ -123,7 +123,8 @@ class CaptureSession {
     // For other targets the caller keeps its own windows off the captured area.
     bool excludesWindowsFromPicture() const;
 
-    // Starts the listener, the stream, the master movie and the pointer poll. Errors: Error(25)
+    // Starts the listener, the stream, the master movie, the camera when recordWebcam is on (one
+    // that cannot start only writes a warning line) and the pointer poll. Errors: Error(25)
     // when the server offers no way to listen to input (nothing else has started and no folder is
     // made), Error(24) when a window target's window is gone, Error(20) without displays,
     // Error(21) when the movie's sink cannot start and says nothing, and the devices' and file
