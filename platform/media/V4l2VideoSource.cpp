@@ -16,14 +16,13 @@
 #include <vector>
 
 #include "platform/HostClock.h"
+#include "platform/media/CameraDecoder.h"
 #include "platform/media/MediaError.h"
 #include "platform/media/MediaHandles.h"
 
 extern "C" {
-#include <libavcodec/avcodec.h>
 #include <libavdevice/avdevice.h>
 #include <libavformat/avformat.h>
-#include <libavutil/pixdesc.h>
 }
 
 namespace mirvo::platform {
@@ -123,18 +122,7 @@ class V4l2VideoSource final : public VideoSource {
                                     " gives pictures in no format that can be read");
         }
         if (m_input->nb_streams < 1) throw CameraFormatError("camera " + quotedPath(path));
-        const AVCodecParameters* parameters = m_input->streams[0]->codecpar;
-        const AVCodec* codec = avcodec_find_decoder(parameters->codec_id);
-        if (!codec) {
-            throw CameraFormatError("camera " + quotedPath(path) + " gives " +
-                                    avcodec_get_name(parameters->codec_id) +
-                                    " pictures, which cannot be decoded");
-        }
-        m_decoder = allocCodecContext(codec);
-        checkStart(avcodec_parameters_to_context(m_decoder.get(), parameters),
-                   "set up the camera's decoder");
-        m_decoder->thread_count = 1;
-        checkStart(avcodec_open2(m_decoder.get(), codec, nullptr), "open the camera's decoder");
+        m_decoder = std::make_unique<CameraDecoder>(*m_input->streams[0]->codecpar);
         m_path = path;
     }
 
@@ -144,7 +132,6 @@ class V4l2VideoSource final : public VideoSource {
 
     void run() {
         Packet packet = allocPacket();
-        Frame frame = allocFrame();
         while (m_running.load()) {
             const int rc = av_read_frame(m_input.get(), packet.get());
             if (rc == AVERROR(EAGAIN)) {
@@ -162,48 +149,15 @@ class V4l2VideoSource final : public VideoSource {
                 return;
             }
             const double arrival = hostTimeSeconds();
-            const int sent = avcodec_send_packet(m_decoder.get(), packet.get());
+            m_decoder->decode(*packet, arrival, m_onFrame);
             av_packet_unref(packet.get());
-            if (sent < 0) continue;  // a damaged MJPEG picture is skipped, not the camera
-            while (avcodec_receive_frame(m_decoder.get(), frame.get()) >= 0) {
-                deliver(*frame, arrival);
-                av_frame_unref(frame.get());
-            }
         }
-    }
-
-    void deliver(const AVFrame& picture, double arrival) {
-        if (!m_scaler || picture.width != m_width || picture.height != m_height ||
-            picture.format != m_format) {
-            const auto format = static_cast<AVPixelFormat>(picture.format);
-            // MJPEG is full range whatever the stream says; "yuvj" formats say so themselves.
-            const bool fullRange = picture.color_range == AVCOL_RANGE_JPEG ||
-                                   format == AV_PIX_FMT_YUVJ420P || format == AV_PIX_FMT_YUVJ422P ||
-                                   format == AV_PIX_FMT_YUVJ444P;
-            m_scaler = makeScaler(picture.width, picture.height, picture.format, AV_PIX_FMT_BGRA,
-                                  AVCOL_SPC_BT470BG, fullRange, 1);
-            m_width = picture.width;
-            m_height = picture.height;
-            m_format = picture.format;
-            m_pixels.assign(std::size_t(m_width) * m_height * 4, 0);
-            m_target = frameOver(m_pixels.data(), m_width * 4, m_width, m_height, AV_PIX_FMT_BGRA);
-        }
-        try {
-            scaleFrame(m_scaler.get(), picture, *m_target);
-        } catch (const MediaError&) {
-            return;
-        }
-        m_onFrame(VideoFrame{m_pixels.data(), m_width, m_height, m_width * 4, arrival});
     }
 
     FrameHandler m_onFrame;
     std::string m_path;
     InputFormat m_input;
-    CodecContext m_decoder;
-    Scaler m_scaler;
-    Frame m_target;
-    std::vector<std::uint8_t> m_pixels;
-    int m_width = 0, m_height = 0, m_format = -1;
+    std::unique_ptr<CameraDecoder> m_decoder;
     std::atomic<bool> m_running{false};
     std::atomic<bool> m_stopping{false};
     std::mutex m_stopMutex;
