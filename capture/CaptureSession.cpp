@@ -218,8 +218,8 @@ void CaptureSession::startSteps() {
     // (a failure only warns).
     // 13. The camera: a failure only warns, and the take goes on without a webcam.
     if (recordWebcam) {
-        auto camera = std::make_unique<CameraRecorder>(m_devices.camera());
         try {
+            auto camera = std::make_unique<CameraRecorder>(m_devices.camera());
             camera->start(m_bundleURL / "webcam.mov", cameraID);
             m_camera = std::move(camera);
         } catch (const std::exception& e) {
