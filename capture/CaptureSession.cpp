@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "AXSampler.h"
+#include "CameraRecorder.h"
 #include "EventJournal.h"
 #include "KeyLabel.h"
 #include "RawInput.h"
@@ -14,6 +15,7 @@
 #include "core/Error.h"
 #include "core/SessionBundle.h"
 #include "platform/HostClock.h"
+#include "platform/media/V4l2VideoSource.h"
 #include "platform/pulse/PulseAudioSource.h"
 
 namespace mirvo::capture {
@@ -75,6 +77,7 @@ CaptureSession::CaptureSession(std::filesystem::path bundleURL, CaptureDevices d
     if (!m_devices.masterSink) m_devices.masterSink = makeMasterMovieSink;
     if (!m_devices.microphoneSource) m_devices.microphoneSource = platform::makePulseAudioSource;
     if (!m_devices.systemAudioSource) m_devices.systemAudioSource = platform::makePulseAudioSource;
+    if (!m_devices.camera) m_devices.camera = platform::makeV4l2VideoSource;
 }
 
 CaptureSession::~CaptureSession() {
@@ -223,15 +226,24 @@ void CaptureSession::startSteps() {
         config, [this](const platform::ScreenFrame& frame) { onFrame(frame); },
         [this](const std::string& reason) { onStreamEnded(reason); });
 
-    // 12. The microphone; a failure only warns. 13. The camera recorder for "webcam.mov" starts
-    // here when recordWebcam is on.
+    // 12. The microphone, 13. the camera: a failure (also of making the device) only warns, and
+    // the take goes on without that track.
     if (recordNarration) {
-        auto mic = std::make_unique<MicRecorder>(m_devices.microphoneSource());
         try {
+            auto mic = std::make_unique<MicRecorder>(m_devices.microphoneSource());
             mic->start(m_bundleURL / "narration.wav", microphoneID);
             m_mic = std::move(mic);
         } catch (const std::exception& e) {
             std::fprintf(stderr, "warning: microphone unavailable: %s\n", e.what());
+        }
+    }
+    if (recordWebcam) {
+        try {
+            auto camera = std::make_unique<CameraRecorder>(m_devices.camera());
+            camera->start(m_bundleURL / "webcam.mov", cameraID);
+            m_camera = std::move(camera);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "warning: camera unavailable: %s\n", e.what());
         }
     }
 
@@ -293,7 +305,7 @@ void CaptureSession::stop() {
                      [](const InputEvent& a, const InputEvent& b) { return a.t < b.t; });
 
     // 7–9. Each side file's offset is its first sample's time − epoch; a file that recorded
-    // nothing is deleted. The camera recorder stops between the two.
+    // nothing is deleted.
     const auto sideOffset = [&](std::optional<double> start,
                                 const char* file) -> std::optional<double> {
         if (start) return *start - *epoch;
@@ -301,9 +313,11 @@ void CaptureSession::stop() {
         std::filesystem::remove(m_bundleURL / file, ignored);
         return std::nullopt;
     };
-    std::optional<double> narrationOffset, systemAudioOffset;
+    std::optional<double> narrationOffset, webcamOffset, systemAudioOffset;
     if (m_mic) narrationOffset = sideOffset(m_mic->stop(), "narration.wav");
     m_mic.reset();
+    if (m_camera) webcamOffset = sideOffset(m_camera->stop(), "webcam.mov");
+    m_camera.reset();
     if (m_systemAudio) systemAudioOffset = sideOffset(m_systemAudio->stop(), "system.wav");
     m_systemAudio.reset();
 
@@ -317,6 +331,7 @@ void CaptureSession::stop() {
     bundle.meta.nominalFPS = 60;
     bundle.meta.duration = std::max(0.0, m_writer->lastPTS() - *epoch);
     bundle.meta.narrationOffset = narrationOffset;
+    bundle.meta.webcamOffset = webcamOffset;
     bundle.meta.systemAudioOffset = systemAudioOffset;
     bundle.events = std::move(events);
     bundle.writeMetadata();
@@ -335,9 +350,12 @@ void CaptureSession::stopEverything() noexcept {
         m_droppedFrameCount = m_writer->droppedFrameCount();
     }
     m_writer.reset();  // an unfinished movie stays as far as it was written
-    // A stop that failed still closes the side files, so that no device stays open.
+    // A side recorder is finished on every way out, also when the stop fails before asking it,
+    // so that no device stays open and every side file is complete.
     if (m_mic) m_mic->stop();
     m_mic.reset();
+    if (m_camera) m_camera->stop();
+    m_camera.reset();
     if (m_systemAudio) m_systemAudio->stop();
     m_systemAudio.reset();
     m_journal.reset();

@@ -36,10 +36,12 @@
 #include "platform/DisplayServer.h"
 #include "platform/InputListener.h"
 #include "platform/ScreenStream.h"
+#include "platform/VideoSource.h"
 
 namespace mirvo::capture {
 
 class AXSampler;
+class CameraRecorder;
 class EventJournal;
 class Ticker;
 
@@ -91,6 +93,8 @@ struct CaptureDevices {
     // server's.
     std::function<std::unique_ptr<platform::AudioSource>()> microphoneSource;
     std::function<std::unique_ptr<platform::AudioSource>()> systemAudioSource;
+    // Makes the camera of a take with recordWebcam; empty: the V4L2 camera.
+    std::function<std::unique_ptr<platform::VideoSource>()> camera;
 };
 
 class CaptureSession {
@@ -126,7 +130,8 @@ class CaptureSession {
     // For other targets the caller keeps its own windows off the captured area.
     bool excludesWindowsFromPicture() const;
 
-    // Starts the listener, the stream, the master movie and the pointer poll. Errors: Error(25)
+    // Starts the listener, the stream, the master movie, the camera when recordWebcam is on (one
+    // that cannot start only writes a warning line) and the pointer poll. Errors: Error(25)
     // when the server offers no way to listen to input (nothing else has started and no folder is
     // made), Error(24) when a window target's window is gone, Error(20) without displays,
     // Error(21) when the movie's sink cannot start and says nothing, and the devices' and file
@@ -205,6 +210,7 @@ class CaptureSession {
     std::unique_ptr<Ticker> m_poll;
     std::unique_ptr<SystemAudioWriter> m_systemAudio;
     std::unique_ptr<MicRecorder> m_mic;
+    std::unique_ptr<CameraRecorder> m_camera;  // while "webcam.mov" is recorded
 };
 
 }  // namespace mirvo::capture

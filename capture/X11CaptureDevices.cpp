@@ -1,6 +1,7 @@
 #include "X11CaptureDevices.h"
 
 #include "platform/atspi/AtspiAccessibility.h"
+#include "platform/media/V4l2VideoSource.h"
 #include "platform/pulse/PulseAudioSource.h"
 #include "platform/x11/X11DisplayServer.h"
 #include "platform/x11/X11InputListener.h"
@@ -17,6 +18,7 @@ CaptureDevices x11CaptureDevices() {
     devices.accessibility = platform::makeAtspiAccessibility();
     devices.microphoneSource = platform::makePulseAudioSource;
     devices.systemAudioSource = platform::makePulseAudioSource;
+    devices.camera = platform::makeV4l2VideoSource;
     return devices;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The devices of a recording in an X11 session: the window server, the input listener, the screen
 // stream and the accessibility bus of the display that DISPLAY names, the PulseAudio server's
-// microphone and system audio, with the default master movie.
+// microphone and system audio and the V4L2 camera, with the default master movie.
 #include "CaptureSession.h"
 
 namespace mirvo::capture {

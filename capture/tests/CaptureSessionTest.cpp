@@ -21,6 +21,7 @@
 #include "platform/FakeAccessibility.h"
 #include "platform/FakeAudioSource.h"
 #include "platform/FakeInputListener.h"
+#include "platform/FakeVideoSource.h"
 #include "platform/HostClock.h"
 #include "platform/media/DecodedAudio.h"
 
@@ -209,6 +210,11 @@ class CaptureSessionTest : public ::testing::Test {
                 if (sinkFactory) return sinkFactory(file, w, h);
                 return std::make_unique<ScriptedSink>(sink);
             };
+        devices.camera = [this]() -> std::unique_ptr<platform::VideoSource> {
+            auto source = std::make_unique<platform::FakeVideoSource>(camera);
+            cameraLog = source->log();
+            return source;
+        };
         return std::make_unique<CaptureSession>(bundle(), std::move(devices));
     }
 
@@ -232,6 +238,9 @@ class CaptureSessionTest : public ::testing::Test {
         std::make_shared<platform::FakeAudioSource::Feed>();
     decltype(CaptureDevices::masterSink) sinkFactory;      // set: replaces the scripted sink
     platform::FakeAccessibility* accessibility = nullptr;  // owned by the session
+    // The camera a take with recordWebcam gets: small, so that its movie is quick to write.
+    platform::FakeVideoSource::Settings camera{320, 180, 30};
+    std::shared_ptr<platform::FakeVideoSource::Log> cameraLog;  // of the last camera made
 
   private:
     fs::path m_dir;
@@ -505,6 +514,67 @@ TEST_F(CaptureSessionTest, FailedStopsStopEverythingAndWriteNoMetadata) {
         EXPECT_EQ(platform::decodeAudioFile(bundle() / "narration.wav").frameCount(), 4800u);
         EXPECT_EQ(platform::decodeAudioFile(bundle() / "system.wav").frameCount(), 480u);
     }
+}
+
+TEST_F(CaptureSessionTest, TheWebcamGetsItsOffsetOrLeavesNoFile) {
+    using Failure = platform::FakeVideoSource::StartFailure;
+    struct Case {
+        const char* name;
+        Failure failure;
+        int frameLimit;  // negative: no end
+        bool recorded;
+        const char* warning;
+    };
+    const Case cases[] = {
+        {"a camera", Failure::none, -1, true, ""},
+        {"no camera", Failure::noCamera, -1, false, "warning: camera unavailable: no camera\n"},
+        {"a camera that sends nothing", Failure::none, 0, false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(bundle());
+        camera.failure = c.failure;
+        camera.frameLimit = c.frameLimit;
+        auto session = makeSession();
+        session->recordWebcam = true;
+        session->cameraID = "/dev/video3";
+        ::testing::internal::CaptureStderr();
+        session->start();
+        const double epoch = platform::hostTimeSeconds();
+        stream->deliver(epoch);
+        std::this_thread::sleep_for(150ms);
+        stream->deliver(platform::hostTimeSeconds());
+        session->stop();
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.warning);
+
+        EXPECT_EQ(cameraLog->deviceID, "/dev/video3");
+        EXPECT_FALSE(cameraLog->running);
+        const SessionBundle loaded = SessionBundle::load(bundle());
+        EXPECT_EQ(fs::exists(bundle() / "webcam.mov"), c.recorded);
+        if (c.recorded) {
+            ASSERT_TRUE(loaded.meta.webcamOffset && cameraLog->firstHostTime);
+            EXPECT_DOUBLE_EQ(*loaded.meta.webcamOffset, *cameraLog->firstHostTime - epoch);
+        } else {
+            EXPECT_FALSE(loaded.meta.webcamOffset);
+        }
+        EXPECT_EQ(session->frameCount(), 2);
+    }
+}
+
+TEST_F(CaptureSessionTest, AFailedStopStillFinishesTheWebcam) {
+    auto session = makeSession();
+    session->recordWebcam = true;
+    session->start();
+    for (auto deadline = std::chrono::steady_clock::now() + 3s;
+         std::chrono::steady_clock::now() < deadline; std::this_thread::sleep_for(10ms)) {
+        std::lock_guard lock(cameraLog->mutex);
+        if (cameraLog->delivered >= 3) break;
+    }
+    EXPECT_THROW(session->stop(), Error);  // no screen frame: no clock for the offsets
+    EXPECT_FALSE(cameraLog->running);
+    // Left as the recorder finished it: a movie that opens, not a file cut short.
+    EXPECT_NE(readFile(bundle() / "webcam.mov").find("moov"), std::string::npos);
+    EXPECT_FALSE(fs::exists(bundle() / "meta.json"));
 }
 
 TEST_F(CaptureSessionTest, DestroyingARecordingSessionStopsItFirst) {

@@ -160,7 +160,7 @@ VideoEncoder::VideoEncoder(const std::filesystem::path& file, const VideoEncoder
         // leaves room for the keyframes and sudden changes (a window switching) of screen content.
         c.rc_max_rate = 2 * c.bit_rate;
         c.rc_buffer_size = static_cast<int>(std::min<std::int64_t>(2 * c.bit_rate, INT_MAX));
-        setOption(c, "preset", kH264Preset, s.quoted);
+        setOption(c, "preset", settings.h264Preset, s.quoted);
         setOption(c, "profile", "high", s.quoted);
     } else {
         setOption(c, "profile", "lt", s.quoted);

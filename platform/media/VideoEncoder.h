@@ -12,7 +12,8 @@
 
 namespace mirvo::platform {
 
-// The x264 preset of every H.264 movie, chosen by measurement (see VideoEncoder.cpp).
+// The x264 preset of an H.264 movie unless its settings say otherwise, chosen by measurement (see
+// VideoEncoder.cpp).
 inline constexpr const char* kH264Preset = "veryfast";
 // The fixed quantiser of every ProRes picture, chosen by measurement (see VideoEncoder.cpp).
 inline constexpr int kProResQuantiser = 8;
@@ -26,8 +27,9 @@ struct VideoEncoderSettings {
     Codec codec = Codec::h264;
     int width = 0;
     int height = 0;
-    double fps = 60;           // frame i is shown at i / fps
-    std::int64_t bitRate = 0;  // average bits per second (h264)
+    double fps = 60;                       // frame i is shown at i / fps
+    std::int64_t bitRate = 0;              // average bits per second (h264)
+    const char* h264Preset = kH264Preset;  // x264's speed against quality
     // Above 0: append's index is the picture's time in 1/timeScale seconds (a variable frame
     // rate, `fps` being only the nominal one); each picture shows until the next one's time.
     int timeScale = 0;
