@@ -24,6 +24,9 @@
 namespace mirvo::capture {
 namespace {
 
+// Seconds of wall-clock slack in lengths and start times (the onsets are checked to 20 ms).
+constexpr double kSlack = 0.3;
+
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using mirvo::testing::TestDesktop;
@@ -83,11 +86,13 @@ TEST(SideAudioPulse, TheMicrophoneIsRecordedInItsOwnFormatForAsLongAsItRan) {
     const std::optional<double> first = recorder.stop();
     const double end = platform::hostTimeSeconds();
     ASSERT_TRUE(first);
-    EXPECT_NEAR(*first, begin, 0.1);
+    EXPECT_NEAR(*first, begin, kSlack);
     const platform::DecodedAudio audio = platform::decodeAudioFile(file);
     EXPECT_EQ(audio.sampleRate, 44100);  // the test server's microphone: 44.1 kHz mono
     EXPECT_EQ(audio.channels, 1);
-    EXPECT_NEAR(double(audio.frameCount()) / audio.sampleRate, end - *first, 0.1);
+    // What the server still buffers when the stop comes is not waited for, and a machine busy
+    // with other tests delays it.
+    EXPECT_NEAR(double(audio.frameCount()) / audio.sampleRate, end - *first, kSlack);
     EXPECT_NEAR(frequency(audio), 440, 10);
 }
 
@@ -135,7 +140,9 @@ TEST(SideAudioPulse, SystemAudioIsStampedWhenTheToneBegan) {
     const platform::DecodedAudio audio = platform::decodeAudioFile(file);
     EXPECT_EQ(audio.sampleRate, 48000);
     EXPECT_EQ(audio.channels, 2);
-    EXPECT_NEAR(double(audio.frameCount()) / audio.sampleRate, end - *first, 0.1);
+    // What the server still buffers when the stop comes is not waited for, and a machine busy
+    // with other tests delays it.
+    EXPECT_NEAR(double(audio.frameCount()) / audio.sampleRate, end - *first, kSlack);
     const std::optional<double> onset = onsetSeconds(audio);
     ASSERT_TRUE(onset) << "the tone was never heard";
     EXPECT_GE(*first + *onset, tone.before - kTolerance);
@@ -213,7 +220,7 @@ TEST(SideAudioPulse, ATakeUnderXvfbKeepsNarrationAndSystemAudioOnTheFirstFramesC
         EXPECT_NEAR(t.offset, 0, 0.3);
         const double trackEnd =
             firstFrame + t.offset + double(audio.frameCount()) / audio.sampleRate;
-        EXPECT_GE(trackEnd, stopCalled - 0.1);
+        EXPECT_GE(trackEnd, stopCalled - kSlack);
         EXPECT_LE(trackEnd, stopped + 0.05);
         const std::optional<double> onset = onsetSeconds(audio);
         ASSERT_TRUE(onset) << "the tone was never heard";

@@ -14,6 +14,9 @@
 namespace mirvo::platform {
 namespace {
 
+// Seconds of wall-clock slack in lengths and start times (the onsets are checked to 20 ms).
+constexpr double kSlack = 0.3;
+
 using mirvo::testing::TestDesktop;
 using namespace std::chrono_literals;
 
@@ -71,8 +74,10 @@ TEST(PulseAudioSource, TheMicrophoneKeepsItsOwnFormatAndArrivesInRealTime) {
         EXPECT_EQ(rec.format.sampleRate, 44100);
         EXPECT_EQ(rec.format.channels, 1);
         const double seconds = double(rec.samples.size()) / 44100;
-        EXPECT_NEAR(seconds, end - begin, 0.1);
-        EXPECT_NEAR(rec.chunkTimes.front(), begin, 0.1);
+        // What the server still buffers when the stop comes is not waited for, and a machine busy
+        // with other tests delays it.
+        EXPECT_NEAR(seconds, end - begin, kSlack);
+        EXPECT_NEAR(rec.chunkTimes.front(), begin, kSlack);
         // The tone is there: about 440 zero crossings a second... counted upwards.
         int rising = 0;
         for (std::size_t i = 1; i < rec.samples.size(); ++i)
