@@ -1,7 +1,5 @@
 #include "MicRecorder.h"
 
-#include <system_error>
-
 #include "core/Error.h"
 
 namespace mirvo::capture {
@@ -15,48 +13,27 @@ MicRecorder::~MicRecorder() {
 
 void MicRecorder::start(const std::filesystem::path& file,
                         const std::optional<std::string>& deviceID) {
-    std::error_code ignored;
-    std::filesystem::remove(file, ignored);
-    // The file is made before the first chunk can land and removed again on any failure, so that
-    // the bundle never holds a narration without its start time.
+    m_track = std::make_unique<AudioTrackFile>(file);
+    // The source starts first, to learn the microphone's own format; what it hands over before the
+    // file exists is not part of the narration. The file goes again on any failure, so that the
+    // bundle never holds a narration without its start time.
     try {
         platform::AudioFormat format;
-        {
-            std::lock_guard lock(m_lock);
-            m_file.reset();
-        }
         try {
             format = m_source->start({platform::AudioCapture::Kind::input, deviceID.value_or("")},
-                                     [this](const platform::AudioChunk& c) { onChunk(c); });
+                                     [track = m_track.get()](const platform::AudioChunk& c) {
+                                         track->write(c, /*createOnFirst=*/false,
+                                                      /*stopAtFailure=*/false);
+                                     });
         } catch (const platform::NoAudioSource&) {
             throw Error(30, "no microphone input");
         }
         if (format.sampleRate <= 0 || format.channels <= 0) throw Error(30, "no microphone input");
-        auto writer =
-            std::make_unique<platform::FloatWavWriter>(file, format.sampleRate, format.channels);
-        std::lock_guard lock(m_lock);
-        m_file = std::move(writer);
+        m_track->open(format.sampleRate, format.channels);
     } catch (...) {
         m_source->stop();
-        {
-            std::lock_guard lock(m_lock);
-            m_file.reset();
-        }
-        std::filesystem::remove(file, ignored);
+        m_track->discard();
         throw;
-    }
-}
-
-void MicRecorder::onChunk(const platform::AudioChunk& chunk) {
-    std::lock_guard lock(m_lock);
-    // Chunks before the file exists (the source just started) are not part of the narration.
-    if (!m_file) return;
-    if (chunk.sampleRate != m_file->sampleRate() || chunk.channels != m_file->channels()) return;
-    if (!m_startHostSeconds) m_startHostSeconds = chunk.hostTime;
-    try {
-        m_file->write(chunk.samples, chunk.frames);
-    } catch (const std::exception&) {
-        m_failed = true;
     }
 }
 
@@ -65,17 +42,7 @@ std::optional<double> MicRecorder::stop() noexcept {
         m_source->stop();
     } catch (...) {
     }
-    std::lock_guard lock(m_lock);
-    if (m_file) {
-        try {
-            m_file->close();
-        } catch (const std::exception&) {
-            m_failed = true;
-        }
-        m_file.reset();
-    }
-    if (m_failed) return std::nullopt;
-    return m_startHostSeconds;
+    return m_track ? m_track->close() : std::nullopt;
 }
 
 }  // namespace mirvo::capture

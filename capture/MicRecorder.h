@@ -4,12 +4,11 @@
 // chunks arrive on the audio source's.
 #include <filesystem>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 
+#include "AudioTrackFile.h"
 #include "platform/AudioSource.h"
-#include "platform/FloatWavWriter.h"
 
 namespace mirvo::capture {
 
@@ -30,13 +29,8 @@ class MicRecorder {
     std::optional<double> stop() noexcept;
 
   private:
-    void onChunk(const platform::AudioChunk& chunk);
-
     std::unique_ptr<platform::AudioSource> m_source;
-    std::mutex m_lock;
-    std::unique_ptr<platform::FloatWavWriter> m_file;  // guarded
-    std::optional<double> m_startHostSeconds;          // guarded
-    bool m_failed = false;                             // guarded
+    std::unique_ptr<AudioTrackFile> m_track;  // from start() on
 };
 
 }  // namespace mirvo::capture

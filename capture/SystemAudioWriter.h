@@ -5,11 +5,10 @@
 // source's thread, everything else from the owner's.
 #include <filesystem>
 #include <memory>
-#include <mutex>
 #include <optional>
 
+#include "AudioTrackFile.h"
 #include "platform/AudioSource.h"
-#include "platform/FloatWavWriter.h"
 
 namespace mirvo::capture {
 
@@ -32,12 +31,8 @@ class SystemAudioWriter {
     std::optional<double> stop() noexcept;
 
   private:
-    std::filesystem::path m_url;
+    AudioTrackFile m_track;
     std::unique_ptr<platform::AudioSource> m_source;
-    std::mutex m_lock;
-    std::unique_ptr<platform::FloatWavWriter> m_file;  // guarded
-    std::optional<double> m_startHostSeconds;          // guarded
-    bool m_failed = false;                             // guarded
 };
 
 }  // namespace mirvo::capture
