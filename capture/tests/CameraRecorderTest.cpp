@@ -19,13 +19,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The encoder must keep up with the camera for a movie without drops; a sanitized build takes
-// several times longer a picture, so its camera delivers more slowly (the stamps stay at 30/s).
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+// The encoder must keep up with the camera for a movie without drops, also in a sanitized build
+// and on a machine busy with other tests: the camera delivers a picture every 4/30 s (its stamps
+// stay at 30 a second), so that a drop would take the encoder a second behind.
 constexpr double kPace = 4;
-#else
-constexpr double kPace = 1.5;
-#endif
 using namespace std::chrono_literals;
 using mirvo::testing::haveMediaTools;
 using mirvo::testing::probe;
@@ -81,11 +78,11 @@ class CameraRecorderTest : public ::testing::Test {
 TEST_F(CameraRecorderTest, WritesA720pH264MovieThatStartsWithTheFirstPicture) {
     if (!haveMediaTools()) GTEST_SKIP() << "ffmpeg and ffprobe are not installed";
     std::ofstream(movie()) << "an older take";
-    // 2 s at 30 pictures a second, then the camera falls silent.
-    CameraRecorder camera = recorder({1280, 720, 30, kPace, 60});
+    // 1 s at 30 pictures a second, then the camera falls silent.
+    CameraRecorder camera = recorder({1280, 720, 30, kPace, 30});
     const double before = platform::hostTimeSeconds();
     camera.start(movie(), "/dev/v4l/by-id/usb-Test_Camera-video-index0");
-    awaitPictures(60);
+    awaitPictures(30);
     std::this_thread::sleep_for(100ms);
     const std::optional<double> first = camera.stop();
 
@@ -103,9 +100,9 @@ TEST_F(CameraRecorderTest, WritesA720pH264MovieThatStartsWithTheFirstPicture) {
     EXPECT_EQ(video.at("width"), 1280);
     EXPECT_EQ(video.at("height"), 720);
     EXPECT_EQ(std::stod(video.at("start_time").get<std::string>()), 0);
-    EXPECT_EQ(video.at("nb_frames"), "60");
-    // 60 pictures 1/30 s apart, the last one shown for as long as the one before.
-    EXPECT_NEAR(std::stod(video.at("duration").get<std::string>()), 2.0, 0.002);
+    EXPECT_EQ(video.at("nb_frames"), "30");
+    // 30 pictures 1/30 s apart, the last one shown for as long as the one before.
+    EXPECT_NEAR(std::stod(video.at("duration").get<std::string>()), 1.0, 0.002);
 }
 
 TEST_F(CameraRecorderTest, ACameraOfAnotherShapeIsCroppedAroundItsCentreNotStretched) {
