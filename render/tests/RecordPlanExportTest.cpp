@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <numbers>
 #include <optional>
 #include <string>
 #include <thread>
@@ -69,28 +70,39 @@ double flashTime(const fs::path& movie) {
     return when;
 }
 
-// When sound begins in the mix of a file's channels: the first 2 ms window whose loudness
-// reaches half of the loudest window's. A relative level keeps an encoder's faint pre-echo (AAC
-// smears a sudden tone over part of a block) from counting as the start.
-std::optional<double> toneOnset(const fs::path& file) {
-    const platform::DecodedAudio audio = platform::decodeAudioFile(file);
-    const auto window = static_cast<std::size_t>(audio.sampleRate * 0.002);
-    std::vector<double> rms;
-    for (std::size_t f = 0; f + window <= audio.frameCount(); f += window) {
-        double sum = 0;
-        for (std::size_t k = f; k < f + window; ++k) {
+// The frequencies the test plays: the system's sound and the microphone's.
+constexpr double kSystemTone = 1000, kMicrophoneTone = 440;
+
+// When a tone of one frequency begins in the mix of a file's channels: the middle of the first
+// 10 ms window (a Hann window, 1 ms apart) whose level at that frequency reaches half of its
+// loudest. Half the loudest is where a window half covers the tone, so its middle is the onset;
+// a relative level also keeps an encoder's faint pre-echo (AAC smears a sudden tone over part of
+// a block) from counting as the start, and the other tone from counting as this one.
+std::optional<double> toneOnset(const platform::DecodedAudio& audio, double frequency) {
+    const auto window = static_cast<std::size_t>(audio.sampleRate * 0.010);
+    const auto hop = static_cast<std::size_t>(audio.sampleRate * 0.001);
+    std::vector<double> level;
+    for (std::size_t f = 0; f + window <= audio.frameCount(); f += hop) {
+        double re = 0, im = 0;
+        for (std::size_t k = 0; k < window; ++k) {
             double mono = 0;
-            for (int c = 0; c < audio.channels; ++c) mono += audio.samples[k * audio.channels + c];
-            mono /= audio.channels;
-            sum += mono * mono;
+            for (int c = 0; c < audio.channels; ++c)
+                mono += audio.samples[(f + k) * audio.channels + c];
+            const double hann =
+                0.5 - 0.5 * std::cos(2 * std::numbers::pi * double(k) / double(window));
+            const double phase =
+                2 * std::numbers::pi * frequency * double(f + k) / audio.sampleRate;
+            re += hann * mono * std::cos(phase);
+            im += hann * mono * std::sin(phase);
         }
-        rms.push_back(std::sqrt(sum / double(window)));
+        level.push_back(std::hypot(re, im));
     }
-    if (rms.empty()) return std::nullopt;
-    const double loudest = *std::max_element(rms.begin(), rms.end());
-    if (loudest < 0.01) return std::nullopt;
-    for (std::size_t i = 0; i < rms.size(); ++i)
-        if (rms[i] >= loudest / 2) return double(i * window) / audio.sampleRate;
+    if (level.empty()) return std::nullopt;
+    const double loudest = *std::max_element(level.begin(), level.end());
+    if (loudest < 0.5) return std::nullopt;  // 0.5 is a faint tone's level over 10 ms already
+    for (std::size_t i = 0; i < level.size(); ++i)
+        if (level[i] >= loudest / 2)
+            return (double(i * hop) + double(window) / 2) / audio.sampleRate;
     return std::nullopt;
 }
 
@@ -153,16 +165,18 @@ TEST(RecordPlanExport, PictureAndSoundStayTogetherFromTheScreenToTheMovie) {
 
     // Where the recording itself puts the flash and the tone, in source seconds.
     const double flashSource = flashTime(bundle.screenMovieURL());
-    const std::optional<double> micOnset = toneOnset(bundle.url / "narration.wav");
-    const std::optional<double> systemOnset = toneOnset(bundle.url / "system.wav");
-    ASSERT_TRUE(micOnset && systemOnset) << "the tone was never heard";
-    const double toneSource = std::min(*bundle.meta.narrationOffset + *micOnset,
-                                       *bundle.meta.systemAudioOffset + *systemOnset);
+    const std::optional<double> micOnset =
+        toneOnset(platform::decodeAudioFile(bundle.narrationURL()), kMicrophoneTone);
+    const std::optional<double> systemOnset =
+        toneOnset(platform::decodeAudioFile(bundle.systemAudioURL()), kSystemTone);
+    ASSERT_TRUE(micOnset && systemOnset) << "a tone was never heard";
+    const double micSource = *bundle.meta.narrationOffset + *micOnset;
+    const double systemSource = *bundle.meta.systemAudioOffset + *systemOnset;
     std::printf(
-        "recorded: flash at %.3f s, tone at %.3f s (played %.3f s after the flash, "
-        "within %.3f s)\n",
-        flashSource, toneSource, (toneBefore + toneAfter) / 2 - flashed,
-        (toneAfter - toneBefore) / 2);
+        "recorded: flash at %.3f s, system tone at %.3f s (played %.3f s after the flash, "
+        "within %.3f s), microphone tone at %.3f s\n",
+        flashSource, systemSource, (toneBefore + toneAfter) / 2 - flashed,
+        (toneAfter - toneBefore) / 2, micSource);
 
     EditPlanner::Inputs in;
     in.events = bundle.events;
@@ -174,7 +188,7 @@ TEST(RecordPlanExport, PictureAndSoundStayTogetherFromTheScreenToTheMovie) {
     in.systemAudio = NarrationPlan{"system.wav", *bundle.meta.systemAudioOffset, 0};
     const EditPlan plan = EditPlanner::plan(in);
     const RemapCurve curve(plan.timeRemap, kPlanRampDuration);
-    for (const double t : {flashSource, toneSource}) {
+    for (const double t : {flashSource, systemSource, micSource}) {
         const auto segment = std::find_if(
             plan.timeRemap.begin(), plan.timeRemap.end(),
             [t](const SpeedSegment& s) { return s.sourceStart <= t && t < s.sourceEnd; });
@@ -191,20 +205,23 @@ TEST(RecordPlanExport, PictureAndSoundStayTogetherFromTheScreenToTheMovie) {
     EXPECT_NE(streams.find("codec_type=audio"), std::string::npos) << streams;
 
     const double flashOut = flashTime(movie);
-    const std::optional<double> toneOut = toneOnset(movie);
-    ASSERT_TRUE(toneOut) << "the movie is silent";
-    const double flashExpected = plan.leadIn() + curve.outputTime(flashSource);
-    const double toneExpected = plan.leadIn() + curve.outputTime(toneSource);
+    const platform::DecodedAudio sound = platform::decodeAudioFile(movie);
+    const std::optional<double> systemOut = toneOnset(sound, kSystemTone);
+    const std::optional<double> micOut = toneOnset(sound, kMicrophoneTone);
+    ASSERT_TRUE(systemOut && micOut) << "a tone is missing from the movie";
+    const auto output = [&](double source) { return plan.leadIn() + curve.outputTime(source); };
     std::printf(
-        "exported: flash at %.3f s (edit says %.3f), tone at %.3f s (edit says %.3f); "
-        "sound %+.1f ms against the picture, %+.1f ms in the recording\n",
-        flashOut, flashExpected, *toneOut, toneExpected, (*toneOut - flashOut) * 1000,
-        (toneSource - flashSource) * 1000);
-    EXPECT_NEAR(flashOut, flashExpected, kSyncTolerance);
-    EXPECT_NEAR(*toneOut, toneExpected, kSyncTolerance);
-    EXPECT_NEAR(*toneOut - flashOut, toneSource - flashSource, kSyncTolerance);
+        "exported: flash at %.3f s (edit says %.3f), system tone at %.3f s (%.3f), "
+        "microphone tone at %.3f s (%.3f); system sound %+.1f ms against the picture, "
+        "%+.1f ms in the recording\n",
+        flashOut, output(flashSource), *systemOut, output(systemSource), *micOut, output(micSource),
+        (*systemOut - flashOut) * 1000, (systemSource - flashSource) * 1000);
+    EXPECT_NEAR(flashOut, output(flashSource), kSyncTolerance);
+    EXPECT_NEAR(*systemOut, output(systemSource), kSyncTolerance);
+    EXPECT_NEAR(*micOut, output(micSource), kSyncTolerance);
+    EXPECT_NEAR(*systemOut - flashOut, systemSource - flashSource, kSyncTolerance);
     // Played together on the desktop, heard together in the movie.
-    EXPECT_NEAR(*toneOut - flashOut, (toneBefore + toneAfter) / 2 - flashed,
+    EXPECT_NEAR(*systemOut - flashOut, (toneBefore + toneAfter) / 2 - flashed,
                 kSyncTolerance + (toneAfter - toneBefore) / 2);
 }
 
