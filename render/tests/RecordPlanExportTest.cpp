@@ -201,8 +201,10 @@ TEST(RecordPlanExport, PictureAndSoundStayTogetherFromTheScreenToTheMovie) {
 
     const std::string streams = probeStreams(movie);
     if (streams.empty()) GTEST_SKIP() << "ffprobe is not available";
-    EXPECT_NE(streams.find("codec_type=video"), std::string::npos) << streams;
-    EXPECT_NE(streams.find("codec_type=audio"), std::string::npos) << streams;
+    // Picture and sound, both from the movie's start: a player lines them up by these times.
+    EXPECT_EQ(streams,
+              "stream|codec_type=video|start_time=0.000000\n"
+              "stream|codec_type=audio|start_time=0.000000\n");
 
     const double flashOut = flashTime(movie);
     const platform::DecodedAudio sound = platform::decodeAudioFile(movie);
