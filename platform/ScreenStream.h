@@ -37,11 +37,14 @@ class ScreenStream {
     virtual ~ScreenStream() = default;
 
     // Starts grabbing; the handlers run on the stream's thread. The first picture is always
-    // delivered; later ones may be skipped while the screen does not change. Throws a
+    // delivered; later ones may be skipped while the screen does not change, and stop() may
+    // deliver one last picture of the moment it was called, so that the pictures span the whole
+    // stream even when the screen stood still at its end. Throws a
     // std::runtime_error naming what failed when the stream cannot start.
     virtual void start(const ScreenStreamConfig& config, FrameHandler onFrame,
                        StopHandler onStopped) = 0;
-    // When it returns, no handler call is running and none will follow. Idempotent.
+    // When it returns, no handler call is running and none will follow; called from the frame
+    // handler, no more picture follows either. Idempotent.
     virtual void stop() = 0;
 };
 

@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/HostClock.h"
 #include "platform/tests/TestDesktop.h"
 #include "platform/tests/TestWindow.h"
 #include "platform/x11/X11DisplayServer.h"
@@ -200,7 +201,15 @@ TEST(X11ScreenStream, StillSourceGivesItsFirstPictureAndThenNone) {
     // A change inside the area is seen again.
     TestWindow inside({.x = 1100, .y = 600, .width = 200, .height = 100, .colour = kRed});
     EXPECT_TRUE(waitUntil([&] { return got.count() > 1; }));
+
+    // The stop takes one more picture of the still area, so that the stream lasts until then.
+    std::this_thread::sleep_for(300ms);
+    const std::size_t before = got.count();
+    const double stopped = hostTimeSeconds();
     stream->stop();
+    ASSERT_EQ(got.count(), before + 1);
+    EXPECT_GE(got.times().back(), stopped);
+    EXPECT_EQ(got.pixel(150, 150), kRed);
 }
 
 TEST(X11ScreenStream, WindowStreamShowsTheWholeWindowScaledAndFollowsItsSize) {

@@ -379,17 +379,20 @@ class X11ScreenStream final : public ScreenStream {
         m_onFrame = std::move(onFrame);
         m_onStopped = std::move(onStopped);
         m_stopping = false;
+        m_stoppedFromHandler = false;
         m_thread = std::thread([this, fps = config.fps] { run(fps); });
     }
 
     void stop() override {
+        const bool fromHandler = m_thread.get_id() == std::this_thread::get_id();
         {
             std::lock_guard lock(m_mutex);
             m_stopping = true;
+            m_stoppedFromHandler = m_stoppedFromHandler || fromHandler;
         }
         m_wake.notify_all();
         if (m_thread.joinable()) {
-            if (m_thread.get_id() == std::this_thread::get_id()) return;
+            if (fromHandler) return;
             m_thread.join();
         }
         m_grabber.reset();
@@ -404,16 +407,29 @@ class X11ScreenStream final : public ScreenStream {
             std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / fps));
         auto deadline = Clock::now();
         bool first = true;
+        Clock::time_point delivered;
         std::string reason;
         std::unique_lock lock(m_mutex);
         for (;;) {
-            if (m_wake.wait_until(lock, deadline, [this] { return m_stopping; })) return;
+            if (m_wake.wait_until(lock, deadline, [this] { return m_stopping; })) {
+                // A still screen gives no pictures, so its stream would seem to end at its last
+                // change: the stop takes one more picture, unless that would come faster than
+                // asked or the handler itself stopped the stream.
+                const bool last =
+                    !first && !m_stoppedFromHandler && Clock::now() - delivered >= period;
+                lock.unlock();
+                if (last && m_grabber->takeEvents(reason))
+                    if (auto frame = m_grabber->grab(reason))
+                        if (m_onFrame) m_onFrame(*frame);
+                return;
+            }
             lock.unlock();
             bool ended = !m_grabber->takeEvents(reason);
             // Asked before the first grab too, so that what it shows is not reported again.
             if (!ended && (m_grabber->changed() || first)) {
                 if (auto frame = m_grabber->grab(reason)) {
                     first = false;
+                    delivered = Clock::now();
                     if (m_onFrame) m_onFrame(*frame);
                 }
                 ended = !reason.empty();
@@ -437,6 +453,7 @@ class X11ScreenStream final : public ScreenStream {
     std::mutex m_mutex;
     std::condition_variable m_wake;
     bool m_stopping = false;
+    bool m_stoppedFromHandler = false;  // guarded by m_mutex
 };
 
 }  // namespace
