@@ -37,6 +37,7 @@ using platform::WindowInfo;
 using Type = RawInputEvent::Type;
 using mirvo::testing::button;
 using mirvo::testing::key;
+using mirvo::testing::settledThreadCount;
 using mirvo::testing::threadCount;
 using mirvo::testing::withoutMoves;
 
@@ -455,7 +456,8 @@ TEST_F(CaptureSessionTest, FailedStartsLeaveNothingRunning) {
         }
         EXPECT_FALSE(input->running());
         EXPECT_FALSE(stream->isRunning());
-        EXPECT_EQ(threadCount(), threadsBefore);  // no poll, sampler, writer or flusher left
+        EXPECT_EQ(settledThreadCount(threadsBefore),
+                  threadsBefore);  // no poll, sampler, writer or flusher left
         EXPECT_EQ(fs::exists(bundle()), c.folder);
         EXPECT_THROW(session->start(), std::logic_error);
         EXPECT_THROW(session->stop(), std::logic_error);
@@ -503,7 +505,7 @@ TEST_F(CaptureSessionTest, FailedStopsStopEverythingAndWriteNoMetadata) {
         }
         EXPECT_FALSE(input->running());
         EXPECT_FALSE(stream->isRunning());
-        EXPECT_EQ(threadCount(), threadsBefore);
+        EXPECT_EQ(settledThreadCount(threadsBefore), threadsBefore);
         EXPECT_FALSE(fs::exists(bundle() / "meta.json"));
         if (c.code == 23) {
             EXPECT_FALSE(fs::exists(bundle() / "events.jsonl"));
@@ -597,7 +599,7 @@ TEST_F(CaptureSessionTest, DestroyingARecordingSessionStopsItFirst) {
     EXPECT_FALSE(stream->isRunning());
     done = true;
     feeder.join();
-    EXPECT_EQ(threadCount(), threadsBefore);
+    EXPECT_EQ(settledThreadCount(threadsBefore), threadsBefore);
     EXPECT_FALSE(fs::exists(bundle() / "meta.json"));
 }
 

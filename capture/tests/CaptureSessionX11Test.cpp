@@ -46,6 +46,7 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace layout = mirvo::testing::accessible_test_app;
+using mirvo::testing::settledThreadCount;
 using mirvo::testing::TestDesktop;
 using mirvo::testing::threadCount;
 using mirvo::testing::withoutMoves;
@@ -511,7 +512,7 @@ TEST(X11RecordingStart, AWindowClosedBeforeTheStartIsError24) {
     } catch (const Error& e) {
         EXPECT_EQ(e.code(), 24);
     }
-    EXPECT_EQ(threadCount(), threadsBefore);
+    EXPECT_EQ(settledThreadCount(threadsBefore), threadsBefore);
     EXPECT_FALSE(fs::exists(dir / "take.mirvo"));
     fs::remove_all(dir);
 }
@@ -529,7 +530,7 @@ TEST(X11RecordingStart, AServerWithoutTheInputExtensionIsError25) {
         EXPECT_EQ(e.code(), 25);
         EXPECT_NE(e.description().value_or("").find("X11 session"), std::string::npos);
     }
-    EXPECT_EQ(threadCount(), threadsBefore);
+    EXPECT_EQ(settledThreadCount(threadsBefore), threadsBefore);
     EXPECT_FALSE(fs::exists(dir / "take.mirvo"));
     fs::remove_all(dir);
 }

@@ -1,7 +1,9 @@
 #pragma once
 // What the capture tests build raw input from and read recorded events with.
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <thread>
 #include <vector>
 
 #include "core/FileIO.h"
@@ -58,6 +60,17 @@ inline int threadCount() {
     for ([[maybe_unused]] const auto& entry :
          std::filesystem::directory_iterator("/proc/self/task"))
         ++n;
+    return n;
+}
+
+// The thread count once it has come down to `expected` (or after a second): a joined thread may
+// still be listed for a moment while the kernel finishes its exit.
+inline int settledThreadCount(int expected) {
+    int n = threadCount();
+    for (int i = 0; i < 100 && n > expected; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        n = threadCount();
+    }
     return n;
 }
 

@@ -69,6 +69,17 @@ std::size_t threadCount() {
     return n;
 }
 
+// The thread count once it has come down to `expected` (or after a second): a joined thread may
+// still be listed for a moment while the kernel finishes its exit.
+std::size_t settledThreadCount(std::size_t expected) {
+    std::size_t n = threadCount();
+    for (int i = 0; i < 100 && n > expected; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        n = threadCount();
+    }
+    return n;
+}
+
 // What one xdotool command must give, in order. Each event: its type, its button or key, and the
 // modifier and button bits its state must and must not have.
 struct Expected {
@@ -193,13 +204,13 @@ TEST(X11InputListener, RefusesToStartWithoutRecordAndLeavesNothingRunning) {
     const std::size_t threads = threadCount();
     Collector collector;
     EXPECT_FALSE(listener->start(collector.handler(), nullptr));
-    EXPECT_EQ(threadCount(), threads);
+    EXPECT_EQ(settledThreadCount(threads), threads);
     // The pointer is still there to ask. (This server lacks XTEST as well, so xdotool can only
     // warp the pointer.)
     ASSERT_EQ(desktop.run("xdotool mousemove --sync 30 40 2>/dev/null"), 0);
     EXPECT_EQ(listener->pointerPosition().x, 30);
     listener->stop();
-    EXPECT_EQ(threadCount(), threads);
+    EXPECT_EQ(settledThreadCount(threads), threads);
 }
 
 TEST(X11InputListener, StopEndsDeliveryAndStartListensAgain) {
@@ -214,7 +225,7 @@ TEST(X11InputListener, StopEndsDeliveryAndStartListensAgain) {
 
     listener->stop();
     listener->stop();
-    EXPECT_EQ(threadCount(), threads);
+    EXPECT_EQ(settledThreadCount(threads), threads);
     collector.clear();
     ASSERT_EQ(desktop.run("xdotool click 1 key x"), 0);
     std::this_thread::sleep_for(200ms);
