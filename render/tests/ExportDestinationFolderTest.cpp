@@ -18,16 +18,10 @@ using mirvo::testing::TempDir;
 
 TEST(ExportDestinationFolder, MissingFolderIsTheWriterNotStarting) {
     TempDir dir;
-    mirvo::testing::BundleSpec spec;
-    spec.width = 160;
-    spec.height = 90;
-    spec.duration = 1;
+    const mirvo::testing::BundleSpec spec = mirvo::testing::tinyBundleSpec();
     const SessionBundle bundle =
         mirvo::testing::writeSyntheticBundle(dir.path() / "rec.mirvo", spec);
-    EditPlan plan;
-    plan.output = {160, 90, 30};
-    plan.timeRemap = {{0, 1, 1}};
-    plan.camera = {{0, {80, 45}, 1}};
+    const EditPlan plan = mirvo::testing::plainPlan(spec);
     const fs::path missing = dir.path() / "no such folder";
     for (const bool withSound : {false, true}) {
         SCOPED_TRACE(withSound ? "with sound" : "without sound");

@@ -83,15 +83,10 @@ struct Fixture {
     SessionBundle bundle;
     EditPlan plan;
     Fixture() {
-        mirvo::testing::BundleSpec spec;
-        spec.width = 160;
-        spec.height = 90;
-        spec.duration = 1;
+        const mirvo::testing::BundleSpec spec = mirvo::testing::tinyBundleSpec();
         bundle = mirvo::testing::writeSyntheticBundle(dir.path() / "rec.mirvo", spec);
         fs::create_directories(exports);
-        plan.output = {160, 90, 30};
-        plan.timeRemap = {{0, 1, 1}};
-        plan.camera = {{0, {80, 45}, 1}};
+        plan = mirvo::testing::plainPlan(spec);
     }
 };
 

@@ -68,16 +68,10 @@ TEST(ExportedMovie, KeepsItsIndexAheadOfItsMediaWithAndWithoutSound) {
         SCOPED_TRACE(withSound ? "with sound (joined by the mux)"
                                : "without sound (written directly)");
         TempDir dir;
-        mirvo::testing::BundleSpec spec;
-        spec.width = 160;
-        spec.height = 90;
-        spec.duration = 1;
+        const mirvo::testing::BundleSpec spec = mirvo::testing::tinyBundleSpec();
         const SessionBundle bundle =
             mirvo::testing::writeSyntheticBundle(dir.path() / "rec.mirvo", spec);
-        EditPlan plan;
-        plan.output = {160, 90, 30};
-        plan.timeRemap = {{0, 1, 1}};
-        plan.camera = {{0, {80, 45}, 1}};
+        EditPlan plan = mirvo::testing::plainPlan(spec);
         if (withSound) plan.sfx = {{0.5, "click", 1}};
         const auto out = dir.path() / "Demo.mp4";
 

@@ -6,13 +6,13 @@
 #include <fstream>
 #include <set>
 
-#include "core/tests/TempDir.h"
 #include "core/Error.h"
 #include "core/FileIO.h"
+#include "core/tests/TempDir.h"
 #include "fixtures/SyntheticBundle.h"
 #include "planner/EditPlanner.h"
-#include "platform/tests/WavWriter.h"
 #include "platform/media/VideoDecoder.h"
+#include "platform/tests/WavWriter.h"
 #include "render/FrameCompositor.h"
 
 namespace {
@@ -116,8 +116,10 @@ TEST(OfflineExporter, WritesTheMovieWithCardsAroundTheRecording) {
         return std::abs(a.red() - b.red()) < 12 && std::abs(a.green() - b.green()) < 12 &&
                std::abs(a.blue() - b.blue()) < 12;
     };
-    EXPECT_TRUE(near(frames.front().pixelColor(160, 90), compositor.background().pixelColor(160, 90)));
-    EXPECT_TRUE(near(frames.back().pixelColor(160, 90), compositor.background().pixelColor(160, 90)));
+    EXPECT_TRUE(
+        near(frames.front().pixelColor(160, 90), compositor.background().pixelColor(160, 90)));
+    EXPECT_TRUE(
+        near(frames.back().pixelColor(160, 90), compositor.background().pixelColor(160, 90)));
 
     // A content frame shows the pointer sprite where the interpolation puts it: the arrow's dark
     // body just below and right of its tip.
@@ -198,7 +200,8 @@ TEST(OfflineExporter, CancellingKeepsThePreviousMovie) {
     replaceFile(out, "the previous export");
     std::atomic<bool> cancel{false};
     EXPECT_THROW(OfflineExporter(f.bundle, f.plan)
-                     .exportTo(out, [&](const auto& p) { cancel = p.frame >= 10; }, &cancel),
+                     .exportTo(
+                         out, [&](const auto& p) { cancel = p.frame >= 10; }, &cancel),
                  ExportCancelled);
     EXPECT_EQ(readFile(out), "the previous export");
     EXPECT_EQ(filesIn(f.dir.path()), std::set<std::string>{"Demo.mp4"});

@@ -15,8 +15,10 @@ TEST(OverlayGeometry, RipplesGrowAndFade) {
     };
     const double full = 1080 * 0.055;
     const Case cases[] = {
-        {1, 0, full * 0.25, 0.55},  {1, 1, full, 0},
-        {2, 1, full * 1.3, 0},      {1, -0.5, full * 0.25, 0.825},  // progress clamps, fade does not
+        {1, 0, full * 0.25, 0.55},
+        {1, 1, full, 0},
+        {2, 1, full * 1.3, 0},
+        {1, -0.5, full * 0.25, 0.825},  // progress clamps, fade does not
         {1, 0.5, full * (0.25 + 0.75 * 0.875), 0.275},
     };
     for (const Case& c : cases) {
@@ -37,13 +39,15 @@ TEST(OverlayGeometry, PointerSizes) {
     };
     const Case cases[] = {{0, 0.052, 0.034}, {1, 0.04472, 0.0459}};
     for (const Case& c : cases) {
-        const QRectF sprite = G::pointerSprite({100, 100}, {192, 288}, {0.08, 0.05}, 1000, 1, 2, c.pulse);
+        const QRectF sprite =
+            G::pointerSprite({100, 100}, {192, 288}, {0.08, 0.05}, 1000, 1, 2, c.pulse);
         EXPECT_NEAR(sprite.height() / 1000, c.spriteShare, 1e-12);
         EXPECT_NEAR(sprite.width() / sprite.height(), 192.0 / 288, 1e-12);
         // The hot spot sits on the position.
         EXPECT_NEAR(sprite.x() + 0.08 * sprite.width(), 100, 1e-9);
         EXPECT_NEAR(sprite.y() + 0.05 * sprite.height(), 100, 1e-9);
-        EXPECT_NEAR(G::pointerDot({100, 100}, 1000, 1, 2, c.pulse).width() / 1000, c.dotShare, 1e-12);
+        EXPECT_NEAR(G::pointerDot({100, 100}, 1000, 1, 2, c.pulse).width() / 1000, c.dotShare,
+                    1e-12);
     }
     // Zoom enlarges gently: z^0.4.
     EXPECT_NEAR(G::pointerDot({0, 0}, 1000, 2, 2, 0).width() / 34.0, std::pow(2, 0.4), 1e-12);

@@ -7,7 +7,9 @@ namespace {
 using namespace mirvo;
 
 // Width = number of bytes, so splits are easy to reason about.
-double byLength(const std::string& s) { return static_cast<double>(s.size()); }
+double byLength(const std::string& s) {
+    return static_cast<double>(s.size());
+}
 
 TEST(TextLayout, SplitsWhereTheWiderLineIsNarrowest) {
     struct Case {

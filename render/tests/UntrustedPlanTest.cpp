@@ -26,10 +26,7 @@ std::set<std::string> filesIn(const std::filesystem::path& dir) {
 
 TEST(UntrustedPlan, NumbersNoRendererCanUseFailBeforeAnythingIsWritten) {
     TempDir dir;
-    mirvo::testing::BundleSpec spec;
-    spec.width = 160;
-    spec.height = 90;
-    spec.duration = 1;
+    mirvo::testing::BundleSpec spec = mirvo::testing::tinyBundleSpec();
     spec.webcam = true;
     const SessionBundle bundle =
         mirvo::testing::writeSyntheticBundle(dir.path() / "rec.mirvo", spec);
@@ -98,10 +95,7 @@ TEST(UntrustedPlan, NumbersNoRendererCanUseFailBeforeAnythingIsWritten) {
 // Plans with numbers at their limits make a complete movie: every frame counted is in it.
 TEST(UntrustedPlan, NumbersAtTheirLimitsExport) {
     TempDir dir;
-    mirvo::testing::BundleSpec spec;
-    spec.width = 160;
-    spec.height = 90;
-    spec.duration = 1;
+    mirvo::testing::BundleSpec spec = mirvo::testing::tinyBundleSpec();
     spec.webcam = true;
     spec.narration = true;
     const SessionBundle bundle =

@@ -10,14 +10,14 @@ using namespace mirvo;
 
 // Answers with a fixed mask and remembers the size of the picture it was shown.
 class FakeSegmenter final : public PersonSegmenter {
-public:
+  public:
     explicit FakeSegmenter(QImage mask, QSize* seen) : m_mask(std::move(mask)), m_seen(seen) {}
     std::optional<QImage> segment(const QImage& picture) override {
         *m_seen = picture.size();
         return m_mask;
     }
 
-private:
+  private:
     QImage m_mask;
     QSize* m_seen;
 };
@@ -43,7 +43,8 @@ TEST(PersonMatte, WorkingSizeAndStretching) {
         QSize frame;
         QSize segmented;
     };
-    const Case cases[] = {{{1280, 720}, {288, 162}}, {{720, 720}, {288, 288}}, {{400, 300}, {288, 216}}};
+    const Case cases[] = {
+        {{1280, 720}, {288, 162}}, {{720, 720}, {288, 288}}, {{400, 300}, {288, 216}}};
     for (const Case& c : cases) {
         QSize seen;
         PersonMatte matte(std::make_unique<FakeSegmenter>(leftHalfMask(64, 32), &seen));
@@ -84,7 +85,7 @@ TEST(WebcamEffects, EnhanceLivensColours) {
     const QColor out = WebcamEffects::enhance(frame).pixel(0, 0);
     const QColor in = frame.pixel(0, 0);
     EXPECT_GT(out.red() - out.blue(), in.red() - in.blue());  // more saturated
-    EXPECT_GE(out.lightness(), in.lightness());                // a little brighter
+    EXPECT_GE(out.lightness(), in.lightness());               // a little brighter
 }
 
 }  // namespace
