@@ -73,16 +73,22 @@ class V4l2VideoSource final : public VideoSource {
             if (!fallback) throw NoCameraError("no camera");
             path = *fallback;
         }
-        open(path);
-        m_onFrame = std::move(onFrame);
+        // Running from here on, so that a stop during the open (which waits for the device) ends
+        // it; a source stopped before starts again.
         m_running = true;
+        try {
+            open(path);
+        } catch (...) {
+            m_running = false;
+            throw;
+        }
+        m_onFrame = std::move(onFrame);
         m_thread = std::thread([this] { run(); });
     }
 
     void stop() override {
         std::lock_guard lock(m_stopMutex);
-        m_stopping = true;  // also ends a read that waits for the camera
-        m_running = false;
+        m_running = false;  // also ends a read or an open that waits for the camera
         if (m_thread.joinable()) m_thread.join();
         m_decoder.reset();
         m_input.reset();
@@ -127,7 +133,7 @@ class V4l2VideoSource final : public VideoSource {
     }
 
     static int interrupted(void* self) {
-        return static_cast<V4l2VideoSource*>(self)->m_stopping.load() ? 1 : 0;
+        return static_cast<V4l2VideoSource*>(self)->m_running.load() ? 0 : 1;
     }
 
     void run() {
@@ -159,7 +165,6 @@ class V4l2VideoSource final : public VideoSource {
     InputFormat m_input;
     std::unique_ptr<CameraDecoder> m_decoder;
     std::atomic<bool> m_running{false};
-    std::atomic<bool> m_stopping{false};
     std::mutex m_stopMutex;
     std::thread m_thread;
 };
