@@ -12,6 +12,8 @@
 #include <mutex>
 #include <utility>
 
+#include "platform/x11/XcbReply.h"
+
 namespace mirvo::platform {
 
 namespace {
@@ -30,11 +32,7 @@ struct GFree {
 using GText = std::unique_ptr<gchar, GFree>;
 using GRect = std::unique_ptr<AtspiRect, GFree>;
 
-struct Free {
-    void operator()(void* memory) const { std::free(memory); }
-};
-template <class T>
-using XcbReply = std::unique_ptr<T, Free>;
+using x11::XcbReply;
 
 // A GError slot handed to one call after another; whatever a call left is freed before the next.
 class ErrorSlot {
