@@ -15,8 +15,6 @@
 #include "core/Error.h"
 #include "core/SessionBundle.h"
 #include "platform/HostClock.h"
-#include "platform/media/V4l2VideoSource.h"
-#include "platform/pulse/PulseAudioSource.h"
 
 namespace mirvo::capture {
 
@@ -60,6 +58,14 @@ void quietly(F&& f) noexcept {
     }
 }
 
+// A side track's device from its factory; a session given none has no such device.
+template <class Device>
+std::unique_ptr<Device> made(const std::function<std::unique_ptr<Device>()>& factory,
+                             const char* what) {
+    if (!factory) throw std::runtime_error(std::string("this session has no ") + what + " device");
+    return factory();
+}
+
 }  // namespace
 
 std::uint32_t displayID(platform::DisplayServer& server, double x, double y) {
@@ -75,9 +81,6 @@ std::uint32_t displayIDUnderCursor(platform::DisplayServer& server) {
 CaptureSession::CaptureSession(std::filesystem::path bundleURL, CaptureDevices devices)
     : m_bundleURL(std::move(bundleURL)), m_devices(std::move(devices)) {
     if (!m_devices.masterSink) m_devices.masterSink = makeMasterMovieSink;
-    if (!m_devices.microphoneSource) m_devices.microphoneSource = platform::makePulseAudioSource;
-    if (!m_devices.systemAudioSource) m_devices.systemAudioSource = platform::makePulseAudioSource;
-    if (!m_devices.camera) m_devices.camera = platform::makeV4l2VideoSource;
 }
 
 CaptureSession::~CaptureSession() {
@@ -215,7 +218,7 @@ void CaptureSession::startSteps() {
     if (recordSystemAudio) {
         auto writer = std::make_unique<SystemAudioWriter>(m_bundleURL / "system.wav");
         try {
-            writer->start(m_devices.systemAudioSource());
+            writer->start(made(m_devices.systemAudioSource, "system audio"));
             m_systemAudio = std::move(writer);
         } catch (const std::exception& e) {
             std::fprintf(stderr, "warning: system audio unavailable: %s\n", e.what());
@@ -230,7 +233,8 @@ void CaptureSession::startSteps() {
     // the take goes on without that track.
     if (recordNarration) {
         try {
-            auto mic = std::make_unique<MicRecorder>(m_devices.microphoneSource());
+            auto mic =
+                std::make_unique<MicRecorder>(made(m_devices.microphoneSource, "microphone"));
             mic->start(m_bundleURL / "narration.wav", microphoneID);
             m_mic = std::move(mic);
         } catch (const std::exception& e) {
@@ -239,7 +243,7 @@ void CaptureSession::startSteps() {
     }
     if (recordWebcam) {
         try {
-            auto camera = std::make_unique<CameraRecorder>(m_devices.camera());
+            auto camera = std::make_unique<CameraRecorder>(made(m_devices.camera, "camera"));
             camera->start(m_bundleURL / "webcam.mov", cameraID);
             m_camera = std::move(camera);
         } catch (const std::exception& e) {

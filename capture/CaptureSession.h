@@ -89,11 +89,11 @@ struct CaptureDevices {
     // Makes the master movie's sink for (file, width, height); empty: makeMasterMovieSink. A null
     // result means it cannot start and has no error of its own to say why.
     std::function<std::unique_ptr<MasterSink>(const std::filesystem::path&, int, int)> masterSink;
-    // Make the audio sources of the microphone and of the system audio; empty: the PulseAudio
-    // server's.
+    // Make the audio sources of the microphone and of the system audio, and the camera, of a take
+    // that asks for them (x11CaptureDevices() gives PulseAudio's and V4L2's); empty: the session
+    // has no such device, and the track is left out with its warning line.
     std::function<std::unique_ptr<platform::AudioSource>()> microphoneSource;
     std::function<std::unique_ptr<platform::AudioSource>()> systemAudioSource;
-    // Makes the camera of a take with recordWebcam; empty: the V4L2 camera.
     std::function<std::unique_ptr<platform::VideoSource>()> camera;
 };
 
