@@ -15,11 +15,10 @@ void AudioTrackFile::open(int sampleRate, int channels) {
     m_file = std::move(writer);
 }
 
-void AudioTrackFile::write(const platform::AudioChunk& chunk, bool createOnFirst,
-                           bool stopAtFailure) noexcept {
+void AudioTrackFile::write(const platform::AudioChunk& chunk, bool createOnFirst) noexcept {
     if (chunk.frames < 1 || chunk.channels < 1 || chunk.sampleRate < 1) return;
     std::lock_guard lock(m_lock);
-    if (m_failed && stopAtFailure) return;
+    if (m_failed) return;
     try {
         if (!m_file) {
             if (!createOnFirst) return;

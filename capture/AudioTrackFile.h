@@ -22,8 +22,8 @@ class AudioTrackFile {
     void open(int sampleRate, int channels);
     // Writes a chunk of the file's format (others are not this track's and are skipped). Without a
     // file, `createOnFirst` makes it in the chunk's format, else the chunk is skipped. A failed
-    // write marks the track failed; with `stopAtFailure` nothing more is written after it.
-    void write(const platform::AudioChunk& chunk, bool createOnFirst, bool stopAtFailure) noexcept;
+    // write marks the track failed, and nothing more is written: it will not be kept.
+    void write(const platform::AudioChunk& chunk, bool createOnFirst) noexcept;
     // Closes the file. Returns the first written chunk's host time; absent when nothing was
     // written or a write failed. Idempotent.
     std::optional<double> close() noexcept;

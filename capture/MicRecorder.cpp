@@ -22,8 +22,7 @@ void MicRecorder::start(const std::filesystem::path& file,
         try {
             format = m_source->start({platform::AudioCapture::Kind::input, deviceID.value_or("")},
                                      [track = m_track.get()](const platform::AudioChunk& c) {
-                                         track->write(c, /*createOnFirst=*/false,
-                                                      /*stopAtFailure=*/false);
+                                         track->write(c, /*createOnFirst=*/false);
                                      });
         } catch (const platform::NoAudioSource&) {
             throw Error(30, "no microphone input");

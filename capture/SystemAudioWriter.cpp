@@ -22,7 +22,7 @@ void SystemAudioWriter::start(std::unique_ptr<platform::AudioSource> source) {
 }
 
 void SystemAudioWriter::append(const platform::AudioChunk& chunk) noexcept {
-    m_track.write(chunk, /*createOnFirst=*/true, /*stopAtFailure=*/true);
+    m_track.write(chunk, /*createOnFirst=*/true);
 }
 
 std::optional<double> SystemAudioWriter::stop() noexcept {
