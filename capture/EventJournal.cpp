@@ -43,7 +43,7 @@ EventJournal::~EventJournal() {
 }
 
 void EventJournal::append(const InputEvent& event) {
-    std::string line = JSONL::encode(std::vector<InputEvent>{event});
+    std::string line = JSONL::encodeLine(event);
     std::lock_guard lock(m_mutex);
     if (m_open && !m_failed) m_pending += line;
 }

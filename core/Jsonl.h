@@ -13,11 +13,22 @@ struct InputEvent;
 
 namespace mirvo::JSONL {
 
+// One record as its line, line feed included. Fails with json::EncodeError when the record holds a
+// non-finite number.
+template <class T>
+std::string encodeLine(const T& record) {
+    json::Json line;
+    line = record;
+    std::string out = json::dump(line, {json::Layout::Compact, false});
+    out += '\n';
+    return out;
+}
+
 // Fails with json::EncodeError when a record holds a non-finite number; an empty list gives "".
 template <class T>
 std::string encode(const std::vector<T>& records) {
     std::string out;
-    json::Json line;
+    json::Json line;  // one node reused: a long list must not build one a record
     for (const T& record : records) {
         line = record;
         out += json::dump(line, {json::Layout::Compact, false});
