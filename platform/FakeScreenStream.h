@@ -77,6 +77,9 @@ class FakeScreenStream final : public ScreenStream {
     };
 
     FakeScreenStream() : m_feed(std::make_shared<Feed>()) {}
+    // A stream on a feed the test already holds, so that it can be set up before the stream is
+    // made (and serves the streams made after it).
+    explicit FakeScreenStream(std::shared_ptr<Feed> feed) : m_feed(std::move(feed)) {}
     ~FakeScreenStream() override { FakeScreenStream::stop(); }
 
     std::shared_ptr<Feed> feed() const { return m_feed; }

@@ -1,7 +1,6 @@
 #include "capture/CameraRecorder.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
@@ -10,6 +9,7 @@
 #include <thread>
 
 #include "core/Error.h"
+#include "core/tests/TempDir.h"
 #include "platform/FakeVideoSource.h"
 #include "platform/HostClock.h"
 #include "platform/tests/MediaTools.h"
@@ -33,16 +33,7 @@ using platform::FakeVideoSource;
 
 class CameraRecorderTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        m_dir = fs::path(::testing::TempDir()) /
-                ("mirvo_camera_" + std::to_string(::getpid()) + "_" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(m_dir);
-        fs::create_directories(m_dir);
-    }
-    void TearDown() override { fs::remove_all(m_dir); }
-
-    fs::path movie() const { return m_dir / "webcam.mov"; }
+    fs::path movie() const { return m_dir.path() / "webcam.mov"; }
 
     // A recorder on a fake camera whose log stays with the test.
     CameraRecorder recorder(FakeVideoSource::Settings settings) {
@@ -72,7 +63,7 @@ class CameraRecorderTest : public ::testing::Test {
     std::shared_ptr<FakeVideoSource::Log> log;
 
   private:
-    fs::path m_dir;
+    mirvo::testing::TempDir m_dir;
 };
 
 TEST_F(CameraRecorderTest, WritesA720pH264MovieThatStartsWithTheFirstPicture) {

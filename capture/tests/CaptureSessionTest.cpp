@@ -21,6 +21,7 @@
 #include "platform/FakeAccessibility.h"
 #include "platform/FakeAudioSource.h"
 #include "platform/FakeInputListener.h"
+#include "platform/FakeScreenStream.h"
 #include "platform/FakeVideoSource.h"
 #include "platform/HostClock.h"
 #include "platform/media/DecodedAudio.h"
@@ -40,56 +41,6 @@ using mirvo::testing::key;
 using mirvo::testing::settledThreadCount;
 using mirvo::testing::threadCount;
 using mirvo::testing::withoutMoves;
-
-// A screen stream driven by the test: frames come when the test hands them over, on the test's
-// thread. The script outlives the stream the session owns.
-struct StreamScript {
-    std::mutex mutex;
-    std::optional<platform::ScreenStreamConfig> config;
-    platform::ScreenStream::FrameHandler onFrame;
-    platform::ScreenStream::StopHandler onStopped;
-    bool running = false;
-    bool failStart = false;
-
-    void deliver(double hostTime) {
-        std::lock_guard lock(mutex);
-        if (!running) return;
-        std::vector<std::uint8_t> pixels(std::size_t(config->width) * config->height * 4, 0x80);
-        onFrame({pixels.data(), config->width, config->height, config->width * 4, hostTime});
-    }
-    void end(const std::string& reason) {
-        std::lock_guard lock(mutex);
-        if (running) onStopped(reason);
-    }
-    bool isRunning() {
-        std::lock_guard lock(mutex);
-        return running;
-    }
-};
-
-class ScriptedScreenStream final : public platform::ScreenStream {
-  public:
-    explicit ScriptedScreenStream(std::shared_ptr<StreamScript> script) : m_script(script) {}
-    ~ScriptedScreenStream() override { ScriptedScreenStream::stop(); }
-    void start(const platform::ScreenStreamConfig& config, FrameHandler onFrame,
-               StopHandler onStopped) override {
-        std::lock_guard lock(m_script->mutex);
-        if (m_script->failStart) throw std::runtime_error("grab the root window: no MIT-SHM");
-        m_script->config = config;
-        m_script->onFrame = std::move(onFrame);
-        m_script->onStopped = std::move(onStopped);
-        m_script->running = true;
-    }
-    void stop() override {
-        std::lock_guard lock(m_script->mutex);
-        m_script->running = false;
-        m_script->onFrame = nullptr;
-        m_script->onStopped = nullptr;
-    }
-
-  private:
-    std::shared_ptr<StreamScript> m_script;
-};
 
 // The window server's answers, changeable while the session runs.
 struct ServerScript {
@@ -112,9 +63,8 @@ struct ServerScript {
     // Until the session has read the window's bounds twice more: its next refresh saw the change.
     void awaitRefresh(std::uint32_t id) {
         const int seen = reads(id);
-        for (auto deadline = std::chrono::steady_clock::now() + 3s;
-             reads(id) < seen + 2 && std::chrono::steady_clock::now() < deadline;)
-            std::this_thread::sleep_for(5ms);
+        if (!mirvo::testing::waitUntil([&] { return reads(id) >= seen + 2; }))
+            ADD_FAILURE() << "the session did not read window " << id << "'s bounds again";
     }
 };
 
@@ -195,7 +145,7 @@ class CaptureSessionTest : public ::testing::Test {
         auto listener = std::make_unique<platform::FakeInputListener>();
         input = listener->feed();
         devices.input = std::move(listener);
-        devices.screen = std::make_unique<ScriptedScreenStream>(stream);
+        devices.screen = std::make_unique<platform::FakeScreenStream>(stream);
         auto ax = std::make_unique<platform::FakeAccessibility>();
         accessibility = ax.get();
         devices.accessibility = std::move(ax);
@@ -222,15 +172,16 @@ class CaptureSessionTest : public ::testing::Test {
     // The events of the recording, with a frame now to fix the clock and one a little later.
     SessionBundle record(CaptureSession& session, const std::function<void()>& during) {
         session.start();
-        stream->deliver(platform::hostTimeSeconds());
+        stream->deliver(0x80, platform::hostTimeSeconds());
         during();
-        stream->deliver(platform::hostTimeSeconds());
+        stream->deliver(0x80, platform::hostTimeSeconds());
         session.stop();
         return SessionBundle::load(bundle());
     }
 
     std::shared_ptr<ServerScript> server = std::make_shared<ServerScript>();
-    std::shared_ptr<StreamScript> stream = std::make_shared<StreamScript>();
+    std::shared_ptr<platform::FakeScreenStream::Feed> stream =
+        std::make_shared<platform::FakeScreenStream::Feed>();
     std::shared_ptr<SinkScript> sink = std::make_shared<SinkScript>();
     std::shared_ptr<platform::FakeInputListener::Feed> input;
     std::shared_ptr<platform::FakeAudioSource::Feed> mic =
@@ -258,7 +209,7 @@ TEST_F(CaptureSessionTest, RecordsADisplayIntoABundleOnTheFirstFramesClock) {
     input->deliver(button(Type::buttonPress, 1, 100, 40));  // before the first frame: dropped
     std::this_thread::sleep_for(5ms);
     const double epoch = platform::hostTimeSeconds();
-    stream->deliver(epoch);
+    stream->deliver(0x80, epoch);
     input->deliver(button(Type::buttonPress, 1, 70, 5));
     input->deliver(button(Type::buttonRelease, 1, 71, 6));
     input->deliver(button(Type::buttonPress, 3, 80, 10));
@@ -268,17 +219,16 @@ TEST_F(CaptureSessionTest, RecordsADisplayIntoABundleOnTheFirstFramesClock) {
     input->deliver(key(38, XK_a, XK_A));
     input->deliver(key(54, XK_c, XK_C, KeyLabel::kControlMask));
     input->deliver(button(Type::buttonPress, 5, 90, 20));
-    for (auto deadline = std::chrono::steady_clock::now() + 3s;
-         accessibility->lookups() < 3 && std::chrono::steady_clock::now() < deadline;)
-        std::this_thread::sleep_for(5ms);
+    ASSERT_TRUE(mirvo::testing::waitUntil([&] { return accessibility->lookups() >= 3; }))
+        << "the clicks were not looked up";
     std::this_thread::sleep_for(100ms);
     const double last = platform::hostTimeSeconds();
-    stream->deliver(last);
+    stream->deliver(0x80, last);
     session->stop();
     EXPECT_FALSE(input->running());
-    EXPECT_FALSE(stream->isRunning());
+    EXPECT_FALSE(stream->running());
 
-    const auto config = *stream->config;
+    const auto config = *stream->config();
     EXPECT_FALSE(config.window);
     EXPECT_EQ(config.source, (PixelRect{64, 0, 64, 48}));
     EXPECT_EQ(config.width, 64);
@@ -337,7 +287,7 @@ TEST_F(CaptureSessionTest, AnAreaIsRecordedFromItsOwnOrigin) {
         record(*session, [&] { input->deliver(button(Type::buttonPress, 1, 80, 30)); });
     EXPECT_EQ(session->displayID(), kSide);
     EXPECT_FALSE(session->excludesWindowsFromPicture());
-    EXPECT_EQ(stream->config->source, (PixelRect{70, 10, 40, 30}));
+    EXPECT_EQ(stream->config()->source, (PixelRect{70, 10, 40, 30}));
     EXPECT_EQ(loaded.meta.pixelWidth, 40);
     EXPECT_EQ(loaded.meta.pixelHeight, 30);
     const auto clicks = withoutMoves(loaded.events);
@@ -365,9 +315,9 @@ TEST_F(CaptureSessionTest, AWindowIsFollowedWhenItMovesAndScaledWhenItNarrows) {
         input->deliver(button(Type::buttonPress, 1, 32, 21));
     });
     EXPECT_EQ(session->displayID(), kSide);  // the window's centre (110, 15)
-    EXPECT_EQ(stream->config->window, kWindow);
-    EXPECT_EQ(stream->config->width, 20);
-    EXPECT_EQ(stream->config->height, 10);
+    EXPECT_EQ(stream->config()->window, kWindow);
+    EXPECT_EQ(stream->config()->width, 20);
+    EXPECT_EQ(stream->config()->height, 10);
     EXPECT_EQ(loaded.meta.appName, "Terminal");
     const auto clicks = withoutMoves(loaded.events);
     ASSERT_EQ(clicks.size(), 4u);
@@ -433,14 +383,15 @@ TEST_F(CaptureSessionTest, FailedStartsLeaveNothingRunning) {
              };
          },
          0, "open codec: no encoder"},
-        {"stream refused", [](auto& t, auto&) { t.stream->failStart = true; }, 0,
+        {"stream refused",
+         [](auto& t, auto&) { t.stream->setStartError("grab the root window: no MIT-SHM"); }, 0,
          "grab the root window: no MIT-SHM"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         fs::remove_all(bundle());
         server->displays = {{kMain, {0, 0, 64, 48}, true}};
-        stream->failStart = false;
+        stream->setStartError("");
         sinkFactory = nullptr;
         const int threadsBefore = threadCount();
         auto session = makeSession();
@@ -455,7 +406,7 @@ TEST_F(CaptureSessionTest, FailedStartsLeaveNothingRunning) {
             EXPECT_STREQ(e.what(), c.what);
         }
         EXPECT_FALSE(input->running());
-        EXPECT_FALSE(stream->isRunning());
+        EXPECT_FALSE(stream->running());
         EXPECT_EQ(settledThreadCount(threadsBefore),
                   threadsBefore);  // no poll, sampler, writer or flusher left
         EXPECT_EQ(fs::exists(bundle()), c.folder);
@@ -490,7 +441,7 @@ TEST_F(CaptureSessionTest, FailedStopsStopEverythingAndWriteNoMetadata) {
         input->deliver(button(Type::buttonPress, 1, 1, 1));
         mic->deliver(4800, 0.25f, platform::hostTimeSeconds());
         systemAudio->deliver(480, 0.5f, platform::hostTimeSeconds());
-        if (c.frame) stream->deliver(platform::hostTimeSeconds());
+        if (c.frame) stream->deliver(0x80, platform::hostTimeSeconds());
         try {
             session->stop();
             ADD_FAILURE() << "stopped";
@@ -504,7 +455,7 @@ TEST_F(CaptureSessionTest, FailedStopsStopEverythingAndWriteNoMetadata) {
             EXPECT_STREQ(e.what(), c.what);
         }
         EXPECT_FALSE(input->running());
-        EXPECT_FALSE(stream->isRunning());
+        EXPECT_FALSE(stream->running());
         EXPECT_EQ(settledThreadCount(threadsBefore), threadsBefore);
         EXPECT_FALSE(fs::exists(bundle() / "meta.json"));
         if (c.code == 23) {
@@ -543,9 +494,9 @@ TEST_F(CaptureSessionTest, TheWebcamGetsItsOffsetOrLeavesNoFile) {
         ::testing::internal::CaptureStderr();
         session->start();
         const double epoch = platform::hostTimeSeconds();
-        stream->deliver(epoch);
+        stream->deliver(0x80, epoch);
         std::this_thread::sleep_for(150ms);
-        stream->deliver(platform::hostTimeSeconds());
+        stream->deliver(0x80, platform::hostTimeSeconds());
         session->stop();
         EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.warning);
 
@@ -567,11 +518,10 @@ TEST_F(CaptureSessionTest, AFailedStopStillFinishesTheWebcam) {
     auto session = makeSession();
     session->recordWebcam = true;
     session->start();
-    for (auto deadline = std::chrono::steady_clock::now() + 3s;
-         std::chrono::steady_clock::now() < deadline; std::this_thread::sleep_for(10ms)) {
+    ASSERT_TRUE(mirvo::testing::waitUntil([&] {
         std::lock_guard lock(cameraLog->mutex);
-        if (cameraLog->delivered >= 3) break;
-    }
+        return cameraLog->delivered >= 3;
+    })) << "the camera delivered fewer than 3 pictures";
     EXPECT_THROW(session->stop(), Error);  // no screen frame: no clock for the offsets
     EXPECT_FALSE(cameraLog->running);
     // Left as the recorder finished it: a movie that opens, not a file cut short.
@@ -584,19 +534,19 @@ TEST_F(CaptureSessionTest, DestroyingARecordingSessionStopsItFirst) {
     auto session = makeSession();
     session->start();
     EXPECT_THROW(session->start(), std::logic_error);
-    stream->deliver(platform::hostTimeSeconds());
+    stream->deliver(0x80, platform::hostTimeSeconds());
     // Events and frames keep coming from other threads while the session goes.
     std::atomic<bool> done{false};
     std::thread feeder([&] {
         while (!done) {
             input->deliver(button(Type::buttonPress, 1, 1, 1));
-            stream->deliver(platform::hostTimeSeconds());
+            stream->deliver(0x80, platform::hostTimeSeconds());
         }
     });
     std::this_thread::sleep_for(20ms);
     session.reset();
     EXPECT_FALSE(input->running());
-    EXPECT_FALSE(stream->isRunning());
+    EXPECT_FALSE(stream->running());
     done = true;
     feeder.join();
     EXPECT_EQ(settledThreadCount(threadsBefore), threadsBefore);
@@ -630,7 +580,7 @@ TEST_F(CaptureSessionTest, AStreamThatEndsOnItsOwnIsReportedWithItsReason) {
     };
     ::testing::internal::CaptureStderr();
     session->start();
-    stream->deliver(platform::hostTimeSeconds());
+    stream->deliver(0x80, platform::hostTimeSeconds());
     stream->end("the window was closed");
     const std::string err = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(err, "stream stopped: the window was closed\n");
@@ -654,9 +604,9 @@ TEST_F(CaptureSessionTest, SideAudioKeepsItsFormatAndItsOffsetFromTheFirstFrame)
     // Heard 0.2 s before the first frame: a negative offset, not clamped.
     mic->deliver(4410, 0.25f, epoch - 0.2);
     mic->deliver(4410, -0.25f, epoch - 0.1);
-    stream->deliver(epoch);
+    stream->deliver(0x80, epoch);
     systemAudio->deliver(960, 0.5f, epoch + 0.125);
-    stream->deliver(epoch + 0.5);
+    stream->deliver(0x80, epoch + 0.5);
     session->stop();
     EXPECT_FALSE(mic->running());
     EXPECT_FALSE(systemAudio->running());
@@ -725,9 +675,9 @@ TEST_F(CaptureSessionTest, SideAudioThatFailsOrHearsNothingLeavesNoFile) {
         ::testing::internal::CaptureStderr();
         session->start();
         const double epoch = platform::hostTimeSeconds();
-        stream->deliver(epoch);
+        stream->deliver(0x80, epoch);
         c.during(*this, epoch);
-        stream->deliver(epoch + 0.1);
+        stream->deliver(0x80, epoch + 0.1);
         session->stop();
         EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.warning);
         const SessionBundle loaded = SessionBundle::load(bundle());
@@ -746,15 +696,14 @@ TEST_F(CaptureSessionTest, EventsFileGrowsDuringTheTakeFromTheFirstFrameOn) {
     session->start();
     input->deliver(button(Type::buttonPress, 1, 1, 1));  // before the clock: never written
     std::this_thread::sleep_for(5ms);
-    stream->deliver(platform::hostTimeSeconds());
+    stream->deliver(0x80, platform::hostTimeSeconds());
     input->deliver(button(Type::buttonPress, 1, 2, 2));
     const fs::path file = bundle() / "events.jsonl";
     std::vector<InputEvent> partial;
-    for (auto deadline = std::chrono::steady_clock::now() + 3s;
-         std::chrono::steady_clock::now() < deadline && withoutMoves(partial).empty();) {
-        std::this_thread::sleep_for(50ms);
+    ASSERT_TRUE(mirvo::testing::waitUntil([&] {
         partial = JSONL::decode<InputEvent>(readFile(file));
-    }
+        return !withoutMoves(partial).empty();
+    })) << "no click reached the file during the take";
     const auto clicks = withoutMoves(partial);
     ASSERT_EQ(clicks.size(), 1u);
     EXPECT_EQ(clicks[0].pos, (Vec2{2, 2}));
@@ -777,13 +726,13 @@ TEST_F(CaptureSessionTest, ACrashKeepsTheInputUpToAboutASecondBefore) {
             auto listener = std::make_unique<platform::FakeInputListener>();
             auto feed = listener->feed();
             devices.input = std::move(listener);
-            devices.screen = std::make_unique<ScriptedScreenStream>(stream);
+            devices.screen = std::make_unique<platform::FakeScreenStream>(stream);
             devices.masterSink = [this](const fs::path&, int, int) {
                 return std::make_unique<ScriptedSink>(sink);
             };
             CaptureSession session(folder, std::move(devices));
             session.start();
-            stream->deliver(platform::hostTimeSeconds());
+            stream->deliver(0x80, platform::hostTimeSeconds());
             feed->deliver(button(Type::buttonPress, 1, 1, 2));
             feed->deliver(key(38, XK_a, XK_A));
             std::this_thread::sleep_for(std::chrono::duration<double>(kKillAfter));

@@ -141,10 +141,9 @@ TEST_F(EventLoggerTest, LeavesOutTheStopKeyAndWhatLandsOnExcludedWindows) {
     feed->deliver(button(Type::buttonRelease, 1, 120, 120));                     // kept
     feed->setPointer({120, 110});
     // The pointer's path goes on over the excluded window.
-    for (auto deadline = std::chrono::steady_clock::now() + 3s;
-         std::chrono::steady_clock::now() < deadline &&
-         logger->events().back().pos != Vec2{120, 110};)
-        std::this_thread::sleep_for(10ms);
+    ASSERT_TRUE(mirvo::testing::waitUntil([&] {
+        return logger->events().back().pos == Vec2{120, 110};
+    })) << "the pointer was not sampled over the excluded window";
     logger->stop();
 
     const auto logged = withoutMoves(logger->events());
@@ -167,13 +166,11 @@ TEST_F(EventLoggerTest, FileGrowsDuringTheTakeAndIsWrittenWholeAtStop) {
 
     // Within about a second the file holds the clicks, readable while the take goes on.
     std::vector<InputEvent> partial;
-    for (auto deadline = std::chrono::steady_clock::now() + 3s;
-         std::chrono::steady_clock::now() < deadline;) {
+    ASSERT_TRUE(mirvo::testing::waitUntil([&] {
         partial = readEvents(file);
-        if (withoutMoves(partial).size() == 20) break;
-        std::this_thread::sleep_for(50ms);
-    }
-    ASSERT_EQ(withoutMoves(partial).size(), 20u);
+        return withoutMoves(partial).size() == 20;
+    })) << withoutMoves(partial).size()
+        << " of the 20 clicks reached the file";
     const auto sofar = logger->events();
     ASSERT_LE(partial.size(), sofar.size());
     EXPECT_TRUE(std::equal(partial.begin(), partial.end(), sofar.begin()));

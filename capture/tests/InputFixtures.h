@@ -54,6 +54,17 @@ inline std::vector<InputEvent> readEvents(const std::filesystem::path& file) {
     return JSONL::decode<InputEvent>(readFile(file));
 }
 
+// Whether `condition` came true within `seconds` (checked every 5 ms).
+template <class Condition>
+bool waitUntil(Condition condition, double seconds = 3) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
 // The threads this process runs now: what a stopped recorder must have given back.
 inline int threadCount() {
     int n = 0;
