@@ -118,7 +118,7 @@ bool startsWith(const std::string& text, const std::string& start) {
     return text.rfind(start, 0) == 0;
 }
 
-TEST(ExportSafety, DestinationsThatAreTheRecordingOrAFolderAreRefusedBeforeAnyWork) {
+TEST(ExportSafety, DestinationsThatAreTheRecordingOrAFolderOrNowhereAreRefusedBeforeAnyWork) {
     Fixture f;
     const fs::path master = f.bundle.screenMovieURL();
     fs::create_symlink(master, f.exports / "link.mp4");
@@ -127,7 +127,8 @@ TEST(ExportSafety, DestinationsThatAreTheRecordingOrAFolderAreRefusedBeforeAnyWo
     fs::create_directories(f.exports / "Folder.mp4");
     struct Case {
         fs::path destination;
-        std::string text;
+        std::string text;   // what the error says, before the destination
+        bool whole = true;  // false: the error names a file of the destination's folder
     };
     const std::string ofRecording = "the destination is a file of the recording: ";
     const std::string folder = "the destination is a folder: ";
@@ -142,6 +143,8 @@ TEST(ExportSafety, DestinationsThatAreTheRecordingOrAFolderAreRefusedBeforeAnyWo
         {f.bundle.url / "Export.mp4", ofRecording},  // not yet there, but inside the bundle
         {f.exports / "Folder.mp4", folder},
         {f.bundle.url, folder},
+        // A folder that is not there: the writer cannot start, and nothing is created on the way.
+        {f.exports / "no such folder" / "Demo.mp4", "could not create ", false},
     };
     for (const bool withSound : {false, true}) {
         EditPlan plan = f.plan;
@@ -152,7 +155,12 @@ TEST(ExportSafety, DestinationsThatAreTheRecordingOrAFolderAreRefusedBeforeAnyWo
             const auto exportsBefore = snapshot(f.exports);
             const Outcome o = runExport(f, plan, c.destination);
             ASSERT_EQ(o.code, 3) << o.text;
-            EXPECT_EQ(o.text, c.text + c.destination.string());
+            if (c.whole) {
+                EXPECT_EQ(o.text, c.text + c.destination.string());
+            } else {
+                const std::string folderNamed = c.text + c.destination.parent_path().string() + "/";
+                EXPECT_EQ(o.text.substr(0, folderNamed.size()), folderNamed);
+            }
             EXPECT_EQ(o.framesWritten, 0);
             EXPECT_EQ(snapshot(f.bundle.url), bundleBefore);
             EXPECT_EQ(snapshot(f.exports), exportsBefore);
