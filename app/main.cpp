@@ -9,7 +9,6 @@
 #include "app/model/AppModel.h"
 #include "app/model/Clock.h"
 #include "app/model/FileWriter.h"
-#include "app/model/SessionLibrary.h"
 #include "app/model/SingleInstance.h"
 #include "app/model/UserDefaults.h"
 #include "app/ui/LibraryWindow.h"
@@ -37,9 +36,9 @@ int main(int argc, char** argv) {
     FileWriter fileWriter;
     AppModel model(AppServices{clock, fileWriter, std::make_unique<UserDefaults>(), nullptr,
                                nullptr, nullptr});
-    LibraryWindow window(model, SessionLibrary::sessionsDir());
-    const auto openBundles = [&window](const QStringList& paths) {
-        for (const QString& path : paths) window.select(path.toStdString());
+    LibraryWindow window(model);
+    const auto openBundles = [&model](const QStringList& paths) {
+        for (const QString& path : paths) model.openFromSearch(path);
     };
     QObject::connect(&instance, &SingleInstance::argumentsReceived, &window,
                      [&window, openBundles](const QStringList& paths) {

@@ -10,8 +10,12 @@
 
 #include "app/model/PlanInputs.h"
 #include "app/model/SavedOverrides.h"
+#include "app/model/SearchIndex.h"
+#include "app/model/SessionLibrary.h"
+#include "core/EditPlan.h"
 #include "core/FileIO.h"
 #include "core/Json.h"
+#include "platform/PermissionProbe.h"
 
 namespace mirvo::app {
 namespace {
@@ -35,25 +39,52 @@ AppSettings loadSettings(const std::filesystem::path& file) {
     }
 }
 
+// The value of a bundle's JSON file, none when it is missing or does not decode.
+template <class T>
+std::optional<T> readJsonFile(const std::filesystem::path& file) {
+    try {
+        return json::decode<T>(readFile(file));
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
 const QString kShowInspector = QStringLiteral("showInspector");
+const QString kSelectedSession = QStringLiteral("selectedSession");
 const QString kInspectorTab = QStringLiteral("inspectorTab");
 const QString kWelcomeShown = QStringLiteral("welcomeShown");
 
 }  // namespace
 
+const QString AppModel::kRecordHotkeyLabel = QStringLiteral("Ctrl+Alt+R (record)");
+const QString AppModel::kPanelHotkeyLabel = QStringLiteral("Ctrl+Alt+5 (capture panel)");
+
 AppModel::AppModel(AppServices services, QObject* parent)
+    : AppModel(std::move(services), SessionLibrary::sessionsDir(), parent) {}
+
+AppModel::AppModel(AppServices services, std::filesystem::path sessionsFolder, QObject* parent)
     : QObject(parent),
       m_services(std::move(services)),
       m_settingsFile(AppSettings::fileURL()),
+      m_sessionsFolder(std::move(sessionsFolder)),
       m_undo(m_services.clock),
       m_registrar(m_undo, m_services.clock, [this] { return m_suppressDirty; }) {
     if (!m_services.userDefaults) m_services.userDefaults = std::make_unique<UserDefaults>();
     if (!m_services.preview) m_services.preview = std::make_unique<NoPreviewFeed>();
     if (!m_services.hotkeys) m_services.hotkeys = std::make_unique<NoHotkeys>();
     if (!m_services.updates) m_services.updates = std::make_unique<NoUpdateCheck>();
+    if (!m_services.alerts) m_services.alerts = std::make_unique<NoAlerts>();
+    if (!m_services.analyses) m_services.analyses = std::make_unique<NoAnalyses>();
+    if (!m_services.permissionProbe) m_services.permissionProbe = platform::makePermissionProbe();
 
     // An initial value: the observer does not run, so nothing is written at start-up.
     m_settings = loadSettings(m_settingsFile);
+    m_permissionMonitor =
+        std::make_unique<PermissionMonitor>(*m_services.permissionProbe, m_services.clock);
+    connect(m_permissionMonitor.get(), &PermissionMonitor::permissionsChanged, this,
+            &AppModel::permissionsChanged);
+    connect(m_permissionMonitor.get(), &PermissionMonitor::hintChanged, this,
+            &AppModel::permissionHintChanged);
 
     const UserDefaults& defaults = *m_services.userDefaults;
     m_showInspector = defaults.boolValue(kShowInspector).value_or(true);
@@ -62,7 +93,17 @@ AppModel::AppModel(AppServices services, QObject* parent)
                          .value_or(SettingsTab::edit);
     m_showWelcome = !defaults.boolValue(kWelcomeShown).value_or(false);
 
+    refreshLibrary();
+    m_permissionMonitor->startPolling();
     m_services.hotkeys->registerHotkeys(m_settings);
+    QStringList taken;
+    if (!m_services.hotkeys->recordingHotkeyRegistered()) taken << kRecordHotkeyLabel;
+    if (!m_services.hotkeys->panelHotkeyRegistered()) taken << kPanelHotkeyLabel;
+    if (!taken.isEmpty())
+        setErrorMessage(QStringLiteral("Another app already uses ") +
+                        taken.join(QStringLiteral(" and ")) +
+                        QStringLiteral(", so that shortcut won't reach Mirvo. The tray icon and "
+                                       "the File menu still work."));
     m_services.updates->checkForUpdatesIfDue();
 }
 
@@ -284,6 +325,150 @@ void AppModel::setErrorMessage(std::optional<QString> message) {
 void AppModel::setToast(std::optional<QString> message) {
     m_toast = std::move(message);
     emit toastChanged();
+}
+
+const Permissions& AppModel::permissions() const {
+    return m_permissionMonitor->permissions();
+}
+
+const std::optional<QString>& AppModel::permissionHint() const {
+    return m_permissionMonitor->hint();
+}
+
+void AppModel::setLibrary(std::vector<SessionItem> library) {
+    m_library = std::move(library);
+    emit libraryChanged();
+}
+
+void AppModel::setLibrarySearch(QString search) {
+    m_librarySearch = std::move(search);
+    emit librarySearchChanged();
+}
+
+std::vector<SessionItem> AppModel::filteredLibrary() const {
+    return SessionLibrary::filter(m_library, m_librarySearch);
+}
+
+std::optional<SessionItem> AppModel::selectedItem() const {
+    if (!m_selected) return std::nullopt;
+    return SessionLibrary::find(m_library, *m_selected);
+}
+
+void AppModel::setRenaming(std::optional<SessionItem> item) {
+    m_renaming = std::move(item);
+    emit renamingChanged();
+}
+
+void AppModel::setFocusMoments(std::vector<FocusMoment> moments) {
+    m_focusMoments = std::move(moments);
+    emit focusMomentsChanged();
+}
+
+void AppModel::setVideoCopy(std::optional<VideoCopy> copy) {
+    m_videoCopy = std::move(copy);
+    emit videoCopyChanged();
+}
+
+void AppModel::setMusicName(std::optional<QString> name) {
+    m_musicName = std::move(name);
+    emit musicNameChanged();
+}
+
+void AppModel::setMusicDuration(double seconds) {
+    m_musicDuration = seconds;
+    emit musicDurationChanged();
+}
+
+void AppModel::refreshLibrary() {
+    setLibrary(SessionLibrary::scan(m_sessionsFolder));
+    if (!m_selected) {
+        const auto choice = SessionLibrary::selectionAfterScan(
+            m_library, m_services.userDefaults->stringValue(kSelectedSession));
+        if (choice) selectSession(choice);
+    }
+    SearchIndex::index(m_library);
+}
+
+void AppModel::selectSession(std::optional<std::filesystem::path> bundle) {
+    m_undo.removeAllActions();
+    m_registrar.clear();
+    m_suppressDirty = true;
+    setSelectedSession(bundle);
+    if (bundle)
+        m_services.userDefaults->setString(kSelectedSession, QFile::decodeName(bundle->c_str()));
+    else
+        m_services.userDefaults->remove(kSelectedSession);
+
+    setFocusMoments({});
+    setDisabledZooms({});
+    setZoomEdits({});
+    setAddedZooms({});
+    setDeletedZooms({});
+    setTrimStart(0);
+    setTrimEnd(0);
+    setMusicName(std::nullopt);
+    setMusicStart(0);
+    setMusicEnd(0);
+    setMusicDuration(0);
+    setErrorMessage(std::nullopt);
+    setVideoCopy(std::nullopt);
+
+    if (bundle) {
+        setVideoCopy(readJsonFile<VideoCopy>(*bundle / "copy.json"));
+        const auto item = selectedItem();
+        setTrimEnd(item ? item->duration : 0);
+        std::error_code ignored;
+        if (std::filesystem::exists(*bundle / "music.m4a", ignored)) {
+            setMusicName(QStringLiteral("Music track added"));
+            m_services.analyses->loadMusicDuration(*this);
+        }
+        if (const auto plan = readJsonFile<EditPlan>(*bundle / "editplan.json"))
+            setFocusMoments(plan->focusMoments.value_or(std::vector<FocusMoment>{}));
+        if (const auto saved = loadOverridesFile(*bundle)) {
+            EditState loaded = m_edit;
+            applySavedOverrides(*saved, loaded);
+            setDisabledZooms(loaded.disabledZooms);
+            setZoomEdits(loaded.zoomEdits);
+            setAddedZooms(loaded.addedZooms);
+            setDeletedZooms(loaded.deletedZooms);
+            setTrimStart(loaded.trimStart);
+            setTrimEnd(loaded.trimEnd);
+            setMusicStart(loaded.musicStart);
+            setMusicEnd(loaded.musicEnd);
+        }
+    }
+
+    m_suppressDirty = false;
+    setRenderStale(false);
+    m_services.preview->load(bundle);
+    if (bundle) {
+        AnalysisService& analyses = *m_services.analyses;
+        analyses.analyzeMusicIfNeeded(*this);
+        analyses.analyzeFramingIfNeeded(*this);
+        analyses.analyzeNarrationIfNeeded(*this);
+        analyses.analyzeSemanticsIfNeeded(*this);
+    }
+    m_services.preview->pushPreviewUpdate(*this);
+}
+
+void AppModel::renameSession(const SessionItem& item, const QString& title) {
+    if (SessionLibrary::rename(item, title)) refreshLibrary();
+}
+
+void AppModel::deleteSession(const SessionItem& item) {
+    const SessionLibrary::TrashAlert text = SessionLibrary::trashAlert(item);
+    const int answer = m_services.alerts->runAlert(
+        {text.message, text.informativeText, {text.confirmButton, text.cancelButton}});
+    if (answer != 0) return;
+    SessionLibrary::moveToTrash(item);
+    if (m_selected == item.url) setSelectedSession(std::nullopt);
+    refreshLibrary();
+}
+
+void AppModel::openFromSearch(const QString& identifier) {
+    m_services.alerts->activateApplication();
+    const std::filesystem::path bundle(QFile::encodeName(identifier).toStdString());
+    if (SessionLibrary::find(m_library, bundle)) selectSession(bundle);
 }
 
 std::int64_t AppModel::freeBytes(const std::filesystem::path& folder) {

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <vector>
@@ -18,10 +19,13 @@
 #include "app/model/AppServices.h"
 #include "app/model/AppSettings.h"
 #include "app/model/EditState.h"
+#include "app/model/Permissions.h"
+#include "app/model/SessionItem.h"
 #include "app/model/SettingsTab.h"
 #include "app/model/UndoManager.h"
 #include "app/model/UndoRegistrar.h"
 #include "core/EditPlanTracks.h"
+#include "intelligence/VideoCopy.h"
 
 namespace mirvo::app {
 
@@ -34,10 +38,17 @@ class AppModel final : public QObject {
     static constexpr double kAddedZoomHold = 1.6;  // seconds
     static constexpr double kFallbackZoomLevel = 1.5;
 
-    // Loads the settings (an undecodable file is first kept as "settings.json.bad"), reads the
-    // inspector's state from the user defaults, registers the hot keys and asks for an update
-    // check; writes no file.
+    // The recording hot keys' labels in the message of a failed registration at start-up.
+    static const QString kRecordHotkeyLabel;  // "Ctrl+Alt+R (record)"
+    static const QString kPanelHotkeyLabel;   // "Ctrl+Alt+5 (capture panel)"
+
+    // Start-up: loads the settings (an undecodable file is first kept as "settings.json.bad"),
+    // takes the permission snapshot, reads the inspector's state from the user defaults, scans
+    // `sessionsFolder` and selects a recording, starts the permission poll, registers the hot keys
+    // (a key another application holds is said in errorMessage) and asks for an update check;
+    // writes no file but the user default "selectedSession".
     explicit AppModel(AppServices services, QObject* parent = nullptr);
+    AppModel(AppServices services, std::filesystem::path sessionsFolder, QObject* parent = nullptr);
     // Runs prepareToQuit.
     ~AppModel() override;
 
@@ -89,6 +100,49 @@ class AppModel final : public QObject {
     }
     UndoManager& undoManager() { return m_undo; }
 
+    // The library: the recordings of the sessions folder, newest first, and the selection.
+    const std::filesystem::path& sessionsFolder() const { return m_sessionsFolder; }
+    const std::vector<SessionItem>& library() const { return m_library; }
+    void setLibrary(std::vector<SessionItem> library);
+    const QString& librarySearch() const { return m_librarySearch; }
+    void setLibrarySearch(QString search);
+    // The library items the search text finds, in library order.
+    std::vector<SessionItem> filteredLibrary() const;
+    // The listed item of the selected bundle; none when nothing is selected or it is not listed.
+    std::optional<SessionItem> selectedItem() const;
+    // The recording whose title the rename sheet edits.
+    const std::optional<SessionItem>& renaming() const { return m_renaming; }
+    void setRenaming(std::optional<SessionItem> item);
+    // Scans the sessions folder into library; selects a recording when none is selected; writes
+    // the search index.
+    void refreshLibrary();
+    // Makes `bundle` the current recording (none: no recording): clears the undo history, reads
+    // its copy, plan, music and overrides without marking anything stale, loads the preview and
+    // starts the analyses.
+    void selectSession(std::optional<std::filesystem::path> bundle);
+    // Rewrites the title in the item's meta.json and rescans.
+    void renameSession(const SessionItem& item, const QString& title);
+    // Asks, then moves the recording (and its export) to the Trash and rescans.
+    void deleteSession(const SessionItem& item);
+    // A bundle path handed over by desktop search or a later start: brings the application to
+    // the front and selects the recording when it is listed.
+    void openFromSearch(const QString& identifier);
+
+    // The selected recording's plan, copy and music as loaded.
+    const std::vector<FocusMoment>& focusMoments() const { return m_focusMoments; }
+    void setFocusMoments(std::vector<FocusMoment> moments);
+    const std::optional<VideoCopy>& videoCopy() const { return m_videoCopy; }
+    void setVideoCopy(std::optional<VideoCopy> copy);
+    const std::optional<QString>& musicName() const { return m_musicName; }
+    void setMusicName(std::optional<QString> name);
+    double musicDuration() const { return m_musicDuration; }
+    void setMusicDuration(double seconds);
+
+    // The five grants, kept current by a 1.5 s poll, and what the user can do about a missing one.
+    const Permissions& permissions() const;
+    const std::optional<QString>& permissionHint() const;
+    PermissionMonitor& permissionMonitor() { return *m_permissionMonitor; }
+
     bool showInspector() const { return m_showInspector; }
     void setShowInspector(bool show);
     SettingsTab inspectorTab() const { return m_inspectorTab; }
@@ -121,6 +175,15 @@ class AppModel final : public QObject {
     void showWelcomeChanged();
     void errorMessageChanged();
     void toastChanged();
+    void libraryChanged();
+    void librarySearchChanged();
+    void renamingChanged();
+    void focusMomentsChanged();
+    void videoCopyChanged();
+    void musicNameChanged();
+    void musicDurationChanged();
+    void permissionsChanged();
+    void permissionHintChanged();
 
   private:
     template <class T>
@@ -138,6 +201,15 @@ class AppModel final : public QObject {
 
     AppServices m_services;
     std::filesystem::path m_settingsFile;
+    std::filesystem::path m_sessionsFolder;
+    std::unique_ptr<PermissionMonitor> m_permissionMonitor;
+    std::vector<SessionItem> m_library;
+    QString m_librarySearch;
+    std::optional<SessionItem> m_renaming;
+    std::vector<FocusMoment> m_focusMoments;
+    std::optional<VideoCopy> m_videoCopy;
+    std::optional<QString> m_musicName;
+    double m_musicDuration = 0;
     UndoManager m_undo;
     UndoRegistrar m_registrar;
     AppSettings m_settings;

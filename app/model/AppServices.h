@@ -2,22 +2,61 @@
 // What the application model reaches outside itself through, handed to its constructor: main
 // wires the real services, tests fakes. The interfaces for the parts not built yet come with
 // stand-ins that do nothing. GUI thread only.
+#include <QString>
+#include <QStringList>
+#include <filesystem>
 #include <memory>
+#include <optional>
 
 #include "app/model/AppSettings.h"
 #include "app/model/Clock.h"
 #include "app/model/FileWriter.h"
 #include "app/model/UserDefaults.h"
+#include "platform/PermissionProbe.h"
 
 namespace mirvo::app {
 
 class AppModel;
+
+// A modal question with its buttons, the first the default.
+struct Alert {
+    QString message;
+    QString informativeText;
+    QStringList buttons;
+    bool operator==(const Alert&) const = default;
+};
+
+// What the model asks of the windows: a modal alert and bringing the application to the front.
+class AlertService {
+  public:
+    virtual ~AlertService() = default;
+    // Brings the application to the front and runs the alert; answers the index of the button
+    // pressed, -1 when it was closed otherwise.
+    virtual int runAlert(const Alert& alert) = 0;
+    // Shows and raises the application's windows over the other applications'.
+    virtual void activateApplication() = 0;
+};
+
+// The background work a selection starts; each returns at once when nothing is selected or its
+// result for the selected recording is already known.
+class AnalysisService {
+  public:
+    virtual ~AnalysisService() = default;
+    virtual void analyzeMusicIfNeeded(AppModel& model) = 0;
+    virtual void analyzeFramingIfNeeded(AppModel& model) = 0;
+    virtual void analyzeNarrationIfNeeded(AppModel& model) = 0;
+    virtual void analyzeSemanticsIfNeeded(AppModel& model) = 0;
+    // Reads the length of the selected recording's music file into the model in the background.
+    virtual void loadMusicDuration(AppModel& model) = 0;
+};
 
 // Hands the model's current inputs to the live preview, which re-plans it.
 class PreviewFeed {
   public:
     virtual ~PreviewFeed() = default;
     virtual void pushPreviewUpdate(const AppModel& model) = 0;
+    // Loads the recording at `bundle` into the preview; none empties it.
+    virtual void load(const std::optional<std::filesystem::path>& bundle) = 0;
 };
 
 // The two global hot keys, (re-)registered with the combinations of `settings`.
@@ -25,6 +64,9 @@ class HotkeyService {
   public:
     virtual ~HotkeyService() = default;
     virtual void registerHotkeys(const AppSettings& settings) = 0;
+    // Whether the last registration got the recording hot key and the capture-panel hot key.
+    virtual bool recordingHotkeyRegistered() const = 0;
+    virtual bool panelHotkeyRegistered() const = 0;
 };
 
 // The update check that runs at start-up when one is due.
@@ -36,16 +78,34 @@ class UpdateCheck {
 
 struct NoPreviewFeed final : PreviewFeed {
     void pushPreviewUpdate(const AppModel&) override {}
+    void load(const std::optional<std::filesystem::path>&) override {}
 };
+// Grabs nothing and so reports no conflict: no other application can hold a key it never asked
+// for.
 struct NoHotkeys final : HotkeyService {
     void registerHotkeys(const AppSettings&) override {}
+    bool recordingHotkeyRegistered() const override { return true; }
+    bool panelHotkeyRegistered() const override { return true; }
+};
+// Answers every alert as closed, so nothing that needs a yes happens.
+struct NoAlerts final : AlertService {
+    int runAlert(const Alert&) override { return -1; }
+    void activateApplication() override {}
+};
+struct NoAnalyses final : AnalysisService {
+    void analyzeMusicIfNeeded(AppModel&) override {}
+    void analyzeFramingIfNeeded(AppModel&) override {}
+    void analyzeNarrationIfNeeded(AppModel&) override {}
+    void analyzeSemanticsIfNeeded(AppModel&) override {}
+    void loadMusicDuration(AppModel&) override {}
 };
 struct NoUpdateCheck final : UpdateCheck {
     void checkForUpdatesIfDue() override {}
 };
 
 // The clock and the file writer must outlive the model; the model owns the rest. Null user
-// defaults mean the user's own; any other null service is replaced by its stand-in.
+// defaults mean the user's own, a null permission probe this session's; any other null service is
+// replaced by its stand-in.
 struct AppServices {
     Clock& clock;
     FileWriter& fileWriter;
@@ -53,6 +113,9 @@ struct AppServices {
     std::unique_ptr<PreviewFeed> preview;
     std::unique_ptr<HotkeyService> hotkeys;
     std::unique_ptr<UpdateCheck> updates;
+    std::unique_ptr<AlertService> alerts = nullptr;
+    std::unique_ptr<AnalysisService> analyses = nullptr;
+    std::unique_ptr<platform::PermissionProbe> permissionProbe = nullptr;
 };
 
 }  // namespace mirvo::app

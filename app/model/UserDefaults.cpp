@@ -38,4 +38,8 @@ void UserDefaults::setString(const QString& key, const QString& value) {
     m_settings->setValue(key, value);
 }
 
+void UserDefaults::remove(const QString& key) {
+    m_settings->remove(key);
+}
+
 }  // namespace mirvo::app

@@ -25,6 +25,7 @@ class UserDefaults {
     std::optional<QString> stringValue(const QString& key) const;
     void setBool(const QString& key, bool value);
     void setString(const QString& key, const QString& value);
+    void remove(const QString& key);
 
   private:
     std::unique_ptr<QSettings> m_settings;

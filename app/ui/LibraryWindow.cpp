@@ -1,7 +1,6 @@
 #include "LibraryWindow.h"
 
-#include <QDir>
-#include <QFileInfo>
+#include <QFile>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -9,7 +8,6 @@
 #include <QVBoxLayout>
 
 #include "app/model/AppModel.h"
-#include "app/model/SessionLibrary.h"
 
 namespace mirvo::app {
 
@@ -17,8 +15,8 @@ namespace {
 constexpr int kPathRole = Qt::UserRole;
 }
 
-LibraryWindow::LibraryWindow(AppModel& model, std::filesystem::path sessionsFolder, QWidget* parent)
-    : QMainWindow(parent), m_model(model), m_folder(std::move(sessionsFolder)) {
+LibraryWindow::LibraryWindow(AppModel& model, QWidget* parent)
+    : QMainWindow(parent), m_model(model) {
     setWindowTitle(QStringLiteral("Mirvo"));
     auto* central = new QWidget(this);
     auto* layout = new QVBoxLayout(central);
@@ -45,49 +43,38 @@ LibraryWindow::LibraryWindow(AppModel& model, std::filesystem::path sessionsFold
     setCentralWidget(central);
     resize(820, 520);
 
-    connect(m_search, &QLineEdit::textChanged, this, [this] { showList(); });
+    connect(m_search, &QLineEdit::textChanged, this,
+            [this](const QString& text) { m_model.setLibrarySearch(text); });
+    connect(&m_model, &AppModel::librarySearchChanged, this, [this] { showList(); });
+    connect(&m_model, &AppModel::libraryChanged, this, [this] { showList(); });
+    connect(&m_model, &AppModel::selectedSessionChanged, this, [this] { showList(); });
+    connect(m_list, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* row) {
+        if (!row || m_showing) return;
+        const std::filesystem::path bundle(
+            QFile::encodeName(row->data(0, kPathRole).toString()).toStdString());
+        if (m_model.selectedSession() != bundle) m_model.selectSession(bundle);
+    });
     connect(&m_model, &AppModel::errorMessageChanged, this, [this, error] {
         error->setText(m_model.errorMessage().value_or(QString()));
         error->setVisible(m_model.errorMessage().has_value());
     });
-    refresh();
-}
-
-void LibraryWindow::refresh() {
-    m_library = SessionLibrary::scan(m_folder);
     showList();
 }
 
 void LibraryWindow::showList() {
-    const std::vector<SessionItem> shown = SessionLibrary::filter(m_library, m_search->text());
+    m_showing = true;
     m_list->clear();
-    for (const SessionItem& item : shown) {
+    for (const SessionItem& item : m_model.filteredLibrary()) {
         auto* row = new QTreeWidgetItem(m_list);
         row->setText(0, item.name);
         row->setText(1, dateText(item.date));
         row->setText(2, durationText(item.duration));
         row->setText(3, item.appName.value_or(QString()));
         row->setText(4, item.hasRender ? QStringLiteral("Yes") : QString());
-        row->setData(0, kPathRole, QString::fromStdString(item.url.string()));
+        row->setData(0, kPathRole, QFile::decodeName(item.url.c_str()));
+        if (m_model.selectedSession() == item.url) m_list->setCurrentItem(row);
     }
-    if (m_list->topLevelItemCount() > 0 && !m_list->currentItem())
-        m_list->setCurrentItem(m_list->topLevelItem(0));
-}
-
-void LibraryWindow::select(const std::filesystem::path& bundle) {
-    m_search->clear();
-    refresh();
-    const auto cleaned = [](const QString& path) {
-        return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-    };
-    const QString wanted = cleaned(QString::fromStdString(bundle.string()));
-    for (int i = 0; i < m_list->topLevelItemCount(); ++i) {
-        QTreeWidgetItem* row = m_list->topLevelItem(i);
-        if (cleaned(row->data(0, kPathRole).toString()) == wanted) {
-            m_list->setCurrentItem(row);
-            return;
-        }
-    }
+    m_showing = false;
 }
 
 }  // namespace mirvo::app

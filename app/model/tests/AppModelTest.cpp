@@ -25,12 +25,15 @@ namespace fs = std::filesystem;
 struct CountingHotkeys final : HotkeyService {
     explicit CountingHotkeys(int& count) : count(count) {}
     void registerHotkeys(const AppSettings&) override { ++count; }
+    bool recordingHotkeyRegistered() const override { return true; }
+    bool panelHotkeyRegistered() const override { return true; }
     int& count;
 };
 
 struct CountingPreview final : PreviewFeed {
     explicit CountingPreview(int& count) : count(count) {}
     void pushPreviewUpdate(const AppModel&) override { ++count; }
+    void load(const std::optional<std::filesystem::path>&) override {}
     int& count;
 };
 
@@ -321,12 +324,13 @@ TEST_F(AppModelTest, LoadingARecordingMarksRegistersAndSavesNothing) {
 
 TEST_F(AppModelTest, WithoutASelectionAChangeRegistersUndoOnly) {
     const auto model = makeModel();
+    const auto timers = clock.pendingCount();  // the permission poll
     model->setTrimStart(2);
     nextEvent(1);
     EXPECT_TRUE(model->undoManager().canUndo());
     EXPECT_FALSE(model->renderStale());
     EXPECT_EQ(previewPushes, 0);
-    EXPECT_EQ(clock.pendingCount(), 0u);
+    EXPECT_EQ(clock.pendingCount(), timers);
 }
 
 TEST_F(AppModelTest, ABurstOfEditsIsSavedOnce) {
