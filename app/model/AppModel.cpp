@@ -116,6 +116,11 @@ void AppModel::prepareToQuit() {
     m_services.fileWriter.flush();
 }
 
+void AppModel::setPhase(Phase phase) {
+    m_phase = phase;
+    emit phaseChanged();
+}
+
 void AppModel::setSettings(AppSettings settings) {
     AppSettings old = std::exchange(m_settings, std::move(settings));
     emit settingsChanged();

@@ -38,6 +38,19 @@ class AppModel final : public QObject {
     static constexpr double kAddedZoomHold = 1.6;  // seconds
     static constexpr double kFallbackZoomLevel = 1.5;
 
+    // What the application is doing. Two values are equal when their kind is, and for rendering
+    // their progress too.
+    struct Phase {
+        enum class Kind { idle, countingDown, recording, rendering, exportingGIF };
+        Kind kind = Kind::idle;
+        double progress = 0;  // of a render, 0 to 1; means nothing for the other kinds
+
+        static Phase rendering(double progress) { return {Kind::rendering, progress}; }
+        bool operator==(const Phase& other) const {
+            return kind == other.kind && (kind != Kind::rendering || progress == other.progress);
+        }
+    };
+
     // The recording hot keys' labels in the message of a failed registration at start-up.
     static const QString kRecordHotkeyLabel;  // "Ctrl+Alt+R (record)"
     static const QString kPanelHotkeyLabel;   // "Ctrl+Alt+5 (capture panel)"
@@ -55,6 +68,9 @@ class AppModel final : public QObject {
     // Runs the pending save of overrides.json now and waits for every queued file write, so that
     // quitting right after an edit keeps it.
     void prepareToQuit();
+
+    const Phase& phase() const { return m_phase; }
+    void setPhase(Phase phase);
 
     const AppSettings& settings() const { return m_settings; }
     // Saves settings.json, marks the export stale, registers undo "Settings" and re-registers the
@@ -159,6 +175,7 @@ class AppModel final : public QObject {
     static std::int64_t freeBytes(const std::filesystem::path& folder);
 
   signals:
+    void phaseChanged();
     void settingsChanged();
     void renderStaleChanged();
     void selectedSessionChanged();
@@ -200,6 +217,7 @@ class AppModel final : public QObject {
                     const std::function<void(Overrides::ZoomEdit&)>& edit);
 
     AppServices m_services;
+    Phase m_phase;
     std::filesystem::path m_settingsFile;
     std::filesystem::path m_sessionsFolder;
     std::unique_ptr<PermissionMonitor> m_permissionMonitor;
