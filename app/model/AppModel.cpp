@@ -395,6 +395,10 @@ void AppModel::refreshLibrary() {
 }
 
 void AppModel::selectSession(std::optional<std::filesystem::path> bundle) {
+    // The edit state is still the recording being left: an edit made less than the save delay
+    // ago goes into that recording now, before the state is reset, instead of being dropped by
+    // the delayed save's check that its recording is still the selected one.
+    runPendingSave();
     m_undo.removeAllActions();
     m_registrar.clear();
     m_suppressDirty = true;
@@ -419,7 +423,8 @@ void AppModel::selectSession(std::optional<std::filesystem::path> bundle) {
     setVideoCopy(std::nullopt);
 
     if (bundle) {
-        setVideoCopy(readJsonFile<VideoCopy>(*bundle / "copy.json"));
+        if (auto copy = readJsonFile<VideoCopy>(*bundle / "copy.json"))
+            setVideoCopy(std::move(copy));
         const auto item = selectedItem();
         setTrimEnd(item ? item->duration : 0);
         std::error_code ignored;
@@ -429,6 +434,8 @@ void AppModel::selectSession(std::optional<std::filesystem::path> bundle) {
         }
         if (const auto plan = readJsonFile<EditPlan>(*bundle / "editplan.json"))
             setFocusMoments(plan->focusMoments.value_or(std::vector<FocusMoment>{}));
+        // Reselecting a recording right after its pending save must read what that save wrote.
+        m_services.fileWriter.waitFor(overridesFile(*bundle));
         if (const auto saved = loadOverridesFile(*bundle)) {
             EditState loaded = m_edit;
             applySavedOverrides(*saved, loaded);
@@ -436,10 +443,11 @@ void AppModel::selectSession(std::optional<std::filesystem::path> bundle) {
             setZoomEdits(loaded.zoomEdits);
             setAddedZooms(loaded.addedZooms);
             setDeletedZooms(loaded.deletedZooms);
-            setTrimStart(loaded.trimStart);
-            setTrimEnd(loaded.trimEnd);
-            setMusicStart(loaded.musicStart);
-            setMusicEnd(loaded.musicEnd);
+            // Absent bounds keep their reset values and are not assigned at all.
+            if (saved->trimStart) setTrimStart(loaded.trimStart);
+            if (saved->trimEnd) setTrimEnd(loaded.trimEnd);
+            if (saved->musicStart) setMusicStart(loaded.musicStart);
+            if (saved->musicEnd) setMusicEnd(loaded.musicEnd);
         }
     }
 

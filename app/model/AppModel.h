@@ -132,8 +132,9 @@ class AppModel final : public QObject {
     // Scans the sessions folder into library; selects a recording when none is selected; writes
     // the search index.
     void refreshLibrary();
-    // Makes `bundle` the current recording (none: no recording): clears the undo history, reads
-    // its copy, plan, music and overrides without marking anything stale, loads the preview and
+    // Makes `bundle` the current recording (none: no recording): first writes a pending save of
+    // overrides.json into the recording it leaves, then clears the undo history, reads the new
+    // one's copy, plan, music and overrides without marking anything stale, loads the preview and
     // starts the analyses.
     void selectSession(std::optional<std::filesystem::path> bundle);
     // Rewrites the title in the item's meta.json and rescans.
