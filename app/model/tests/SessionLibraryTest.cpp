@@ -1,6 +1,4 @@
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -10,6 +8,7 @@
 #include <QTimeZone>
 
 #include "app/model/SessionLibrary.h"
+#include "app/model/tests/TestBundles.h"
 #include "core/FileIO.h"
 #include "core/SessionBundle.h"
 #include "core/tests/TempDir.h"
@@ -18,43 +17,9 @@ namespace mirvo::app {
 namespace {
 
 namespace fs = std::filesystem;
-
-SessionMeta meta(std::optional<std::string> title, std::optional<std::string> app = {},
-                 double duration = 12.5) {
-    SessionMeta m;
-    m.pixelWidth = 1920;
-    m.pixelHeight = 1080;
-    m.duration = duration;
-    m.appName = std::move(app);
-    m.title = std::move(title);
-    return m;
-}
-
-// The birth time of a file in milliseconds, as the scan reads it.
-long long bornAt(const fs::path& path) {
-    struct statx info {};
-    if (::statx(AT_FDCWD, path.c_str(), 0, STATX_BTIME, &info) != 0) return 0;
-    return info.stx_btime.tv_sec * 1000LL + info.stx_btime.tv_nsec / 1'000'000;
-}
-
-// Birth times come from the file system's coarse clock, so two folders made one after the other
-// may share one: returns once a folder made now is born later than `path`.
-void waitUntilBornAfter(const fs::path& path) {
-    const fs::path probe = path.parent_path() / "born-probe";
-    for (;;) {
-        fs::create_directory(probe);
-        const bool later = bornAt(probe) > bornAt(path);
-        fs::remove(probe);
-        if (later) return;
-    }
-}
-
-fs::path makeBundle(const fs::path& folder, const std::string& name, const SessionMeta& m) {
-    const fs::path bundle = folder / name;
-    fs::create_directories(bundle);
-    replaceFile(bundle / "meta.json", SessionBundle::encodeMeta(m));
-    return bundle;
-}
+using app::testing::makeBundle;
+using app::testing::meta;
+using app::testing::waitUntilBornAfter;
 
 std::vector<std::string> names(const std::vector<SessionItem>& items) {
     std::vector<std::string> out;
@@ -78,7 +43,7 @@ QDateTime utc(int y, int mo, int d, int h = 12, int mi = 0, int s = 0) {
 
 // What a scan lists: only "mirvo" entries with a meta.json that decodes, newest first.
 TEST(LibraryScan, ListsBundlesWithReadableMetaNewestFirst) {
-    testing::TempDir dir;
+    mirvo::testing::TempDir dir;
     const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-1);
     makeBundle(dir.path(), "2025-03-07T14-05-09Z.mirvo", meta(" \tOlder take\t", "Terminal", 61));
     waitUntilBornAfter(dir.path() / "2025-03-07T14-05-09Z.mirvo");
@@ -118,19 +83,19 @@ TEST(LibraryScan, ListsBundlesWithReadableMetaNewestFirst) {
 }
 
 TEST(LibraryScan, MissingFolderGivesAnEmptyLibrary) {
-    testing::TempDir dir;
+    mirvo::testing::TempDir dir;
     EXPECT_TRUE(SessionLibrary::scan(dir.path() / "Mirvo").empty());
     EXPECT_FALSE(fs::exists(dir.path() / "Mirvo"));
 }
 
 TEST(LibraryScan, HiddenBundlesAreListed) {
-    testing::TempDir dir;
+    mirvo::testing::TempDir dir;
     makeBundle(dir.path(), ".hidden.mirvo", meta("hidden"));
     EXPECT_EQ(names(SessionLibrary::scan(dir.path())), std::vector<std::string>{".hidden.mirvo"});
 }
 
 TEST(LibraryScan, TitlesAreTrimmedOfSpacesAndTabsOnly) {
-    testing::TempDir dir;
+    mirvo::testing::TempDir dir;
     const struct {
         const char* stored;
         const char* title;
@@ -231,7 +196,7 @@ TEST(LibrarySelection, ScanSelectsTheSavedBundleElseTheNewest) {
 }
 
 TEST(LibraryRename, RewritesOnlyTheTrimmedTitle) {
-    testing::TempDir dir;
+    mirvo::testing::TempDir dir;
     const SessionMeta original = meta("Before", "Terminal", 30);
     const fs::path bundle = makeBundle(dir.path(), "2025-03-07T14-05-09Z.mirvo", original);
     const struct {
@@ -253,7 +218,7 @@ TEST(LibraryRename, RewritesOnlyTheTrimmedTitle) {
 }
 
 TEST(LibraryRename, UnreadableMetaIsLeftAlone) {
-    testing::TempDir dir;
+    mirvo::testing::TempDir dir;
     const fs::path bundle = makeBundle(dir.path(), "a.mirvo", meta("Title"));
     const auto item = SessionLibrary::readItem(bundle);
     ASSERT_TRUE(item);
@@ -306,7 +271,7 @@ class PrivateTrash : public ::testing::Test {
 
   private:
     static constexpr const char* kVariables[] = {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME"};
-    testing::TempDir m_home;
+    mirvo::testing::TempDir m_home;
     std::vector<std::optional<std::string>> m_saved;
 };
 
