@@ -1,0 +1,549 @@
+#include <gtest/gtest.h>
+#include <QSettings>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/model/AppModel.h"
+#include "app/model/SavedOverrides.h"
+#include "app/model/tests/FakeClock.h"
+#include "app/model/tests/TestBundles.h"
+#include "core/EditPlan.h"
+#include "core/FileIO.h"
+#include "core/Json.h"
+#include "core/SessionMeta.h"
+#include "core/tests/TempDir.h"
+#include "platform/FakePermissionProbe.h"
+
+namespace mirvo::app {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::makeBundle;
+using testing::meta;
+
+// What the model asked of its services, in order, and how the fakes answer.
+struct Calls {
+    std::vector<std::string> log;
+    std::vector<Alert> alerts;
+    int alertAnswer = 0;
+    bool recordHotkey = true;
+    bool panelHotkey = true;
+};
+
+std::string nameOf(const std::optional<fs::path>& bundle) {
+    return bundle ? bundle->filename().string() : "none";
+}
+
+struct FakePreview final : PreviewFeed {
+    explicit FakePreview(Calls& calls) : calls(calls) {}
+    void pushPreviewUpdate(const AppModel&) override { calls.log.push_back("push"); }
+    void load(const std::optional<fs::path>& bundle) override {
+        calls.log.push_back("load " + nameOf(bundle));
+    }
+    Calls& calls;
+};
+
+struct FakeAnalyses final : AnalysisService {
+    explicit FakeAnalyses(Calls& calls) : calls(calls) {}
+    void analyzeMusicIfNeeded(AppModel&) override { calls.log.push_back("music"); }
+    void analyzeFramingIfNeeded(AppModel&) override { calls.log.push_back("framing"); }
+    void analyzeNarrationIfNeeded(AppModel&) override { calls.log.push_back("narration"); }
+    void analyzeSemanticsIfNeeded(AppModel&) override { calls.log.push_back("semantics"); }
+    void loadMusicDuration(AppModel&) override { calls.log.push_back("musicDuration"); }
+    Calls& calls;
+};
+
+struct FakeHotkeys final : HotkeyService {
+    explicit FakeHotkeys(Calls& calls) : calls(calls) {}
+    void registerHotkeys(const AppSettings&) override { calls.log.push_back("hotkeys"); }
+    bool recordingHotkeyRegistered() const override { return calls.recordHotkey; }
+    bool panelHotkeyRegistered() const override { return calls.panelHotkey; }
+    Calls& calls;
+};
+
+struct FakeUpdates final : UpdateCheck {
+    explicit FakeUpdates(Calls& calls) : calls(calls) {}
+    void checkForUpdatesIfDue() override { calls.log.push_back("updates"); }
+    Calls& calls;
+};
+
+// Records each alert and answers with the button the test chose.
+struct FakeAlerts final : AlertService {
+    explicit FakeAlerts(Calls& calls) : calls(calls) {}
+    int runAlert(const Alert& alert) override {
+        calls.alerts.push_back(alert);
+        return calls.alertAnswer;
+    }
+    void activateApplication() override { calls.log.push_back("activate"); }
+    Calls& calls;
+};
+
+// A model on a temporary home (settings, user defaults, Trash) and sessions folder, with a fake
+// clock, fakes that log what the model asks of them, and a file writer that remembers its writes.
+class AppModelLibraryTest : public ::testing::Test {
+  protected:
+    AppModelLibraryTest() {
+        for (const char* name : kVariables) {
+            const char* value = std::getenv(name);
+            saved.push_back(value ? std::optional<std::string>(value) : std::nullopt);
+        }
+        ::setenv("HOME", home.path().c_str(), 1);
+        ::setenv("XDG_DATA_HOME", (home.path() / "data").c_str(), 1);
+        ::setenv("XDG_CONFIG_HOME", (home.path() / "config").c_str(), 1);
+        fs::create_directories(home.path() / "data");
+        fs::create_directories(sessions);
+    }
+    ~AppModelLibraryTest() override {
+        model.reset();
+        for (std::size_t i = 0; i < saved.size(); ++i) {
+            if (saved[i])
+                ::setenv(kVariables[i], saved[i]->c_str(), 1);
+            else
+                ::unsetenv(kVariables[i]);
+        }
+    }
+
+    // Starts the model; stand-in hot keys when `fakeHotkeys` is false.
+    AppModel& start(bool fakeHotkeys = true) {
+        auto fakeProbe = std::make_unique<platform::FakePermissionProbe>();
+        probe = fakeProbe.get();
+        model = std::make_unique<AppModel>(
+            AppServices{clock, writer, std::make_unique<UserDefaults>(defaultsFile),
+                        std::make_unique<FakePreview>(calls),
+                        fakeHotkeys ? std::make_unique<FakeHotkeys>(calls) : nullptr,
+                        std::make_unique<FakeUpdates>(calls), std::make_unique<FakeAlerts>(calls),
+                        std::make_unique<FakeAnalyses>(calls), std::move(fakeProbe)},
+            sessions);
+        return *model;
+    }
+
+    // An older and a newer recording, in that order of birth.
+    void makeOldAndNew() {
+        oldBundle = makeBundle(sessions, "old.mirvo", meta("Old", "Kate", 20));
+        testing::waitUntilBornAfter(oldBundle);
+        newBundle = makeBundle(sessions, "new.mirvo", meta("New", "Firefox", 30));
+    }
+
+    std::vector<std::string> takeLog() { return std::exchange(calls.log, {}); }
+
+    std::vector<std::string> writesOf(const fs::path& file) {
+        writer.flush();
+        const std::lock_guard lock(mutex);
+        std::vector<std::string> found;
+        for (const auto& [path, bytes] : writes)
+            if (path == file) found.push_back(bytes);
+        return found;
+    }
+
+    // The user default as the file holds it once the model's own object has written it.
+    std::optional<QString> savedSelection() const {
+        const QVariant value =
+            QSettings(defaultsFile, QSettings::IniFormat).value("selectedSession");
+        return value.isValid() ? std::optional(value.toString()) : std::nullopt;
+    }
+
+    static constexpr const char* kVariables[] = {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME"};
+    std::vector<std::optional<std::string>> saved;
+    const mirvo::testing::TempDir home;
+    const fs::path sessions = home.path() / "Videos" / "Mirvo";
+    const QString defaultsFile = QString::fromStdString((home.path() / "Mirvo.conf").string());
+    fs::path oldBundle, newBundle;
+    Calls calls;
+    testing::FakeClock clock;
+    std::mutex mutex;
+    std::vector<std::pair<fs::path, std::string>> writes;
+    FileWriter writer{{}, [this](const fs::path& file, std::string_view bytes) {
+                          replaceFile(file, bytes);
+                          const std::lock_guard lock(mutex);
+                          writes.emplace_back(file, std::string(bytes));
+                      }};
+    platform::FakePermissionProbe* probe = nullptr;
+    std::unique_ptr<AppModel> model;  // last: goes first
+};
+
+const std::vector<std::string> kLoadWithoutMusic = {"load new.mirvo", "music",     "framing",
+                                                    "narration",      "semantics", "push"};
+
+TEST_F(AppModelLibraryTest, StartUpSelectsARecordingBeforeTheHotKeys) {
+    makeOldAndNew();
+    AppModel& m = start();
+    std::vector<std::string> expected = kLoadWithoutMusic;
+    expected.insert(expected.end(), {"hotkeys", "updates"});
+    EXPECT_EQ(takeLog(), expected);
+    EXPECT_EQ(m.library().size(), 2u);
+    EXPECT_EQ(m.selectedSession(), newBundle);
+    ASSERT_TRUE(m.selectedItem());
+    EXPECT_EQ(m.selectedItem()->name, u"New");
+    EXPECT_EQ(m.phase(), AppModel::Phase{});
+    EXPECT_FALSE(m.renderStale());
+    EXPECT_EQ(savedSelection(), QString::fromStdString(newBundle.string()));
+}
+
+TEST_F(AppModelLibraryTest, HotKeyMessageNamesTheKeysAnotherApplicationHolds) {
+    const QString tail = QStringLiteral(
+        ", so that shortcut won't reach Mirvo. The tray icon and the File menu still work.");
+    const struct {
+        const char* label;
+        bool fake, record, panel;
+        std::optional<QString> message;
+    } cases[] = {
+        {"both taken", true, false, false,
+         "Another app already uses Ctrl+Alt+R (record) and Ctrl+Alt+5 (capture panel)" + tail},
+        {"only the second", true, true, false,
+         "Another app already uses Ctrl+Alt+5 (capture panel)" + tail},
+        {"only the first", true, false, true,
+         "Another app already uses Ctrl+Alt+R (record)" + tail},
+        {"none", true, true, true, std::nullopt},
+        {"stand-in", false, false, false, std::nullopt},
+    };
+    // A recording to select, whose load clears the message field before the check sets it.
+    makeBundle(sessions, "a.mirvo", meta("A"));
+    for (const auto& c : cases) {
+        calls.recordHotkey = c.record;
+        calls.panelHotkey = c.panel;
+        EXPECT_EQ(start(c.fake).errorMessage(), c.message) << c.label;
+    }
+}
+
+TEST_F(AppModelLibraryTest, StartUpRestoresTheSavedSelection) {
+    makeOldAndNew();
+    const struct {
+        const char* label;
+        std::optional<QString> saved;
+        fs::path selected;
+    } cases[] = {
+        {"saved and listed", QString::fromStdString(oldBundle.string()), oldBundle},
+        {"saved but gone", QString::fromStdString((sessions / "gone.mirvo").string()), newBundle},
+        {"nothing saved", std::nullopt, newBundle},
+    };
+    for (const auto& c : cases) {
+        model.reset();
+        {
+            QSettings ini(defaultsFile, QSettings::IniFormat);
+            ini.clear();
+            if (c.saved) ini.setValue("selectedSession", *c.saved);
+        }
+        EXPECT_EQ(start().selectedSession(), c.selected) << c.label;
+        EXPECT_EQ(savedSelection(), QString::fromStdString(c.selected.string())) << c.label;
+    }
+}
+
+TEST_F(AppModelLibraryTest, AnEmptyFolderSelectsNothing) {
+    QSettings(defaultsFile, QSettings::IniFormat).setValue("selectedSession", "/gone.mirvo");
+    AppModel& m = start();
+    EXPECT_TRUE(m.library().empty());
+    EXPECT_FALSE(m.selectedSession());
+    EXPECT_FALSE(m.selectedItem());
+    EXPECT_EQ(takeLog(), (std::vector<std::string>{"hotkeys", "updates"}));
+}
+
+TEST_F(AppModelLibraryTest, SelectingLoadsTheRecordingWithoutMarkingAnything) {
+    makeOldAndNew();
+    const VideoCopy copy{"Title", "Caption", "Post", true};
+    replaceFile(oldBundle / "copy.json", json::encode(copy));
+    EditPlan plan;
+    plan.focusMoments = {{.sourceTime = 2, .kind = "click", .zoom = 1.4},
+                         {.sourceTime = 9, .kind = "typing", .zoom = 1.6}};
+    replaceFile(oldBundle / "editplan.json", json::encode(plan));
+    replaceFile(oldBundle / "music.m4a", "track");
+    replaceFile(overridesFile(oldBundle),
+                R"({"disabledZooms": [9], "zoomEdits": [{"sourceTime": 2, "level": 2}],
+                    "trimStart": 1.5, "musicEnd": 8})");
+
+    AppModel& m = start();
+    m.setTrimStart(4);
+    m.setErrorMessage(QStringLiteral("Render failed: disk full"));
+    clock.advance(0.1);
+    ASSERT_TRUE(m.undoManager().canUndo());
+    takeLog();
+    int trimEndAssignments = 0;
+    QObject::connect(&m, &AppModel::trimEndChanged, [&] { ++trimEndAssignments; });
+    const auto timers = clock.pendingCount();
+
+    m.selectSession(oldBundle);
+    EXPECT_EQ(takeLog(), (std::vector<std::string>{"musicDuration", "load old.mirvo", "music",
+                                                   "framing", "narration", "semantics", "push"}));
+    EXPECT_FALSE(m.undoManager().canUndo());
+    EXPECT_FALSE(m.undoManager().canRedo());
+    EXPECT_FALSE(m.renderStale());
+    EXPECT_EQ(clock.pendingCount(), timers - 1);  // the save of the recording left has run
+    EXPECT_EQ(m.videoCopy(), copy);
+    EXPECT_EQ(m.focusMoments(), *plan.focusMoments);
+    EXPECT_EQ(m.musicName(), u"Music track added");
+    EXPECT_FALSE(m.errorMessage());
+    EditState expected = EditState::untouched(20);
+    expected.disabledZooms = {9};
+    expected.zoomEdits = {{2, {.sourceTime = 2, .level = 2}}};
+    expected.trimStart = 1.5;
+    expected.musicEnd = 8;
+    EXPECT_EQ(m.edit(), expected);
+    // Reset, then the duration; the file holds no end of its own.
+    EXPECT_EQ(trimEndAssignments, 2);
+
+    // The next edit is the first undo step, and only it marks and saves.
+    m.setTrimEnd(15);
+    EXPECT_TRUE(m.renderStale());
+    EXPECT_EQ(m.undoManager().undoActionName(), "Trim");
+    clock.advance(1);
+    ASSERT_EQ(writesOf(overridesFile(oldBundle)).size(), 1u);
+}
+
+TEST_F(AppModelLibraryTest, OverridesFileIsAppliedWholeOrNotAtAll) {
+    const fs::path bundle = makeBundle(sessions, "a.mirvo", meta("A", {}, 40));
+    const auto withTrims = [] {
+        EditState s = EditState::untouched(40);
+        s.trimStart = 2;
+        s.trimEnd = 35;
+        return s;
+    };
+    const struct {
+        const char* label;
+        std::optional<std::string> file;
+        EditState expected;
+    } cases[] = {
+        {"missing", std::nullopt, EditState::untouched(40)},
+        {"undecodable", R"({"disabledZooms": [1], "trimStart": )", EditState::untouched(40)},
+        {"without disabledZooms", R"({"trimStart": 2, "trimEnd": 35})", EditState::untouched(40)},
+        {"wrong type", R"({"disabledZooms": [1], "trimEnd": "35"})", EditState::untouched(40)},
+        {"only disabledZooms", R"({"disabledZooms": []})", EditState::untouched(40)},
+        {"trims", R"({"disabledZooms": [], "trimStart": 2, "trimEnd": 35})", withTrims()},
+    };
+    const fs::path other = makeBundle(sessions, "b.mirvo", meta("B"));
+    AppModel& m = start();
+    for (const auto& c : cases) {
+        fs::remove(overridesFile(bundle));
+        if (c.file) replaceFile(overridesFile(bundle), *c.file);
+        // Edits of the recording selected before, which the load must not keep.
+        m.selectSession(other);
+        m.setDisabledZooms({5});
+        m.setTrimStart(3);
+        m.setMusicStart(4);
+        m.selectSession(bundle);
+        EXPECT_EQ(m.edit(), c.expected) << c.label;
+        EXPECT_FALSE(m.renderStale()) << c.label;
+    }
+}
+
+TEST_F(AppModelLibraryTest, SelectingLeavesNothingOfThePreviousRecording) {
+    makeOldAndNew();
+    replaceFile(newBundle / "copy.json", json::encode(VideoCopy{"T", "C", "P", false}));
+    replaceFile(newBundle / "music.m4a", "track");
+    EditPlan plan;
+    plan.focusMoments = {{.sourceTime = 3, .kind = "click"}};
+    replaceFile(newBundle / "editplan.json", json::encode(plan));
+    replaceFile(overridesFile(newBundle), R"({"disabledZooms": [3], "musicStart": 2})");
+    // Files of the next recording that do not decode count as missing.
+    replaceFile(oldBundle / "copy.json", R"({"title": "only a title"})");
+    replaceFile(oldBundle / "editplan.json", "[]");
+
+    AppModel& m = start();
+    ASSERT_EQ(m.selectedSession(), newBundle);
+    ASSERT_TRUE(m.videoCopy() && m.musicName() && !m.focusMoments().empty());
+    m.setMusicDuration(95);
+    m.setAddedZooms({{.id = 4, .sourceTime = 4, .hold = 1.6, .level = 1.35}});
+    takeLog();
+
+    m.selectSession(oldBundle);
+    EXPECT_EQ(m.edit(), EditState::untouched(20));
+    EXPECT_FALSE(m.videoCopy());
+    EXPECT_FALSE(m.musicName());
+    EXPECT_EQ(m.musicDuration(), 0);
+    EXPECT_TRUE(m.focusMoments().empty());
+    // No music file: its length is not asked for.
+    EXPECT_EQ(takeLog(), (std::vector<std::string>{"load old.mirvo", "music", "framing",
+                                                   "narration", "semantics", "push"}));
+}
+
+TEST_F(AppModelLibraryTest, SelectingNoneEmptiesTheStateAndStartsNoAnalysis) {
+    makeOldAndNew();
+    replaceFile(overridesFile(newBundle), R"({"disabledZooms": [3], "trimStart": 2})");
+    AppModel& m = start();
+    ASSERT_TRUE(savedSelection());
+    takeLog();
+
+    m.selectSession(std::nullopt);
+    EXPECT_FALSE(m.selectedSession());
+    EXPECT_FALSE(m.selectedItem());
+    EXPECT_EQ(m.edit(), EditState{});
+    EXPECT_FALSE(savedSelection());
+    EXPECT_EQ(takeLog(), (std::vector<std::string>{"load none", "push"}));
+    // A later scan restores a selection: nothing selected, nothing saved, so the newest.
+    m.refreshLibrary();
+    EXPECT_EQ(m.selectedSession(), newBundle);
+}
+
+TEST_F(AppModelLibraryTest, AnEditIsSavedIntoTheRecordingLeftWithinTheSaveDelay) {
+    makeOldAndNew();
+    AppModel& m = start();
+    ASSERT_EQ(m.selectedSession(), newBundle);
+    m.setTrimStart(3);
+    clock.advance(0.3);
+    m.selectSession(oldBundle);
+    writer.waitFor(overridesFile(newBundle));
+    const auto saved = loadOverridesFile(newBundle);
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->trimStart, 3);
+    EXPECT_EQ(saved->trimEnd, 30);
+    clock.advance(2);
+    EXPECT_EQ(writesOf(overridesFile(newBundle)).size(), 1u);
+    EXPECT_TRUE(writesOf(overridesFile(oldBundle)).empty());
+
+    // Coming back within the delay reads what was just saved.
+    m.setTrimEnd(12);
+    clock.advance(0.1);
+    m.selectSession(newBundle);
+    m.selectSession(oldBundle);
+    EXPECT_EQ(m.edit().trimEnd, 12);
+    EXPECT_EQ(writesOf(overridesFile(oldBundle)).size(), 1u);
+}
+
+TEST_F(AppModelLibraryTest, RenameRewritesTheTitleAndRescans) {
+    makeOldAndNew();
+    AppModel& m = start();
+    int rescans = 0;
+    QObject::connect(&m, &AppModel::libraryChanged, [&] { ++rescans; });
+
+    m.renameSession(m.library().at(1), QStringLiteral("  Better name \n"));
+    EXPECT_EQ(rescans, 1);
+    EXPECT_EQ(m.library().at(1).name, u"Better name");
+    EXPECT_EQ(json::decode<SessionMeta>(readFile(oldBundle / "meta.json")).title, "Better name");
+
+    // A meta.json that no longer decodes is left as it is, and the library is not rescanned.
+    replaceFile(newBundle / "meta.json", "{broken");
+    m.renameSession(m.library().at(0), QStringLiteral("Other"));
+    EXPECT_EQ(rescans, 1);
+    EXPECT_EQ(readFile(newBundle / "meta.json"), "{broken");
+    EXPECT_EQ(m.selectedSession(), newBundle);
+}
+
+TEST_F(AppModelLibraryTest, DeleteAnsweredOtherwiseChangesNothing) {
+    makeOldAndNew();
+    replaceFile(sessions / "new.mp4", "movie");
+    AppModel& m = start();
+    const auto library = m.library();
+    for (const int answer : {1, -1}) {
+        calls.alertAnswer = answer;
+        calls.alerts.clear();
+        m.deleteSession(m.library().at(0));
+        ASSERT_EQ(calls.alerts.size(), 1u);
+        EXPECT_EQ(
+            calls.alerts[0],
+            (Alert{QStringLiteral("Move “New” to the Trash?"),
+                   QStringLiteral("The recording and its exported video go to the Trash together."),
+                   {QStringLiteral("Move to Trash"), QStringLiteral("Cancel")}}));
+        EXPECT_TRUE(fs::exists(newBundle / "meta.json")) << answer;
+        EXPECT_TRUE(fs::exists(sessions / "new.mp4")) << answer;
+        EXPECT_EQ(m.library(), library) << answer;
+        EXPECT_EQ(m.selectedSession(), newBundle) << answer;
+    }
+}
+
+TEST_F(AppModelLibraryTest, DeletingTheSelectedRecordingSelectsTheNewestRemaining) {
+    makeOldAndNew();
+    const fs::path middle = makeBundle(sessions, "middle.mirvo", meta("Middle"));
+    testing::waitUntilBornAfter(middle);
+    const fs::path newest = makeBundle(sessions, "newest.mirvo", meta("Newest"));
+    AppModel& m = start();
+    m.selectSession(middle);
+    // An edit whose delayed save is still pending: it must not follow the bundle to the Trash.
+    m.setTrimStart(1);
+    calls.alertAnswer = 0;
+    m.deleteSession(*m.selectedItem());
+    EXPECT_FALSE(fs::exists(middle));
+    EXPECT_TRUE(fs::exists(home.path() / "data" / "Trash" / "files" / "middle.mirvo"));
+    EXPECT_EQ(m.library().size(), 3u);
+    EXPECT_EQ(m.selectedSession(), newest);
+    clock.advance(2);
+    EXPECT_TRUE(writesOf(overridesFile(middle)).empty());
+    EXPECT_FALSE(
+        fs::exists(home.path() / "data" / "Trash" / "files" / "middle.mirvo" / "overrides.json"));
+}
+
+TEST_F(AppModelLibraryTest, DeletingTheOnlyRecordingSelectsNothingAndLeavesTheRest) {
+    const fs::path only = makeBundle(sessions, "only.mirvo", meta("Only", {}, 25));
+    AppModel& m = start();
+    m.setDisabledZooms({4});
+    takeLog();
+    calls.alertAnswer = 0;
+    m.deleteSession(m.library().at(0));
+    EXPECT_TRUE(m.library().empty());
+    EXPECT_FALSE(m.selectedSession());
+    EXPECT_FALSE(m.selectedItem());
+    // Neither the edit state, the preview nor the saved path are touched by the deletion.
+    EXPECT_EQ(m.edit().disabledZooms, std::set<double>{4});
+    EXPECT_TRUE(takeLog().empty());
+    EXPECT_EQ(savedSelection(), QString::fromStdString(only.string()));
+}
+
+TEST_F(AppModelLibraryTest, OpenFromSearchSelectsOnlyAListedRecording) {
+    makeOldAndNew();
+    AppModel& m = start();
+    takeLog();
+    m.openFromSearch(QString::fromStdString((sessions / "elsewhere.mirvo").string()));
+    EXPECT_EQ(takeLog(), std::vector<std::string>{"activate"});
+    EXPECT_EQ(m.selectedSession(), newBundle);
+
+    m.openFromSearch(QString::fromStdString(oldBundle.string()));
+    const std::vector<std::string> log = takeLog();
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.front(), "activate");
+    EXPECT_EQ(m.selectedSession(), oldBundle);
+}
+
+TEST_F(AppModelLibraryTest, PermissionPollPublishesOnlyAChange) {
+    AppModel& m = start();
+    int published = 0;
+    QObject::connect(&m, &AppModel::permissionsChanged, [&] { ++published; });
+    const int reads = probe->reads;
+    clock.advance(1.5);
+    EXPECT_EQ(probe->reads, reads + 1);
+    EXPECT_EQ(published, 0);
+
+    probe->mic = false;
+    clock.advance(1.4);
+    EXPECT_EQ(published, 0);
+    clock.advance(0.1);
+    EXPECT_EQ(published, 1);
+    EXPECT_FALSE(m.permissions().microphone);
+    EXPECT_TRUE(m.permissions().screen);
+    clock.advance(3);
+    EXPECT_EQ(published, 1);
+    // The tick only looks: no scan, no hot keys, no preview.
+    EXPECT_EQ(takeLog(), (std::vector<std::string>{"hotkeys", "updates"}));
+}
+
+TEST_F(AppModelLibraryTest, PhaseComparesProgressOnlyWhileRendering) {
+    using Phase = AppModel::Phase;
+    using Kind = Phase::Kind;
+    const struct {
+        Phase a, b;
+        bool equal;
+    } cases[] = {
+        {Phase{}, {Kind::idle}, true},
+        {Phase::rendering(0.5), Phase::rendering(0.5), true},
+        {Phase::rendering(0.5), Phase::rendering(0.6), false},
+        {Phase::rendering(0), {Kind::idle}, false},
+        {{Kind::recording}, {Kind::countingDown}, false},
+        {{Kind::exportingGIF, 0.3}, {Kind::exportingGIF, 0.9}, true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.a == c.b, c.equal) << int(c.a.kind) << ' ' << c.a.progress;
+
+    AppModel& m = start();
+    EXPECT_EQ(m.phase(), Phase{});
+    int assigned = 0;
+    QObject::connect(&m, &AppModel::phaseChanged, [&] { ++assigned; });
+    m.setPhase(Phase::rendering(0.25));
+    m.setPhase(Phase::rendering(0.25));
+    EXPECT_EQ(assigned, 2);
+    EXPECT_EQ(m.phase(), Phase::rendering(0.25));
+}
+
+}  // namespace
+}  // namespace mirvo::app
