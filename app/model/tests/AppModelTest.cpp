@@ -16,6 +16,7 @@
 #include "core/FileIO.h"
 #include "core/Json.h"
 #include "core/tests/TempDir.h"
+#include "platform/FakePermissionProbe.h"
 
 namespace mirvo::app {
 namespace {
@@ -59,10 +60,14 @@ class AppModelTest : public ::testing::Test {
     }
 
     std::unique_ptr<AppModel> makeModel() {
+        // An empty sessions folder of its own and a fake probe: the user's recordings and the
+        // machine's devices stay out of these tests.
         return std::make_unique<AppModel>(
             AppServices{clock, writer, std::make_unique<UserDefaults>(defaultsFile),
                         std::make_unique<CountingPreview>(previewPushes),
-                        std::make_unique<CountingHotkeys>(hotkeyRegistrations), nullptr});
+                        std::make_unique<CountingHotkeys>(hotkeyRegistrations), nullptr, nullptr,
+                        nullptr, std::make_unique<platform::FakePermissionProbe>()},
+            dir.path() / "sessions");
     }
 
     // The model's files written so far with that name, after every queued write has run.
