@@ -271,7 +271,7 @@ TEST_F(MirvoEndToEnd, ListsTheReadableRecordingsAndSelectsOneASecondStartHandsOv
     writeBundle(m_home->sessions / "2025-03-08T09-30-00Z.mirvo", "Newer demo");
     writeText(m_home->sessions / "2025-03-09T10-00-00Z.mirvo" / "meta.json", "{\"version\": ");
     const fs::path settings = m_home->data / "Mirvo" / "settings.json";
-    writeText(settings, "{ this is not json");
+    writeText(settings, "{ this is not json");  // kept aside, never overwritten
 
     const auto environment = m_home->environment("x11");
     Child first({MIRVO_EXECUTABLE}, environment, log());
@@ -287,7 +287,7 @@ TEST_F(MirvoEndToEnd, ListsTheReadableRecordingsAndSelectsOneASecondStartHandsOv
     });
     ASSERT_TRUE(first.running()) << describeStatus(first.waitForEnd(0ms)) << "\n" << logText();
     ASSERT_TRUE(listed) << describeRows(rows) << "\n" << logText();
-    EXPECT_TRUE(fs::exists(fs::path(settings) += ".bad"));
+    EXPECT_EQ(readText(fs::path(settings) += ".bad"), "{ this is not json");
 
     Child second({MIRVO_EXECUTABLE, older.string()}, environment, log());
     const std::optional<int> handedOver = second.waitForEnd();
