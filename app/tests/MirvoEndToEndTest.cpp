@@ -243,25 +243,47 @@ fs::path writeBundle(const fs::path& folder, const std::string& title) {
     return folder;
 }
 
+// One desktop for all the tests of this process: the accessibility library connects to the bus
+// of the first and keeps that connection for the process's life. Each test has a home and a
+// runtime folder of its own, so that its mirvo is the one instance there.
 class MirvoEndToEnd : public ::testing::Test {
   protected:
-    void SetUp() override {
+    static void SetUpTestSuite() {
         testing::TestDesktop::Options options;
         options.accessibility = true;
-        m_desktop = std::make_unique<testing::TestDesktop>(options);
-        if (!m_desktop->ok()) GTEST_SKIP() << m_desktop->whyNot();
-        // The library connects to the accessibility bus once per process, so this executable
-        // runs one desktop per process (ctest starts each test on its own).
-        if (atspi_init() != 0)
-            GTEST_SKIP() << "the accessibility bus was set up by an earlier test";
-        atspi_set_timeout(2000, 5000);
-        m_home = std::make_unique<Home>(m_desktop->folder());
+        s_desktop = new testing::TestDesktop(options);
+        if (s_desktop->ok()) {
+            atspi_init();
+            atspi_set_timeout(2000, 5000);
+        }
+    }
+    static void TearDownTestSuite() {
+        delete s_desktop;
+        s_desktop = nullptr;
     }
 
-    fs::path log() const { return m_desktop->folder() / "mirvo.log"; }
+    void SetUp() override {
+        if (!s_desktop->ok()) GTEST_SKIP() << s_desktop->whyNot();
+        char folder[] = "/tmp/mirvo-e2e.XXXXXX";
+        ASSERT_TRUE(::mkdtemp(folder));
+        m_folder = folder;
+        m_home = std::make_unique<Home>(m_folder);
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        if (!m_folder.empty()) fs::remove_all(m_folder, ignored);
+    }
+
+    std::map<std::string, std::string> environment(const std::string& sessionType) const {
+        auto variables = m_home->environment(sessionType);
+        variables["XDG_RUNTIME_DIR"] = m_folder.string();
+        return variables;
+    }
+    fs::path log() const { return m_folder / "mirvo.log"; }
     std::string logText() const { return "mirvo's output:\n" + readText(log()); }
 
-    std::unique_ptr<testing::TestDesktop> m_desktop;
+    static inline testing::TestDesktop* s_desktop = nullptr;
+    fs::path m_folder;
     std::unique_ptr<Home> m_home;
 };
 
@@ -273,7 +295,7 @@ TEST_F(MirvoEndToEnd, ListsTheReadableRecordingsAndSelectsOneASecondStartHandsOv
     const fs::path settings = m_home->data / "Mirvo" / "settings.json";
     writeText(settings, "{ this is not json");  // kept aside, never overwritten
 
-    const auto environment = m_home->environment("x11");
+    const auto environment = this->environment("x11");
     Child first({MIRVO_EXECUTABLE}, environment, log());
 
     // At start nothing was selected before, so the newest recording is.
