@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QEvent>
 #include <QFile>
 #include <QHeaderView>
 #include <QKeySequence>
@@ -54,9 +55,15 @@ LibraryWindow::LibraryWindow(AppModel& model, QWidget* parent)
     m_search->setAccessibleName(QStringLiteral("Search recordings"));
     m_search->setText(m_model.librarySearch());
     m_hint = plainLabel(central, QStringLiteral("Permission hint"));
+    // A note apart from the list: what to do before Mirvo can record.
+    m_hint->setStyleSheet(
+        QStringLiteral("background-color: #fff4e0; color: #4a3500; "
+                       "border: 1px solid #e8c680; border-radius: 4px; "
+                       "padding: 6px 8px;"));
     m_list = new QTreeWidget(central);
     m_list->setAccessibleName(QStringLiteral("Recordings"));
     m_list->setRootIsDecorated(false);
+    m_list->setAlternatingRowColors(true);
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
     m_list->setHeaderLabels({QStringLiteral("Name"), QStringLiteral("Date"),
                              QStringLiteral("Duration"), QStringLiteral("App"),
@@ -81,7 +88,7 @@ LibraryWindow::LibraryWindow(AppModel& model, QWidget* parent)
     layout->addWidget(m_error);
     setCentralWidget(central);
 
-    // Over the content, outside the layout: placed by hand at the bottom centre.
+    // Over the list, outside the layout: placed by hand.
     m_toast = plainLabel(central, QStringLiteral("Notification"));
     m_toast->setObjectName(QStringLiteral("toast"));
     m_toast->setAlignment(Qt::AlignCenter);
@@ -89,6 +96,7 @@ LibraryWindow::LibraryWindow(AppModel& model, QWidget* parent)
     m_toast->setStyleSheet(
         QStringLiteral("background-color: rgba(32, 32, 32, 225); color: white; border-radius: 8px; "
                        "padding: 8px 16px;"));
+    m_list->installEventFilter(this);
     m_toastTimer = new QTimer(this);
     m_toastTimer->setSingleShot(true);
     m_toastTimer->setTimerType(Qt::PreciseTimer);
@@ -176,7 +184,7 @@ void LibraryWindow::showList() {
     }
     m_showing = false;
     showSelection();
-    m_empty->setText(QStringLiteral("No recordings yet. Mirvo looks for them in ") +
+    m_empty->setText(QStringLiteral("No recordings yet.\nMirvo looks for them in ") +
                      qPath(m_model.sessionsFolder()));
     m_empty->setVisible(m_model.library().empty());
 }
@@ -240,8 +248,9 @@ void LibraryWindow::showToast() {
 }
 
 void LibraryWindow::placeToast() {
-    const QWidget* area = centralWidget();
-    const int widest = area->width() - 2 * kToastMargin;
+    // Over the bottom of the list, clear of the notes under it.
+    const QRect area = m_list->geometry();
+    const int widest = area.width() - 2 * kToastMargin;
     m_toast->setWordWrap(false);
     m_toast->adjustSize();
     // A message too long for one line wraps instead of running off the window.
@@ -249,13 +258,16 @@ void LibraryWindow::placeToast() {
         m_toast->setWordWrap(true);
         m_toast->resize(widest, m_toast->heightForWidth(widest));
     }
-    m_toast->move((area->width() - m_toast->width()) / 2,
-                  area->height() - m_toast->height() - kToastMargin);
+    m_toast->move(area.left() + (area.width() - m_toast->width()) / 2,
+                  area.bottom() - m_toast->height() - kToastMargin);
 }
 
-void LibraryWindow::resizeEvent(QResizeEvent* event) {
-    QMainWindow::resizeEvent(event);
-    if (m_toast->isVisible()) placeToast();
+bool LibraryWindow::eventFilter(QObject* watched, QEvent* event) {
+    // The list moves and shrinks also when a note shows under or over it.
+    if (watched == m_list && (event->type() == QEvent::Resize || event->type() == QEvent::Move) &&
+        m_toast->isVisible())
+        placeToast();
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void LibraryWindow::rename(const std::optional<SessionItem>& item) {

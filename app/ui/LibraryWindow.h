@@ -29,7 +29,7 @@ class LibraryWindow final : public QMainWindow {
     explicit LibraryWindow(AppModel& model, QWidget* parent = nullptr);
 
   protected:
-    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     void buildMenus();

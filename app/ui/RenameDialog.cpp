@@ -17,7 +17,7 @@ RenameDialog::RenameDialog(QWidget* parent) : QDialog(parent) {
     m_title->setAccessibleName(QStringLiteral("Title"));
     label->setBuddy(m_title);
     auto* buttons = new QDialogButtonBox(this);
-    QPushButton* save = buttons->addButton(QStringLiteral("Save"), QDialogButtonBox::AcceptRole);
+    QPushButton* save = buttons->addButton(QDialogButtonBox::Save);
     QPushButton* cancel = buttons->addButton(QDialogButtonBox::Cancel);
     save->setAccessibleName(QStringLiteral("Save"));
     cancel->setAccessibleName(QStringLiteral("Cancel"));
@@ -27,7 +27,7 @@ RenameDialog::RenameDialog(QWidget* parent) : QDialog(parent) {
     layout->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    setMinimumWidth(360);
+    setMinimumWidth(420);
 }
 
 void RenameDialog::setRecording(const QString& title, const QString& name) {
