@@ -42,6 +42,13 @@ QLabel* plainLabel(QWidget* parent, const QString& accessibleName) {
     return label;
 }
 
+// A label's accessible name says what kind of note it is; its description reads out the note.
+void setNote(QLabel* label, const std::optional<QString>& text) {
+    label->setText(text.value_or(QString()));
+    label->setAccessibleDescription(text.value_or(QString()));
+    label->setVisible(text.has_value());
+}
+
 }  // namespace
 
 LibraryWindow::LibraryWindow(AppModel& model, QWidget* parent)
@@ -173,10 +180,11 @@ void LibraryWindow::buildMenus() {
 void LibraryWindow::showList() {
     m_showing = true;
     m_list->clear();
+    const DateTextFormat formatDate;
     for (const SessionItem& item : m_model.filteredLibrary()) {
         auto* row = new QTreeWidgetItem(m_list);
         row->setText(0, item.name);
-        row->setText(1, dateText(item.date));
+        row->setText(1, formatDate(item.date));
         row->setText(2, durationText(item.duration));
         row->setText(3, item.appName.value_or(QString()));
         row->setText(4, item.hasRender ? QStringLiteral("Yes") : QString());
@@ -184,9 +192,11 @@ void LibraryWindow::showList() {
     }
     m_showing = false;
     showSelection();
-    m_empty->setText(QStringLiteral("No recordings yet.\nMirvo looks for them in ") +
-                     qPath(m_model.sessionsFolder()));
-    m_empty->setVisible(m_model.library().empty());
+    setNote(m_empty,
+            m_model.library().empty()
+                ? std::optional(QStringLiteral("No recordings yet.\nMirvo looks for them in ") +
+                                qPath(m_model.sessionsFolder()))
+                : std::nullopt);
 }
 
 void LibraryWindow::showSelection() {
@@ -213,13 +223,11 @@ void LibraryWindow::showUndo() {
 }
 
 void LibraryWindow::showError() {
-    m_error->setText(m_model.errorMessage().value_or(QString()));
-    m_error->setVisible(m_model.errorMessage().has_value());
+    setNote(m_error, m_model.errorMessage());
 }
 
 void LibraryWindow::showHint() {
-    m_hint->setText(m_model.permissionHint().value_or(QString()));
-    m_hint->setVisible(m_model.permissionHint().has_value());
+    setNote(m_hint, m_model.permissionHint());
 }
 
 void LibraryWindow::showRenaming() {
@@ -239,9 +247,8 @@ void LibraryWindow::showToast() {
         m_toast->hide();
         return;
     }
-    m_toast->setText(*toast);
+    setNote(m_toast, toast);
     placeToast();
-    m_toast->show();
     m_toast->raise();
     // Each new message gets its full time, also when it replaces one still showing.
     m_toastTimer->start();
