@@ -1,19 +1,55 @@
 #include "LibraryWindow.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QEvent>
 #include <QFile>
 #include <QHeaderView>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include "app/model/AppModel.h"
+#include "app/ui/RenameDialog.h"
 
 namespace mirvo::app {
 
 namespace {
+
 constexpr int kPathRole = Qt::UserRole;
+constexpr int kToastMargin = 24;
+
+QString qPath(const std::filesystem::path& path) {
+    return QFile::decodeName(path.c_str());
 }
+
+// "Undo Trim Start" for a named step, "Undo" for an unnamed one.
+QString withName(const QString& verb, const QString& name) {
+    return name.isEmpty() ? verb : verb + QLatin1Char(' ') + name;
+}
+
+QLabel* plainLabel(QWidget* parent, const QString& accessibleName) {
+    auto* label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setAccessibleName(accessibleName);
+    label->setVisible(false);
+    return label;
+}
+
+// A label's accessible name says what kind of note it is; its description reads out the note.
+void setNote(QLabel* label, const std::optional<QString>& text) {
+    label->setText(text.value_or(QString()));
+    label->setAccessibleDescription(text.value_or(QString()));
+    label->setVisible(text.has_value());
+}
+
+}  // namespace
 
 LibraryWindow::LibraryWindow(AppModel& model, QWidget* parent)
     : QMainWindow(parent), m_model(model) {
@@ -24,57 +60,244 @@ LibraryWindow::LibraryWindow(AppModel& model, QWidget* parent)
     m_search->setPlaceholderText(QStringLiteral("Search recordings"));
     m_search->setClearButtonEnabled(true);
     m_search->setAccessibleName(QStringLiteral("Search recordings"));
+    m_search->setText(m_model.librarySearch());
+    m_hint = plainLabel(central, QStringLiteral("Permission hint"));
+    // A note apart from the list: what to do before Mirvo can record.
+    m_hint->setStyleSheet(
+        QStringLiteral("background-color: #fff4e0; color: #4a3500; "
+                       "border: 1px solid #e8c680; border-radius: 4px; "
+                       "padding: 6px 8px;"));
     m_list = new QTreeWidget(central);
     m_list->setAccessibleName(QStringLiteral("Recordings"));
     m_list->setRootIsDecorated(false);
+    m_list->setAlternatingRowColors(true);
+    m_list->setContextMenuPolicy(Qt::CustomContextMenu);
     m_list->setHeaderLabels({QStringLiteral("Name"), QStringLiteral("Date"),
                              QStringLiteral("Duration"), QStringLiteral("App"),
                              QStringLiteral("Exported")});
     m_list->header()->setStretchLastSection(false);
     m_list->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     m_list->header()->setSectionResizeMode(0, QHeaderView::Stretch);
-    auto* error = new QLabel(central);
-    error->setTextFormat(Qt::PlainText);
-    error->setStyleSheet(QStringLiteral("color: #c62828"));
-    error->setVisible(false);
+    // Where recordings are looked for, shown in the empty list itself so the list stays put.
+    m_empty = plainLabel(m_list->viewport(), QStringLiteral("No recordings"));
+    m_empty->setObjectName(QStringLiteral("emptyLibrary"));
+    m_empty->setAlignment(Qt::AlignCenter);
+    m_empty->setForegroundRole(QPalette::PlaceholderText);
+    auto* emptyLayout = new QVBoxLayout(m_list->viewport());
+    emptyLayout->setContentsMargins(24, 24, 24, 24);
+    emptyLayout->addWidget(m_empty);
+    m_error = plainLabel(central, QStringLiteral("Error"));
+    m_error->setStyleSheet(QStringLiteral("color: #c62828"));
+    m_error->setTextInteractionFlags(Qt::TextSelectableByMouse);
     layout->addWidget(m_search);
+    layout->addWidget(m_hint);
     layout->addWidget(m_list, 1);
-    layout->addWidget(error);
+    layout->addWidget(m_error);
     setCentralWidget(central);
+
+    // Over the list, outside the layout: placed by hand.
+    m_toast = plainLabel(central, QStringLiteral("Notification"));
+    m_toast->setObjectName(QStringLiteral("toast"));
+    m_toast->setAlignment(Qt::AlignCenter);
+    m_toast->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_toast->setStyleSheet(
+        QStringLiteral("background-color: rgba(32, 32, 32, 225); color: white; border-radius: 8px; "
+                       "padding: 8px 16px;"));
+    m_list->installEventFilter(this);
+    m_toastTimer = new QTimer(this);
+    m_toastTimer->setSingleShot(true);
+    m_toastTimer->setTimerType(Qt::PreciseTimer);
+    m_toastTimer->setInterval(kToastMs);
+    connect(m_toastTimer, &QTimer::timeout, this, [this] { m_model.setToast(std::nullopt); });
+
+    m_renameDialog = new RenameDialog(this);
+    // Save, Cancel, Escape and closing all end the renaming, Save after renaming: one handler,
+    // so that saving never hangs on the order of the dialog's own signals.
+    connect(m_renameDialog, &QDialog::finished, this, [this](int result) {
+        if (const std::optional<SessionItem> item = m_model.renaming();
+            item && result == QDialog::Accepted)
+            m_model.renameSession(*item, m_renameDialog->title());
+        if (m_model.renaming()) m_model.setRenaming(std::nullopt);
+    });
+
+    buildMenus();
     resize(820, 520);
 
     connect(m_search, &QLineEdit::textChanged, this,
             [this](const QString& text) { m_model.setLibrarySearch(text); });
-    connect(&m_model, &AppModel::librarySearchChanged, this, [this] { showList(); });
-    connect(&m_model, &AppModel::libraryChanged, this, [this] { showList(); });
-    connect(&m_model, &AppModel::selectedSessionChanged, this, [this] { showList(); });
+    connect(&m_model, &AppModel::librarySearchChanged, this, [this] {
+        if (m_search->text() != m_model.librarySearch()) m_search->setText(m_model.librarySearch());
+        showList();
+    });
+    connect(&m_model, &AppModel::libraryChanged, this, &LibraryWindow::showList);
+    // Only marks the row: the list may be telling of the user's own pick right now.
+    connect(&m_model, &AppModel::selectedSessionChanged, this, &LibraryWindow::showSelection);
     connect(m_list, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* row) {
         if (!row || m_showing) return;
         const std::filesystem::path bundle(
             QFile::encodeName(row->data(0, kPathRole).toString()).toStdString());
         if (m_model.selectedSession() != bundle) m_model.selectSession(bundle);
     });
-    connect(&m_model, &AppModel::errorMessageChanged, this, [this, error] {
-        error->setText(m_model.errorMessage().value_or(QString()));
-        error->setVisible(m_model.errorMessage().has_value());
-    });
+    connect(m_list, &QWidget::customContextMenuRequested, this, &LibraryWindow::showRowMenu);
+    connect(&m_model, &AppModel::errorMessageChanged, this, &LibraryWindow::showError);
+    connect(&m_model, &AppModel::permissionHintChanged, this, &LibraryWindow::showHint);
+    connect(&m_model, &AppModel::toastChanged, this, &LibraryWindow::showToast);
+    connect(&m_model, &AppModel::renamingChanged, this, &LibraryWindow::showRenaming);
+    connect(&m_model.undoManager(), &UndoManager::changed, this, &LibraryWindow::showUndo);
+
     showList();
+    showUndo();
+    showError();
+    showHint();
+    showToast();
+    showRenaming();
+}
+
+void LibraryWindow::buildMenus() {
+    QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
+    m_renameAction = file->addAction(QStringLiteral("Rename…"), this,
+                                     [this] { rename(m_model.selectedItem()); });
+    m_renameAction->setObjectName(QStringLiteral("rename"));
+    m_trashAction = file->addAction(QStringLiteral("Move to Trash…"), this,
+                                    [this] { moveToTrash(m_model.selectedItem()); });
+    m_trashAction->setObjectName(QStringLiteral("moveToTrash"));
+    file->addSeparator();
+    QAction* quit = file->addAction(QStringLiteral("Quit"), qApp, &QApplication::quit);
+    quit->setShortcut(QKeySequence(QStringLiteral("Ctrl+Q")));
+    quit->setMenuRole(QAction::QuitRole);
+
+    QMenu* edit = menuBar()->addMenu(QStringLiteral("&Edit"));
+    m_undoAction =
+        edit->addAction(QStringLiteral("Undo"), this, [this] { m_model.undoManager().undo(); });
+    m_undoAction->setObjectName(QStringLiteral("undo"));
+    m_undoAction->setShortcut(QKeySequence(QStringLiteral("Ctrl+Z")));
+    m_redoAction =
+        edit->addAction(QStringLiteral("Redo"), this, [this] { m_model.undoManager().redo(); });
+    m_redoAction->setObjectName(QStringLiteral("redo"));
+    m_redoAction->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+Z")));
 }
 
 void LibraryWindow::showList() {
     m_showing = true;
     m_list->clear();
+    const DateTextFormat formatDate;
     for (const SessionItem& item : m_model.filteredLibrary()) {
         auto* row = new QTreeWidgetItem(m_list);
         row->setText(0, item.name);
-        row->setText(1, dateText(item.date));
+        row->setText(1, formatDate(item.date));
         row->setText(2, durationText(item.duration));
         row->setText(3, item.appName.value_or(QString()));
         row->setText(4, item.hasRender ? QStringLiteral("Yes") : QString());
-        row->setData(0, kPathRole, QFile::decodeName(item.url.c_str()));
-        if (m_model.selectedSession() == item.url) m_list->setCurrentItem(row);
+        row->setData(0, kPathRole, qPath(item.url));
     }
     m_showing = false;
+    showSelection();
+    setNote(m_empty,
+            m_model.library().empty()
+                ? std::optional(QStringLiteral("No recordings yet.\nMirvo looks for them in ") +
+                                qPath(m_model.sessionsFolder()))
+                : std::nullopt);
+}
+
+void LibraryWindow::showSelection() {
+    const std::optional<std::filesystem::path>& bundle = m_model.selectedSession();
+    const QString path = bundle ? qPath(*bundle) : QString();
+    m_showing = true;
+    QTreeWidgetItem* current = nullptr;
+    for (int i = 0; bundle && !current && i < m_list->topLevelItemCount(); ++i)
+        if (m_list->topLevelItem(i)->data(0, kPathRole).toString() == path)
+            current = m_list->topLevelItem(i);
+    if (current != m_list->currentItem()) m_list->setCurrentItem(current);
+    m_showing = false;
+    const bool selected = m_model.selectedItem().has_value();
+    m_renameAction->setEnabled(selected);
+    m_trashAction->setEnabled(selected);
+}
+
+void LibraryWindow::showUndo() {
+    const UndoManager& undo = m_model.undoManager();
+    m_undoAction->setText(withName(QStringLiteral("Undo"), undo.undoActionName()));
+    m_undoAction->setEnabled(undo.canUndo());
+    m_redoAction->setText(withName(QStringLiteral("Redo"), undo.redoActionName()));
+    m_redoAction->setEnabled(undo.canRedo());
+}
+
+void LibraryWindow::showError() {
+    setNote(m_error, m_model.errorMessage());
+}
+
+void LibraryWindow::showHint() {
+    setNote(m_hint, m_model.permissionHint());
+}
+
+void LibraryWindow::showRenaming() {
+    const std::optional<SessionItem>& item = m_model.renaming();
+    if (!item) {
+        if (m_renameDialog->isVisible()) m_renameDialog->reject();
+        return;
+    }
+    m_renameDialog->setRecording(item->title.value_or(QString()), item->name);
+    if (!m_renameDialog->isVisible()) m_renameDialog->open();
+}
+
+void LibraryWindow::showToast() {
+    const std::optional<QString>& toast = m_model.toast();
+    if (!toast) {
+        m_toastTimer->stop();
+        m_toast->hide();
+        return;
+    }
+    setNote(m_toast, toast);
+    placeToast();
+    m_toast->raise();
+    // Each new message gets its full time, also when it replaces one still showing.
+    m_toastTimer->start();
+}
+
+void LibraryWindow::placeToast() {
+    // Over the bottom of the list, clear of the notes under it.
+    const QRect area = m_list->geometry();
+    const int widest = area.width() - 2 * kToastMargin;
+    m_toast->setWordWrap(false);
+    m_toast->adjustSize();
+    // A message too long for one line wraps instead of running off the window.
+    if (m_toast->width() > widest) {
+        m_toast->setWordWrap(true);
+        m_toast->resize(widest, m_toast->heightForWidth(widest));
+    }
+    m_toast->move(area.left() + (area.width() - m_toast->width()) / 2,
+                  area.bottom() - m_toast->height() - kToastMargin);
+}
+
+bool LibraryWindow::eventFilter(QObject* watched, QEvent* event) {
+    // The list moves and shrinks also when a note shows under or over it.
+    if (watched == m_list && (event->type() == QEvent::Resize || event->type() == QEvent::Move) &&
+        m_toast->isVisible())
+        placeToast();
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void LibraryWindow::rename(const std::optional<SessionItem>& item) {
+    if (item) m_model.setRenaming(item);
+}
+
+void LibraryWindow::moveToTrash(const std::optional<SessionItem>& item) {
+    if (item) m_model.deleteSession(*item);
+}
+
+void LibraryWindow::showRowMenu(const QPoint& at) {
+    const QTreeWidgetItem* row = m_list->itemAt(at);
+    if (!row) return;
+    const std::filesystem::path bundle(
+        QFile::encodeName(row->data(0, kPathRole).toString()).toStdString());
+    std::optional<SessionItem> item;
+    for (const SessionItem& listed : m_model.library())
+        if (listed.url == bundle) item = listed;
+    if (!item) return;
+    QMenu menu(this);
+    menu.addAction(QStringLiteral("Rename…"), this, [this, item] { rename(item); });
+    menu.addAction(QStringLiteral("Move to Trash…"), this, [this, item] { moveToTrash(item); });
+    menu.exec(m_list->viewport()->mapToGlobal(at));
 }
 
 }  // namespace mirvo::app

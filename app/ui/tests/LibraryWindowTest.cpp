@@ -1,0 +1,228 @@
+#include "app/ui/LibraryWindow.h"
+
+#include <gtest/gtest.h>
+#include <QAction>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/model/AppModel.h"
+#include "app/model/tests/FakeClock.h"
+#include "app/ui/RenameDialog.h"
+#include "core/FileIO.h"
+#include "core/Json.h"
+#include "core/SessionBundle.h"
+#include "core/tests/TempDir.h"
+
+namespace mirvo::app {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct GrantingProbe final : platform::PermissionProbe {
+    bool waylandSession() override { return false; }
+    bool screenCapture() override { return true; }
+    bool inputListening() override { return true; }
+    bool accessibility() override { return true; }
+    bool microphone() override { return true; }
+    bool camera() override { return true; }
+};
+
+// Remembers the alerts it was asked and answers each with `answer`.
+struct RecordingAlerts final : AlertService {
+    int runAlert(const Alert& alert) override {
+        asked.push_back(alert);
+        return answer;
+    }
+    void activateApplication() override {}
+    std::vector<Alert> asked;
+    int answer = -1;
+};
+
+// A model on a temporary data folder, defaults file and sessions folder, with a fake clock, and
+// its window.
+class LibraryWindowTest : public ::testing::Test {
+  protected:
+    LibraryWindowTest() {
+        if (const char* old = std::getenv("XDG_DATA_HOME")) oldDataHome = old;
+        ::setenv("XDG_DATA_HOME", (dir.path() / "data").c_str(), 1);
+        fs::create_directories(sessions);
+    }
+    ~LibraryWindowTest() override {
+        window.reset();
+        model.reset();
+        if (oldDataHome)
+            ::setenv("XDG_DATA_HOME", oldDataHome->c_str(), 1);
+        else
+            ::unsetenv("XDG_DATA_HOME");
+    }
+
+    fs::path addBundle(const std::string& name, const std::optional<std::string>& title) {
+        SessionMeta meta;
+        meta.duration = 12;
+        meta.title = title;
+        const fs::path bundle = sessions / name;
+        fs::create_directories(bundle);
+        replaceFile(bundle / "meta.json", SessionBundle::encodeMeta(meta));
+        return bundle;
+    }
+
+    void open() {
+        auto alertService = std::make_unique<RecordingAlerts>();
+        alerts = alertService.get();
+        AppServices services{clock,
+                             writer,
+                             std::make_unique<UserDefaults>(
+                                 QString::fromStdString((dir.path() / "Mirvo.conf").string())),
+                             nullptr,
+                             nullptr,
+                             nullptr,
+                             std::move(alertService),
+                             nullptr,
+                             std::make_unique<GrantingProbe>()};
+        model = std::make_unique<AppModel>(std::move(services), sessions);
+        window = std::make_unique<LibraryWindow>(*model);
+        window->show();
+    }
+
+    QAction* action(const char* name) const {
+        return window->findChild<QAction*>(QString::fromLatin1(name));
+    }
+
+    std::optional<std::string> title(const fs::path& bundle) const {
+        return json::decode<SessionMeta>(readFile(bundle / "meta.json")).title;
+    }
+
+    mirvo::testing::TempDir dir;
+    fs::path sessions = dir.path() / "Videos" / "Mirvo";
+    std::optional<std::string> oldDataHome;
+    testing::FakeClock clock;
+    FileWriter writer;
+    RecordingAlerts* alerts = nullptr;
+    std::unique_ptr<AppModel> model;
+    std::unique_ptr<LibraryWindow> window;
+};
+
+// The Edit menu names the steps the undo manager would take, and is off when there is none.
+TEST_F(LibraryWindowTest, UndoMenuFollowsTheUndoManager) {
+    open();
+    QAction* undo = action("undo");
+    QAction* redo = action("redo");
+    ASSERT_TRUE(undo && redo);
+    EXPECT_EQ(undo->text(), "Undo");
+    EXPECT_FALSE(undo->isEnabled());
+    EXPECT_FALSE(redo->isEnabled());
+
+    int value = 1;
+    UndoManager& manager = model->undoManager();
+    // Assigns and registers the assignment back, as the model's setters do.
+    std::function<void(int)> set = [&](int to) {
+        const int old = value;
+        value = to;
+        manager.registerUndo([&set, old] { set(old); });
+    };
+    set(2);
+    manager.setActionName(QStringLiteral("Trim Start"));
+    clock.runPending();
+    EXPECT_EQ(undo->text(), "Undo Trim Start");
+    EXPECT_TRUE(undo->isEnabled());
+    EXPECT_FALSE(redo->isEnabled());
+
+    undo->trigger();
+    EXPECT_EQ(value, 1);
+    EXPECT_EQ(undo->text(), "Undo");
+    EXPECT_FALSE(undo->isEnabled());
+    EXPECT_EQ(redo->text(), "Redo Trim Start");
+    EXPECT_TRUE(redo->isEnabled());
+
+    redo->trigger();
+    EXPECT_EQ(value, 2);
+    EXPECT_EQ(undo->text(), "Undo Trim Start");
+    EXPECT_FALSE(redo->isEnabled());
+}
+
+// The File menu acts on the selected recording, and is off without one; an empty library says
+// where recordings are looked for.
+TEST_F(LibraryWindowTest, FileMenuActsOnTheSelectedRecording) {
+    open();
+    EXPECT_FALSE(action("rename")->isEnabled());
+    EXPECT_FALSE(action("moveToTrash")->isEnabled());
+    auto* empty = window->findChild<QLabel*>(QStringLiteral("emptyLibrary"));
+    ASSERT_NE(empty, nullptr);
+    EXPECT_TRUE(empty->isVisible());
+    EXPECT_TRUE(empty->text().contains(QString::fromStdString(sessions.string())));
+
+    const fs::path bundle = addBundle("A.mirvo", "Demo");
+    model->refreshLibrary();
+    ASSERT_EQ(model->selectedSession(), bundle);
+    EXPECT_FALSE(empty->isVisible());
+    EXPECT_TRUE(action("rename")->isEnabled());
+    alerts->answer = 1;
+    action("moveToTrash")->trigger();
+    ASSERT_EQ(alerts->asked.size(), 1u);
+    EXPECT_EQ(alerts->asked[0].message, "Move “Demo” to the Trash?");
+    EXPECT_TRUE(fs::exists(bundle));
+}
+
+// The rename sheet shows while the model renames; Save renames before the renaming ends, Cancel
+// only ends it.
+TEST_F(LibraryWindowTest, RenameSheetSavesOrCancels) {
+    const fs::path bundle = addBundle("A.mirvo", "Demo");
+    open();
+    struct Case {
+        const char* button;
+        std::optional<std::string> title;
+    };
+    for (const Case& c : {Case{"Cancel", "Demo"}, Case{"Save", "Launch demo"}}) {
+        action("rename")->trigger();
+        ASSERT_TRUE(model->renaming()) << c.button;
+        auto* sheet = window->findChild<RenameDialog*>();
+        ASSERT_NE(sheet, nullptr);
+        EXPECT_TRUE(sheet->isVisible()) << c.button;
+        EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
+        auto* field = sheet->findChild<QLineEdit*>();
+        EXPECT_EQ(field->text(), "Demo") << c.button;
+        field->setText(QStringLiteral("Launch demo"));
+        QPushButton* pressed = nullptr;
+        for (QPushButton* button : sheet->findChildren<QPushButton*>())
+            if (button->accessibleName() == QLatin1String(c.button)) pressed = button;
+        ASSERT_NE(pressed, nullptr) << c.button;
+        pressed->click();
+        EXPECT_FALSE(model->renaming()) << c.button;
+        EXPECT_FALSE(sheet->isVisible()) << c.button;
+        EXPECT_EQ(title(bundle), c.title) << c.button;
+    }
+}
+
+// A toast shows its full 2.2 s, also when it replaces one still showing, then the window sets
+// it back to none. Real time: the window's own timer is the thing tested.
+TEST_F(LibraryWindowTest, ToastClearsAfterItsTime) {
+    open();
+    auto* toast = window->findChild<QLabel*>(QStringLiteral("toast"));
+    ASSERT_NE(toast, nullptr);
+    model->setToast(QStringLiteral("Video exported"));
+    EXPECT_TRUE(toast->isVisible());
+    QTest::qWait(1'200);
+    model->setToast(QStringLiteral("GIF exported"));
+    QElapsedTimer shown;
+    shown.start();
+    QTest::qWait(1'400);  // past the first toast's end
+    EXPECT_EQ(model->toast(), QStringLiteral("GIF exported"));
+    EXPECT_TRUE(toast->isVisible());
+    EXPECT_EQ(toast->text(), "GIF exported");
+    QTRY_VERIFY_WITH_TIMEOUT(!model->toast(), 3'000);
+    EXPECT_GE(shown.elapsed(), LibraryWindow::kToastMs);
+    EXPECT_FALSE(toast->isVisible());
+}
+
+}  // namespace
+}  // namespace mirvo::app
