@@ -24,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/model/Permissions.h"
 #include "platform/tests/TestDesktop.h"
 #include "render/tests/fixtures/SyntheticBundle.h"
 
@@ -139,6 +140,15 @@ std::string takeString(gchar* text) {
 
 std::string nameOf(AtspiAccessible* node) {
     return takeString(atspi_accessible_get_name(node, nullptr));
+}
+
+// What a node says: its name, its description and its text where it has one (an entry's).
+std::vector<std::string> wordsOf(AtspiAccessible* node) {
+    std::vector<std::string> words = {nameOf(node),
+                                      takeString(atspi_accessible_get_description(node, nullptr))};
+    if (std::unique_ptr<AtspiText, GObjectUnref> text{atspi_accessible_get_text_iface(node)})
+        words.push_back(takeString(atspi_text_get_text(text.get(), 0, -1, nullptr)));
+    return words;
 }
 
 bool hasState(AtspiAccessible* node, AtspiStateType state) {
@@ -339,12 +349,31 @@ TEST_F(MirvoEndToEnd, ListsTheReadableRecordingsAndSelectsOneASecondStartHandsOv
     first.signal(SIGTERM);
     const std::optional<int> ended = first.waitForEnd();
     ASSERT_TRUE(ended) << "mirvo did not end on SIGTERM\n" << logText();
-    // Ended by the signal's default action, or by a handler that quits cleanly; never a crash
-    // on the way out.
-    const bool byDefaultAction = WIFSIGNALED(*ended) && WTERMSIG(*ended) == SIGTERM;
-    EXPECT_TRUE(byDefaultAction || (WIFEXITED(*ended) && WEXITSTATUS(*ended) == 0))
-        << describeStatus(ended) << "\n"
-        << logText();
+    EXPECT_TRUE(WIFEXITED(*ended) && WEXITSTATUS(*ended) == 0) << describeStatus(ended) << "\n"
+                                                               << logText();
+}
+
+// A Wayland session cannot be recorded: the window says what to do about it.
+TEST_F(MirvoEndToEnd, WaylandSessionShowsTheHint) {
+    Child mirvo({MIRVO_EXECUTABLE}, environment("wayland"), log());
+    const std::string hint = PermissionMonitor::kWaylandHint.toStdString();
+    std::string seen;
+    const bool shown = waitUntil([&] {
+        if (!mirvo.running()) return true;
+        const Accessible app = applicationOf(mirvo.pid());
+        if (!app) return false;
+        seen.clear();
+        return findNode(app.get(), [&](AtspiAccessible* node) {
+                   for (const std::string& word : wordsOf(node)) {
+                       if (word.empty()) continue;
+                       seen += " \"" + word + "\"";
+                       if (word == hint) return true;
+                   }
+                   return false;
+               }) != nullptr;
+    });
+    ASSERT_TRUE(mirvo.running()) << describeStatus(mirvo.waitForEnd(0ms)) << "\n" << logText();
+    EXPECT_TRUE(shown) << "what the window says:" << seen << "\n" << logText();
 }
 
 }  // namespace
