@@ -76,6 +76,7 @@ AppModel::AppModel(AppServices services, std::filesystem::path sessionsFolder, Q
     if (!m_services.alerts) m_services.alerts = std::make_unique<NoAlerts>();
     if (!m_services.analyses) m_services.analyses = std::make_unique<NoAnalyses>();
     if (!m_services.permissionProbe) m_services.permissionProbe = platform::makePermissionProbe();
+    if (!m_services.music) m_services.music = makeMusicAnalysis();
 
     // An initial value: the observer does not run, so nothing is written at start-up.
     m_settings = loadSettings(m_settingsFile);
@@ -108,6 +109,7 @@ AppModel::AppModel(AppServices services, std::filesystem::path sessionsFolder, Q
 }
 
 AppModel::~AppModel() {
+    m_results.close();
     prepareToQuit();
 }
 
@@ -430,7 +432,7 @@ void AppModel::selectSession(std::optional<std::filesystem::path> bundle) {
         std::error_code ignored;
         if (std::filesystem::exists(*bundle / "music.m4a", ignored)) {
             setMusicName(QStringLiteral("Music track added"));
-            m_services.analyses->loadMusicDuration(*this);
+            loadMusicDuration();
         }
         if (const auto plan = readJsonFile<EditPlan>(*bundle / "editplan.json"))
             setFocusMoments(plan->focusMoments.value_or(std::vector<FocusMoment>{}));
@@ -455,8 +457,8 @@ void AppModel::selectSession(std::optional<std::filesystem::path> bundle) {
     setRenderStale(false);
     m_services.preview->load(bundle);
     if (bundle) {
+        analyzeMusicIfNeeded();
         AnalysisService& analyses = *m_services.analyses;
-        analyses.analyzeMusicIfNeeded(*this);
         analyses.analyzeFramingIfNeeded(*this);
         analyses.analyzeNarrationIfNeeded(*this);
         analyses.analyzeSemanticsIfNeeded(*this);

@@ -20,12 +20,17 @@
 #include "app/model/AppSettings.h"
 #include "app/model/EditState.h"
 #include "app/model/Permissions.h"
+#include "app/model/PlanInputs.h"
+#include "app/model/QueuedResults.h"
 #include "app/model/SessionItem.h"
 #include "app/model/SettingsTab.h"
 #include "app/model/UndoManager.h"
 #include "app/model/UndoRegistrar.h"
 #include "core/EditPlanTracks.h"
+#include "core/SideMediaPlans.h"
 #include "intelligence/VideoCopy.h"
+#include "planner/BeatGrid.h"
+#include "planner/EditPlanner.h"
 
 namespace mirvo::app {
 
@@ -175,6 +180,26 @@ class AppModel final : public QObject {
     // Free bytes on the volume of `folder`; the largest int64 when that cannot be told.
     static std::int64_t freeBytes(const std::filesystem::path& folder);
 
+    // ---- Music choice (AppModelMusic.cpp) ----
+    // Installs the audio file `file` as the selected recording's "music.m4a", byte for byte
+    // through a scratch file renamed over the old track, so a failed copy keeps it (said in
+    // errorMessage). The recording's own "music.m4a" is not copied onto itself. Then names the
+    // track, drops its grid, resets the section ("Music Section") and reads length and beat anew.
+    void setMusic(const std::filesystem::path& file);
+    // Deletes the selected recording's music and credit files and clears the music state.
+    void removeMusic();
+    // Reads the length of the selected recording's music into musicDuration in the background;
+    // 0 at once without a music file. A length that arrives after another recording was
+    // selected, or after a later read was asked for, is dropped.
+    void loadMusicDuration();
+    // Makes sure the selected recording's music file has a beat grid: when none is cached, the
+    // file is analysed in the background and the preview fed once the grid is in. A failed
+    // analysis says nothing; a grid of a file replaced meanwhile is dropped.
+    void analyzeMusicIfNeeded();
+    // The live preview's music: none until the file exists and its grid is cached; the section
+    // as it stands (0 and 0 included).
+    std::optional<EditPlanner::MusicInfo> currentMusicInfo() const;
+
   signals:
     void phaseChanged();
     void settingsChanged();
@@ -243,6 +268,16 @@ class AppModel final : public QObject {
     std::optional<QString> m_toast;
     Clock::TimerId m_saveTimer = 0;      // the pending save of overrides.json, 0 when none
     std::filesystem::path m_saveBundle;  // the bundle that pending save writes into
+
+    // Music choice.
+    std::optional<std::filesystem::path> selectedMusicFile() const;
+    // A new file at `file` (or none): its grid goes, and grids still being made of the old one
+    // are dropped when they arrive.
+    void musicFileReplaced(const std::filesystem::path& file);
+    std::map<std::filesystem::path, BeatGrid> m_beatGrids;               // by music file
+    std::map<std::filesystem::path, std::uint64_t> m_musicFileVersions;  // by music file
+    std::uint64_t m_musicDurationRequest = 0;  // the latest read of the length
+    QueuedResults m_results{this};             // the pool tasks' way back, closed first
 };
 
 }  // namespace mirvo::app

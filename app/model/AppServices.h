@@ -11,6 +11,7 @@
 #include "app/model/AppSettings.h"
 #include "app/model/Clock.h"
 #include "app/model/FileWriter.h"
+#include "app/model/MusicAnalysis.h"
 #include "app/model/UserDefaults.h"
 #include "platform/PermissionProbe.h"
 
@@ -38,16 +39,14 @@ class AlertService {
 };
 
 // The background work a selection starts; each returns at once when nothing is selected or its
-// result for the selected recording is already known.
+// result for the selected recording is already known. (The music's length and beat are the
+// model's own, read through MusicAnalysis.)
 class AnalysisService {
   public:
     virtual ~AnalysisService() = default;
-    virtual void analyzeMusicIfNeeded(AppModel& model) = 0;
     virtual void analyzeFramingIfNeeded(AppModel& model) = 0;
     virtual void analyzeNarrationIfNeeded(AppModel& model) = 0;
     virtual void analyzeSemanticsIfNeeded(AppModel& model) = 0;
-    // Reads the length of the selected recording's music file into the model in the background.
-    virtual void loadMusicDuration(AppModel& model) = 0;
 };
 
 // Hands the model's current inputs to the live preview, which re-plans it.
@@ -93,19 +92,18 @@ struct NoAlerts final : AlertService {
     void activateApplication() override {}
 };
 struct NoAnalyses final : AnalysisService {
-    void analyzeMusicIfNeeded(AppModel&) override {}
     void analyzeFramingIfNeeded(AppModel&) override {}
     void analyzeNarrationIfNeeded(AppModel&) override {}
     void analyzeSemanticsIfNeeded(AppModel&) override {}
-    void loadMusicDuration(AppModel&) override {}
 };
 struct NoUpdateCheck final : UpdateCheck {
     void checkForUpdatesIfDue() override {}
 };
 
-// The clock and the file writer must outlive the model; the model owns the rest. Null user
-// defaults mean the user's own, a null permission probe this session's; any other null service is
-// replaced by its stand-in.
+// The clock and the file writer must outlive the model; the model owns the rest (the music
+// reader shared with the tasks still reading). Null user defaults mean the user's own, a null
+// permission probe this session's, a null music reader the platform's decoder; any other null
+// service is replaced by its stand-in.
 struct AppServices {
     Clock& clock;
     FileWriter& fileWriter;
@@ -116,6 +114,7 @@ struct AppServices {
     std::unique_ptr<AlertService> alerts = nullptr;
     std::unique_ptr<AnalysisService> analyses = nullptr;
     std::unique_ptr<platform::PermissionProbe> permissionProbe = nullptr;
+    std::shared_ptr<MusicAnalysis> music = nullptr;
 };
 
 }  // namespace mirvo::app

@@ -51,11 +51,9 @@ struct FakePreview final : PreviewFeed {
 
 struct FakeAnalyses final : AnalysisService {
     explicit FakeAnalyses(Calls& calls) : calls(calls) {}
-    void analyzeMusicIfNeeded(AppModel&) override { calls.log.push_back("music"); }
     void analyzeFramingIfNeeded(AppModel&) override { calls.log.push_back("framing"); }
     void analyzeNarrationIfNeeded(AppModel&) override { calls.log.push_back("narration"); }
     void analyzeSemanticsIfNeeded(AppModel&) override { calls.log.push_back("semantics"); }
-    void loadMusicDuration(AppModel&) override { calls.log.push_back("musicDuration"); }
     Calls& calls;
 };
 
@@ -167,8 +165,8 @@ class AppModelLibraryTest : public ::testing::Test {
     std::unique_ptr<AppModel> model;  // last: goes first
 };
 
-const std::vector<std::string> kLoadWithoutMusic = {"load new.mirvo", "music",     "framing",
-                                                    "narration",      "semantics", "push"};
+const std::vector<std::string> kLoadWithoutMusic = {"load new.mirvo", "framing", "narration",
+                                                    "semantics", "push"};
 
 TEST_F(AppModelLibraryTest, StartUpSelectsARecordingBeforeTheHotKeys) {
     makeOldAndNew();
@@ -267,8 +265,8 @@ TEST_F(AppModelLibraryTest, SelectingLoadsTheRecordingWithoutMarkingAnything) {
     const auto timers = clock.pendingCount();
 
     m.selectSession(oldBundle);
-    EXPECT_EQ(takeLog(), (std::vector<std::string>{"musicDuration", "load old.mirvo", "music",
-                                                   "framing", "narration", "semantics", "push"}));
+    EXPECT_EQ(takeLog(), (std::vector<std::string>{"load old.mirvo", "framing", "narration",
+                                                   "semantics", "push"}));
     EXPECT_FALSE(m.undoManager().canUndo());
     EXPECT_FALSE(m.undoManager().canRedo());
     EXPECT_FALSE(m.renderStale());
@@ -355,9 +353,8 @@ TEST_F(AppModelLibraryTest, SelectingLeavesNothingOfThePreviousRecording) {
     EXPECT_FALSE(m.musicName());
     EXPECT_EQ(m.musicDuration(), 0);
     EXPECT_TRUE(m.focusMoments().empty());
-    // No music file: its length is not asked for.
-    EXPECT_EQ(takeLog(), (std::vector<std::string>{"load old.mirvo", "music", "framing",
-                                                   "narration", "semantics", "push"}));
+    EXPECT_EQ(takeLog(), (std::vector<std::string>{"load old.mirvo", "framing", "narration",
+                                                   "semantics", "push"}));
 }
 
 TEST_F(AppModelLibraryTest, SelectingNoneEmptiesTheStateAndStartsNoAnalysis) {

@@ -1,0 +1,115 @@
+#pragma once
+// A model for the tests of its operations on the selected recording: a temporary data folder and
+// an empty sessions folder of its own, the fake clock, a file writer that writes for real and
+// remembers its writes, fakes that count the preview pushes and the narration analyses asked
+// for, and a Qt application for the results that pool tasks queue back.
+#include <gtest/gtest.h>
+#include <QCoreApplication>
+#include <QThreadPool>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/model/AppModel.h"
+#include "app/model/tests/FakeClock.h"
+#include "app/model/tests/TestBundles.h"
+#include "core/FileIO.h"
+#include "core/tests/TempDir.h"
+#include "platform/FakePermissionProbe.h"
+
+namespace mirvo::app::testing {
+
+struct CountedCalls {
+    int previewPushes = 0;
+    int narrationAnalyses = 0;
+};
+
+struct CountingFeed final : PreviewFeed {
+    explicit CountingFeed(CountedCalls& calls) : calls(calls) {}
+    void pushPreviewUpdate(const AppModel&) override { ++calls.previewPushes; }
+    void load(const std::optional<std::filesystem::path>&) override {}
+    CountedCalls& calls;
+};
+
+struct CountingAnalyses final : AnalysisService {
+    explicit CountingAnalyses(CountedCalls& calls) : calls(calls) {}
+    void analyzeFramingIfNeeded(AppModel&) override {}
+    void analyzeNarrationIfNeeded(AppModel&) override { ++calls.narrationAnalyses; }
+    void analyzeSemanticsIfNeeded(AppModel&) override {}
+    CountedCalls& calls;
+};
+
+class ModelFixture : public ::testing::Test {
+  protected:
+    ModelFixture() {
+        if (const char* old = std::getenv("XDG_DATA_HOME")) oldDataHome = old;
+        ::setenv("XDG_DATA_HOME", (dir.path() / "data").c_str(), 1);
+        std::filesystem::create_directories(dir.path() / "sessions");
+    }
+    ~ModelFixture() override {
+        model.reset();
+        // Tasks of this test must not run on into the next one.
+        QThreadPool::globalInstance()->waitForDone();
+        if (oldDataHome)
+            ::setenv("XDG_DATA_HOME", oldDataHome->c_str(), 1);
+        else
+            ::unsetenv("XDG_DATA_HOME");
+    }
+
+    // A model with nothing selected; `music` null reads music with the platform's decoder.
+    AppModel& start(std::shared_ptr<MusicAnalysis> music = nullptr) {
+        model = std::make_unique<AppModel>(
+            AppServices{clock, writer,
+                        std::make_unique<UserDefaults>(
+                            QString::fromStdString((dir.path() / "Mirvo.conf").string())),
+                        std::make_unique<CountingFeed>(calls), nullptr, nullptr, nullptr,
+                        std::make_unique<CountingAnalyses>(calls),
+                        std::make_unique<platform::FakePermissionProbe>(), std::move(music)},
+            dir.path() / "sessions");
+        return *model;
+    }
+
+    // A recording outside the sessions folder, so that only the test selects it.
+    std::filesystem::path bundle(const std::string& name, const SessionMeta& m = meta("T")) {
+        return makeBundle(dir.path(), name, m);
+    }
+
+    // Lets the pool's tasks finish (bounded) and runs what they queued for the model.
+    void settle() {
+        ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(20'000));
+        QCoreApplication::sendPostedEvents();
+    }
+
+    std::vector<std::string> writesOf(const std::filesystem::path& file) {
+        writer.flush();
+        const std::lock_guard lock(mutex);
+        std::vector<std::string> found;
+        for (const auto& [path, bytes] : writes)
+            if (path == file) found.push_back(bytes);
+        return found;
+    }
+
+    int argc = 1;
+    char name[16] = "mirvo_app_tests";
+    char* argv[1] = {name};
+    QCoreApplication app{argc, argv};
+    std::optional<std::string> oldDataHome;
+    const mirvo::testing::TempDir dir;
+    FakeClock clock;
+    std::mutex mutex;
+    std::vector<std::pair<std::filesystem::path, std::string>> writes;
+    FileWriter writer{{}, [this](const std::filesystem::path& file, std::string_view bytes) {
+                          replaceFile(file, bytes);
+                          const std::lock_guard lock(mutex);
+                          writes.emplace_back(file, std::string(bytes));
+                      }};
+    CountedCalls calls;
+    std::unique_ptr<AppModel> model;  // last: goes first
+};
+
+}  // namespace mirvo::app::testing
