@@ -200,6 +200,19 @@ class AppModel final : public QObject {
     // as it stands (0 and 0 included).
     std::optional<EditPlanner::MusicInfo> currentMusicInfo() const;
 
+    // ---- Transcript edits (AppModelTranscript.cpp) ----
+    // The selected recording's cached transcript as stored (texts kept with captions off); empty
+    // when nothing is selected or cached.
+    std::vector<TranscriptSegment> currentTranscript() const;
+    // Stores an edited transcript: the cache entry, transcriptVersion, "transcript.json" (written
+    // in the background; a failure keeps the old file and says nothing) and markRenderStale.
+    void updateTranscript(std::vector<TranscriptSegment> segments);
+    // Forgets the transcript (cache and "transcript.json"), raises transcriptVersion and asks for
+    // a new transcription of the narration.
+    void retranscribe();
+    // Raised by every change of a cached transcript; caption views re-read currentTranscript.
+    std::int64_t transcriptVersion() const { return m_transcriptVersion; }
+
   signals:
     void phaseChanged();
     void settingsChanged();
@@ -227,6 +240,7 @@ class AppModel final : public QObject {
     void musicDurationChanged();
     void permissionsChanged();
     void permissionHintChanged();
+    void transcriptVersionChanged();
 
   private:
     template <class T>
@@ -268,6 +282,11 @@ class AppModel final : public QObject {
     std::optional<QString> m_toast;
     Clock::TimerId m_saveTimer = 0;      // the pending save of overrides.json, 0 when none
     std::filesystem::path m_saveBundle;  // the bundle that pending save writes into
+
+    // The analyses cached per recording, kept for the model's life.
+    std::map<std::filesystem::path, std::vector<TranscriptSegment>> m_transcripts;  // by bundle
+    std::int64_t m_transcriptVersion = 0;
+    void raiseTranscriptVersion();
 
     // Music choice.
     std::optional<std::filesystem::path> selectedMusicFile() const;

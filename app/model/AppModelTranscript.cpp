@@ -1,0 +1,58 @@
+// The model's side of transcript edits: the selected recording's cached transcript, an edited one
+// stored in the cache and in the bundle's "transcript.json" (the transcriber's own cache, so
+// later launches load the edit), and a new transcription asked for.
+#include <system_error>
+#include <utility>
+
+#include "app/model/AppModel.h"
+#include "core/Json.h"
+
+namespace mirvo::app {
+namespace {
+
+std::filesystem::path transcriptFile(const std::filesystem::path& bundle) {
+    return bundle / "transcript.json";
+}
+
+}  // namespace
+
+void AppModel::raiseTranscriptVersion() {
+    ++m_transcriptVersion;
+    emit transcriptVersionChanged();
+}
+
+std::vector<TranscriptSegment> AppModel::currentTranscript() const {
+    if (!m_selected) return {};
+    const auto found = m_transcripts.find(*m_selected);
+    return found != m_transcripts.end() ? found->second : std::vector<TranscriptSegment>{};
+}
+
+void AppModel::updateTranscript(std::vector<TranscriptSegment> segments) {
+    if (!m_selected) return;
+    const std::filesystem::path bundle = *m_selected;
+    std::string bytes;
+    bool encoded = true;
+    try {
+        bytes = json::encode(segments);
+    } catch (const std::exception&) {
+        encoded = false;  // a time JSON cannot write: the file keeps its last good state
+    }
+    m_transcripts[bundle] = std::move(segments);
+    raiseTranscriptVersion();
+    if (encoded) m_services.fileWriter.write(transcriptFile(bundle), std::move(bytes));
+    markRenderStale();
+}
+
+void AppModel::retranscribe() {
+    if (!m_selected) return;
+    const std::filesystem::path file = transcriptFile(*m_selected);
+    // An edit still queued for writing would bring the file back after the delete.
+    m_services.fileWriter.waitFor(file);
+    std::error_code ignored;
+    std::filesystem::remove(file, ignored);
+    m_transcripts.erase(*m_selected);
+    raiseTranscriptVersion();
+    m_services.analyses->analyzeNarrationIfNeeded(*this);
+}
+
+}  // namespace mirvo::app

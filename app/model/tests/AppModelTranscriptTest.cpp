@@ -1,0 +1,122 @@
+#include <gtest/gtest.h>
+#include <cmath>
+#include <filesystem>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "app/model/AppModel.h"
+#include "app/model/SavedOverrides.h"
+#include "app/model/tests/ModelFixture.h"
+#include "core/FileIO.h"
+#include "core/Json.h"
+#include "intelligence/NarrationTranscriber.h"
+
+namespace mirvo::app {
+namespace {
+
+namespace fs = std::filesystem;
+
+class AppModelTranscriptTest : public testing::ModelFixture {};
+
+const std::vector<TranscriptSegment> kLines = {
+    {0.5, 2.0, "Open the settings"}, {2.5, 4.0, "and pick a theme"}, {5.0, 6.5, "Done"}};
+
+TEST_F(AppModelTranscriptTest, EditIsCachedCountedWrittenAndMarksTheRender) {
+    const fs::path a = bundle("a.mirvo");
+    AppModel& m = start();
+    m.selectSession(a);
+    int versionSignals = 0;
+    QObject::connect(&m, &AppModel::transcriptVersionChanged, [&] { ++versionSignals; });
+    const int pushes = calls.previewPushes;
+
+    std::vector<TranscriptSegment> edited = kLines;
+    edited[1].text = "and choose a theme";
+    m.updateTranscript(edited);
+    // A line emptied by the user stays, with its times.
+    edited[2].text = "";
+    m.updateTranscript(edited);
+
+    EXPECT_EQ(m.currentTranscript(), edited);
+    EXPECT_EQ(m.transcriptVersion(), 2);
+    EXPECT_EQ(versionSignals, 2);
+    EXPECT_TRUE(m.renderStale());
+    EXPECT_EQ(calls.previewPushes, pushes + 2);
+    const auto written = writesOf(a / "transcript.json");
+    ASSERT_FALSE(written.empty());
+    EXPECT_EQ(written.back(), json::encode(edited));
+    EXPECT_EQ(json::Json::parse(written.back())[2],
+              json::Json::parse(R"({"end": 6.5, "start": 5.0, "text": ""})"));
+    EXPECT_LT(written.back().find("\"end\""), written.back().find("\"start\""));
+    // The edit is what the transcriber's cache gives a later launch.
+    replaceFile(a / "narration.wav", "");
+    EXPECT_EQ(NarrationTranscriber::loadOrTranscribe(a, {}), edited);
+    // The overrides save is rescheduled as for any edit.
+    clock.advance(1);
+    EXPECT_EQ(writesOf(overridesFile(a)).size(), 1u);
+
+    // The transcript belongs to its recording.
+    m.selectSession(bundle("b.mirvo"));
+    EXPECT_TRUE(m.currentTranscript().empty());
+    m.selectSession(a);
+    EXPECT_EQ(m.currentTranscript(), edited);
+}
+
+TEST_F(AppModelTranscriptTest, EditThatCannotBeWrittenStaysInMemory) {
+    const fs::path a = bundle("a.mirvo");
+    replaceFile(a / "transcript.json", json::encode(kLines));
+    AppModel& m = start();
+    m.selectSession(a);
+    std::vector<TranscriptSegment> broken = kLines;
+    broken[0].end = std::numeric_limits<double>::quiet_NaN();
+    m.updateTranscript(broken);
+    ASSERT_EQ(m.currentTranscript().size(), 3u);
+    EXPECT_TRUE(std::isnan(m.currentTranscript()[0].end));
+    EXPECT_EQ(m.transcriptVersion(), 1);
+    EXPECT_TRUE(m.renderStale());
+    EXPECT_TRUE(writesOf(a / "transcript.json").empty());
+    EXPECT_EQ(readFile(a / "transcript.json"), json::encode(kLines));
+}
+
+TEST_F(AppModelTranscriptTest, TranscribingAgainForgetsTheTranscriptAndAsksForANewOne) {
+    const fs::path a = bundle("a.mirvo");
+    const fs::path b = bundle("b.mirvo");
+    replaceFile(b / "transcript.json", json::encode(kLines));
+    AppModel& m = start();
+    m.selectSession(a);
+    // Right after an edit, whose write may still be queued: the file must not come back.
+    m.updateTranscript(kLines);
+    const int analyses = calls.narrationAnalyses;
+    m.retranscribe();
+    writer.flush();
+    EXPECT_FALSE(fs::exists(a / "transcript.json"));
+    EXPECT_TRUE(m.currentTranscript().empty());
+    EXPECT_EQ(m.transcriptVersion(), 2);
+    EXPECT_EQ(calls.narrationAnalyses, analyses + 1);
+
+    // A recording whose file is not cached loses the file; once nothing is left, asking again
+    // says nothing.
+    m.selectSession(b);
+    m.retranscribe();
+    EXPECT_FALSE(fs::exists(b / "transcript.json"));
+    m.retranscribe();
+    EXPECT_FALSE(m.errorMessage());
+    EXPECT_TRUE(m.currentTranscript().empty());
+    EXPECT_EQ(m.transcriptVersion(), 4);
+}
+
+TEST_F(AppModelTranscriptTest, WithoutARecordingNothingHappens) {
+    AppModel& m = start();
+    const int analyses = calls.narrationAnalyses;
+    m.updateTranscript(kLines);
+    m.retranscribe();
+    EXPECT_TRUE(m.currentTranscript().empty());
+    EXPECT_EQ(m.transcriptVersion(), 0);
+    EXPECT_EQ(calls.narrationAnalyses, analyses);
+    EXPECT_FALSE(m.renderStale());
+    writer.flush();
+    EXPECT_TRUE(writes.empty());
+}
+
+}  // namespace
+}  // namespace mirvo::app
