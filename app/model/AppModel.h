@@ -213,6 +213,19 @@ class AppModel final : public QObject {
     // Raised by every change of a cached transcript; caption views re-read currentTranscript.
     std::int64_t transcriptVersion() const { return m_transcriptVersion; }
 
+    // ---- Plan inputs (AppModelPlanInputs.cpp) ----
+    // Each reads the selected bundle's files at the time of the call ("meta.json" anew each
+    // time) and keeps nothing.
+    struct Narration {
+        std::vector<TranscriptSegment> transcript;  // blanked texts while captions are off
+        std::optional<NarrationPlan> plan;          // when the bundle holds "narration.wav"
+    };
+    Narration currentNarration() const;
+    std::optional<NarrationPlan> currentSystemAudio() const;
+    std::optional<WebcamPlan> currentWebcam() const;
+    // Reads no file while both cards are off.
+    PlanInputs::Cards currentCards() const;
+
   signals:
     void phaseChanged();
     void settingsChanged();

@@ -118,5 +118,23 @@ TEST_F(AppModelTranscriptTest, WithoutARecordingNothingHappens) {
     EXPECT_TRUE(writes.empty());
 }
 
+TEST_F(AppModelTranscriptTest, CaptionsOffBlankOnlyThePlannersCopy) {
+    const fs::path a = bundle("a.mirvo");
+    AppModel& m = start();
+    m.selectSession(a);
+    m.updateTranscript(kLines);
+    AppSettings settings = m.settings();
+    settings.showCaptions = false;
+    m.setSettings(settings);
+    EXPECT_EQ(m.currentTranscript(), kLines);
+    const auto planned = m.currentNarration().transcript;
+    ASSERT_EQ(planned.size(), 3u);
+    for (std::size_t i = 0; i < planned.size(); ++i) {
+        EXPECT_EQ(planned[i].start, kLines[i].start);
+        EXPECT_EQ(planned[i].end, kLines[i].end);
+        EXPECT_EQ(planned[i].text, "");
+    }
+}
+
 }  // namespace
 }  // namespace mirvo::app
