@@ -55,9 +55,24 @@ DateTextFormat::DateTextFormat(const QLocale& locale)
 
 QString DateTextFormat::operator()(const QDateTime& date) const {
     // The system zone's own rules, read once: toLocalTime() asks the C library, which rereads the
-    // zone's settings for every date.
-    const QDateTime local = date.toTimeZone(m_zone);
-    return m_locale.toString(local.date(), m_date) + u' ' + m_locale.toString(local.time(), m_time);
+    // zone's settings for every date. Shifted by the zone's offset at that instant rather than
+    // converted with toTimeZone(), whose result carries the zone along and costs a search as much
+    // as the formatting.
+    QDate day;
+    QTime time;
+    if (date.isValid()) {
+        const qint64 offset = qint64(m_zone.offsetFromUtc(date)) * 1000;
+        const QDateTime local =
+            QDateTime::fromMSecsSinceEpoch(date.toMSecsSinceEpoch() + offset, Qt::UTC);
+        day = local.date();
+        time = local.time();
+    }
+    // A library lists its recordings newest first, and a day's recordings share the day's text.
+    if (m_dayText.isNull() || day != m_day) {
+        m_day = day;
+        m_dayText = m_locale.toString(day, m_date);
+    }
+    return m_dayText + u' ' + m_locale.toString(time, m_time);
 }
 
 QString durationText(double seconds) {

@@ -34,7 +34,9 @@ std::filesystem::path defaultExportFile(const std::filesystem::path& bundle);
 // abbreviated and no weekday, then its short time ("Dec 14, 2025 1:42 PM", "14. Dez. 2025 13:42").
 QString dateText(const QDateTime& date, const QLocale& locale = QLocale::system());
 
-// dateText with the locale's formats looked up once, for the many dates of a scan or a search.
+// dateText with the locale's formats and the system time zone looked up once, for the many dates
+// of one scan or one search; made afresh for each, so that a changed locale or zone shows. Keeps
+// the text of the last day it formatted: one formatter per thread.
 class DateTextFormat {
   public:
     explicit DateTextFormat(const QLocale& locale = QLocale::system());
@@ -45,6 +47,8 @@ class DateTextFormat {
     QTimeZone m_zone;
     QString m_date;
     QString m_time;
+    mutable QDate m_day;
+    mutable QString m_dayText;
 };
 
 // The row's duration, rounded to whole seconds: "43s" for 42.6. Printed from the floating-point
