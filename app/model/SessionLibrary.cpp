@@ -1,7 +1,9 @@
 #include "SessionLibrary.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <exception>
+#include <string>
 #include <string_view>
 #include <system_error>
 #include <utility>
@@ -14,6 +16,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QStringMatcher>
 
 #include "core/FileIO.h"
 #include "core/SessionBundle.h"
@@ -31,12 +34,42 @@ std::optional<QString> qText(const std::optional<std::string>& text) {
     return QString::fromStdString(*text);
 }
 
-std::optional<SessionMeta> readMeta(const std::filesystem::path& bundle) {
+std::optional<SessionMeta> decodeMeta(const std::string& bytes) {
     try {
-        return json::decode<SessionMeta>(readFile(bundle / "meta.json"));
+        return json::decode<SessionMeta>(bytes);
     } catch (const std::exception&) {
         return std::nullopt;
     }
+}
+
+std::optional<SessionMeta> readMeta(const std::filesystem::path& bundle) {
+    try {
+        return decodeMeta(readFile(bundle / "meta.json"));
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+// The whole of `path`, relative to the open `folder`; none when it cannot be opened or read. Opened
+// relative to the folder, so that the system does not walk the folder's own path again for every
+// meta.json of a scan.
+std::optional<std::string> readAt(int folder, const char* path) {
+    const int fd = ::openat(folder, path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    std::string bytes;
+    char buffer[1 << 14];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n == 0) break;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            ::close(fd);
+            return std::nullopt;
+        }
+        bytes.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return bytes;
 }
 
 // statx itself, relative to the open folder, rather than QFileInfo::birthTime, whose file engine
@@ -92,10 +125,6 @@ class OpenFolder {
     int m_fd;
 };
 
-bool contains(const QString& text, const QString& part) {
-    return text.contains(part, Qt::CaseInsensitive);
-}
-
 SessionItem makeItem(std::filesystem::path bundle, const SessionMeta& meta, QDateTime date,
                      bool hasRender, const DateTextFormat& dateText) {
     SessionItem item;
@@ -134,10 +163,11 @@ std::vector<SessionItem> scan(const std::filesystem::path& folder) {
         if (name.size() <= kExtension.size() || !name.ends_with(kExtension)) continue;
         const std::string exported = name.substr(0, name.size() - kExtension.size()) + ".mp4";
         const bool hasRender = std::binary_search(names.begin(), names.end(), exported);
-        std::filesystem::path bundle = folder / name;
-        if (const auto meta = readMeta(bundle))
-            items.push_back(makeItem(std::move(bundle), *meta,
-                                     dateOf(open.fd(), name.c_str(), name), hasRender, dateText));
+        const std::optional<std::string> bytes = readAt(open.fd(), (name + "/meta.json").c_str());
+        if (!bytes) continue;
+        if (const auto meta = decodeMeta(*bytes))
+            items.push_back(makeItem(folder / name, *meta, dateOf(open.fd(), name.c_str(), name),
+                                     hasRender, dateText));
     }
     sortNewestFirst(items);
     return items;
@@ -168,8 +198,17 @@ std::optional<QDateTime> timeInBundleName(const QString& fileName) {
 }
 
 void sortNewestFirst(std::vector<SessionItem>& items) {
-    std::stable_sort(items.begin(), items.end(),
-                     [](const SessionItem& a, const SessionItem& b) { return a.date > b.date; });
+    // The dates are sorted with their positions and each item is then moved once: a merge sort
+    // of the items themselves moves each of them about ten times for a library of hundreds.
+    std::vector<std::pair<const QDateTime*, std::size_t>> order;
+    order.reserve(items.size());
+    for (std::size_t i = 0; i < items.size(); ++i) order.emplace_back(&items[i].date, i);
+    std::stable_sort(order.begin(), order.end(),
+                     [](const auto& a, const auto& b) { return *a.first > *b.first; });
+    std::vector<SessionItem> sorted;
+    sorted.reserve(items.size());
+    for (const auto& [date, i] : order) sorted.push_back(std::move(items[i]));
+    items = std::move(sorted);
 }
 
 std::vector<SessionItem> filter(const std::vector<SessionItem>& library, const QString& search,
@@ -177,10 +216,14 @@ std::vector<SessionItem> filter(const std::vector<SessionItem>& library, const Q
     const QString text = trimBlanks(search);
     if (text.isEmpty()) return library;
     const DateTextFormat dateText(locale);
+    // The needle's case folding and skip table made once, not again for each of three texts of
+    // every item.
+    const QStringMatcher needle(text, Qt::CaseInsensitive);
+    const auto contains = [&](QStringView haystack) { return needle.indexIn(haystack) >= 0; };
     std::vector<SessionItem> found;
     for (const SessionItem& item : library) {
-        if (contains(item.name, text) || contains(item.appName.value_or(QString()), text) ||
-            contains(dateText(item.date), text))
+        if (contains(item.name) || (item.appName && contains(*item.appName)) ||
+            contains(dateText(item.date)))
             found.push_back(item);
     }
     return found;
