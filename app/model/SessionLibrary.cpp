@@ -149,25 +149,38 @@ std::vector<SessionItem> scan(const std::filesystem::path& folder) {
     const OpenFolder open(folder);
     if (!open.isOpen()) return {};
     // Names alone, without a stat per entry: the listing also answers whether an export lies
-    // beside a bundle. Sorted, so that items of equal dates keep an order that does not depend
-    // on the file system's.
-    std::vector<std::string> names = open.names();
-    std::sort(names.begin(), names.end());
-
+    // beside a bundle. The bundles sorted by name, so that items of equal dates keep an order that
+    // does not depend on the file system's.
+    const std::vector<std::string> names = open.names();
     constexpr std::string_view kExtension = ".mirvo";
-    const DateTextFormat dateText;
-    std::vector<SessionItem> items;
-    items.reserve(names.size());
+    constexpr std::string_view kExport = ".mp4";
+    std::vector<std::string_view> bundles;
+    std::vector<std::string_view> exports;
     for (const std::string& name : names) {
         // As a path's extension: "x.mirvo" is a bundle, the hidden ".mirvo" is not.
-        if (name.size() <= kExtension.size() || !name.ends_with(kExtension)) continue;
-        const std::string exported = name.substr(0, name.size() - kExtension.size()) + ".mp4";
-        const bool hasRender = std::binary_search(names.begin(), names.end(), exported);
-        const std::optional<std::string> bytes = readAt(open.fd(), (name + "/meta.json").c_str());
+        if (name.size() > kExtension.size() && name.ends_with(kExtension))
+            bundles.push_back(name);
+        else if (name.ends_with(kExport))
+            exports.push_back(name);
+    }
+    std::sort(bundles.begin(), bundles.end());
+    std::sort(exports.begin(), exports.end());
+
+    const DateTextFormat dateText;
+    std::vector<SessionItem> items;
+    items.reserve(bundles.size());
+    std::string path;  // one buffer for the names looked up, rather than two strings per bundle
+    for (const std::string_view name : bundles) {
+        path.assign(name.substr(0, name.size() - kExtension.size())).append(kExport);
+        const bool hasRender = std::binary_search(exports.begin(), exports.end(), path);
+        path.assign(name).append("/meta.json");
+        const std::optional<std::string> bytes = readAt(open.fd(), path.c_str());
         if (!bytes) continue;
-        if (const auto meta = decodeMeta(*bytes))
-            items.push_back(makeItem(folder / name, *meta, dateOf(open.fd(), name.c_str(), name),
-                                     hasRender, dateText));
+        const std::optional<SessionMeta> meta = decodeMeta(*bytes);
+        if (!meta) continue;
+        path.assign(name);
+        items.push_back(makeItem(folder / path, *meta, dateOf(open.fd(), path.c_str(), path),
+                                 hasRender, dateText));
     }
     sortNewestFirst(items);
     return items;
