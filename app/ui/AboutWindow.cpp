@@ -11,6 +11,7 @@
 #include <QScreen>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <memory>
 
 namespace mirvo::app {
 
@@ -108,14 +109,15 @@ AboutWindow::AboutWindow(const BuildInfo& build, OpenUrl openUrl, QWidget* owner
     version->setObjectName(QStringLiteral("version"));
     stack->addWidget(version);
 
-    auto* links = new QVBoxLayout;
+    // A build that names neither page shows no links and no room for them.
+    auto links = std::make_unique<QVBoxLayout>();
     links->setSpacing(6);
     if (!build.webHost.isEmpty()) addLink(*links, build.webHost, build.homePage());
     if (!build.makerPage.isEmpty())
         addLink(*links, QStringLiteral("Made by the Mirvo developers"), build.makerPage);
     if (links->count() > 0) {
         stack->addSpacing(10);
-        stack->addLayout(links);
+        stack->addLayout(links.release());
     }
 
     stack->addSpacing(12);
