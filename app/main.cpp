@@ -16,6 +16,7 @@
 #include "app/model/AppModel.h"
 #include "app/model/Clock.h"
 #include "app/model/FileWriter.h"
+#include "app/model/NetworkUpdateCheck.h"
 #include "app/model/SingleInstance.h"
 #include "app/model/UserDefaults.h"
 #include "app/ui/LibraryWindow.h"
@@ -94,7 +95,8 @@ int main(int argc, char** argv) {
     auto alerts = std::make_unique<WidgetAlerts>();
     WidgetAlerts& windowAlerts = *alerts;
     AppModel model(AppServices{clock, fileWriter, std::make_unique<UserDefaults>(), nullptr,
-                               nullptr, nullptr, std::move(alerts)});
+                               nullptr, std::make_unique<NetworkUpdateCheck>(clock),
+                               std::move(alerts)});
     LibraryWindow window(model);
     windowAlerts.setWindow(&window);
     const auto openBundles = [&model](const QStringList& paths) {

@@ -104,7 +104,7 @@ AppModel::AppModel(AppServices services, std::filesystem::path sessionsFolder, Q
                         taken.join(QStringLiteral(" and ")) +
                         QStringLiteral(", so that shortcut won't reach Mirvo. The tray icon and "
                                        "the File menu still work."));
-    m_services.updates->checkForUpdatesIfDue();
+    checkForUpdatesIfDue();
 }
 
 AppModel::~AppModel() {

@@ -175,6 +175,22 @@ class AppModel final : public QObject {
     // Free bytes on the volume of `folder`; the largest int64 when that cannot be told.
     static std::int64_t freeBytes(const std::filesystem::path& folder);
 
+    // ---- Update check (AppModelUpdates.cpp) ----
+    // Seconds after the last check (of either kind) that the weekly check at launch is due.
+    static constexpr double kUpdateCheckInterval = 604'800;
+    // The user default holding the date (ISO 8601, UTC) that the last check started.
+    static const QString kLastUpdateCheck;
+    // The running version as the settings and About windows show it: "1.4.2 (57)".
+    QString appVersion() const;
+    // At launch: a silent check when the weekly check is on and the last one started more than
+    // seven days ago (or never, or at a date that does not read).
+    void checkForUpdatesIfDue();
+    // Stores now as the last check and fetches the version file, returning at once. A newer
+    // version is offered in an alert whose "Download" opens its address in the browser, for a
+    // silent check too; when not silent, the toast says that this version is up to date or that
+    // the check failed.
+    void checkForUpdates(bool silent);
+
   signals:
     void phaseChanged();
     void settingsChanged();
@@ -216,6 +232,9 @@ class AppModel final : public QObject {
     // Changes the added zoom with this id ("Zoom"), else the planned zoom's edit ("Zoom Edit").
     void changeZoom(double id, const std::function<void(Overrides::AddedZoom&)>& added,
                     const std::function<void(Overrides::ZoomEdit&)>& edit);
+    // The answer of an update check that compared with `runningVersion`; none: the fetch failed.
+    void finishUpdateCheck(const std::optional<QByteArray>& body, const QString& runningVersion,
+                           bool silent);
 
     AppServices m_services;
     Phase m_phase;

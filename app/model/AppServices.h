@@ -2,13 +2,17 @@
 // What the application model reaches outside itself through, handed to its constructor: main
 // wires the real services, tests fakes. The interfaces for the parts not built yet come with
 // stand-ins that do nothing. GUI thread only.
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 
 #include "app/model/AppSettings.h"
+#include "app/model/BuildInfo.h"
 #include "app/model/Clock.h"
 #include "app/model/FileWriter.h"
 #include "app/model/UserDefaults.h"
@@ -69,11 +73,18 @@ class HotkeyService {
     virtual bool panelHotkeyRegistered() const = 0;
 };
 
-// The update check that runs at start-up when one is due.
+// What the update check reaches outside the model: the build's version and web host, the version
+// file on that host and the browser.
 class UpdateCheck {
   public:
     virtual ~UpdateCheck() = default;
-    virtual void checkForUpdatesIfDue() = 0;
+    virtual BuildInfo build() const = 0;
+    // Fetches the version file, always from the network; `done` runs once on the GUI thread, at
+    // once or later, with the body whatever the HTTP status, or none when the transfer failed (no
+    // network, time-out, TLS, or a build without a web host).
+    virtual void fetchVersionFile(std::function<void(std::optional<QByteArray>)> done) = 0;
+    // Opens a download address with the system's default handler.
+    virtual void openUrl(const QUrl& url) = 0;
 };
 
 struct NoPreviewFeed final : PreviewFeed {
@@ -99,8 +110,17 @@ struct NoAnalyses final : AnalysisService {
     void analyzeSemanticsIfNeeded(AppModel&) override {}
     void loadMusicDuration(AppModel&) override {}
 };
+// A build that knows of no web host: every check fails, and nothing is fetched or opened.
 struct NoUpdateCheck final : UpdateCheck {
-    void checkForUpdatesIfDue() override {}
+    BuildInfo build() const override {
+        BuildInfo info = BuildInfo::current();
+        info.webHost.clear();
+        return info;
+    }
+    void fetchVersionFile(std::function<void(std::optional<QByteArray>)> done) override {
+        done(std::nullopt);
+    }
+    void openUrl(const QUrl&) override {}
 };
 
 // The clock and the file writer must outlive the model; the model owns the rest. Null user

@@ -67,9 +67,14 @@ struct FakeHotkeys final : HotkeyService {
     Calls& calls;
 };
 
+// Logs each fetch of the version file and never answers.
 struct FakeUpdates final : UpdateCheck {
     explicit FakeUpdates(Calls& calls) : calls(calls) {}
-    void checkForUpdatesIfDue() override { calls.log.push_back("updates"); }
+    BuildInfo build() const override { return {}; }
+    void fetchVersionFile(std::function<void(std::optional<QByteArray>)>) override {
+        calls.log.push_back("updates");
+    }
+    void openUrl(const QUrl&) override {}
     Calls& calls;
 };
 
@@ -98,6 +103,11 @@ class AppModelLibraryTest : public ::testing::Test {
         ::setenv("XDG_CONFIG_HOME", (home.path() / "config").c_str(), 1);
         fs::create_directories(home.path() / "data");
         fs::create_directories(sessions);
+        // The weekly update check on and never run: each start checks, as its last step.
+        AppSettings settings;
+        settings.autoCheckUpdates = true;
+        fs::create_directories(AppSettings::fileURL().parent_path());
+        replaceFile(AppSettings::fileURL(), json::encode(settings));
     }
     ~AppModelLibraryTest() override {
         model.reset();
