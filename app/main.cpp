@@ -16,6 +16,7 @@
 #include "app/model/AppModel.h"
 #include "app/model/Clock.h"
 #include "app/model/FileWriter.h"
+#include "app/model/OnDeviceAnalyses.h"
 #include "app/model/SingleInstance.h"
 #include "app/model/UserDefaults.h"
 #include "app/ui/LibraryWindow.h"
@@ -93,8 +94,12 @@ int main(int argc, char** argv) {
     FileWriter fileWriter;
     auto alerts = std::make_unique<WidgetAlerts>();
     WidgetAlerts& windowAlerts = *alerts;
-    AppModel model(AppServices{clock, fileWriter, std::make_unique<UserDefaults>(), nullptr,
-                               nullptr, nullptr, std::move(alerts)});
+    AppServices services{.clock = clock,
+                         .fileWriter = fileWriter,
+                         .userDefaults = std::make_unique<UserDefaults>(),
+                         .alerts = std::move(alerts),
+                         .analysisEngines = std::make_unique<OnDeviceAnalyses>()};
+    AppModel model(std::move(services));
     LibraryWindow window(model);
     windowAlerts.setWindow(&window);
     const auto openBundles = [&model](const QStringList& paths) {
