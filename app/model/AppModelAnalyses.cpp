@@ -110,8 +110,8 @@ void AppModel::analyzeNarrationIfNeeded() {
             ++model.m_transcriptVersion;
             emit model.transcriptVersionChanged();
             if (!segments.empty() && model.m_selected == bundle) model.pushPreviewUpdate();
-            // Serves whatever is selected now: another recording's read may have been waiting
-            // for nothing but a look again, this one's starts when it is selected again.
+            // Serves whatever is selected now; when that is another recording, this one's read
+            // starts the next time it is selected.
             model.analyzeSemanticsIfNeeded();
         };
     });
