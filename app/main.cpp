@@ -17,6 +17,7 @@
 #include "app/model/Clock.h"
 #include "app/model/FileWriter.h"
 #include "app/model/NetworkUpdateCheck.h"
+#include "app/model/OnDeviceAnalyses.h"
 #include "app/model/SingleInstance.h"
 #include "app/model/UserDefaults.h"
 #include "app/ui/LibraryWindow.h"
@@ -94,9 +95,13 @@ int main(int argc, char** argv) {
     FileWriter fileWriter;
     auto alerts = std::make_unique<WidgetAlerts>();
     WidgetAlerts& windowAlerts = *alerts;
-    AppModel model(AppServices{clock, fileWriter, std::make_unique<UserDefaults>(), nullptr,
-                               nullptr, std::make_unique<NetworkUpdateCheck>(clock),
-                               std::move(alerts)});
+    AppServices services{.clock = clock,
+                         .fileWriter = fileWriter,
+                         .userDefaults = std::make_unique<UserDefaults>(),
+                         .updates = std::make_unique<NetworkUpdateCheck>(clock),
+                         .alerts = std::move(alerts),
+                         .analysisEngines = std::make_unique<OnDeviceAnalyses>()};
+    AppModel model(std::move(services));
     LibraryWindow window(model);
     windowAlerts.setWindow(&window);
     const auto openBundles = [&model](const QStringList& paths) {

@@ -76,6 +76,11 @@ AppModel::AppModel(AppServices services, std::filesystem::path sessionsFolder, Q
     if (!m_services.alerts) m_services.alerts = std::make_unique<NoAlerts>();
     if (!m_services.analyses) m_services.analyses = std::make_unique<NoAnalyses>();
     if (!m_services.permissionProbe) m_services.permissionProbe = platform::makePermissionProbe();
+    if (!m_services.analysisEngines)
+        m_services.analysisEngines = std::make_unique<NoAnalysisEngines>();
+    m_engines = std::move(m_services.analysisEngines);
+    m_lifeline = std::make_shared<Lifeline>();
+    m_lifeline->model = this;
 
     // An initial value: the observer does not run, so nothing is written at start-up.
     m_settings = loadSettings(m_settingsFile);
@@ -108,6 +113,10 @@ AppModel::AppModel(AppServices services, std::filesystem::path sessionsFolder, Q
 }
 
 AppModel::~AppModel() {
+    {
+        const std::lock_guard lock(m_lifeline->mutex);
+        m_lifeline->model = nullptr;
+    }
     prepareToQuit();
 }
 
@@ -285,7 +294,7 @@ void AppModel::toggleZoom(const FocusMoment& moment) {
 void AppModel::markRenderStale() {
     if (m_suppressDirty || !m_selected) return;
     setRenderStale(true);
-    m_services.preview->pushPreviewUpdate(*this);
+    pushPreviewUpdate();
     if (m_saveTimer != 0) m_services.clock.cancel(m_saveTimer);
     m_saveBundle = *m_selected;
     m_saveTimer = m_services.clock.schedule(kSaveDelay, [this] { runPendingSave(); });
@@ -455,13 +464,12 @@ void AppModel::selectSession(std::optional<std::filesystem::path> bundle) {
     setRenderStale(false);
     m_services.preview->load(bundle);
     if (bundle) {
-        AnalysisService& analyses = *m_services.analyses;
-        analyses.analyzeMusicIfNeeded(*this);
-        analyses.analyzeFramingIfNeeded(*this);
-        analyses.analyzeNarrationIfNeeded(*this);
-        analyses.analyzeSemanticsIfNeeded(*this);
+        m_services.analyses->analyzeMusicIfNeeded(*this);
+        analyzeFramingIfNeeded();
+        analyzeNarrationIfNeeded();
+        analyzeSemanticsIfNeeded();
     }
-    m_services.preview->pushPreviewUpdate(*this);
+    pushPreviewUpdate();
 }
 
 void AppModel::renameSession(const SessionItem& item, const QString& title) {

@@ -12,8 +12,10 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "app/model/AppServices.h"
@@ -24,7 +26,10 @@
 #include "app/model/SettingsTab.h"
 #include "app/model/UndoManager.h"
 #include "app/model/UndoRegistrar.h"
+#include "core/AnalysisRecords.h"
 #include "core/EditPlanTracks.h"
+#include "core/SessionBundle.h"
+#include "core/SideMediaPlans.h"
 #include "intelligence/VideoCopy.h"
 
 namespace mirvo::app {
@@ -191,6 +196,20 @@ class AppModel final : public QObject {
     // the check failed.
     void checkForUpdates(bool silent);
 
+    // --- The analyses of the selected recording and the preview feed (AppModelAnalyses.cpp) ---
+    // Hands the live preview a complete snapshot of its inputs for the selected recording: the
+    // settings, the edit as overrides, the music, the cached hints, transcript and (while semantic
+    // editing is on) notes, and the narration and webcam tracks. Nothing when nothing is selected.
+    void pushPreviewUpdate();
+    // Increases by one each time a transcript is stored.
+    int transcriptVersion() const { return m_transcriptVersion; }
+    // What the analyses found for a bundle while the application runs; none until one finished.
+    std::optional<std::vector<FramingHint>> cachedFramingHints(
+        const std::filesystem::path& bundle) const;
+    std::optional<std::vector<TranscriptSegment>> cachedTranscript(
+        const std::filesystem::path& bundle) const;
+    std::optional<SemanticNotes> cachedSemantics(const std::filesystem::path& bundle) const;
+
   signals:
     void phaseChanged();
     void settingsChanged();
@@ -218,6 +237,7 @@ class AppModel final : public QObject {
     void musicDurationChanged();
     void permissionsChanged();
     void permissionHintChanged();
+    void transcriptVersionChanged();
 
   private:
     template <class T>
@@ -262,6 +282,40 @@ class AppModel final : public QObject {
     std::optional<QString> m_toast;
     Clock::TimerId m_saveTimer = 0;      // the pending save of overrides.json, 0 when none
     std::filesystem::path m_saveBundle;  // the bundle that pending save writes into
+
+    // --- The analyses of the selected recording and the preview feed (AppModelAnalyses.cpp) ---
+    // The three analyses of the selected recording: each returns at once when nothing is
+    // selected, its result is cached or it must not start yet, else starts one pool task on the
+    // loaded bundle whose result comes back by a queued call and is stored under that bundle.
+    void analyzeFramingIfNeeded();
+    void analyzeNarrationIfNeeded();
+    void analyzeSemanticsIfNeeded();
+    // Loads `bundle` on a pool thread and runs `work` on it there; what `work` returns is then run
+    // on the GUI thread, unless the model is gone. A bundle that does not load ends the task.
+    using Apply = std::function<void(AppModel&)>;
+    void startAnalysis(const std::filesystem::path& bundle,
+                       std::function<Apply(const SessionBundle&)> work);
+    // The narration track and the (captions-aware) transcript, and the webcam and music inputs of
+    // the selected recording, as the preview gets them.
+    std::pair<std::vector<TranscriptSegment>, std::optional<NarrationPlan>> previewNarration()
+        const;
+    std::optional<WebcamPlan> previewWebcam() const;
+    std::optional<EditPlanner::MusicInfo> previewMusic() const;
+
+    // The model as the pool tasks see it: null once it is being destroyed. A task posts its
+    // result while holding the mutex, so the model cannot go away in between.
+    struct Lifeline {
+        std::mutex mutex;
+        AppModel* model = nullptr;
+    };
+    std::shared_ptr<Lifeline> m_lifeline;
+    // Shared with the tasks, which may outlive the model.
+    std::shared_ptr<AnalysisEngines> m_engines;
+    // Per bundle, for the life of the process; an entry, also an empty one, means done.
+    std::map<std::filesystem::path, std::vector<FramingHint>> m_framingHints;
+    std::map<std::filesystem::path, std::vector<TranscriptSegment>> m_transcripts;
+    std::map<std::filesystem::path, SemanticNotes> m_semantics;
+    int m_transcriptVersion = 0;
 };
 
 }  // namespace mirvo::app

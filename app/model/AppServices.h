@@ -11,10 +11,12 @@
 #include <memory>
 #include <optional>
 
+#include "app/model/AnalysisEngines.h"
 #include "app/model/AppSettings.h"
 #include "app/model/BuildInfo.h"
 #include "app/model/Clock.h"
 #include "app/model/FileWriter.h"
+#include "app/model/PreviewInputs.h"
 #include "app/model/UserDefaults.h"
 #include "platform/PermissionProbe.h"
 
@@ -41,15 +43,12 @@ class AlertService {
     virtual void activateApplication() = 0;
 };
 
-// The background work a selection starts; each returns at once when nothing is selected or its
-// result for the selected recording is already known.
+// The music's background work a selection starts; each returns at once when nothing is selected
+// or its result for the selected recording is already known.
 class AnalysisService {
   public:
     virtual ~AnalysisService() = default;
     virtual void analyzeMusicIfNeeded(AppModel& model) = 0;
-    virtual void analyzeFramingIfNeeded(AppModel& model) = 0;
-    virtual void analyzeNarrationIfNeeded(AppModel& model) = 0;
-    virtual void analyzeSemanticsIfNeeded(AppModel& model) = 0;
     // Reads the length of the selected recording's music file into the model in the background.
     virtual void loadMusicDuration(AppModel& model) = 0;
 };
@@ -58,7 +57,8 @@ class AnalysisService {
 class PreviewFeed {
   public:
     virtual ~PreviewFeed() = default;
-    virtual void pushPreviewUpdate(const AppModel& model) = 0;
+    // Re-plans the loaded recording from `inputs`; nothing while no recording is loaded.
+    virtual void update(const PreviewInputs& inputs) = 0;
     // Loads the recording at `bundle` into the preview; none empties it.
     virtual void load(const std::optional<std::filesystem::path>& bundle) = 0;
 };
@@ -88,7 +88,7 @@ class UpdateCheck {
 };
 
 struct NoPreviewFeed final : PreviewFeed {
-    void pushPreviewUpdate(const AppModel&) override {}
+    void update(const PreviewInputs&) override {}
     void load(const std::optional<std::filesystem::path>&) override {}
 };
 // Grabs nothing and so reports no conflict: no other application can hold a key it never asked
@@ -105,9 +105,6 @@ struct NoAlerts final : AlertService {
 };
 struct NoAnalyses final : AnalysisService {
     void analyzeMusicIfNeeded(AppModel&) override {}
-    void analyzeFramingIfNeeded(AppModel&) override {}
-    void analyzeNarrationIfNeeded(AppModel&) override {}
-    void analyzeSemanticsIfNeeded(AppModel&) override {}
     void loadMusicDuration(AppModel&) override {}
 };
 // A build that knows of no web host: every check fails, and nothing is fetched or opened.
@@ -136,6 +133,7 @@ struct AppServices {
     std::unique_ptr<AlertService> alerts = nullptr;
     std::unique_ptr<AnalysisService> analyses = nullptr;
     std::unique_ptr<platform::PermissionProbe> permissionProbe = nullptr;
+    std::unique_ptr<AnalysisEngines> analysisEngines = nullptr;
 };
 
 }  // namespace mirvo::app

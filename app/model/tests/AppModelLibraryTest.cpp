@@ -42,7 +42,7 @@ std::string nameOf(const std::optional<fs::path>& bundle) {
 
 struct FakePreview final : PreviewFeed {
     explicit FakePreview(Calls& calls) : calls(calls) {}
-    void pushPreviewUpdate(const AppModel&) override { calls.log.push_back("push"); }
+    void update(const PreviewInputs&) override { calls.log.push_back("push"); }
     void load(const std::optional<fs::path>& bundle) override {
         calls.log.push_back("load " + nameOf(bundle));
     }
@@ -52,9 +52,6 @@ struct FakePreview final : PreviewFeed {
 struct FakeAnalyses final : AnalysisService {
     explicit FakeAnalyses(Calls& calls) : calls(calls) {}
     void analyzeMusicIfNeeded(AppModel&) override { calls.log.push_back("music"); }
-    void analyzeFramingIfNeeded(AppModel&) override { calls.log.push_back("framing"); }
-    void analyzeNarrationIfNeeded(AppModel&) override { calls.log.push_back("narration"); }
-    void analyzeSemanticsIfNeeded(AppModel&) override { calls.log.push_back("semantics"); }
     void loadMusicDuration(AppModel&) override { calls.log.push_back("musicDuration"); }
     Calls& calls;
 };
@@ -177,8 +174,7 @@ class AppModelLibraryTest : public ::testing::Test {
     std::unique_ptr<AppModel> model;  // last: goes first
 };
 
-const std::vector<std::string> kLoadWithoutMusic = {"load new.mirvo", "music",     "framing",
-                                                    "narration",      "semantics", "push"};
+const std::vector<std::string> kLoadWithoutMusic = {"load new.mirvo", "music", "push"};
 
 TEST_F(AppModelLibraryTest, StartUpSelectsARecordingBeforeTheHotKeys) {
     makeOldAndNew();
@@ -277,8 +273,8 @@ TEST_F(AppModelLibraryTest, SelectingLoadsTheRecordingWithoutMarkingAnything) {
     const auto timers = clock.pendingCount();
 
     m.selectSession(oldBundle);
-    EXPECT_EQ(takeLog(), (std::vector<std::string>{"musicDuration", "load old.mirvo", "music",
-                                                   "framing", "narration", "semantics", "push"}));
+    EXPECT_EQ(takeLog(),
+              (std::vector<std::string>{"musicDuration", "load old.mirvo", "music", "push"}));
     EXPECT_FALSE(m.undoManager().canUndo());
     EXPECT_FALSE(m.undoManager().canRedo());
     EXPECT_FALSE(m.renderStale());
@@ -366,8 +362,7 @@ TEST_F(AppModelLibraryTest, SelectingLeavesNothingOfThePreviousRecording) {
     EXPECT_EQ(m.musicDuration(), 0);
     EXPECT_TRUE(m.focusMoments().empty());
     // No music file: its length is not asked for.
-    EXPECT_EQ(takeLog(), (std::vector<std::string>{"load old.mirvo", "music", "framing",
-                                                   "narration", "semantics", "push"}));
+    EXPECT_EQ(takeLog(), (std::vector<std::string>{"load old.mirvo", "music", "push"}));
 }
 
 TEST_F(AppModelLibraryTest, SelectingNoneEmptiesTheStateAndStartsNoAnalysis) {
@@ -382,7 +377,8 @@ TEST_F(AppModelLibraryTest, SelectingNoneEmptiesTheStateAndStartsNoAnalysis) {
     EXPECT_FALSE(m.selectedItem());
     EXPECT_EQ(m.edit(), EditState{});
     EXPECT_FALSE(savedSelection());
-    EXPECT_EQ(takeLog(), (std::vector<std::string>{"load none", "push"}));
+    // Nothing selected: the preview is emptied and fed nothing.
+    EXPECT_EQ(takeLog(), (std::vector<std::string>{"load none"}));
     // A later scan restores a selection: nothing selected, nothing saved, so the newest.
     m.refreshLibrary();
     EXPECT_EQ(m.selectedSession(), newBundle);

@@ -33,7 +33,7 @@ struct CountingHotkeys final : HotkeyService {
 
 struct CountingPreview final : PreviewFeed {
     explicit CountingPreview(int& count) : count(count) {}
-    void pushPreviewUpdate(const AppModel&) override { ++count; }
+    void update(const PreviewInputs&) override { ++count; }
     void load(const std::optional<std::filesystem::path>&) override {}
     int& count;
 };
