@@ -16,6 +16,7 @@
 #include "app/model/AppModel.h"
 #include "app/model/Clock.h"
 #include "app/model/FileWriter.h"
+#include "app/model/GlobalHotkeyService.h"
 #include "app/model/SingleInstance.h"
 #include "app/model/UserDefaults.h"
 #include "app/ui/LibraryWindow.h"
@@ -93,8 +94,12 @@ int main(int argc, char** argv) {
     FileWriter fileWriter;
     auto alerts = std::make_unique<WidgetAlerts>();
     WidgetAlerts& windowAlerts = *alerts;
-    AppModel model(AppServices{clock, fileWriter, std::make_unique<UserDefaults>(), nullptr,
-                               nullptr, nullptr, std::move(alerts)});
+    // The hot keys' commands come with the recording and the capture panel; until then a press
+    // does nothing, but the keys are held, so a clash with another application shows at start.
+    AppModel model(
+        AppServices{clock, fileWriter, std::make_unique<UserDefaults>(), nullptr,
+                    std::make_unique<GlobalHotkeyService>(std::make_unique<NoHotkeyActions>()),
+                    nullptr, std::move(alerts)});
     LibraryWindow window(model);
     windowAlerts.setWindow(&window);
     const auto openBundles = [&model](const QStringList& paths) {

@@ -22,6 +22,7 @@
 #include "app/model/Permissions.h"
 #include "app/model/SessionItem.h"
 #include "app/model/SettingsTab.h"
+#include "app/model/ShortcutAction.h"
 #include "app/model/UndoManager.h"
 #include "app/model/UndoRegistrar.h"
 #include "core/EditPlanTracks.h"
@@ -50,10 +51,6 @@ class AppModel final : public QObject {
             return kind == other.kind && (kind != Kind::rendering || progress == other.progress);
         }
     };
-
-    // The recording hot keys' labels in the message of a failed registration at start-up.
-    static const QString kRecordHotkeyLabel;  // "Ctrl+Alt+R (record)"
-    static const QString kPanelHotkeyLabel;   // "Ctrl+Alt+5 (capture panel)"
 
     // Start-up: loads the settings (an undecodable file is first kept as "settings.json.bad"),
     // takes the permission snapshot, reads the inspector's state from the user defaults, scans
@@ -175,6 +172,16 @@ class AppModel final : public QObject {
     // Free bytes on the volume of `folder`; the largest int64 when that cannot be told.
     static std::int64_t freeBytes(const std::filesystem::path& folder);
 
+    // Shortcut bindings and the global hot keys (AppModelShortcuts.cpp).
+    // Stores `combo` for `action` in the settings' shortcuts, in one assignment of the settings;
+    // none, or the action's default combination, removes its entry instead.
+    void setCombo(const std::optional<KeyCombo>& combo, ShortcutAction action);
+    // The first other action, in declaration order, whose effective combination is this action's.
+    std::optional<ShortcutAction> shortcutConflict(ShortcutAction action) const;
+    // A global hot key as messages name it: the combination it grabs with these settings and
+    // what it does, e.g. "Ctrl+Alt+R (record)".
+    static QString hotkeyLabel(const AppSettings& settings, ShortcutAction action);
+
   signals:
     void phaseChanged();
     void settingsChanged();
@@ -204,6 +211,8 @@ class AppModel final : public QObject {
     void permissionHintChanged();
 
   private:
+    // Says in errorMessage which hot keys the start-up registration did not get.
+    void reportTakenHotkeys();
     template <class T>
     void assignEdit(T EditState::*member, T value, const QString& name, const QString& property,
                     void (AppModel::*changed)());
