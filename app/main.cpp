@@ -16,6 +16,7 @@
 #include "app/model/AppModel.h"
 #include "app/model/Clock.h"
 #include "app/model/FileWriter.h"
+#include "app/model/GlobalHotkeyService.h"
 #include "app/model/NetworkUpdateCheck.h"
 #include "app/model/OnDeviceAnalyses.h"
 #include "app/model/SingleInstance.h"
@@ -95,12 +96,16 @@ int main(int argc, char** argv) {
     FileWriter fileWriter;
     auto alerts = std::make_unique<WidgetAlerts>();
     WidgetAlerts& windowAlerts = *alerts;
-    AppServices services{.clock = clock,
-                         .fileWriter = fileWriter,
-                         .userDefaults = std::make_unique<UserDefaults>(),
-                         .updates = std::make_unique<NetworkUpdateCheck>(clock),
-                         .alerts = std::move(alerts),
-                         .analysisEngines = std::make_unique<OnDeviceAnalyses>()};
+    // The hot keys' commands come with the recording and the capture panel; until then a press
+    // does nothing, but the keys are held, so a clash with another application shows at start.
+    AppServices services{
+        .clock = clock,
+        .fileWriter = fileWriter,
+        .userDefaults = std::make_unique<UserDefaults>(),
+        .hotkeys = std::make_unique<GlobalHotkeyService>(std::make_unique<NoHotkeyActions>()),
+        .updates = std::make_unique<NetworkUpdateCheck>(clock),
+        .alerts = std::move(alerts),
+        .analysisEngines = std::make_unique<OnDeviceAnalyses>()};
     AppModel model(std::move(services));
     LibraryWindow window(model);
     windowAlerts.setWindow(&window);

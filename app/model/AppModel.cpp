@@ -56,9 +56,6 @@ const QString kWelcomeShown = QStringLiteral("welcomeShown");
 
 }  // namespace
 
-const QString AppModel::kRecordHotkeyLabel = QStringLiteral("Ctrl+Alt+R (record)");
-const QString AppModel::kPanelHotkeyLabel = QStringLiteral("Ctrl+Alt+5 (capture panel)");
-
 AppModel::AppModel(AppServices services, QObject* parent)
     : AppModel(std::move(services), SessionLibrary::sessionsDir(), parent) {}
 
@@ -101,14 +98,7 @@ AppModel::AppModel(AppServices services, std::filesystem::path sessionsFolder, Q
     refreshLibrary();
     m_permissionMonitor->startPolling();
     m_services.hotkeys->registerHotkeys(m_settings);
-    QStringList taken;
-    if (!m_services.hotkeys->recordingHotkeyRegistered()) taken << kRecordHotkeyLabel;
-    if (!m_services.hotkeys->panelHotkeyRegistered()) taken << kPanelHotkeyLabel;
-    if (!taken.isEmpty())
-        setErrorMessage(QStringLiteral("Another app already uses ") +
-                        taken.join(QStringLiteral(" and ")) +
-                        QStringLiteral(", so that shortcut won't reach Mirvo. The tray icon and "
-                                       "the File menu still work."));
+    reportTakenHotkeys();
     checkForUpdatesIfDue();
 }
 

@@ -24,6 +24,7 @@
 #include "app/model/Permissions.h"
 #include "app/model/SessionItem.h"
 #include "app/model/SettingsTab.h"
+#include "app/model/ShortcutAction.h"
 #include "app/model/UndoManager.h"
 #include "app/model/UndoRegistrar.h"
 #include "core/AnalysisRecords.h"
@@ -55,10 +56,6 @@ class AppModel final : public QObject {
             return kind == other.kind && (kind != Kind::rendering || progress == other.progress);
         }
     };
-
-    // The recording hot keys' labels in the message of a failed registration at start-up.
-    static const QString kRecordHotkeyLabel;  // "Ctrl+Alt+R (record)"
-    static const QString kPanelHotkeyLabel;   // "Ctrl+Alt+5 (capture panel)"
 
     // Start-up: loads the settings (an undecodable file is first kept as "settings.json.bad"),
     // takes the permission snapshot, reads the inspector's state from the user defaults, scans
@@ -210,6 +207,16 @@ class AppModel final : public QObject {
         const std::filesystem::path& bundle) const;
     std::optional<SemanticNotes> cachedSemantics(const std::filesystem::path& bundle) const;
 
+    // Shortcut bindings and the global hot keys (AppModelShortcuts.cpp).
+    // Stores `combo` for `action` in the settings' shortcuts, in one assignment of the settings;
+    // none, or the action's default combination, removes its entry instead.
+    void setCombo(const std::optional<KeyCombo>& combo, ShortcutAction action);
+    // The first other action, in declaration order, whose effective combination is this action's.
+    std::optional<ShortcutAction> shortcutConflict(ShortcutAction action) const;
+    // A global hot key as messages name it: the combination it grabs with these settings and
+    // what it does, e.g. "Ctrl+Alt+R (record)".
+    static QString hotkeyLabel(const AppSettings& settings, ShortcutAction action);
+
   signals:
     void phaseChanged();
     void settingsChanged();
@@ -240,6 +247,8 @@ class AppModel final : public QObject {
     void transcriptVersionChanged();
 
   private:
+    // Says in errorMessage which hot keys the start-up registration did not get.
+    void reportTakenHotkeys();
     template <class T>
     void assignEdit(T EditState::*member, T value, const QString& name, const QString& property,
                     void (AppModel::*changed)());
