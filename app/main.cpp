@@ -16,6 +16,9 @@
 #include "app/model/AppModel.h"
 #include "app/model/Clock.h"
 #include "app/model/FileWriter.h"
+#include "app/model/GlobalHotkeyService.h"
+#include "app/model/NetworkUpdateCheck.h"
+#include "app/model/OnDeviceAnalyses.h"
 #include "app/model/SingleInstance.h"
 #include "app/model/UserDefaults.h"
 #include "app/ui/LibraryWindow.h"
@@ -93,8 +96,17 @@ int main(int argc, char** argv) {
     FileWriter fileWriter;
     auto alerts = std::make_unique<WidgetAlerts>();
     WidgetAlerts& windowAlerts = *alerts;
-    AppModel model(AppServices{clock, fileWriter, std::make_unique<UserDefaults>(), nullptr,
-                               nullptr, nullptr, std::move(alerts)});
+    // The hot keys' commands come with the recording and the capture panel; until then a press
+    // does nothing, but the keys are held, so a clash with another application shows at start.
+    AppServices services{
+        .clock = clock,
+        .fileWriter = fileWriter,
+        .userDefaults = std::make_unique<UserDefaults>(),
+        .hotkeys = std::make_unique<GlobalHotkeyService>(std::make_unique<NoHotkeyActions>()),
+        .updates = std::make_unique<NetworkUpdateCheck>(clock),
+        .alerts = std::move(alerts),
+        .analysisEngines = std::make_unique<OnDeviceAnalyses>()};
+    AppModel model(std::move(services));
     LibraryWindow window(model);
     windowAlerts.setWindow(&window);
     const auto openBundles = [&model](const QStringList& paths) {

@@ -3,10 +3,13 @@
 // that no recording holds, so that every date text is formatted, against reading and decoding the
 // same 500 "meta.json" files with core alone. Prints the medians over interleaved rounds of the
 // processor time and the elapsed time of both, and their ratio (the library's aim: at most 1.5).
+// Many short rounds, each running the three in a rotating order, so that the changing load of a
+// shared machine and the cache one leaves for the next fall alike on all of them.
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -27,8 +30,8 @@ using mirvo::app::SessionItem;
 namespace SessionLibrary = mirvo::app::SessionLibrary;
 
 constexpr int kBundles = 500;
-constexpr int kRounds = 21;
-constexpr int kPasses = 20;  // per timing, so that each lasts a hundred milliseconds or more
+constexpr int kRounds = 61;
+constexpr int kPasses = 5;  // per timing, so that each lasts some tens of milliseconds
 
 // A sessions folder as months of recording leave it: bundles named by their start time, most
 // with a title and an application, every third one exported.
@@ -61,14 +64,21 @@ struct Cost {
     double elapsed;
 };
 
+// This thread's processor time to the nanosecond: getrusage's thread times advance here by whole
+// scheduler ticks (4 ms), a few percent of one timing.
+double threadSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
 template <class Work>
 Cost measure(Work&& work) {
-    const double cpu0 = mirvo::bench::processorSeconds(RUSAGE_THREAD);
+    const double cpu0 = threadSeconds();
     const auto t0 = std::chrono::steady_clock::now();
     for (int pass = 0; pass < kPasses; ++pass) work();
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - t0;
-    return {(mirvo::bench::processorSeconds(RUSAGE_THREAD) - cpu0) / kPasses,
-            elapsed.count() / kPasses};
+    return {(threadSeconds() - cpu0) / kPasses, elapsed.count() / kPasses};
 }
 
 }  // namespace
@@ -106,9 +116,20 @@ int main() {
     std::vector<double> refCpu, refWall, libCpu, libWall, idxCpu, idxWall, ratioCpu, ratioWall,
         ratioIdx;
     for (int round = 0; round < kRounds; ++round) {
-        const Cost r = measure(reference);
-        const Cost l = measure(library);
-        const Cost x = measure(indexed);
+        Cost r{}, l{}, x{};
+        for (int turn = 0; turn < 3; ++turn) {
+            switch ((round + turn) % 3) {
+                case 0:
+                    r = measure(reference);
+                    break;
+                case 1:
+                    l = measure(library);
+                    break;
+                default:
+                    x = measure(indexed);
+                    break;
+            }
+        }
         refCpu.push_back(r.processor);
         refWall.push_back(r.elapsed);
         libCpu.push_back(l.processor);

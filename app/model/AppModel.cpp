@@ -56,9 +56,6 @@ const QString kWelcomeShown = QStringLiteral("welcomeShown");
 
 }  // namespace
 
-const QString AppModel::kRecordHotkeyLabel = QStringLiteral("Ctrl+Alt+R (record)");
-const QString AppModel::kPanelHotkeyLabel = QStringLiteral("Ctrl+Alt+5 (capture panel)");
-
 AppModel::AppModel(AppServices services, QObject* parent)
     : AppModel(std::move(services), SessionLibrary::sessionsDir(), parent) {}
 
@@ -74,9 +71,11 @@ AppModel::AppModel(AppServices services, std::filesystem::path sessionsFolder, Q
     if (!m_services.hotkeys) m_services.hotkeys = std::make_unique<NoHotkeys>();
     if (!m_services.updates) m_services.updates = std::make_unique<NoUpdateCheck>();
     if (!m_services.alerts) m_services.alerts = std::make_unique<NoAlerts>();
-    if (!m_services.analyses) m_services.analyses = std::make_unique<NoAnalyses>();
     if (!m_services.permissionProbe) m_services.permissionProbe = platform::makePermissionProbe();
     if (!m_services.music) m_services.music = makeMusicAnalysis();
+    if (!m_services.analysisEngines)
+        m_services.analysisEngines = std::make_unique<NoAnalysisEngines>();
+    m_engines = std::move(m_services.analysisEngines);
 
     // An initial value: the observer does not run, so nothing is written at start-up.
     m_settings = loadSettings(m_settingsFile);
@@ -97,15 +96,8 @@ AppModel::AppModel(AppServices services, std::filesystem::path sessionsFolder, Q
     refreshLibrary();
     m_permissionMonitor->startPolling();
     m_services.hotkeys->registerHotkeys(m_settings);
-    QStringList taken;
-    if (!m_services.hotkeys->recordingHotkeyRegistered()) taken << kRecordHotkeyLabel;
-    if (!m_services.hotkeys->panelHotkeyRegistered()) taken << kPanelHotkeyLabel;
-    if (!taken.isEmpty())
-        setErrorMessage(QStringLiteral("Another app already uses ") +
-                        taken.join(QStringLiteral(" and ")) +
-                        QStringLiteral(", so that shortcut won't reach Mirvo. The tray icon and "
-                                       "the File menu still work."));
-    m_services.updates->checkForUpdatesIfDue();
+    reportTakenHotkeys();
+    checkForUpdatesIfDue();
 }
 
 AppModel::~AppModel() {
@@ -287,7 +279,7 @@ void AppModel::toggleZoom(const FocusMoment& moment) {
 void AppModel::markRenderStale() {
     if (m_suppressDirty || !m_selected) return;
     setRenderStale(true);
-    m_services.preview->pushPreviewUpdate(*this);
+    pushPreviewUpdate();
     if (m_saveTimer != 0) m_services.clock.cancel(m_saveTimer);
     m_saveBundle = *m_selected;
     m_saveTimer = m_services.clock.schedule(kSaveDelay, [this] { runPendingSave(); });
@@ -458,12 +450,11 @@ void AppModel::selectSession(std::optional<std::filesystem::path> bundle) {
     m_services.preview->load(bundle);
     if (bundle) {
         analyzeMusicIfNeeded();
-        AnalysisService& analyses = *m_services.analyses;
-        analyses.analyzeFramingIfNeeded(*this);
-        analyses.analyzeNarrationIfNeeded(*this);
-        analyses.analyzeSemanticsIfNeeded(*this);
+        analyzeFramingIfNeeded();
+        analyzeNarrationIfNeeded();
+        analyzeSemanticsIfNeeded();
     }
-    m_services.preview->pushPreviewUpdate(*this);
+    pushPreviewUpdate();
 }
 
 void AppModel::renameSession(const SessionItem& item, const QString& title) {

@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "app/model/AppServices.h"
@@ -24,9 +25,12 @@
 #include "app/model/QueuedResults.h"
 #include "app/model/SessionItem.h"
 #include "app/model/SettingsTab.h"
+#include "app/model/ShortcutAction.h"
 #include "app/model/UndoManager.h"
 #include "app/model/UndoRegistrar.h"
+#include "core/AnalysisRecords.h"
 #include "core/EditPlanTracks.h"
+#include "core/SessionBundle.h"
 #include "core/SideMediaPlans.h"
 #include "intelligence/VideoCopy.h"
 #include "planner/BeatGrid.h"
@@ -55,10 +59,6 @@ class AppModel final : public QObject {
             return kind == other.kind && (kind != Kind::rendering || progress == other.progress);
         }
     };
-
-    // The recording hot keys' labels in the message of a failed registration at start-up.
-    static const QString kRecordHotkeyLabel;  // "Ctrl+Alt+R (record)"
-    static const QString kPanelHotkeyLabel;   // "Ctrl+Alt+5 (capture panel)"
 
     // Start-up: loads the settings (an undecodable file is first kept as "settings.json.bad"),
     // takes the permission snapshot, reads the inspector's state from the user defaults, scans
@@ -210,8 +210,9 @@ class AppModel final : public QObject {
     // Forgets the transcript (cache and "transcript.json"), raises transcriptVersion and asks for
     // a new transcription of the narration.
     void retranscribe();
-    // Raised by every change of a cached transcript; caption views re-read currentTranscript.
-    std::int64_t transcriptVersion() const { return m_transcriptVersion; }
+    // Raised by one each time a transcript is stored or forgotten (transcriptVersionChanged);
+    // caption views re-read currentTranscript.
+    int transcriptVersion() const { return m_transcriptVersion; }
 
     // ---- Plan inputs (AppModelPlanInputs.cpp) ----
     // Each reads the selected bundle's files at the time of the call ("meta.json" anew each
@@ -225,6 +226,44 @@ class AppModel final : public QObject {
     std::optional<WebcamPlan> currentWebcam() const;
     // Reads no file while both cards are off.
     PlanInputs::Cards currentCards() const;
+
+    // ---- Update check (AppModelUpdates.cpp) ----
+    // Seconds after the last check (of either kind) that the weekly check at launch is due.
+    static constexpr double kUpdateCheckInterval = 604'800;
+    // The user default holding the date (ISO 8601, UTC) that the last check started.
+    static const QString kLastUpdateCheck;
+    // The running version as the settings and About windows show it: "1.4.2 (57)".
+    QString appVersion() const;
+    // At launch: a silent check when the weekly check is on and the last one started more than
+    // seven days ago (or never, or at a date that does not read).
+    void checkForUpdatesIfDue();
+    // Stores now as the last check and fetches the version file, returning at once. A newer
+    // version is offered in an alert whose "Download" opens its address in the browser, for a
+    // silent check too; when not silent, the toast says that this version is up to date or that
+    // the check failed.
+    void checkForUpdates(bool silent);
+
+    // --- The analyses of the selected recording and the preview feed (AppModelAnalyses.cpp) ---
+    // Hands the live preview a complete snapshot of its inputs for the selected recording: the
+    // settings, the edit as overrides, the music, the cached hints, transcript and (while semantic
+    // editing is on) notes, and the narration and webcam tracks. Nothing when nothing is selected.
+    void pushPreviewUpdate();
+    // What the analyses found for a bundle while the application runs; none until one finished.
+    std::optional<std::vector<FramingHint>> cachedFramingHints(
+        const std::filesystem::path& bundle) const;
+    std::optional<std::vector<TranscriptSegment>> cachedTranscript(
+        const std::filesystem::path& bundle) const;
+    std::optional<SemanticNotes> cachedSemantics(const std::filesystem::path& bundle) const;
+
+    // Shortcut bindings and the global hot keys (AppModelShortcuts.cpp).
+    // Stores `combo` for `action` in the settings' shortcuts, in one assignment of the settings;
+    // none, or the action's default combination, removes its entry instead.
+    void setCombo(const std::optional<KeyCombo>& combo, ShortcutAction action);
+    // The first other action, in declaration order, whose effective combination is this action's.
+    std::optional<ShortcutAction> shortcutConflict(ShortcutAction action) const;
+    // A global hot key as messages name it: the combination it grabs with these settings and
+    // what it does, e.g. "Ctrl+Alt+R (record)".
+    static QString hotkeyLabel(const AppSettings& settings, ShortcutAction action);
 
   signals:
     void phaseChanged();
@@ -256,6 +295,8 @@ class AppModel final : public QObject {
     void transcriptVersionChanged();
 
   private:
+    // Says in errorMessage which hot keys the start-up registration did not get.
+    void reportTakenHotkeys();
     template <class T>
     void assignEdit(T EditState::*member, T value, const QString& name, const QString& property,
                     void (AppModel::*changed)());
@@ -268,6 +309,9 @@ class AppModel final : public QObject {
     // Changes the added zoom with this id ("Zoom"), else the planned zoom's edit ("Zoom Edit").
     void changeZoom(double id, const std::function<void(Overrides::AddedZoom&)>& added,
                     const std::function<void(Overrides::ZoomEdit&)>& edit);
+    // The answer of an update check that compared with `runningVersion`; none: the fetch failed.
+    void finishUpdateCheck(const std::optional<QByteArray>& body, const QString& runningVersion,
+                           bool silent);
 
     AppServices m_services;
     Phase m_phase;
@@ -296,9 +340,30 @@ class AppModel final : public QObject {
     Clock::TimerId m_saveTimer = 0;      // the pending save of overrides.json, 0 when none
     std::filesystem::path m_saveBundle;  // the bundle that pending save writes into
 
-    // The analyses cached per recording, kept for the model's life.
-    std::map<std::filesystem::path, std::vector<TranscriptSegment>> m_transcripts;  // by bundle
-    std::int64_t m_transcriptVersion = 0;
+    // --- The analyses of the selected recording and the preview feed (AppModelAnalyses.cpp) ---
+    // The three analyses of the selected recording: each returns at once when nothing is
+    // selected, its result is cached or it must not start yet, else starts one pool task on the
+    // loaded bundle whose result comes back by a queued call and is stored under that bundle.
+    void analyzeFramingIfNeeded();
+    void analyzeNarrationIfNeeded();
+    void analyzeSemanticsIfNeeded();
+    // Starts `task` on the global pool; nothing once the application object is gone. Every
+    // background task of the model (analyses and music) starts here and posts its result
+    // through m_results.
+    static void runOnPool(std::function<void()> task);
+    // Loads `bundle` on a pool thread and runs `work` on it there; what `work` returns is then run
+    // on the GUI thread, unless the model is gone. A bundle that does not load ends the task.
+    using Apply = std::function<void(AppModel&)>;
+    void startAnalysis(const std::filesystem::path& bundle,
+                       std::function<Apply(const SessionBundle&)> work);
+    // Shared with the tasks, which may outlive the model.
+    std::shared_ptr<AnalysisEngines> m_engines;
+    // Per bundle, for the life of the process; an entry, also an empty one, means done.
+    std::map<std::filesystem::path, std::vector<FramingHint>> m_framingHints;
+    std::map<std::filesystem::path, std::vector<TranscriptSegment>> m_transcripts;
+    std::map<std::filesystem::path, SemanticNotes> m_semantics;
+    int m_transcriptVersion = 0;
+    // Counts a stored or forgotten transcript and tells the views.
     void raiseTranscriptVersion();
 
     // Music choice.
@@ -309,7 +374,9 @@ class AppModel final : public QObject {
     std::map<std::filesystem::path, BeatGrid> m_beatGrids;               // by music file
     std::map<std::filesystem::path, std::uint64_t> m_musicFileVersions;  // by music file
     std::uint64_t m_musicDurationRequest = 0;  // the latest read of the length
-    QueuedResults m_results{this};             // the pool tasks' way back, closed first
+
+    // The way back of every pool task (analyses and music), closed first thing in the destructor.
+    QueuedResults m_results{this};
 };
 
 }  // namespace mirvo::app

@@ -2,7 +2,6 @@
 // slow reads of it (length and beat), which run on pool threads on copies of what they need and
 // come back by a queued call.
 #include <QFile>
-#include <QThreadPool>
 #include <cerrno>
 #include <string>
 #include <system_error>
@@ -139,8 +138,8 @@ void AppModel::loadMusicDuration() {
         setMusicDuration(0);
         return;
     }
-    QThreadPool::globalInstance()->start([reader = m_services.music, results = m_results,
-                                          bundle = *m_selected, file = *music, request, this] {
+    runOnPool([reader = m_services.music, results = m_results, bundle = *m_selected, file = *music,
+               request, this] {
         const double seconds = reader->duration(file);
         // `this` is only reached through the queued call, which never runs once the model is
         // gone.
@@ -155,20 +154,19 @@ void AppModel::analyzeMusicIfNeeded() {
     const auto music = selectedMusicFile();
     if (!music || !fileExists(*music) || m_beatGrids.count(*music)) return;
     const std::uint64_t version = m_musicFileVersions[*music];
-    QThreadPool::globalInstance()->start(
-        [reader = m_services.music, results = m_results, file = *music, version, this] {
-            BeatGrid grid;
-            try {
-                grid = reader->beatGrid(file);
-            } catch (...) {
-                return;  // no grid and no message: the next selection or track tries again
-            }
-            results.post([this, file, version, grid] {
-                if (m_musicFileVersions[file] != version) return;
-                m_beatGrids[file] = grid;
-                m_services.preview->pushPreviewUpdate(*this);
-            });
+    runOnPool([reader = m_services.music, results = m_results, file = *music, version, this] {
+        BeatGrid grid;
+        try {
+            grid = reader->beatGrid(file);
+        } catch (...) {
+            return;  // no grid and no message: the next selection or track tries again
+        }
+        results.post([this, file, version, grid] {
+            if (m_musicFileVersions[file] != version) return;
+            m_beatGrids[file] = grid;
+            pushPreviewUpdate();
         });
+    });
 }
 
 std::optional<EditPlanner::MusicInfo> AppModel::currentMusicInfo() const {

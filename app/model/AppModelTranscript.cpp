@@ -52,7 +52,7 @@ void AppModel::retranscribe() {
     std::filesystem::remove(file, ignored);
     m_transcripts.erase(*m_selected);
     raiseTranscriptVersion();
-    m_services.analyses->analyzeNarrationIfNeeded(*this);
+    analyzeNarrationIfNeeded();
 }
 
 }  // namespace mirvo::app

@@ -2,22 +2,26 @@
 // What the application model reaches outside itself through, handed to its constructor: main
 // wires the real services, tests fakes. The interfaces for the parts not built yet come with
 // stand-ins that do nothing. GUI thread only.
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 
+#include "app/model/AnalysisEngines.h"
 #include "app/model/AppSettings.h"
+#include "app/model/BuildInfo.h"
 #include "app/model/Clock.h"
 #include "app/model/FileWriter.h"
 #include "app/model/MusicAnalysis.h"
+#include "app/model/PreviewInputs.h"
 #include "app/model/UserDefaults.h"
 #include "platform/PermissionProbe.h"
 
 namespace mirvo::app {
-
-class AppModel;
 
 // A modal question with its buttons, the first the default.
 struct Alert {
@@ -38,22 +42,12 @@ class AlertService {
     virtual void activateApplication() = 0;
 };
 
-// The background work a selection starts; each returns at once when nothing is selected or its
-// result for the selected recording is already known. (The music's length and beat are the
-// model's own, read through MusicAnalysis.)
-class AnalysisService {
-  public:
-    virtual ~AnalysisService() = default;
-    virtual void analyzeFramingIfNeeded(AppModel& model) = 0;
-    virtual void analyzeNarrationIfNeeded(AppModel& model) = 0;
-    virtual void analyzeSemanticsIfNeeded(AppModel& model) = 0;
-};
-
 // Hands the model's current inputs to the live preview, which re-plans it.
 class PreviewFeed {
   public:
     virtual ~PreviewFeed() = default;
-    virtual void pushPreviewUpdate(const AppModel& model) = 0;
+    // Re-plans the loaded recording from `inputs`; nothing while no recording is loaded.
+    virtual void update(const PreviewInputs& inputs) = 0;
     // Loads the recording at `bundle` into the preview; none empties it.
     virtual void load(const std::optional<std::filesystem::path>& bundle) = 0;
 };
@@ -68,15 +62,22 @@ class HotkeyService {
     virtual bool panelHotkeyRegistered() const = 0;
 };
 
-// The update check that runs at start-up when one is due.
+// What the update check reaches outside the model: the build's version and web host, the version
+// file on that host and the browser.
 class UpdateCheck {
   public:
     virtual ~UpdateCheck() = default;
-    virtual void checkForUpdatesIfDue() = 0;
+    virtual BuildInfo build() const = 0;
+    // Fetches the version file, always from the network; `done` runs once on the GUI thread, at
+    // once or later, with the body whatever the HTTP status, or none when the transfer failed (no
+    // network, time-out, TLS, or a build without a web host).
+    virtual void fetchVersionFile(std::function<void(std::optional<QByteArray>)> done) = 0;
+    // Opens a download address with the system's default handler.
+    virtual void openUrl(const QUrl& url) = 0;
 };
 
 struct NoPreviewFeed final : PreviewFeed {
-    void pushPreviewUpdate(const AppModel&) override {}
+    void update(const PreviewInputs&) override {}
     void load(const std::optional<std::filesystem::path>&) override {}
 };
 // Grabs nothing and so reports no conflict: no other application can hold a key it never asked
@@ -91,19 +92,23 @@ struct NoAlerts final : AlertService {
     int runAlert(const Alert&) override { return -1; }
     void activateApplication() override {}
 };
-struct NoAnalyses final : AnalysisService {
-    void analyzeFramingIfNeeded(AppModel&) override {}
-    void analyzeNarrationIfNeeded(AppModel&) override {}
-    void analyzeSemanticsIfNeeded(AppModel&) override {}
-};
+// A build that knows of no web host: every check fails, and nothing is fetched or opened.
 struct NoUpdateCheck final : UpdateCheck {
-    void checkForUpdatesIfDue() override {}
+    BuildInfo build() const override {
+        BuildInfo info = BuildInfo::current();
+        info.webHost.clear();
+        return info;
+    }
+    void fetchVersionFile(std::function<void(std::optional<QByteArray>)> done) override {
+        done(std::nullopt);
+    }
+    void openUrl(const QUrl&) override {}
 };
 
-// The clock and the file writer must outlive the model; the model owns the rest (the music
-// reader shared with the tasks still reading). Null user defaults mean the user's own, a null
-// permission probe this session's, a null music reader the platform's decoder; any other null
-// service is replaced by its stand-in.
+// The clock and the file writer must outlive the model; the model owns the rest (the analysis
+// engines and the music reader shared with the tasks still running). Null user defaults mean the
+// user's own, a null permission probe this session's, a null music reader the platform's decoder;
+// any other null service is replaced by its stand-in.
 struct AppServices {
     Clock& clock;
     FileWriter& fileWriter;
@@ -112,8 +117,8 @@ struct AppServices {
     std::unique_ptr<HotkeyService> hotkeys;
     std::unique_ptr<UpdateCheck> updates;
     std::unique_ptr<AlertService> alerts = nullptr;
-    std::unique_ptr<AnalysisService> analyses = nullptr;
     std::unique_ptr<platform::PermissionProbe> permissionProbe = nullptr;
+    std::unique_ptr<AnalysisEngines> analysisEngines = nullptr;
     std::shared_ptr<MusicAnalysis> music = nullptr;
 };
 

@@ -1,5 +1,6 @@
 #include "Clock.h"
 
+#include <QDateTime>
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
@@ -13,6 +14,10 @@ SystemClock::~SystemClock() = default;
 
 double SystemClock::now() const {
     return platform::hostTimeSeconds();
+}
+
+double SystemClock::date() const {
+    return double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
 }
 
 Clock::TimerId SystemClock::schedule(double delay, std::function<void()> action) {

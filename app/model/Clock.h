@@ -23,6 +23,9 @@ class Clock {
 
     // Seconds on a steady clock; only differences mean anything.
     virtual double now() const = 0;
+    // The calendar date: seconds since 1970-01-01 UTC on the wall clock, which the user or the
+    // network may set back or forward. For what must hold across launches, such as a weekly check.
+    virtual double date() const = 0;
     // Runs `action` once, `delay` seconds from now (at once, on a later pass of the event loop,
     // when `delay` ≤ 0), unless cancelled first. Ids are never reused.
     virtual TimerId schedule(double delay, std::function<void()> action) = 0;
@@ -37,6 +40,7 @@ class SystemClock final : public Clock {
     ~SystemClock() override;
 
     double now() const override;
+    double date() const override;
     TimerId schedule(double delay, std::function<void()> action) override;
     void cancel(TimerId id) override;
 

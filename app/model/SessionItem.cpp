@@ -1,6 +1,7 @@
 #include "SessionItem.h"
 
 #include <cmath>
+#include <limits>
 
 #include <QRegularExpression>
 #include <QTimeZone>
@@ -53,11 +54,39 @@ DateTextFormat::DateTextFormat(const QLocale& locale)
       m_date(mediumDateFormat(locale)),
       m_time(locale.timeFormat(QLocale::ShortFormat)) {}
 
+int DateTextFormat::offsetAt(const QDateTime& date, qint64 at) const {
+    if (at >= m_spanStart && at < m_spanEnd) return m_offset;
+    // The offset holds from the zone's last transition at or before the date to its next one:
+    // looked up once for the many dates between two changes of summer time.
+    m_offset = m_zone.offsetFromUtc(date);
+    const QTimeZone::OffsetData previous = m_zone.previousTransition(date.addMSecs(1));
+    const QTimeZone::OffsetData next = m_zone.nextTransition(date);
+    m_spanStart = previous.atUtc.isValid() ? previous.atUtc.toMSecsSinceEpoch()
+                                           : std::numeric_limits<qint64>::min();
+    m_spanEnd =
+        next.atUtc.isValid() ? next.atUtc.toMSecsSinceEpoch() : std::numeric_limits<qint64>::max();
+    return m_offset;
+}
+
 QString DateTextFormat::operator()(const QDateTime& date) const {
     // The system zone's own rules, read once: toLocalTime() asks the C library, which rereads the
-    // zone's settings for every date.
-    const QDateTime local = date.toTimeZone(m_zone);
-    return m_locale.toString(local.date(), m_date) + u' ' + m_locale.toString(local.time(), m_time);
+    // zone's settings for every date. Shifted by the zone's offset at that instant rather than
+    // converted with toTimeZone(), whose result carries the zone along.
+    QDate day;
+    QTime time;
+    if (date.isValid()) {
+        const qint64 at = date.toMSecsSinceEpoch();
+        const QDateTime local =
+            QDateTime::fromMSecsSinceEpoch(at + qint64(offsetAt(date, at)) * 1000, Qt::UTC);
+        day = local.date();
+        time = local.time();
+    }
+    // A library lists its recordings newest first, and a day's recordings share the day's text.
+    if (m_dayText.isNull() || day != m_day) {
+        m_day = day;
+        m_dayText = m_locale.toString(day, m_date);
+    }
+    return m_dayText + u' ' + m_locale.toString(time, m_time);
 }
 
 QString durationText(double seconds) {

@@ -34,17 +34,27 @@ std::filesystem::path defaultExportFile(const std::filesystem::path& bundle);
 // abbreviated and no weekday, then its short time ("Dec 14, 2025 1:42 PM", "14. Dez. 2025 13:42").
 QString dateText(const QDateTime& date, const QLocale& locale = QLocale::system());
 
-// dateText with the locale's formats looked up once, for the many dates of a scan or a search.
+// dateText with the locale's formats and the system time zone looked up once, for the many dates
+// of one scan or one search; made afresh for each, so that a changed locale or zone shows. Keeps
+// the last day's text and offset from UTC: one formatter per thread.
 class DateTextFormat {
   public:
     explicit DateTextFormat(const QLocale& locale = QLocale::system());
     QString operator()(const QDateTime& date) const;
 
   private:
+    // The zone's offset from UTC in seconds at `date`, `at` milliseconds since the epoch.
+    int offsetAt(const QDateTime& date, qint64 at) const;
+
     QLocale m_locale;
     QTimeZone m_zone;
     QString m_date;
     QString m_time;
+    mutable qint64 m_spanStart = 0;  // the span of UTC times in which m_offset holds
+    mutable qint64 m_spanEnd = 0;
+    mutable int m_offset = 0;
+    mutable QDate m_day;
+    mutable QString m_dayText;
 };
 
 // The row's duration, rounded to whole seconds: "43s" for 42.6. Printed from the floating-point

@@ -1,7 +1,9 @@
 #include "SessionLibrary.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <exception>
+#include <string>
 #include <string_view>
 #include <system_error>
 #include <utility>
@@ -14,6 +16,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QStringMatcher>
 
 #include "core/FileIO.h"
 #include "core/SessionBundle.h"
@@ -31,12 +34,42 @@ std::optional<QString> qText(const std::optional<std::string>& text) {
     return QString::fromStdString(*text);
 }
 
-std::optional<SessionMeta> readMeta(const std::filesystem::path& bundle) {
+std::optional<SessionMeta> decodeMeta(const std::string& bytes) {
     try {
-        return json::decode<SessionMeta>(readFile(bundle / "meta.json"));
+        return json::decode<SessionMeta>(bytes);
     } catch (const std::exception&) {
         return std::nullopt;
     }
+}
+
+std::optional<SessionMeta> readMeta(const std::filesystem::path& bundle) {
+    try {
+        return decodeMeta(readFile(bundle / "meta.json"));
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+// The whole of `path`, relative to the open `folder`; none when it cannot be opened or read. Opened
+// relative to the folder, so that the system does not walk the folder's own path again for every
+// meta.json of a scan.
+std::optional<std::string> readAt(int folder, const char* path) {
+    const int fd = ::openat(folder, path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    std::string bytes;
+    char buffer[1 << 14];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n == 0) break;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            ::close(fd);
+            return std::nullopt;
+        }
+        bytes.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return bytes;
 }
 
 // statx itself, relative to the open folder, rather than QFileInfo::birthTime, whose file engine
@@ -92,10 +125,6 @@ class OpenFolder {
     int m_fd;
 };
 
-bool contains(const QString& text, const QString& part) {
-    return text.contains(part, Qt::CaseInsensitive);
-}
-
 SessionItem makeItem(std::filesystem::path bundle, const SessionMeta& meta, QDateTime date,
                      bool hasRender, const DateTextFormat& dateText) {
     SessionItem item;
@@ -120,24 +149,38 @@ std::vector<SessionItem> scan(const std::filesystem::path& folder) {
     const OpenFolder open(folder);
     if (!open.isOpen()) return {};
     // Names alone, without a stat per entry: the listing also answers whether an export lies
-    // beside a bundle. Sorted, so that items of equal dates keep an order that does not depend
-    // on the file system's.
-    std::vector<std::string> names = open.names();
-    std::sort(names.begin(), names.end());
-
+    // beside a bundle. The bundles sorted by name, so that items of equal dates keep an order that
+    // does not depend on the file system's.
+    const std::vector<std::string> names = open.names();
     constexpr std::string_view kExtension = ".mirvo";
-    const DateTextFormat dateText;
-    std::vector<SessionItem> items;
-    items.reserve(names.size());
+    constexpr std::string_view kExport = ".mp4";
+    std::vector<std::string_view> bundles;
+    std::vector<std::string_view> exports;
     for (const std::string& name : names) {
         // As a path's extension: "x.mirvo" is a bundle, the hidden ".mirvo" is not.
-        if (name.size() <= kExtension.size() || !name.ends_with(kExtension)) continue;
-        const std::string exported = name.substr(0, name.size() - kExtension.size()) + ".mp4";
-        const bool hasRender = std::binary_search(names.begin(), names.end(), exported);
-        std::filesystem::path bundle = folder / name;
-        if (const auto meta = readMeta(bundle))
-            items.push_back(makeItem(std::move(bundle), *meta,
-                                     dateOf(open.fd(), name.c_str(), name), hasRender, dateText));
+        if (name.size() > kExtension.size() && name.ends_with(kExtension))
+            bundles.push_back(name);
+        else if (name.ends_with(kExport))
+            exports.push_back(name);
+    }
+    std::sort(bundles.begin(), bundles.end());
+    std::sort(exports.begin(), exports.end());
+
+    const DateTextFormat dateText;
+    std::vector<SessionItem> items;
+    items.reserve(bundles.size());
+    std::string path;  // one buffer for the names looked up, rather than two strings per bundle
+    for (const std::string_view name : bundles) {
+        path.assign(name.substr(0, name.size() - kExtension.size())).append(kExport);
+        const bool hasRender = std::binary_search(exports.begin(), exports.end(), path);
+        path.assign(name).append("/meta.json");
+        const std::optional<std::string> bytes = readAt(open.fd(), path.c_str());
+        if (!bytes) continue;
+        const std::optional<SessionMeta> meta = decodeMeta(*bytes);
+        if (!meta) continue;
+        path.assign(name);
+        items.push_back(makeItem(folder / path, *meta, dateOf(open.fd(), path.c_str(), path),
+                                 hasRender, dateText));
     }
     sortNewestFirst(items);
     return items;
@@ -168,8 +211,17 @@ std::optional<QDateTime> timeInBundleName(const QString& fileName) {
 }
 
 void sortNewestFirst(std::vector<SessionItem>& items) {
-    std::stable_sort(items.begin(), items.end(),
-                     [](const SessionItem& a, const SessionItem& b) { return a.date > b.date; });
+    // The dates are sorted with their positions and each item is then moved once: a merge sort
+    // of the items themselves moves each of them about ten times for a library of hundreds.
+    std::vector<std::pair<const QDateTime*, std::size_t>> order;
+    order.reserve(items.size());
+    for (std::size_t i = 0; i < items.size(); ++i) order.emplace_back(&items[i].date, i);
+    std::stable_sort(order.begin(), order.end(),
+                     [](const auto& a, const auto& b) { return *a.first > *b.first; });
+    std::vector<SessionItem> sorted;
+    sorted.reserve(items.size());
+    for (const auto& [date, i] : order) sorted.push_back(std::move(items[i]));
+    items = std::move(sorted);
 }
 
 std::vector<SessionItem> filter(const std::vector<SessionItem>& library, const QString& search,
@@ -177,10 +229,14 @@ std::vector<SessionItem> filter(const std::vector<SessionItem>& library, const Q
     const QString text = trimBlanks(search);
     if (text.isEmpty()) return library;
     const DateTextFormat dateText(locale);
+    // The needle's case folding and skip table made once, not again for each of three texts of
+    // every item.
+    const QStringMatcher needle(text, Qt::CaseInsensitive);
+    const auto contains = [&](QStringView haystack) { return needle.indexIn(haystack) >= 0; };
     std::vector<SessionItem> found;
     for (const SessionItem& item : library) {
-        if (contains(item.name, text) || contains(item.appName.value_or(QString()), text) ||
-            contains(dateText(item.date), text))
+        if (contains(item.name) || (item.appName && contains(*item.appName)) ||
+            contains(dateText(item.date)))
             found.push_back(item);
     }
     return found;

@@ -46,4 +46,15 @@ KeyCombo defaultCombo(ShortcutAction action) {
     return KeyCombo(e.key, e.command, e.shift, e.option, e.control);
 }
 
+KeyCombo effectiveCombo(const std::map<std::string, KeyCombo>& shortcuts, ShortcutAction action) {
+    const auto entry = shortcuts.find(std::string(rawValue(action)));
+    return entry != shortcuts.end() ? entry->second : defaultCombo(action);
+}
+
+KeyCombo hotkeyCombo(const std::map<std::string, KeyCombo>& shortcuts, ShortcutAction action) {
+    KeyCombo combo = effectiveCombo(shortcuts, action);
+    if (!combo.platformKeyCode()) combo.key = defaultCombo(action).key;
+    return combo;
+}
+
 }  // namespace mirvo::app

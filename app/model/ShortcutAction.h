@@ -3,7 +3,9 @@
 // AppSettings::shortcuts under the action's raw value (its case name); an action without an
 // entry uses its default combination.
 #include <array>
+#include <map>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "core/KeyCombo.h"
@@ -44,5 +46,12 @@ std::optional<ShortcutAction> shortcutActionFromRawValue(std::string_view raw);
 
 // The combination an action has until the user changes it (key name in lower case).
 KeyCombo defaultCombo(ShortcutAction action);
+
+// The combination an action has under this table of shortcuts (AppSettings::shortcuts): its
+// entry, else its default.
+KeyCombo effectiveCombo(const std::map<std::string, KeyCombo>& shortcuts, ShortcutAction action);
+// The combination a global hot key grabs: the effective one, its key replaced by the default
+// combination's key (R, 5) when no key of the keyboard table carries it; the modifiers stay.
+KeyCombo hotkeyCombo(const std::map<std::string, KeyCombo>& shortcuts, ShortcutAction action);
 
 }  // namespace mirvo::app

@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "app/model/AppModel.h"
+#include "app/ui/AboutWindow.h"
 #include "app/ui/RenameDialog.h"
 
 namespace mirvo::app {
@@ -175,6 +176,16 @@ void LibraryWindow::buildMenus() {
         edit->addAction(QStringLiteral("Redo"), this, [this] { m_model.undoManager().redo(); });
     m_redoAction->setObjectName(QStringLiteral("redo"));
     m_redoAction->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+Z")));
+
+    QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
+    help->addAction(QStringLiteral("Check for Updates…"), this,
+                    [this] { m_model.checkForUpdates(false); })
+        ->setObjectName(QStringLiteral("checkForUpdates"));
+    help->addSeparator();
+    QAction* about = help->addAction(QStringLiteral("About Mirvo"), this,
+                                     [this] { AboutWindow::present(*this); });
+    about->setObjectName(QStringLiteral("about"));
+    about->setMenuRole(QAction::AboutRole);
 }
 
 void LibraryWindow::showList() {

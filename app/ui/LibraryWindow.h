@@ -1,8 +1,9 @@
 #pragma once
 // The application's window until the main window is built: the user's recordings, newest first,
-// with a search field; File and Edit menus (rename, move to the Trash, undo and redo by name); the
-// rename sheet while the model renames; the model's error note, toast and permission hint. It
-// holds no state of its own beyond what shows the model's. GUI thread only.
+// with a search field; File, Edit and Help menus (rename, move to the Trash, undo and redo by name,
+// the update check and the About window); the rename sheet while the model renames; the model's
+// error note, toast and permission hint. It holds no state of its own beyond what shows the
+// model's. GUI thread only.
 #include <QMainWindow>
 #include <optional>
 

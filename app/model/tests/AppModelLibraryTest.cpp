@@ -42,18 +42,10 @@ std::string nameOf(const std::optional<fs::path>& bundle) {
 
 struct FakePreview final : PreviewFeed {
     explicit FakePreview(Calls& calls) : calls(calls) {}
-    void pushPreviewUpdate(const AppModel&) override { calls.log.push_back("push"); }
+    void update(const PreviewInputs&) override { calls.log.push_back("push"); }
     void load(const std::optional<fs::path>& bundle) override {
         calls.log.push_back("load " + nameOf(bundle));
     }
-    Calls& calls;
-};
-
-struct FakeAnalyses final : AnalysisService {
-    explicit FakeAnalyses(Calls& calls) : calls(calls) {}
-    void analyzeFramingIfNeeded(AppModel&) override { calls.log.push_back("framing"); }
-    void analyzeNarrationIfNeeded(AppModel&) override { calls.log.push_back("narration"); }
-    void analyzeSemanticsIfNeeded(AppModel&) override { calls.log.push_back("semantics"); }
     Calls& calls;
 };
 
@@ -65,9 +57,14 @@ struct FakeHotkeys final : HotkeyService {
     Calls& calls;
 };
 
+// Logs each fetch of the version file and never answers.
 struct FakeUpdates final : UpdateCheck {
     explicit FakeUpdates(Calls& calls) : calls(calls) {}
-    void checkForUpdatesIfDue() override { calls.log.push_back("updates"); }
+    BuildInfo build() const override { return {}; }
+    void fetchVersionFile(std::function<void(std::optional<QByteArray>)>) override {
+        calls.log.push_back("updates");
+    }
+    void openUrl(const QUrl&) override {}
     Calls& calls;
 };
 
@@ -96,6 +93,11 @@ class AppModelLibraryTest : public ::testing::Test {
         ::setenv("XDG_CONFIG_HOME", (home.path() / "config").c_str(), 1);
         fs::create_directories(home.path() / "data");
         fs::create_directories(sessions);
+        // The weekly update check on and never run: each start checks, as its last step.
+        AppSettings settings;
+        settings.autoCheckUpdates = true;
+        fs::create_directories(AppSettings::fileURL().parent_path());
+        replaceFile(AppSettings::fileURL(), json::encode(settings));
     }
     ~AppModelLibraryTest() override {
         model.reset();
@@ -116,7 +118,7 @@ class AppModelLibraryTest : public ::testing::Test {
                         std::make_unique<FakePreview>(calls),
                         fakeHotkeys ? std::make_unique<FakeHotkeys>(calls) : nullptr,
                         std::make_unique<FakeUpdates>(calls), std::make_unique<FakeAlerts>(calls),
-                        std::make_unique<FakeAnalyses>(calls), std::move(fakeProbe)},
+                        std::move(fakeProbe)},
             sessions);
         return *model;
     }
@@ -165,8 +167,7 @@ class AppModelLibraryTest : public ::testing::Test {
     std::unique_ptr<AppModel> model;  // last: goes first
 };
 
-const std::vector<std::string> kLoadWithoutMusic = {"load new.mirvo", "framing", "narration",
-                                                    "semantics", "push"};
+const std::vector<std::string> kLoadWithoutMusic = {"load new.mirvo", "push"};
 
 TEST_F(AppModelLibraryTest, StartUpSelectsARecordingBeforeTheHotKeys) {
     makeOldAndNew();
@@ -265,8 +266,7 @@ TEST_F(AppModelLibraryTest, SelectingLoadsTheRecordingWithoutMarkingAnything) {
     const auto timers = clock.pendingCount();
 
     m.selectSession(oldBundle);
-    EXPECT_EQ(takeLog(), (std::vector<std::string>{"load old.mirvo", "framing", "narration",
-                                                   "semantics", "push"}));
+    EXPECT_EQ(takeLog(), (std::vector<std::string>{"load old.mirvo", "push"}));
     EXPECT_FALSE(m.undoManager().canUndo());
     EXPECT_FALSE(m.undoManager().canRedo());
     EXPECT_FALSE(m.renderStale());
@@ -353,8 +353,7 @@ TEST_F(AppModelLibraryTest, SelectingLeavesNothingOfThePreviousRecording) {
     EXPECT_FALSE(m.musicName());
     EXPECT_EQ(m.musicDuration(), 0);
     EXPECT_TRUE(m.focusMoments().empty());
-    EXPECT_EQ(takeLog(), (std::vector<std::string>{"load old.mirvo", "framing", "narration",
-                                                   "semantics", "push"}));
+    EXPECT_EQ(takeLog(), (std::vector<std::string>{"load old.mirvo", "push"}));
 }
 
 TEST_F(AppModelLibraryTest, SelectingNoneEmptiesTheStateAndStartsNoAnalysis) {
@@ -369,7 +368,8 @@ TEST_F(AppModelLibraryTest, SelectingNoneEmptiesTheStateAndStartsNoAnalysis) {
     EXPECT_FALSE(m.selectedItem());
     EXPECT_EQ(m.edit(), EditState{});
     EXPECT_FALSE(savedSelection());
-    EXPECT_EQ(takeLog(), (std::vector<std::string>{"load none", "push"}));
+    // Nothing selected: the preview is emptied and fed nothing.
+    EXPECT_EQ(takeLog(), (std::vector<std::string>{"load none"}));
     // A later scan restores a selection: nothing selected, nothing saved, so the newest.
     m.refreshLibrary();
     EXPECT_EQ(m.selectedSession(), newBundle);

@@ -165,8 +165,10 @@ TEST_F(AppModelMusicTest, ChosenTrackIsStoredUnchangedAndReadInTheBackground) {
         EXPECT_EQ(info->grid.bpm, 80) << name;
         EXPECT_EQ(info->start, 0) << name;
         EXPECT_EQ(info->end, 0) << name;
-        // The grid's arrival feeds the preview once more.
+        // The grid's arrival feeds the preview once more, now with the new track.
         EXPECT_GT(calls.previewPushes, pushes) << name;
+        ASSERT_TRUE(calls.lastPush && calls.lastPush->music) << name;
+        EXPECT_EQ(calls.lastPush->music->grid.bpm, 80) << name;
 
         // One undo step gives back the section from before the new track, and the preview's
         // music follows the section as it stands.
@@ -175,6 +177,8 @@ TEST_F(AppModelMusicTest, ChosenTrackIsStoredUnchangedAndReadInTheBackground) {
         EXPECT_EQ(m.edit().musicStart, 4) << name;
         EXPECT_EQ(m.currentMusicInfo()->start, 4) << name;
         EXPECT_EQ(m.currentMusicInfo()->end, 9) << name;
+        ASSERT_TRUE(calls.lastPush->music) << name;
+        EXPECT_EQ(calls.lastPush->music->start, 4) << name;
     }
 }
 

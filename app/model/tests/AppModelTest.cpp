@@ -33,7 +33,7 @@ struct CountingHotkeys final : HotkeyService {
 
 struct CountingPreview final : PreviewFeed {
     explicit CountingPreview(int& count) : count(count) {}
-    void pushPreviewUpdate(const AppModel&) override { ++count; }
+    void update(const PreviewInputs&) override { ++count; }
     void load(const std::optional<std::filesystem::path>&) override {}
     int& count;
 };
@@ -66,7 +66,7 @@ class AppModelTest : public ::testing::Test {
             AppServices{clock, writer, std::make_unique<UserDefaults>(defaultsFile),
                         std::make_unique<CountingPreview>(previewPushes),
                         std::make_unique<CountingHotkeys>(hotkeyRegistrations), nullptr, nullptr,
-                        nullptr, std::make_unique<platform::FakePermissionProbe>()},
+                        std::make_unique<platform::FakePermissionProbe>()},
             dir.path() / "sessions");
     }
 

@@ -78,41 +78,56 @@ TEST_F(AppModelTranscriptTest, EditThatCannotBeWrittenStaysInMemory) {
     EXPECT_EQ(readFile(a / "transcript.json"), json::encode(kLines));
 }
 
-TEST_F(AppModelTranscriptTest, TranscribingAgainForgetsTheTranscriptAndAsksForANewOne) {
-    const fs::path a = bundle("a.mirvo");
-    const fs::path b = bundle("b.mirvo");
+TEST_F(AppModelTranscriptTest, TranscribingAgainForgetsTheTranscriptAndTranscribesAnew) {
+    // Narrated recordings the model can load on its pool threads.
+    const auto narrated = [this](const std::string& name) {
+        const fs::path b = bundle(name);
+        replaceFile(b / "events.jsonl", "");
+        replaceFile(b / "narration.wav", "");
+        return b;
+    };
+    const fs::path a = narrated("a.mirvo");
+    const fs::path b = narrated("b.mirvo");
     replaceFile(b / "transcript.json", json::encode(kLines));
     AppModel& m = start();
     m.selectSession(a);
+    settle();  // the selection's own transcription
     // Right after an edit, whose write may still be queued: the file must not come back.
     m.updateTranscript(kLines);
-    const int analyses = calls.narrationAnalyses;
+    const int transcriptions = calls.transcriptions;
+    const int version = m.transcriptVersion();
     m.retranscribe();
     writer.flush();
     EXPECT_FALSE(fs::exists(a / "transcript.json"));
     EXPECT_TRUE(m.currentTranscript().empty());
-    EXPECT_EQ(m.transcriptVersion(), 2);
-    EXPECT_EQ(calls.narrationAnalyses, analyses + 1);
+    EXPECT_FALSE(m.cachedTranscript(a));
+    EXPECT_EQ(m.transcriptVersion(), version + 1);
+    // The new transcript (nothing heard) is stored and counted once it comes back.
+    settle();
+    EXPECT_EQ(calls.transcriptions, transcriptions + 1);
+    EXPECT_EQ(m.cachedTranscript(a), std::vector<TranscriptSegment>{});
+    EXPECT_EQ(m.transcriptVersion(), version + 2);
 
-    // A recording whose file is not cached loses the file; once nothing is left, asking again
-    // says nothing.
+    // A recording whose file is not cached yet loses the file; once nothing is left, asking
+    // again says nothing.
     m.selectSession(b);
     m.retranscribe();
     EXPECT_FALSE(fs::exists(b / "transcript.json"));
     m.retranscribe();
     EXPECT_FALSE(m.errorMessage());
     EXPECT_TRUE(m.currentTranscript().empty());
-    EXPECT_EQ(m.transcriptVersion(), 4);
+    settle();
+    EXPECT_EQ(m.cachedTranscript(b), std::vector<TranscriptSegment>{});
 }
 
 TEST_F(AppModelTranscriptTest, WithoutARecordingNothingHappens) {
     AppModel& m = start();
-    const int analyses = calls.narrationAnalyses;
     m.updateTranscript(kLines);
     m.retranscribe();
+    settle();
     EXPECT_TRUE(m.currentTranscript().empty());
     EXPECT_EQ(m.transcriptVersion(), 0);
-    EXPECT_EQ(calls.narrationAnalyses, analyses);
+    EXPECT_EQ(calls.transcriptions, 0);
     EXPECT_FALSE(m.renderStale());
     writer.flush();
     EXPECT_TRUE(writes.empty());

@@ -1,6 +1,6 @@
 #pragma once
 // A clock that stands still until the test advances it; due actions run in the order of their
-// time (then of scheduling) during advance(), never on their own.
+// time (then of scheduling) during advance(), never on their own. Its date moves with it.
 #include <limits>
 #include <map>
 #include <utility>
@@ -11,9 +11,12 @@ namespace mirvo::app::testing {
 
 class FakeClock final : public Clock {
   public:
-    explicit FakeClock(double start = 1000.0) : m_now(start) {}
+    explicit FakeClock(double start = 1000.0) : m_now(start), m_dateOffset(kStartDate - start) {}
+    static constexpr double kStartDate = 1'800'000'000.0;
 
     double now() const override { return m_now; }
+    // 2027-01-15 08:00 UTC when the clock was made, then moving with now().
+    double date() const override { return m_now + m_dateOffset; }
 
     TimerId schedule(double delay, std::function<void()> action) override {
         const TimerId id = m_next++;
@@ -50,6 +53,7 @@ class FakeClock final : public Clock {
         std::function<void()> action;
     };
     double m_now;
+    double m_dateOffset;
     TimerId m_next = 1;
     std::map<TimerId, Due> m_due;  // ids rise with scheduling order
 };

@@ -1,11 +1,12 @@
 #pragma once
 // A model for the tests of its operations on the selected recording: a temporary data folder and
 // an empty sessions folder of its own, the fake clock, a file writer that writes for real and
-// remembers its writes, fakes that count the preview pushes and the narration analyses asked
-// for, and a Qt application for the results that pool tasks queue back.
+// remembers its writes, fakes that count the preview pushes and the transcriptions run (and find
+// nothing else), and a Qt application for the results that pool tasks queue back.
 #include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QThreadPool>
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -26,21 +27,32 @@ namespace mirvo::app::testing {
 
 struct CountedCalls {
     int previewPushes = 0;
-    int narrationAnalyses = 0;
+    std::optional<PreviewInputs> lastPush;
+    std::atomic<int> transcriptions = 0;  // counted on pool threads
 };
 
 struct CountingFeed final : PreviewFeed {
     explicit CountingFeed(CountedCalls& calls) : calls(calls) {}
-    void pushPreviewUpdate(const AppModel&) override { ++calls.previewPushes; }
+    void update(const PreviewInputs& inputs) override {
+        ++calls.previewPushes;
+        calls.lastPush = inputs;
+    }
     void load(const std::optional<std::filesystem::path>&) override {}
     CountedCalls& calls;
 };
 
-struct CountingAnalyses final : AnalysisService {
-    explicit CountingAnalyses(CountedCalls& calls) : calls(calls) {}
-    void analyzeFramingIfNeeded(AppModel&) override {}
-    void analyzeNarrationIfNeeded(AppModel&) override { ++calls.narrationAnalyses; }
-    void analyzeSemanticsIfNeeded(AppModel&) override {}
+// Hears nothing in any narration; the fixture waits for its tasks before `calls` goes.
+struct CountingEngines final : AnalysisEngines {
+    explicit CountingEngines(CountedCalls& calls) : calls(calls) {}
+    std::vector<FramingHint> framingHints(const SessionBundle&) override { return {}; }
+    std::vector<TranscriptSegment> transcript(const SessionBundle&) override {
+        ++calls.transcriptions;
+        return {};
+    }
+    std::optional<SemanticNotes> semantics(const SessionBundle&,
+                                           const std::vector<TranscriptSegment>&) override {
+        return std::nullopt;
+    }
     CountedCalls& calls;
 };
 
@@ -68,8 +80,8 @@ class ModelFixture : public ::testing::Test {
                         std::make_unique<UserDefaults>(
                             QString::fromStdString((dir.path() / "Mirvo.conf").string())),
                         std::make_unique<CountingFeed>(calls), nullptr, nullptr, nullptr,
-                        std::make_unique<CountingAnalyses>(calls),
-                        std::make_unique<platform::FakePermissionProbe>(), std::move(music)},
+                        std::make_unique<platform::FakePermissionProbe>(),
+                        std::make_unique<CountingEngines>(calls), std::move(music)},
             dir.path() / "sessions");
         return *model;
     }

@@ -2,6 +2,7 @@
 #include <cstdlib>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "app/model/SessionItem.h"
 
@@ -81,6 +82,35 @@ TEST(SessionItemTexts, DateTextIsInTheSystemTimeZone) {
         unsetenv("TZ");
     EXPECT_EQ(winter.toStdString(), "14. Dez. 2025 13:00");
     EXPECT_EQ(summer.toStdString(), "14. Juni 2025 14:00");
+}
+
+// A scan or a search formats all its dates with one formatter, which keeps the last day's text:
+// each date still shows its own local day, also where two dates share a day in UTC only.
+TEST(SessionItemTexts, OneFormatterGivesEveryDateItsOwnLocalDay) {
+    const char* saved = std::getenv("TZ");
+    const std::string previous = saved ? saved : "";
+    setenv("TZ", "Europe/Berlin", 1);
+    const auto utc = [](int month, int day, int hour, int minute) {
+        return QDateTime(QDate(2025, month, day), QTime(hour, minute), Qt::UTC);
+    };
+    const struct {
+        QDateTime date;
+        const char* text;
+    } cases[] = {
+        {utc(12, 14, 22, 30), "14. Dez. 2025 23:30"},
+        {utc(12, 14, 23, 30), "15. Dez. 2025 00:30"},  // the same UTC day, the next local one
+        {utc(12, 15, 8, 0), "15. Dez. 2025 09:00"},
+        {utc(6, 14, 22, 30), "15. Juni 2025 00:30"},  // summer time
+        {utc(12, 14, 22, 59), "14. Dez. 2025 23:59"},
+    };
+    const DateTextFormat format(QLocale(QLocale::German, QLocale::Germany));
+    std::vector<std::string> texts;
+    for (const auto& c : cases) texts.push_back(format(c.date).toStdString());
+    if (saved)
+        setenv("TZ", previous.c_str(), 1);
+    else
+        unsetenv("TZ");
+    for (std::size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(texts[i], cases[i].text);
 }
 
 TEST(SessionItemTexts, TrimBlanksKeepsLineBreaks) {

@@ -17,6 +17,7 @@
 
 #include "app/model/AppModel.h"
 #include "app/model/tests/FakeClock.h"
+#include "app/ui/AboutWindow.h"
 #include "app/ui/RenameDialog.h"
 #include "core/FileIO.h"
 #include "core/Json.h"
@@ -87,7 +88,6 @@ class LibraryWindowTest : public ::testing::Test {
                              nullptr,
                              nullptr,
                              std::move(alertService),
-                             nullptr,
                              std::make_unique<GrantingProbe>()};
         model = std::make_unique<AppModel>(std::move(services), sessions);
         window = std::make_unique<LibraryWindow>(*model);
@@ -222,6 +222,27 @@ TEST_F(LibraryWindowTest, ToastClearsAfterItsTime) {
     QTRY_VERIFY_WITH_TIMEOUT(!model->toast(), 3'000);
     EXPECT_GE(shown.elapsed(), LibraryWindow::kToastMs);
     EXPECT_FALSE(toast->isVisible());
+}
+
+// Help: a check on request says its outcome in the toast (a build without a web host fails at
+// once), and About Mirvo shows the one About window.
+TEST_F(LibraryWindowTest, HelpMenuChecksForUpdatesAndShowsAbout) {
+    open();
+    QAction* check = action("checkForUpdates");
+    QAction* about = action("about");
+    ASSERT_TRUE(check && about);
+    EXPECT_EQ(check->text(), QStringLiteral("Check for Updates…"));
+    EXPECT_EQ(about->text(), QStringLiteral("About Mirvo"));
+
+    check->trigger();
+    EXPECT_EQ(model->toast(), QStringLiteral("Update check failed — try again later"));
+
+    about->trigger();
+    about->trigger();
+    const auto abouts = window->findChildren<AboutWindow*>();
+    ASSERT_EQ(abouts.size(), 1);
+    EXPECT_TRUE(abouts.front()->isVisible());
+    EXPECT_TRUE(abouts.front()->isWindow());
 }
 
 }  // namespace

@@ -1,0 +1,36 @@
+#pragma once
+// The on-device analyses the model runs on a selected recording, over its loaded bundle: main
+// wires the real engines, tests fakes. Blocking; called on pool threads, several at once, also
+// after the model that started them is gone.
+#include <optional>
+#include <vector>
+
+#include "core/AnalysisRecords.h"
+#include "core/SessionBundle.h"
+#include "core/SideMediaPlans.h"
+
+namespace mirvo::app {
+
+class AnalysisEngines {
+  public:
+    virtual ~AnalysisEngines() = default;
+    // The framing hints of the recording's clicks. May throw when the movie cannot be analysed.
+    virtual std::vector<FramingHint> framingHints(const SessionBundle& bundle) = 0;
+    // The transcript of the recording's narration; empty when nothing was heard. Never throws.
+    virtual std::vector<TranscriptSegment> transcript(const SessionBundle& bundle) = 0;
+    // The hero moment and chapters read with `transcript`; none when no read could be made.
+    virtual std::optional<SemanticNotes> semantics(
+        const SessionBundle& bundle, const std::vector<TranscriptSegment>& transcript) = 0;
+};
+
+// Finds nothing: no hints, an empty transcript, no notes.
+struct NoAnalysisEngines final : AnalysisEngines {
+    std::vector<FramingHint> framingHints(const SessionBundle&) override { return {}; }
+    std::vector<TranscriptSegment> transcript(const SessionBundle&) override { return {}; }
+    std::optional<SemanticNotes> semantics(const SessionBundle&,
+                                           const std::vector<TranscriptSegment>&) override {
+        return std::nullopt;
+    }
+};
+
+}  // namespace mirvo::app

@@ -1,0 +1,479 @@
+#include <gtest/gtest.h>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QThreadPool>
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/model/AppModel.h"
+#include "app/model/PlanInputs.h"
+#include "app/model/SavedOverrides.h"
+#include "app/model/SessionLibrary.h"
+#include "app/model/tests/FakeClock.h"
+#include "app/model/tests/TestBundles.h"
+#include "core/FileIO.h"
+#include "core/SessionBundle.h"
+#include "core/tests/TempDir.h"
+#include "platform/FakePermissionProbe.h"
+
+namespace mirvo::app {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Holds a fake analysis on its pool thread until the test lets it go. Bounded, so a test that
+// goes wrong fails instead of hanging.
+class Gate {
+  public:
+    void close() {
+        const std::lock_guard lock(m_mutex);
+        m_open = false;
+    }
+    void open() {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_open = true;
+        }
+        m_changed.notify_all();
+    }
+    void pass() {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait_for(lock, std::chrono::seconds(20), [this] { return m_open; });
+    }
+
+  private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_open = true;
+};
+
+// What the fake engines answer per bundle name, and what they were asked, in order. Shared by the
+// test and the engines, which the model's tasks may keep after the model is gone.
+struct Script {
+    std::mutex mutex;
+    std::map<std::string, std::vector<FramingHint>> hints;
+    std::set<std::string> framingFails;
+    std::map<std::string, std::vector<TranscriptSegment>> transcripts;
+    std::map<std::string, std::optional<SemanticNotes>> notes;
+    Gate framingGate, transcriptGate;
+    std::string gatedBundle;  // the bundle whose framing and transcript wait at the gates
+
+    std::vector<std::string> calls;  // "framing a.mirvo", "transcript a.mirvo", "semantics ..."
+    std::map<std::string, std::vector<TranscriptSegment>> semanticsGot;  // the last read's input
+
+    void log(const std::string& call) {
+        const std::lock_guard lock(mutex);
+        calls.push_back(call);
+    }
+    int count(const std::string& call) {
+        const std::lock_guard lock(mutex);
+        return static_cast<int>(std::count(calls.begin(), calls.end(), call));
+    }
+};
+
+struct FakeEngines final : AnalysisEngines {
+    explicit FakeEngines(std::shared_ptr<Script> script) : script(std::move(script)) {}
+    std::vector<FramingHint> framingHints(const SessionBundle& bundle) override {
+        const std::string name = bundle.url.filename().string();
+        script->log("framing " + name);
+        if (name == script->gatedBundle) script->framingGate.pass();
+        const std::lock_guard lock(script->mutex);
+        if (script->framingFails.contains(name)) throw std::runtime_error("movie unreadable");
+        return script->hints[name];
+    }
+    std::vector<TranscriptSegment> transcript(const SessionBundle& bundle) override {
+        const std::string name = bundle.url.filename().string();
+        if (name == script->gatedBundle) script->transcriptGate.pass();
+        script->log("transcript " + name);
+        const std::lock_guard lock(script->mutex);
+        return script->transcripts[name];
+    }
+    std::optional<SemanticNotes> semantics(
+        const SessionBundle& bundle, const std::vector<TranscriptSegment>& transcript) override {
+        const std::string name = bundle.url.filename().string();
+        script->log("semantics " + name);
+        const std::lock_guard lock(script->mutex);
+        script->semanticsGot[name] = transcript;
+        return script->notes[name];
+    }
+    std::shared_ptr<Script> script;
+};
+
+struct FakePreview final : PreviewFeed {
+    explicit FakePreview(std::vector<PreviewInputs>& pushes) : pushes(pushes) {}
+    void update(const PreviewInputs& inputs) override { pushes.push_back(inputs); }
+    void load(const std::optional<fs::path>&) override {}
+    std::vector<PreviewInputs>& pushes;
+};
+
+const std::vector<FramingHint> kHints = {{1.5, {10, 20, 300, 200}}};
+const std::vector<TranscriptSegment> kTranscriptA = {{0.5, 2.0, "open the settings"},
+                                                     {3.0, 4.5, "and turn it on"}};
+const SemanticNotes kNotes = {2.5, {{0, "Setup"}, {5, "Result"}}};
+
+// A model over a temporary sessions folder with fake engines and a fake preview; results of the
+// pool tasks are applied by running this thread's event loop, as the application's does.
+class AppModelAnalysesTest : public ::testing::Test {
+  protected:
+    AppModelAnalysesTest() {
+        for (const char* name : kVariables) {
+            const char* value = std::getenv(name);
+            saved.push_back(value ? std::optional<std::string>(value) : std::nullopt);
+        }
+        ::setenv("HOME", home.path().c_str(), 1);
+        ::setenv("XDG_DATA_HOME", (home.path() / "data").c_str(), 1);
+        ::setenv("XDG_CONFIG_HOME", (home.path() / "config").c_str(), 1);
+        fs::create_directories(home.path() / "data");
+        fs::create_directories(sessions);
+    }
+    ~AppModelAnalysesTest() override {
+        model.reset();
+        // Tasks the model left behind end before their bundles' folder goes.
+        script->framingGate.open();
+        script->transcriptGate.open();
+        QThreadPool::globalInstance()->waitForDone(20000);
+        for (std::size_t i = 0; i < saved.size(); ++i) {
+            if (saved[i])
+                ::setenv(kVariables[i], saved[i]->c_str(), 1);
+            else
+                ::unsetenv(kVariables[i]);
+        }
+    }
+
+    // A recording with meta.json and an empty events.jsonl; "narration.wav" when asked for.
+    fs::path makeRecording(const std::string& name, bool narration, double duration = 12.5) {
+        SessionBundle bundle{sessions / name, testing::meta(name, "Firefox", duration), {}};
+        bundle.meta.narrationOffset = 0.5;
+        bundle.meta.webcamOffset = 0.25;
+        bundle.writeMetadata();
+        if (narration) replaceFile(bundle.narrationURL(), "RIFF");
+        return bundle.url;
+    }
+
+    // The model with nothing selected and the recordings made so far listed.
+    AppModel& start() {
+        model = std::make_unique<AppModel>(
+            AppServices{clock, writer,
+                        std::make_unique<UserDefaults>(
+                            QString::fromStdString((home.path() / "Mirvo.conf").string())),
+                        std::make_unique<FakePreview>(pushes), nullptr, nullptr, nullptr,
+                        std::make_unique<platform::FakePermissionProbe>(),
+                        std::make_unique<FakeEngines>(script)},
+            home.path() / "none-yet");
+        model->setLibrary(SessionLibrary::scan(sessions));
+        return *model;
+    }
+
+    // Runs until every started analysis has finished and its result, and whatever that result
+    // started in turn, has been applied.
+    static void settle() {
+        // A result starts at most one further analysis (a transcript the semantic read), so three
+        // rounds drain every chain.
+        for (int round = 0; round < 3; ++round) {
+            ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(20000));
+            QCoreApplication::processEvents();
+        }
+    }
+
+    // Applies results as they come until `done` holds; false after 20 s.
+    static bool waitUntil(const std::function<bool()>& done) {
+        const QDeadlineTimer deadline(20000);
+        while (!done()) {
+            if (deadline.hasExpired()) return false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        }
+        return true;
+    }
+
+    static constexpr const char* kVariables[] = {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME"};
+    std::vector<std::optional<std::string>> saved;
+    int argc = 0;
+    QCoreApplication application{argc, nullptr};
+    const mirvo::testing::TempDir home;
+    const fs::path sessions = home.path() / "Videos" / "Mirvo";
+    testing::FakeClock clock;
+    FileWriter writer;
+    std::shared_ptr<Script> script = std::make_shared<Script>();
+    std::vector<PreviewInputs> pushes;
+    std::unique_ptr<AppModel> model;  // last: goes first
+};
+
+TEST_F(AppModelAnalysesTest, WithoutNarrationTheReadStartsAtOnceWithAnEmptyTranscript) {
+    const fs::path a = makeRecording("a.mirvo", false);
+    script->hints["a.mirvo"] = kHints;
+    script->notes["a.mirvo"] = kNotes;
+    AppModel& m = start();
+    int versions = 0;
+    QObject::connect(&m, &AppModel::transcriptVersionChanged, [&] { ++versions; });
+
+    m.selectSession(a);
+    settle();
+    EXPECT_EQ(script->count("transcript a.mirvo"), 0);
+    EXPECT_EQ(script->count("semantics a.mirvo"), 1);
+    EXPECT_EQ(script->semanticsGot["a.mirvo"], std::vector<TranscriptSegment>{});
+    EXPECT_EQ(m.transcriptVersion(), 0);
+    EXPECT_EQ(versions, 0);
+    EXPECT_FALSE(m.cachedTranscript(a));
+    EXPECT_EQ(m.cachedFramingHints(a), kHints);
+    EXPECT_EQ(m.cachedSemantics(a), kNotes);
+    // The selection's own push, then one per stored result that brings something.
+    ASSERT_EQ(pushes.size(), 3u);
+    EXPECT_EQ(pushes.back().framingHints, kHints);
+    EXPECT_EQ(pushes.back().semantics, kNotes);
+
+    // Cached: selecting it again runs nothing.
+    m.selectSession(std::nullopt);
+    m.selectSession(a);
+    settle();
+    EXPECT_EQ(script->calls.size(), 2u);
+    EXPECT_EQ(pushes.back().framingHints, kHints);
+}
+
+TEST_F(AppModelAnalysesTest, WithNarrationTheReadWaitsForTheStoredTranscript) {
+    const fs::path a = makeRecording("a.mirvo", true);
+    script->transcripts["a.mirvo"] = kTranscriptA;
+    script->notes["a.mirvo"] = kNotes;
+    AppModel& m = start();
+
+    m.selectSession(a);
+    settle();
+    // Had the read not waited, it would have started with no transcript.
+    EXPECT_EQ(script->count("semantics a.mirvo"), 1);
+    EXPECT_EQ(script->semanticsGot["a.mirvo"], kTranscriptA);
+    EXPECT_EQ(m.cachedTranscript(a), kTranscriptA);
+    EXPECT_EQ(m.transcriptVersion(), 1);
+    EXPECT_EQ(pushes.back().transcript, kTranscriptA);
+    EXPECT_EQ(pushes.back().semantics, kNotes);
+}
+
+TEST_F(AppModelAnalysesTest, AnEmptyTranscriptCountsButFeedsNothingAndTheReadStillStarts) {
+    const fs::path a = makeRecording("a.mirvo", true);
+    AppModel& m = start();
+    int versions = 0;
+    QObject::connect(&m, &AppModel::transcriptVersionChanged, [&] { ++versions; });
+
+    m.selectSession(a);
+    settle();
+    EXPECT_EQ(m.cachedTranscript(a), std::vector<TranscriptSegment>{});
+    EXPECT_EQ(m.transcriptVersion(), 1);
+    EXPECT_EQ(versions, 1);
+    // No hints, no transcript and no notes: only the selection fed the preview.
+    EXPECT_EQ(pushes.size(), 1u);
+    EXPECT_EQ(script->count("semantics a.mirvo"), 1);
+    // No notes are not cached: the next selection reads again; hints and transcript are.
+    EXPECT_FALSE(m.cachedSemantics(a));
+    m.selectSession(std::nullopt);
+    m.selectSession(a);
+    settle();
+    EXPECT_EQ(script->count("semantics a.mirvo"), 2);
+    EXPECT_EQ(script->count("transcript a.mirvo"), 1);
+    EXPECT_EQ(script->count("framing a.mirvo"), 1);
+}
+
+TEST_F(AppModelAnalysesTest, AFramingWithoutHintsOrThatFailsIsCachedEmptyAndNotRetried) {
+    for (const bool fails : {false, true}) {
+        SCOPED_TRACE(fails ? "fails" : "no usable clicks");
+        const std::string name = fails ? "fails.mirvo" : "empty.mirvo";
+        const fs::path bundle = makeRecording(name, false);
+        if (fails) script->framingFails.insert(name);
+        AppModel& m = start();
+        pushes.clear();
+
+        m.selectSession(bundle);
+        settle();
+        EXPECT_EQ(m.cachedFramingHints(bundle), std::vector<FramingHint>{});
+        EXPECT_EQ(pushes.size(), 1u);  // the selection's own
+        m.selectSession(std::nullopt);
+        m.selectSession(bundle);
+        settle();
+        EXPECT_EQ(script->count("framing " + name), 1);
+        EXPECT_FALSE(m.errorMessage());
+        EXPECT_FALSE(m.toast());
+    }
+}
+
+TEST_F(AppModelAnalysesTest, ABundleThatDoesNotLoadCachesNothingAndIsTriedAgain) {
+    const fs::path a = makeRecording("a.mirvo", true);
+    fs::rename(a / "events.jsonl", a / "events.jsonl.aside");
+    script->hints["a.mirvo"] = kHints;
+    script->transcripts["a.mirvo"] = kTranscriptA;
+    script->notes["a.mirvo"] = kNotes;
+    AppModel& m = start();
+
+    m.selectSession(a);
+    settle();
+    EXPECT_TRUE(script->calls.empty());
+    EXPECT_FALSE(m.cachedFramingHints(a));
+    EXPECT_FALSE(m.cachedTranscript(a));
+    EXPECT_EQ(m.transcriptVersion(), 0);
+
+    fs::rename(a / "events.jsonl.aside", a / "events.jsonl");
+    m.selectSession(std::nullopt);
+    m.selectSession(a);
+    settle();
+    EXPECT_EQ(m.cachedFramingHints(a), kHints);
+    EXPECT_EQ(m.cachedTranscript(a), kTranscriptA);
+    EXPECT_EQ(m.cachedSemantics(a), kNotes);
+}
+
+TEST_F(AppModelAnalysesTest, SemanticEditOffStillReadsButFeedsNoNotesUntilTurnedOn) {
+    const fs::path a = makeRecording("a.mirvo", false);
+    script->notes["a.mirvo"] = kNotes;
+    AppModel& m = start();
+    AppSettings off = m.settings();
+    off.semanticEdit = false;
+    m.setSettings(off);
+
+    m.selectSession(a);
+    settle();
+    EXPECT_EQ(script->count("semantics a.mirvo"), 1);
+    EXPECT_EQ(m.cachedSemantics(a), kNotes);
+    ASSERT_EQ(pushes.size(), 2u);  // the selection's, and the stored notes'
+    EXPECT_FALSE(pushes.back().semantics);
+
+    AppSettings on = m.settings();
+    on.semanticEdit = true;
+    m.setSettings(on);
+    settle();
+    ASSERT_EQ(pushes.size(), 3u);
+    EXPECT_EQ(pushes.back().semantics, kNotes);
+    EXPECT_EQ(script->count("semantics a.mirvo"), 1);
+}
+
+TEST_F(AppModelAnalysesTest, ATranscriptArrivingForAnotherRecordingStaysWithItsOwn) {
+    const fs::path a = makeRecording("a.mirvo", true);
+    const fs::path b = makeRecording("b.mirvo", false);
+    script->transcripts["a.mirvo"] = kTranscriptA;
+    script->notes["a.mirvo"] = kNotes;
+    script->hints["b.mirvo"] = kHints;  // B's read finds nothing and so is not cached
+    script->gatedBundle = "a.mirvo";
+    script->transcriptGate.close();
+    AppModel& m = start();
+
+    m.selectSession(a);
+    m.selectSession(b);
+    ASSERT_TRUE(waitUntil([&] {
+        return m.cachedFramingHints(b) && m.cachedFramingHints(a) &&
+               script->count("semantics b.mirvo") == 1;
+    }));
+    EXPECT_EQ(script->count("transcript a.mirvo"), 0);
+    const std::size_t pushesForB = pushes.size();
+    const int version = m.transcriptVersion();
+
+    script->transcriptGate.open();
+    ASSERT_TRUE(waitUntil([&] { return m.cachedTranscript(a).has_value(); }));
+    settle();
+    EXPECT_EQ(m.cachedTranscript(a), kTranscriptA);
+    EXPECT_FALSE(m.cachedTranscript(b));
+    EXPECT_EQ(m.transcriptVersion(), version + 1);
+    // B's preview is not touched by A's transcript, and B's read is looked at again then.
+    EXPECT_EQ(pushes.size(), pushesForB);
+    EXPECT_EQ(script->count("semantics b.mirvo"), 2);
+    EXPECT_EQ(script->count("semantics a.mirvo"), 0);
+    EXPECT_FALSE(m.cachedSemantics(b));
+
+    // A's read starts when A is selected again, with its transcript, which is not made again.
+    m.selectSession(a);
+    settle();
+    EXPECT_EQ(script->count("transcript a.mirvo"), 1);
+    EXPECT_EQ(script->semanticsGot["a.mirvo"], kTranscriptA);
+    EXPECT_EQ(m.cachedSemantics(a), kNotes);
+    EXPECT_EQ(pushes.back().transcript, kTranscriptA);
+    EXPECT_EQ(pushes.back().semantics, kNotes);
+}
+
+TEST_F(AppModelAnalysesTest, SelectingTwiceBeforeTheFramingEndsAnalysesTwiceAndCachesOneList) {
+    const fs::path a = makeRecording("a.mirvo", false);
+    script->hints["a.mirvo"] = kHints;
+    script->gatedBundle = "a.mirvo";
+    script->framingGate.close();
+    AppModel& m = start();
+
+    m.selectSession(a);
+    m.selectSession(a);
+    ASSERT_TRUE(waitUntil([&] { return script->count("framing a.mirvo") == 2; }));
+    script->framingGate.open();
+    settle();
+    EXPECT_EQ(m.cachedFramingHints(a), kHints);
+    m.selectSession(a);
+    settle();
+    EXPECT_EQ(script->count("framing a.mirvo"), 2);
+}
+
+TEST_F(AppModelAnalysesTest, AResultArrivingAfterTheModelIsGoneIsDropped) {
+    const fs::path a = makeRecording("a.mirvo", true);
+    script->transcripts["a.mirvo"] = kTranscriptA;
+    script->gatedBundle = "a.mirvo";
+    script->transcriptGate.close();
+    start().selectSession(a);
+    model.reset();
+    script->transcriptGate.open();
+    settle();
+    EXPECT_EQ(script->count("transcript a.mirvo"), 1);
+    EXPECT_EQ(script->count("semantics a.mirvo"), 0);
+}
+
+TEST_F(AppModelAnalysesTest, TheFeedHandsOverEveryInputOfTheSelectedRecording) {
+    const fs::path a = makeRecording("a.mirvo", true, 30);
+    replaceFile(a / "webcam.mov", "moov");
+    script->hints["a.mirvo"] = kHints;
+    script->transcripts["a.mirvo"] = kTranscriptA;
+    script->notes["a.mirvo"] = kNotes;
+    AppModel& m = start();
+    m.selectSession(a);
+    settle();
+    m.setTrimStart(2);
+
+    const auto meta = testing::meta("a.mirvo", "Firefox", 30);
+    SessionMeta stored = meta;
+    stored.narrationOffset = 0.5;
+    stored.webcamOffset = 0.25;
+    PreviewInputs expected;
+    expected.settings = m.settings();
+    expected.overrides = currentOverrides(m.edit(), 30);
+    expected.framingHints = kHints;
+    expected.transcript = kTranscriptA;
+    expected.narration = PlanInputs::narration(m.settings(), a, true, stored);
+    expected.semantics = kNotes;
+    expected.webcam = PlanInputs::webcam(m.settings(), a, true, stored);
+    ASSERT_TRUE(expected.narration && expected.webcam);
+    EXPECT_EQ(expected.narration->offset, 0.5);
+    EXPECT_EQ(pushes.back(), expected);
+
+    // Captions off: the same segments without their words; semantic editing off: no notes.
+    AppSettings settings = m.settings();
+    settings.showCaptions = false;
+    settings.semanticEdit = false;
+    m.setSettings(settings);
+    EXPECT_EQ(pushes.back().transcript,
+              (std::vector<TranscriptSegment>{{0.5, 2.0, ""}, {3.0, 4.5, ""}}));
+    EXPECT_FALSE(pushes.back().semantics);
+
+    // Gone from the library (just deleted): the edit is planned for a recording of 10^9 s.
+    m.setLibrary({});
+    m.setTrimEnd(20);
+    EXPECT_EQ(pushes.back().overrides, currentOverrides(m.edit(), 1'000'000'000));
+    EXPECT_NE(pushes.back().overrides, currentOverrides(m.edit(), 30));
+
+    // Nothing selected: nothing is fed.
+    const std::size_t count = pushes.size();
+    m.selectSession(std::nullopt);
+    m.pushPreviewUpdate();
+    EXPECT_EQ(pushes.size(), count);
+}
+
+}  // namespace
+}  // namespace mirvo::app

@@ -1,0 +1,229 @@
+// The model's shortcut bindings and global hot keys, with a fake window system behind the real
+// hot-key service.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/model/AppModel.h"
+#include "app/model/tests/FakeClock.h"
+#include "app/model/tests/FakeHotkeySystem.h"
+#include "core/FileIO.h"
+#include "core/Json.h"
+#include "core/tests/TempDir.h"
+#include "platform/FakePermissionProbe.h"
+
+namespace mirvo::app {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::FakeHotkeySystem;
+using A = ShortcutAction;
+
+const KeyCombo kCtrlAltR("r", true, false, true, false);
+const KeyCombo kShiftSuperR("r", false, true, false, true);
+
+// A model on a temporary data folder and sessions folder, whose hot keys go to a fake window
+// system.
+class AppModelShortcutsTest : public ::testing::Test {
+  protected:
+    AppModelShortcutsTest() {
+        if (const char* old = std::getenv("XDG_DATA_HOME")) oldDataHome = old;
+        ::setenv("XDG_DATA_HOME", (dir.path() / "data").c_str(), 1);
+    }
+    ~AppModelShortcutsTest() override {
+        model.reset();
+        if (oldDataHome)
+            ::setenv("XDG_DATA_HOME", oldDataHome->c_str(), 1);
+        else
+            ::unsetenv("XDG_DATA_HOME");
+    }
+
+    // Starts a model, after the last one has gone with its hot keys.
+    AppModel& start() {
+        model.reset();
+        model = std::make_unique<AppModel>(
+            AppServices{clock, writer,
+                        std::make_unique<UserDefaults>(
+                            QString::fromStdString((dir.path() / "Mirvo.conf").string())),
+                        nullptr,
+                        std::make_unique<GlobalHotkeyService>(
+                            std::make_unique<testing::CountingHotkeyActions>(recordings, panels),
+                            system.registrar()),
+                        nullptr, nullptr, std::make_unique<platform::FakePermissionProbe>()},
+            dir.path() / "sessions");
+        return *model;
+    }
+
+    void saveShortcuts(const std::map<std::string, KeyCombo>& shortcuts) {
+        AppSettings settings;
+        settings.shortcuts = shortcuts;
+        const fs::path file = dir.path() / "data" / "Mirvo" / "settings.json";
+        fs::create_directories(file.parent_path());
+        replaceFile(file, json::encode(settings));
+    }
+
+    std::optional<std::string> oldDataHome;
+    const mirvo::testing::TempDir dir;
+    testing::FakeClock clock;
+    FileWriter writer;
+    FakeHotkeySystem system;
+    int recordings = 0, panels = 0;
+    std::unique_ptr<AppModel> model;
+};
+
+TEST_F(AppModelShortcutsTest, SetComboStoresOnlyWhatDiffersFromTheDefault) {
+    AppModel& m = start();
+    int assignments = 0;
+    QObject::connect(&m, &AppModel::settingsChanged, [&] { ++assignments; });
+    const struct {
+        const char* label;
+        std::optional<KeyCombo> combo;
+        A action;
+        std::map<std::string, KeyCombo> shortcuts;  // afterwards
+        bool registersAgain;
+    } steps[] = {
+        {"record rebound",
+         kShiftSuperR,
+         A::toggleRecording,
+         {{"toggleRecording", kShiftSuperR}},
+         true},
+        {"a menu command rebound",
+         kCtrlAltR,
+         A::recordScreen,
+         {{"toggleRecording", kShiftSuperR}, {"recordScreen", kCtrlAltR}},
+         true},
+        {"record's default recorded again",
+         kCtrlAltR,
+         A::toggleRecording,
+         {{"recordScreen", kCtrlAltR}},
+         true},
+        {"the default of an action without an entry",
+         kCtrlAltR,
+         A::toggleRecording,
+         {{"recordScreen", kCtrlAltR}},
+         false},
+        {"reset", std::nullopt, A::recordScreen, {}, true},
+        {"reset without an entry", std::nullopt, A::recordScreen, {}, false},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.label);
+        system.log.clear();
+        assignments = 0;
+        m.setCombo(s.combo, s.action);
+        EXPECT_EQ(m.settings().shortcuts, s.shortcuts);
+        EXPECT_EQ(!system.log.empty(), s.registersAgain);
+        // One assignment of the settings, even when it changes nothing.
+        EXPECT_EQ(assignments, 1);
+    }
+}
+
+TEST_F(AppModelShortcutsTest, ARebindingTakesTheOldCombinationAway) {
+    AppModel& m = start();
+    m.setCombo(kShiftSuperR, A::toggleRecording);
+    EXPECT_FALSE(system.press(kCtrlAltR));
+    EXPECT_TRUE(system.press(kShiftSuperR));
+    EXPECT_EQ(recordings, 1);
+    EXPECT_EQ(system.held.size(), 2u);
+    // Undo brings the old combination back.
+    clock.advance(0.1);
+    m.undoManager().undo();
+    EXPECT_TRUE(system.press(kCtrlAltR));
+    EXPECT_FALSE(system.press(kShiftSuperR));
+    EXPECT_EQ(recordings, 2);
+}
+
+TEST_F(AppModelShortcutsTest, ShortcutConflictAnswersTheFirstOtherActionWithTheSameCombination) {
+    const KeyCombo ctrlAltI("i", true, false, true, false);  // the sidebar's default
+    const KeyCombo ctrlL("l", true, false, false, false);    // the recordings' default
+    const struct {
+        const char* label;
+        std::map<std::string, KeyCombo> shortcuts;
+        A asked;
+        std::optional<A> conflict;
+    } cases[] = {
+        {"the defaults", {}, A::toggleRecording, std::nullopt},
+        {"bound to a global default",
+         {{"recordScreen", kCtrlAltR}},
+         A::recordScreen,
+         A::toggleRecording},
+        {"the global asked back",
+         {{"recordScreen", kCtrlAltR}},
+         A::toggleRecording,
+         A::recordScreen},
+        {"two share it: the earlier",
+         {{"recordings", ctrlAltI}, {"recordWindow", ctrlAltI}},
+         A::toggleSidebar,
+         A::recordWindow},
+        {"another's default while it has no entry",
+         {{"exportVideo", ctrlL}},
+         A::exportVideo,
+         A::recordings},
+        {"that other rebound",
+         {{"exportVideo", ctrlL}, {"recordings", kShiftSuperR}},
+         A::exportVideo,
+         std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        saveShortcuts(c.shortcuts);
+        EXPECT_EQ(start().shortcutConflict(c.asked), c.conflict);
+    }
+}
+
+TEST_F(AppModelShortcutsTest, StartUpNamesTheTakenCombinationsInForce) {
+    const std::string tail =
+        ", so that shortcut won't reach Mirvo. The tray icon and the File menu still work.";
+    const struct {
+        const char* label;
+        std::map<std::string, KeyCombo> shortcuts;
+        std::set<FakeHotkeySystem::Key> taken;
+        std::optional<std::string> message;
+    } cases[] = {
+        {"rebound and taken",
+         {{"toggleRecording", kShiftSuperR}},
+         {FakeHotkeySystem::keyOf(kShiftSuperR)},
+         "Another app already uses Shift+Super+R (record)" + tail},
+        {"the default is free when rebound",
+         {{"toggleRecording", kShiftSuperR}},
+         {FakeHotkeySystem::keyOf(kCtrlAltR)},
+         std::nullopt},
+        {"a key without a keysym names the key grabbed",
+         {{"capturePanel", KeyCombo("ß", true, true, false, false)}},
+         {FakeHotkeySystem::keyOf(kCtrlAltR),
+          FakeHotkeySystem::keyOf(KeyCombo("5", true, true, false, false))},
+         "Another app already uses Ctrl+Alt+R (record) and Ctrl+Shift+5 (capture panel)" + tail},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        saveShortcuts(c.shortcuts);
+        system.otherApps = c.taken;
+        const auto message = start().errorMessage();
+        EXPECT_EQ(message ? std::optional(message->toStdString()) : std::nullopt, c.message);
+    }
+}
+
+TEST_F(AppModelShortcutsTest, ALaterRegistrationSaysNothing) {
+    AppModel& m = start();
+    system.otherApps = {FakeHotkeySystem::keyOf(kShiftSuperR)};
+    m.setCombo(kShiftSuperR, A::toggleRecording);
+    EXPECT_FALSE(system.press(kShiftSuperR));
+    EXPECT_FALSE(m.errorMessage());
+}
+
+TEST_F(AppModelShortcutsTest, APressAfterTheModelIsGoneDoesNothing) {
+    start();
+    const auto queued = system.held.at(FakeHotkeySystem::keyOf(kCtrlAltR));
+    model.reset();
+    EXPECT_TRUE(system.held.empty());
+    queued();
+    EXPECT_EQ(recordings, 0);
+}
+
+}  // namespace
+}  // namespace mirvo::app

@@ -1,0 +1,173 @@
+#include "AboutWindow.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QIcon>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QRadialGradient>
+#include <QScreen>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <memory>
+
+namespace mirvo::app {
+
+namespace {
+
+const QColor kAccentA = QColor::fromRgbF(0.49f, 0.42f, 1.0f);
+const QColor kAccentB = QColor::fromRgbF(0.29f, 0.66f, 1.0f);
+
+QColor white(double opacity) {
+    return QColor::fromRgbF(1, 1, 1, float(opacity));
+}
+
+// Sizes in pixels: the window has a fixed size in pixels, and its text must fit it.
+QLabel* label(const QString& text, int pixels, QFont::Weight weight, const QColor& colour,
+              QWidget* parent) {
+    auto* shown = new QLabel(text, parent);
+    shown->setTextFormat(Qt::PlainText);
+    shown->setAlignment(Qt::AlignCenter);
+    QFont font = shown->font();
+    font.setPixelSize(pixels);
+    font.setWeight(weight);
+    shown->setFont(font);
+    QPalette palette = shown->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    shown->setPalette(palette);
+    return shown;
+}
+
+// The application's icon; until it has one, its mark: a record dot on the accent gradient.
+QPixmap iconImage(int size, qreal ratio) {
+    const QIcon icon = QApplication::windowIcon();
+    if (!icon.isNull()) return icon.pixmap(QSize(size, size), ratio);
+    QPixmap image(QSize(size, size) * ratio);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient fill(0, 0, size, size);
+    fill.setColorAt(0, kAccentA);
+    fill.setColorAt(1, kAccentB);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(fill);
+    painter.drawRoundedRect(QRectF(0, 0, size, size), size * 0.22, size * 0.22);
+    painter.setBrush(white(0.95));
+    painter.drawEllipse(QPointF(size / 2.0, size / 2.0), size * 0.2, size * 0.2);
+    return image;
+}
+
+}  // namespace
+
+AboutWindow& AboutWindow::present(QWidget& owner, const BuildInfo& build, OpenUrl openUrl) {
+    auto* window = owner.findChild<AboutWindow*>(QString(), Qt::FindDirectChildrenOnly);
+    if (!window) {
+        window = new AboutWindow(build, std::move(openUrl), &owner);
+        // Centred on the owner's screen the first time; later where the user left it.
+        const QRect screen = owner.screen()->availableGeometry();
+        window->move(screen.center() - window->rect().center());
+    }
+    window->show();
+    window->raise();
+    window->activateWindow();
+    return *window;
+}
+
+AboutWindow::AboutWindow(const BuildInfo& build, OpenUrl openUrl, QWidget* owner)
+    : QWidget(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                         Qt::WindowCloseButtonHint),
+      m_openUrl(openUrl ? std::move(openUrl)
+                        : OpenUrl([](const QUrl& url) { QDesktopServices::openUrl(url); })) {
+    setWindowTitle(QStringLiteral("About Mirvo"));
+    // Dark whatever the desktop's theme, like the rest of the application's windows.
+    QPalette dark = palette();
+    dark.setColor(QPalette::Window, QColor(0x14, 0x15, 0x1f));
+    dark.setColor(QPalette::WindowText, Qt::white);
+    setPalette(dark);
+
+    auto* stack = new QVBoxLayout(this);
+    stack->setContentsMargins(28, 28, 28, 28);
+    stack->setSpacing(10);
+    stack->setAlignment(Qt::AlignHCenter);
+
+    auto* icon = new QLabel(this);
+    icon->setPixmap(iconImage(96, devicePixelRatioF()));
+    icon->setFixedSize(96, 96);
+    stack->addWidget(icon, 0, Qt::AlignHCenter);
+
+    auto* name = label(QStringLiteral("Mirvo"), 26, QFont::Bold, Qt::white, this);
+    name->setObjectName(QStringLiteral("name"));
+    stack->addWidget(name);
+    stack->addWidget(label(QStringLiteral("The screen recorder that edits itself."), 16,
+                           QFont::Normal, white(0.6), this));
+    stack->addSpacing(2);
+    auto* version = label(QStringLiteral("Version ") + build.versionText(), 13, QFont::Normal,
+                          white(0.4), this);
+    version->setObjectName(QStringLiteral("version"));
+    stack->addWidget(version);
+
+    // A build that names neither page shows no links and no room for them.
+    auto links = std::make_unique<QVBoxLayout>();
+    links->setSpacing(6);
+    if (!build.webHost.isEmpty()) addLink(*links, build.webHost, build.homePage());
+    if (!build.makerPage.isEmpty())
+        addLink(*links, QStringLiteral("Made by the Mirvo developers"), build.makerPage);
+    if (links->count() > 0) {
+        stack->addSpacing(10);
+        stack->addLayout(links.release());
+    }
+
+    stack->addSpacing(12);
+    auto* local = label(QStringLiteral("Recording, editing, transcription, and AI run entirely "
+                                       "on this computer."),
+                        11, QFont::Normal, white(0.4), this);
+    local->setWordWrap(true);
+    stack->addWidget(local);
+    stack->addWidget(label(QStringLiteral("Made for Linux desktops on X11."), 11, QFont::Normal,
+                           white(0.25), this));
+    stack->addStretch();
+    // Not resizable; taller than its least height when the fonts ask for more.
+    setFixedSize(kWidth, std::max(kHeight, stack->totalHeightForWidth(kWidth)));
+}
+
+void AboutWindow::addLink(QVBoxLayout& links, const QString& text, const QString& address) {
+    auto* link = new QPushButton(text, this);
+    link->setFlat(true);
+    link->setCursor(Qt::PointingHandCursor);
+    link->setFocusPolicy(Qt::TabFocus);
+    link->setToolTip(address);
+    QFont font = link->font();
+    font.setPixelSize(13);
+    font.setWeight(QFont::Medium);
+    link->setFont(font);
+    // A link, not a button: no frame, no fill, the accent colour.
+    link->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; "
+                                       "padding: 0; color: %1; }")
+                            .arg(kAccentA.name()));
+    connect(link, &QPushButton::clicked, this, [this, address] { m_openUrl(QUrl(address)); });
+    links.addWidget(link, 0, Qt::AlignHCenter);
+}
+
+void AboutWindow::paintEvent(QPaintEvent*) {
+    // The application's background: a dark vertical gradient with two soft glows.
+    QPainter painter(this);
+    QLinearGradient base(0, 0, 0, height());
+    base.setColorAt(0, QColor(0x1c, 0x1b, 0x2e));
+    base.setColorAt(1, QColor(0x0e, 0x0f, 0x16));
+    painter.fillRect(rect(), base);
+    const auto glow = [&](QPointF centre, double radius, QColor colour) {
+        QRadialGradient gradient(centre, radius);
+        colour.setAlphaF(0.22f);
+        gradient.setColorAt(0, colour);
+        colour.setAlphaF(0);
+        gradient.setColorAt(1, colour);
+        painter.fillRect(rect(), gradient);
+    };
+    glow(QPointF(width() * 0.2, height() * 0.1), width() * 0.6, kAccentA);
+    glow(QPointF(width() * 0.85, height() * 0.75), width() * 0.55, kAccentB);
+}
+
+}  // namespace mirvo::app
