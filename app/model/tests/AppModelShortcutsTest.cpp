@@ -45,8 +45,10 @@ class AppModelShortcutsTest : public ::testing::Test {
     }
 
     // Starts a model, after the last one has gone with its hot keys.
-    AppModel& start() {
+    AppModel& start(bool wayland = false) {
         model.reset();
+        auto probe = std::make_unique<platform::FakePermissionProbe>();
+        probe->wayland = wayland;
         model = std::make_unique<AppModel>(
             AppServices{clock, writer,
                         std::make_unique<UserDefaults>(
@@ -55,7 +57,7 @@ class AppModelShortcutsTest : public ::testing::Test {
                         std::make_unique<GlobalHotkeyService>(
                             std::make_unique<testing::CountingHotkeyActions>(recordings, panels),
                             system.registrar()),
-                        nullptr, nullptr, std::make_unique<platform::FakePermissionProbe>()},
+                        nullptr, nullptr, std::move(probe)},
             dir.path() / "sessions");
         return *model;
     }
@@ -206,6 +208,16 @@ TEST_F(AppModelShortcutsTest, StartUpNamesTheTakenCombinationsInForce) {
         const auto message = start().errorMessage();
         EXPECT_EQ(message ? std::optional(message->toStdString()) : std::nullopt, c.message);
     }
+}
+
+// A Wayland session grabs no key at all; its hint already says why, and blaming another
+// application would send the user looking for one.
+TEST_F(AppModelShortcutsTest, AWaylandSessionBlamesNoOtherApplication) {
+    system.otherApps = {FakeHotkeySystem::keyOf(kCtrlAltR),
+                        FakeHotkeySystem::keyOf(KeyCombo("5", true, true, false, false))};
+    AppModel& m = start(true);
+    EXPECT_FALSE(m.errorMessage());
+    EXPECT_TRUE(m.permissionHint());
 }
 
 TEST_F(AppModelShortcutsTest, ALaterRegistrationSaysNothing) {
