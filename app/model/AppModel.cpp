@@ -8,6 +8,7 @@
 #include <system_error>
 #include <utility>
 
+#include "app/model/BundleFiles.h"
 #include "app/model/PlanInputs.h"
 #include "app/model/SavedOverrides.h"
 #include "app/model/SearchIndex.h"
@@ -36,16 +37,6 @@ AppSettings loadSettings(const std::filesystem::path& file) {
         std::error_code ignored;
         std::filesystem::rename(file, std::filesystem::path(file) += ".bad", ignored);
         return {};
-    }
-}
-
-// The value of a bundle's JSON file, none when it is missing or does not decode.
-template <class T>
-std::optional<T> readJsonFile(const std::filesystem::path& file) {
-    try {
-        return json::decode<T>(readFile(file));
-    } catch (const std::exception&) {
-        return std::nullopt;
     }
 }
 
@@ -421,8 +412,7 @@ void AppModel::selectSession(std::optional<std::filesystem::path> bundle) {
             setVideoCopy(std::move(copy));
         const auto item = selectedItem();
         setTrimEnd(item ? item->duration : 0);
-        std::error_code ignored;
-        if (std::filesystem::exists(*bundle / "music.m4a", ignored)) {
+        if (fileExists(*bundle / "music.m4a")) {
             setMusicName(QStringLiteral("Music track added"));
             loadMusicDuration();
         }
@@ -462,10 +452,7 @@ void AppModel::renameSession(const SessionItem& item, const QString& title) {
 }
 
 void AppModel::deleteSession(const SessionItem& item) {
-    const SessionLibrary::TrashAlert text = SessionLibrary::trashAlert(item);
-    const int answer = m_services.alerts->runAlert(
-        {text.message, text.informativeText, {text.confirmButton, text.cancelButton}});
-    if (answer != 0) return;
+    if (m_services.alerts->runAlert(SessionLibrary::trashAlert(item)) != 0) return;
     SessionLibrary::moveToTrash(item);
     if (m_selected == item.url) setSelectedSession(std::nullopt);
     refreshLibrary();

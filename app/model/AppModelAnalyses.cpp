@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "AppModel.h"
+#include "app/model/BundleFiles.h"
 #include "app/model/PlanInputs.h"
 #include "app/model/SavedOverrides.h"
 
@@ -12,11 +13,6 @@ namespace mirvo::app {
 namespace {
 
 namespace fs = std::filesystem;
-
-bool holds(const fs::path& bundle, const char* file) {
-    std::error_code ignored;
-    return fs::exists(bundle / file, ignored);
-}
 
 template <class Map>
 std::optional<typename Map::mapped_type> lookUp(const Map& map, const fs::path& key) {
@@ -84,7 +80,7 @@ void AppModel::analyzeFramingIfNeeded() {
 void AppModel::analyzeNarrationIfNeeded() {
     if (!m_selected) return;
     const fs::path bundle = *m_selected;
-    if (m_transcripts.contains(bundle) || !holds(bundle, "narration.wav")) return;
+    if (m_transcripts.contains(bundle) || !fileExists(bundle / "narration.wav")) return;
     startAnalysis(bundle, [bundle, engines = m_engines](const SessionBundle& loaded) -> Apply {
         std::vector<TranscriptSegment> segments;
         try {
@@ -108,7 +104,7 @@ void AppModel::analyzeSemanticsIfNeeded() {
     const fs::path bundle = *m_selected;
     if (m_semantics.contains(bundle)) return;
     std::vector<TranscriptSegment> transcript;
-    if (holds(bundle, "narration.wav")) {
+    if (fileExists(bundle / "narration.wav")) {
         const auto cached = m_transcripts.find(bundle);
         // The read waits for the transcript; storing it calls this again.
         if (cached == m_transcripts.end()) return;

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "app/model/AppModel.h"
+#include "app/model/BundleFiles.h"
 #include "core/FileIO.h"
 
 namespace mirvo::app {
@@ -72,11 +73,6 @@ QString describe(const std::exception& error) {
     if (const auto* system = dynamic_cast<const std::system_error*>(&error))
         return QString::fromStdString(system->code().message());
     return QString::fromUtf8(error.what());
-}
-
-bool fileExists(const fs::path& file) {
-    std::error_code ignored;
-    return fs::exists(file, ignored);
 }
 
 }  // namespace

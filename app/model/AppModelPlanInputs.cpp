@@ -1,28 +1,16 @@
 // The plan inputs that come from the selected recording's files and the model's state; the rules
 // they apply are PlanInputs'. Small synchronous reads on the GUI thread, nothing kept.
-#include <system_error>
-
 #include "app/model/AppModel.h"
-#include "core/FileIO.h"
-#include "core/Json.h"
+#include "app/model/BundleFiles.h"
 
 namespace mirvo::app {
 namespace {
 
 namespace fs = std::filesystem;
 
-bool holds(const fs::path& bundle, const char* name) {
-    std::error_code ignored;
-    return fs::exists(bundle / name, ignored);
-}
-
-// The bundle's meta.json; none when it cannot be read or decoded.
+// The bundle's meta.json, read anew on each call: the recording may have been renamed since.
 std::optional<SessionMeta> readMeta(const fs::path& bundle) {
-    try {
-        return json::decode<SessionMeta>(readFile(bundle / "meta.json"));
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
+    return readJsonFile<SessionMeta>(bundle / "meta.json");
 }
 
 }  // namespace
@@ -31,19 +19,19 @@ AppModel::Narration AppModel::currentNarration() const {
     if (!m_selected) return {};
     Narration narration;
     narration.transcript = PlanInputs::transcript(m_settings, currentTranscript());
-    if (holds(*m_selected, "narration.wav"))
+    if (fileExists(*m_selected / "narration.wav"))
         narration.plan =
             PlanInputs::narration(m_settings, *m_selected, true, readMeta(*m_selected));
     return narration;
 }
 
 std::optional<NarrationPlan> AppModel::currentSystemAudio() const {
-    if (!m_selected || !holds(*m_selected, "system.wav")) return std::nullopt;
+    if (!m_selected || !fileExists(*m_selected / "system.wav")) return std::nullopt;
     return PlanInputs::systemAudio(m_settings, *m_selected, true, readMeta(*m_selected));
 }
 
 std::optional<WebcamPlan> AppModel::currentWebcam() const {
-    if (!m_selected || !holds(*m_selected, "webcam.mov")) return std::nullopt;
+    if (!m_selected || !fileExists(*m_selected / "webcam.mov")) return std::nullopt;
     return PlanInputs::webcam(m_settings, *m_selected, true, readMeta(*m_selected));
 }
 

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 
+#include "app/model/Alert.h"
 #include "app/model/AnalysisEngines.h"
 #include "app/model/AppSettings.h"
 #include "app/model/BuildInfo.h"
@@ -22,14 +23,6 @@
 #include "platform/PermissionProbe.h"
 
 namespace mirvo::app {
-
-// A modal question with its buttons, the first the default.
-struct Alert {
-    QString message;
-    QString informativeText;
-    QStringList buttons;
-    bool operator==(const Alert&) const = default;
-};
 
 // What the model asks of the windows: a modal alert and bringing the application to the front.
 class AlertService {

@@ -275,8 +275,8 @@ bool rename(const SessionItem& item, const QString& title) {
     return true;
 }
 
-TrashAlert trashAlert(const SessionItem& item) {
-    TrashAlert alert;
+Alert trashAlert(const SessionItem& item) {
+    Alert alert;
     alert.message = QStringLiteral("Move “") + item.name + QStringLiteral("” to the Trash?");
     alert.informativeText =
         item.hasRender
@@ -284,8 +284,7 @@ TrashAlert trashAlert(const SessionItem& item) {
             : QStringLiteral(
                   "The recording goes to the Trash; you can restore it from the Trash "
                   "in your file manager.");
-    alert.confirmButton = QStringLiteral("Move to Trash");
-    alert.cancelButton = QStringLiteral("Cancel");
+    alert.buttons = {QStringLiteral("Move to Trash"), QStringLiteral("Cancel")};
     return alert;
 }
 

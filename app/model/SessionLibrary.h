@@ -10,6 +10,7 @@
 #include <QLocale>
 #include <QString>
 
+#include "app/model/Alert.h"
 #include "app/model/SessionItem.h"
 
 namespace mirvo::app::SessionLibrary {
@@ -53,16 +54,9 @@ std::optional<SessionItem> find(const std::vector<SessionItem>& library,
 // library is then not rescanned); a failed write is ignored and still answers true.
 bool rename(const SessionItem& item, const QString& title);
 
-// The confirmation asked before moving a recording to the Trash.
-struct TrashAlert {
-    QString message;
-    QString informativeText;
-    QString confirmButton;  // first and default
-    QString cancelButton;
-
-    bool operator==(const TrashAlert&) const = default;
-};
-TrashAlert trashAlert(const SessionItem& item);
+// The confirmation asked before moving a recording to the Trash: "Move to Trash" (the default,
+// answer 0) or "Cancel".
+Alert trashAlert(const SessionItem& item);
 
 // Moves the bundle, and its default export file when the item has one, to the user's Trash.
 // Failures are ignored: the next scan still lists what stayed.

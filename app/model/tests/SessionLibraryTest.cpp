@@ -232,11 +232,11 @@ TEST(LibraryRename, UnreadableMetaIsLeftAlone) {
 
 TEST(LibraryTrash, AlertNamesTheRecordingAndWhatGoesWithIt) {
     SessionItem item = itemAt("/m/a.mirvo", utc(2025, 1, 1), QStringLiteral("Demo"));
-    SessionLibrary::TrashAlert expected{
+    Alert expected{
         QStringLiteral("Move “Demo” to the Trash?"),
         QStringLiteral("The recording goes to the Trash; you can restore it from the Trash in "
                        "your file manager."),
-        QStringLiteral("Move to Trash"), QStringLiteral("Cancel")};
+        {QStringLiteral("Move to Trash"), QStringLiteral("Cancel")}};
     EXPECT_EQ(SessionLibrary::trashAlert(item), expected);
     item.hasRender = true;
     expected.informativeText =
