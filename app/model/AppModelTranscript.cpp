@@ -6,15 +6,9 @@
 
 #include "app/model/AppModel.h"
 #include "core/Json.h"
+#include "intelligence/NarrationTranscriber.h"
 
 namespace mirvo::app {
-namespace {
-
-std::filesystem::path transcriptFile(const std::filesystem::path& bundle) {
-    return bundle / "transcript.json";
-}
-
-}  // namespace
 
 void AppModel::raiseTranscriptVersion() {
     ++m_transcriptVersion;
@@ -39,13 +33,14 @@ void AppModel::updateTranscript(std::vector<TranscriptSegment> segments) {
     }
     m_transcripts[bundle] = std::move(segments);
     raiseTranscriptVersion();
-    if (encoded) m_services.fileWriter.write(transcriptFile(bundle), std::move(bytes));
+    if (encoded)
+        m_services.fileWriter.write(NarrationTranscriber::cacheURL(bundle), std::move(bytes));
     markRenderStale();
 }
 
 void AppModel::retranscribe() {
     if (!m_selected) return;
-    const std::filesystem::path file = transcriptFile(*m_selected);
+    const std::filesystem::path file = NarrationTranscriber::cacheURL(*m_selected);
     // An edit still queued for writing would bring the file back after the delete.
     m_services.fileWriter.waitFor(file);
     std::error_code ignored;

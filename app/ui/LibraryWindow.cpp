@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "app/model/AppModel.h"
+#include "app/model/SessionLibrary.h"
 #include "app/ui/AboutWindow.h"
 #include "app/ui/RenameDialog.h"
 
@@ -27,6 +28,11 @@ constexpr int kToastMargin = 24;
 
 QString qPath(const std::filesystem::path& path) {
     return QFile::decodeName(path.c_str());
+}
+
+// The bundle a row of the list shows.
+std::filesystem::path rowBundle(const QTreeWidgetItem& row) {
+    return QFile::encodeName(row.data(0, kPathRole).toString()).toStdString();
 }
 
 // "Undo Trim Start" for a named step, "Undo" for an unnamed one.
@@ -135,8 +141,7 @@ LibraryWindow::LibraryWindow(AppModel& model, QWidget* parent)
     connect(&m_model, &AppModel::selectedSessionChanged, this, &LibraryWindow::showSelection);
     connect(m_list, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* row) {
         if (!row || m_showing) return;
-        const std::filesystem::path bundle(
-            QFile::encodeName(row->data(0, kPathRole).toString()).toStdString());
+        const std::filesystem::path bundle = rowBundle(*row);
         if (m_model.selectedSession() != bundle) m_model.selectSession(bundle);
     });
     connect(m_list, &QWidget::customContextMenuRequested, this, &LibraryWindow::showRowMenu);
@@ -299,11 +304,8 @@ void LibraryWindow::moveToTrash(const std::optional<SessionItem>& item) {
 void LibraryWindow::showRowMenu(const QPoint& at) {
     const QTreeWidgetItem* row = m_list->itemAt(at);
     if (!row) return;
-    const std::filesystem::path bundle(
-        QFile::encodeName(row->data(0, kPathRole).toString()).toStdString());
-    std::optional<SessionItem> item;
-    for (const SessionItem& listed : m_model.library())
-        if (listed.url == bundle) item = listed;
+    const std::optional<SessionItem> item =
+        SessionLibrary::find(m_model.library(), rowBundle(*row));
     if (!item) return;
     QMenu menu(this);
     menu.addAction(QStringLiteral("Rename…"), this, [this, item] { rename(item); });
