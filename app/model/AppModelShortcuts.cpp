@@ -34,9 +34,9 @@ QString AppModel::hotkeyLabel(const AppSettings& settings, ShortcutAction action
 }
 
 void AppModel::reportTakenHotkeys() {
-    // Under Wayland no key can be grabbed at all, and the permission hint already says that Mirvo
-    // needs an X11 session; "another app" would be the wrong culprit.
-    if (m_services.permissionProbe->waylandSession()) return;
+    // Without an X server no key can be grabbed at all, and the permission hint already says that
+    // Mirvo needs an X11 session; "another app" would be the wrong culprit.
+    if (!m_services.hotkeys->hotkeysAvailable()) return;
     // The labels name the combinations in force: a rebound key is the one another application
     // holds, not the default.
     QStringList taken;

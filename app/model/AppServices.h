@@ -53,6 +53,9 @@ class HotkeyService {
     // Whether the last registration got the recording hot key and the capture-panel hot key.
     virtual bool recordingHotkeyRegistered() const = 0;
     virtual bool panelHotkeyRegistered() const = 0;
+    // Whether this session lets the application grab any key at all: false without an X server
+    // (a Wayland session), where a missing hot key is nobody else's doing.
+    virtual bool hotkeysAvailable() const { return true; }
 };
 
 // What the update check reaches outside the model: the build's version and web host, the version

@@ -51,6 +51,10 @@ void* xcbConnection() {
 
 }  // namespace
 
+bool GlobalHotkey::available() {
+    return xcbConnection() != nullptr;
+}
+
 std::uint32_t GlobalHotkey::s_nextID = 1;
 // Owned by the application object it is installed on.
 GlobalHotkey::Filter* GlobalHotkey::s_filter = nullptr;

@@ -35,6 +35,8 @@ class GlobalHotkey final : public HotkeyRegistration {
     GlobalHotkey& operator=(const GlobalHotkey&) = delete;
 
     bool registered() const override { return m_registered; }
+    // Whether the application has an X connection to grab keys on.
+    static bool available();
     // The instance's number in this process, from 1, never reused; a refused one uses one too.
     std::uint32_t id() const { return m_id; }
 

@@ -13,9 +13,10 @@ std::unique_ptr<HotkeyRegistration> GlobalHotkeyService::grab(std::uint32_t keys
 }
 
 GlobalHotkeyService::GlobalHotkeyService(std::unique_ptr<HotkeyActions> actions,
-                                         Registrar registrar)
+                                         Registrar registrar, std::function<bool()> available)
     : m_actions(actions ? std::move(actions) : std::make_unique<NoHotkeyActions>()),
-      m_registrar(std::move(registrar)) {}
+      m_registrar(std::move(registrar)),
+      m_available(std::move(available)) {}
 
 void GlobalHotkeyService::registerHotkeys(const AppSettings& settings) {
     m_hotkey.reset();
@@ -37,6 +38,10 @@ bool GlobalHotkeyService::recordingHotkeyRegistered() const {
 
 bool GlobalHotkeyService::panelHotkeyRegistered() const {
     return m_hudHotkey && m_hudHotkey->registered();
+}
+
+bool GlobalHotkeyService::hotkeysAvailable() const {
+    return m_available();
 }
 
 }  // namespace mirvo::app

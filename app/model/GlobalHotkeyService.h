@@ -39,16 +39,19 @@ class GlobalHotkeyService final : public HotkeyService {
                                                     std::function<void()> press);
 
     explicit GlobalHotkeyService(std::unique_ptr<HotkeyActions> actions,
-                                 Registrar registrar = &GlobalHotkeyService::grab);
+                                 Registrar registrar = &GlobalHotkeyService::grab,
+                                 std::function<bool()> available = &GlobalHotkey::available);
 
     void registerHotkeys(const AppSettings& settings) override;
     bool recordingHotkeyRegistered() const override;
     bool panelHotkeyRegistered() const override;
+    bool hotkeysAvailable() const override;
 
   private:
     // Only the service owns the actions: a press queued before the service went finds them gone.
     std::shared_ptr<HotkeyActions> m_actions;
     Registrar m_registrar;
+    std::function<bool()> m_available;
     std::unique_ptr<HotkeyRegistration> m_hotkey, m_hudHotkey;  // none before the first time
 };
 

@@ -49,6 +49,7 @@ class AppModelShortcutsTest : public ::testing::Test {
         model.reset();
         auto probe = std::make_unique<platform::FakePermissionProbe>();
         probe->wayland = wayland;
+        system.server = !wayland;  // an X11 client gets no X server in a Wayland session
         model = std::make_unique<AppModel>(
             AppServices{clock, writer,
                         std::make_unique<UserDefaults>(
@@ -56,7 +57,7 @@ class AppModelShortcutsTest : public ::testing::Test {
                         nullptr,
                         std::make_unique<GlobalHotkeyService>(
                             std::make_unique<testing::CountingHotkeyActions>(recordings, panels),
-                            system.registrar()),
+                            system.registrar(), system.availability()),
                         nullptr, nullptr, std::move(probe)},
             dir.path() / "sessions");
         return *model;
@@ -213,9 +214,8 @@ TEST_F(AppModelShortcutsTest, StartUpNamesTheTakenCombinationsInForce) {
 // A Wayland session grabs no key at all; its hint already says why, and blaming another
 // application would send the user looking for one.
 TEST_F(AppModelShortcutsTest, AWaylandSessionBlamesNoOtherApplication) {
-    system.otherApps = {FakeHotkeySystem::keyOf(kCtrlAltR),
-                        FakeHotkeySystem::keyOf(KeyCombo("5", true, true, false, false))};
     AppModel& m = start(true);
+    EXPECT_TRUE(system.held.empty());  // neither hot key was registered
     EXPECT_FALSE(m.errorMessage());
     EXPECT_TRUE(m.permissionHint());
 }

@@ -33,11 +33,16 @@ class FakeHotkeySystem {
     GlobalHotkeyService::Registrar registrar() {
         return [this](std::uint32_t keysym, std::uint32_t modifiers, std::function<void()> press) {
             const Key key{keysym, modifiers};
-            const bool granted = !held.contains(key) && !otherApps.contains(key);
+            const bool granted = server && !held.contains(key) && !otherApps.contains(key);
             log.push_back((granted ? "grab " : "refused ") + name(key));
             if (granted) held[key] = press;
             return std::make_unique<Registration>(*this, key, granted);
         };
+    }
+
+    // Whether the fake session has an X server to grab keys on.
+    std::function<bool()> availability() {
+        return [this] { return server; };
     }
 
     // Runs what a press of the combination runs; false when no hot key of ours holds it.
@@ -50,6 +55,7 @@ class FakeHotkeySystem {
 
     std::map<Key, std::function<void()>> held;  // ours
     std::set<Key> otherApps;
+    bool server = true;
     std::vector<std::string> log;
 
   private:
