@@ -18,6 +18,7 @@
 #include <QStandardPaths>
 #include <QStringMatcher>
 
+#include "app/model/BundleFiles.h"
 #include "core/FileIO.h"
 #include "core/SessionBundle.h"
 
@@ -43,11 +44,7 @@ std::optional<SessionMeta> decodeMeta(const std::string& bytes) {
 }
 
 std::optional<SessionMeta> readMeta(const std::filesystem::path& bundle) {
-    try {
-        return decodeMeta(readFile(bundle / "meta.json"));
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
+    return readJsonFile<SessionMeta>(bundle / "meta.json");
 }
 
 // The whole of `path`, relative to the open `folder`; none when it cannot be opened or read. Opened
