@@ -8,6 +8,7 @@
 #include "AppModel.h"
 #include "app/model/PlanInputs.h"
 #include "app/model/SavedOverrides.h"
+#include "core/Cancelled.h"
 #include "core/FileIO.h"
 #include "core/Json.h"
 
@@ -66,7 +67,13 @@ void AppModel::startAnalysis(const fs::path& bundle,
             // Nothing is cached, so the next selection tries again.
             return;
         }
-        Apply apply = work(loaded);
+        Apply apply;
+        try {
+            apply = work(loaded);
+        } catch (const Cancelled&) {
+            // Quitting: a stopped analysis has no result to store.
+            return;
+        }
         const std::lock_guard lock(lifeline->mutex);
         AppModel* model = lifeline->model;
         if (!model) return;
