@@ -4,6 +4,7 @@
 #include <cmath>
 #include <exception>
 
+#include "core/Cancelled.h"
 #include "core/FileIO.h"
 #include "platform/RectangleDetector.h"
 #include "platform/media/FrameGrabber.h"
@@ -34,7 +35,8 @@ std::filesystem::path cacheURL(const std::filesystem::path& bundle) {
 }
 
 std::vector<FramingHint> loadOrAnalyze(const std::filesystem::path& bundle, const SessionMeta& meta,
-                                       const std::vector<InputEvent>& events) {
+                                       const std::vector<InputEvent>& events,
+                                       std::stop_token stop) {
     const std::filesystem::path cache = cacheURL(bundle);
     try {
         return json::decode<std::vector<FramingHint>>(readFile(cache));
@@ -43,7 +45,7 @@ std::vector<FramingHint> loadOrAnalyze(const std::filesystem::path& bundle, cons
     }
     const std::vector<InputEvent> clicks = needyClicks(events, meta);
     if (clicks.empty()) return {};
-    std::vector<FramingHint> hints = analyze(bundle / "screen.mov", meta, clicks);
+    std::vector<FramingHint> hints = analyze(bundle / "screen.mov", meta, clicks, std::move(stop));
     try {
         replaceFile(cache, json::encode(hints));
     } catch (const std::exception&) {
@@ -61,7 +63,8 @@ std::vector<InputEvent> needyClicks(const std::vector<InputEvent>& events,
 }
 
 std::vector<FramingHint> analyze(const std::filesystem::path& movie, const SessionMeta& meta,
-                                 const std::vector<InputEvent>& clicks) {
+                                 const std::vector<InputEvent>& clicks, std::stop_token stop) {
+    throwIfStopped(stop);
     if (clicks.empty()) return {};
     std::optional<platform::FrameGrabber> grabber;
     try {
@@ -72,6 +75,7 @@ std::vector<FramingHint> analyze(const std::filesystem::path& movie, const Sessi
     }
     std::vector<FramingHint> hints;
     for (const InputEvent& click : clicks) {
+        throwIfStopped(stop);
         const std::optional<QImage> frame = grabber->frameAt(requestTime(click.t));
         if (!frame) continue;
         const double sx = frame->width() / static_cast<double>(meta.pixelWidth);

@@ -3,10 +3,13 @@
 // rectangle around the click point in the recorded frame just before it, cached in the bundle as
 // "framing.json". Stateless free functions; the blocking ones may run on any thread, one bundle's
 // analysis after another (two at once for one bundle both analyse, and the later write wins).
+// An analysis whose stop token stops ends before its next click by throwing Cancelled
+// (core/Cancelled.h), and writes nothing.
 #include <QImage>
 #include <QSizeF>
 #include <filesystem>
 #include <optional>
+#include <stop_token>
 #include <vector>
 
 #include "core/AnalysisRecords.h"
@@ -20,7 +23,8 @@ namespace mirvo::FrameAnalyzer {
 // are ignored). Without needy clicks: an empty list and nothing written. Errors of analyze()
 // reach the caller and nothing is written. Blocking; any thread.
 std::vector<FramingHint> loadOrAnalyze(const std::filesystem::path& bundle, const SessionMeta& meta,
-                                       const std::vector<InputEvent>& events);
+                                       const std::vector<InputEvent>& events,
+                                       std::stop_token stop = {});
 
 // "framing.json" in the bundle folder.
 std::filesystem::path cacheURL(const std::filesystem::path& bundle);
@@ -33,7 +37,7 @@ std::vector<InputEvent> needyClicks(const std::vector<InputEvent>& events, const
 // A click whose frame cannot be read is skipped; a movie that cannot be read at all gives an empty
 // list. Blocking; any thread.
 std::vector<FramingHint> analyze(const std::filesystem::path& movie, const SessionMeta& meta,
-                                 const std::vector<InputEvent>& clicks);
+                                 const std::vector<InputEvent>& clicks, std::stop_token stop = {});
 
 // The rectangles found in one frame, in the detector's order, in the image's pixels with a
 // top-left origin. Any thread.

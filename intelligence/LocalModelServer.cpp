@@ -57,15 +57,15 @@ std::optional<std::string> mismatch(const json::Json& value, const ordered_json&
 
 }  // namespace
 
-LocalModelServer::LocalModelServer(std::string address, Timeouts timeouts)
-    : m_address(std::move(address)), m_timeouts(timeouts) {
+LocalModelServer::LocalModelServer(std::string address, Timeouts timeouts, std::stop_token stop)
+    : m_address(std::move(address)), m_timeouts(timeouts), m_stop(std::move(stop)) {
     LoopbackHttp::checkUrl(m_address);
 }
 
 LanguageModel::Availability LocalModelServer::availability() {
     try {
         const LoopbackHttp::Response response =
-            LoopbackHttp::get(m_address + "/health", m_timeouts.health);
+            LoopbackHttp::get(m_address + "/health", m_timeouts.health, m_stop);
         if (response.status == 200) return Availability::ready;
         if (response.status == 503) return Availability::loading;
     } catch (const LoopbackHttp::HttpError&) {
@@ -93,7 +93,7 @@ json::Json LocalModelServer::generate(std::string_view instructions, std::string
     LoopbackHttp::Response response;
     try {
         response = LoopbackHttp::postJson(m_address + "/v1/chat/completions", dumped(request),
-                                          m_timeouts.generation);
+                                          m_timeouts.generation, m_stop);
     } catch (const LoopbackHttp::HttpError& error) {
         if (error.kind() == LoopbackHttp::HttpError::Kind::unreachable)
             throw CopyGenerator::CopyError(CopyGenerator::CopyError::Case::unavailable);

@@ -9,6 +9,7 @@
 //     response format; the answer is the first choice's message content, parsed as JSON.
 // Only loopback addresses are ever contacted (platform/net/LoopbackHttp).
 #include <chrono>
+#include <stop_token>
 #include <string>
 #include <string_view>
 
@@ -30,9 +31,11 @@ class LocalModelServer final : public LanguageModel {
     using Timeouts = LocalModelServerTimeouts;
 
     // `address`: "http://" and a loopback host with its port, no trailing slash; any other address
-    // throws LoopbackHttp::HttpError (notLoopback). Contacts nothing yet.
+    // throws LoopbackHttp::HttpError (notLoopback). Contacts nothing yet. Once `stop` stops, every
+    // request ends within about a second, and availability() and generate() throw Cancelled
+    // (core/Cancelled.h).
     explicit LocalModelServer(std::string address = std::string(kLocalModelServerAddress),
-                              Timeouts timeouts = {});
+                              Timeouts timeouts = {}, std::stop_token stop = {});
 
     Availability availability() override;
     json::Json generate(std::string_view instructions, std::string_view prompt,
@@ -45,6 +48,7 @@ class LocalModelServer final : public LanguageModel {
   private:
     std::string m_address;
     Timeouts m_timeouts;
+    std::stop_token m_stop;
 };
 
 }  // namespace mirvo

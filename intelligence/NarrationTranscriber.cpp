@@ -14,6 +14,7 @@
 #include <thread>
 #include <utility>
 
+#include "core/Cancelled.h"
 #include "core/FileIO.h"
 #include "core/Json.h"
 #include "platform/media/AudioReader.h"
@@ -224,8 +225,11 @@ std::optional<TranscriptSegment> phraseOf(const std::vector<platform::Recognized
 // Decodes the pieces, each as one utterance, on a few threads with a recogniser each, while this
 // thread reads them from the file; a few pieces wait in between at most. The phrases come back in
 // the order of the pieces. Throws the first failure of any of them.
+// A stop ends the reading before the next piece and each decoder before its next utterance; it
+// comes back as the failure Cancelled.
 std::vector<TranscriptSegment> decodePieces(const fs::path& audio, const std::vector<Piece>& pieces,
-                                            double offset, const platform::SpeechModel& model) {
+                                            double offset, const platform::SpeechModel& model,
+                                            const std::stop_token& stop) {
     struct Job {
         std::size_t index = 0;
         std::vector<float> samples;
@@ -257,6 +261,7 @@ std::vector<TranscriptSegment> decodePieces(const fs::path& audio, const std::ve
                 waiting.pop_front();
             }
             changed.notify_all();
+            throwIfStopped(stop);
             // Each job writes only its own element.
             phrases[job.index] =
                 phraseOf(recognizer.recognize(job.samples), pieces[job.index].first, offset);
@@ -283,6 +288,7 @@ std::vector<TranscriptSegment> decodePieces(const fs::path& audio, const std::ve
         try {
             PieceFeed feed(audio);
             for (std::size_t i = 0; i < pieces.size(); ++i) {
+                throwIfStopped(stop);
                 const std::span<float> samples = feed.samples(pieces[i]);
                 if (samples.empty()) break;
                 fillSilence(samples);
@@ -325,11 +331,13 @@ std::vector<TranscriptSegment> energySegments(const fs::path& audio, double offs
 }
 
 std::vector<TranscriptSegment> speechTranscribe(const fs::path& audio, double offset,
-                                                const platform::SpeechModel& model) {
+                                                const platform::SpeechModel& model,
+                                                std::stop_token stop) {
+    throwIfStopped(stop);
     const Loudness loudness = loudnessOf(audio);
     const std::vector<Stretch> stretches = stretchesOf(loudness.levels, loudness.dt);
     if (stretches.empty()) return {};
-    return decodePieces(audio, piecesOf(stretches, loudness), offset, model);
+    return decodePieces(audio, piecesOf(stretches, loudness), offset, model, stop);
 }
 
 std::vector<TranscriptSegment> clamped(std::vector<TranscriptSegment> segments, double duration) {
@@ -345,10 +353,12 @@ std::vector<TranscriptSegment> clamped(std::vector<TranscriptSegment> segments, 
 }
 
 std::vector<TranscriptSegment> transcribe(const fs::path& audio, double offset, double duration,
-                                          const platform::SpeechModel& model) {
+                                          const platform::SpeechModel& model,
+                                          std::stop_token stop) {
+    // Cancelled is no std::exception: a stopped transcription never falls back to the detector.
     std::vector<TranscriptSegment> result;
     try {
-        result = speechTranscribe(audio, offset, model);
+        result = speechTranscribe(audio, offset, model, stop);
     } catch (const std::exception&) {
         result.clear();
     }
@@ -363,7 +373,8 @@ std::vector<TranscriptSegment> transcribe(const fs::path& audio, double offset, 
 }
 
 std::vector<TranscriptSegment> loadOrTranscribe(const fs::path& bundleURL, const SessionMeta& meta,
-                                                const platform::SpeechModel& model) {
+                                                const platform::SpeechModel& model,
+                                                std::stop_token stop) {
     const fs::path narration = bundleURL / "narration.wav";
     std::error_code ec;
     if (!fs::exists(narration, ec)) return {};
@@ -373,7 +384,7 @@ std::vector<TranscriptSegment> loadOrTranscribe(const fs::path& bundleURL, const
         // No cache, or one that is not a list of segments: transcribe afresh.
     }
     std::vector<TranscriptSegment> result =
-        transcribe(narration, meta.narrationOffset.value_or(0), meta.duration, model);
+        transcribe(narration, meta.narrationOffset.value_or(0), meta.duration, model, stop);
     try {
         replaceFile(cacheURL(bundleURL), json::encode(result));
     } catch (const std::exception&) {

@@ -44,7 +44,8 @@ inline constexpr std::size_t kMinMoments = 3;
 
 // The cached notes, else a fresh read written to the cache. No notes when there are fewer than 3
 // key moments, the model is not available or it fails; nothing is written then, so a later call
-// tries again. Never fails. Blocking; any thread.
+// tries again. Throws nothing but the model's Cancelled (core/Cancelled.h), with nothing written.
+// Blocking; any thread.
 std::optional<SemanticNotes> loadOrAnalyze(LanguageModel& model,
                                            const std::filesystem::path& bundleURL,
                                            const SessionMeta& meta,

@@ -1,7 +1,8 @@
 #pragma once
 // The on-device analyses the model runs on a selected recording, over its loaded bundle: main
 // wires the real engines, tests fakes. Blocking; called on pool threads, several at once, also
-// after the model that started them is gone.
+// after the model that started them is gone. A call that cancelAll() ends throws Cancelled
+// (core/Cancelled.h), which is no std::exception and never a result.
 #include <optional>
 #include <vector>
 
@@ -21,6 +22,9 @@ class AnalysisEngines {
     // The hero moment and chapters read with `transcript`; none when no read could be made.
     virtual std::optional<SemanticNotes> semantics(
         const SessionBundle& bundle, const std::vector<TranscriptSegment>& transcript) = 0;
+    // Ends the running calls soon and every later one at once, each by throwing Cancelled: for
+    // quitting, which must not wait for an analysis. For good; any thread.
+    virtual void cancelAll() {}
 };
 
 // Finds nothing: no hints, an empty transcript, no notes.

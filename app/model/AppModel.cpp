@@ -97,6 +97,9 @@ AppModel::~AppModel() {
 }
 
 void AppModel::prepareToQuit() {
+    // The application's end waits for the pool's tasks: a transcription or a model server's
+    // answer may take minutes.
+    m_engines->cancelAll();
     runPendingSave();
     m_services.fileWriter.flush();
 }

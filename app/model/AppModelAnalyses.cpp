@@ -8,6 +8,7 @@
 #include "app/model/BundleFiles.h"
 #include "app/model/PlanInputs.h"
 #include "app/model/SavedOverrides.h"
+#include "core/Cancelled.h"
 
 namespace mirvo::app {
 namespace {
@@ -53,9 +54,16 @@ void AppModel::startAnalysis(const fs::path& bundle,
             // Nothing is cached, so the next selection tries again.
             return;
         }
+        Apply apply;
+        try {
+            apply = work(loaded);
+        } catch (const Cancelled&) {
+            // Quitting: a stopped analysis has no result to store.
+            return;
+        }
         // `this` is only reached through the queued call, which never runs once the model is
         // gone.
-        results.post([this, apply = work(loaded)] { apply(*this); });
+        results.post([this, apply = std::move(apply)] { apply(*this); });
     });
 }
 

@@ -1,7 +1,10 @@
 #pragma once
 // The analysis engines of this computer: the frame analyser, the speech recogniser's transcript
 // and the semantic read by the language model server on the loopback address. Each call reads
-// and fills the bundle's own cache file, so a later run does not analyse again.
+// and fills the bundle's own cache file, so a later run does not analyse again; a cancelled call
+// writes none.
+#include <stop_token>
+
 #include "app/model/AnalysisEngines.h"
 
 namespace mirvo::app {
@@ -12,6 +15,10 @@ class OnDeviceAnalyses final : public AnalysisEngines {
     std::vector<TranscriptSegment> transcript(const SessionBundle& bundle) override;
     std::optional<SemanticNotes> semantics(
         const SessionBundle& bundle, const std::vector<TranscriptSegment>& transcript) override;
+    void cancelAll() override;
+
+  private:
+    std::stop_source m_stop;
 };
 
 }  // namespace mirvo::app

@@ -2,9 +2,11 @@
 
 #include <cmath>
 #include <fstream>
+#include <stop_token>
 #include <string>
 #include <vector>
 
+#include "core/Cancelled.h"
 #include "core/FileIO.h"
 #include "core/tests/TempDir.h"
 #include "intelligence/FrameAnalyzer.h"
@@ -127,6 +129,18 @@ TEST(FrameAnalyzer, CacheRules) {
         EXPECT_TRUE(FrameAnalyzer::loadOrAnalyze(dir.path(), meta, needy).empty()) << bad;
         EXPECT_EQ(json::parse(readFile(cache)), json::Json::array()) << bad;
     }
+}
+
+TEST(FrameAnalyzer, AStoppedAnalysisThrowsCancelledAndWritesNothing) {
+    testing::TempDir dir;
+    // A movie that cannot be read would otherwise be cached as an empty list.
+    std::ofstream(dir.path() / "screen.mov") << "not a movie";
+    std::stop_source stop;
+    stop.request_stop();
+    EXPECT_THROW(FrameAnalyzer::loadOrAnalyze(dir.path(), metaOf(640, 360), {click(1, {1, 1})},
+                                              stop.get_token()),
+                 Cancelled);
+    EXPECT_FALSE(std::filesystem::exists(FrameAnalyzer::cacheURL(dir.path())));
 }
 
 TEST(FrameAnalyzer, AnUnwritableCacheStillGivesTheHints) {

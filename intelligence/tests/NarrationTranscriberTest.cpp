@@ -2,15 +2,23 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <limits>
 #include <numbers>
 #include <sstream>
+#include <stop_token>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "core/Cancelled.h"
 #include "core/FileIO.h"
 #include "core/Json.h"
 #include "core/tests/TempDir.h"
@@ -171,6 +179,19 @@ TEST_F(TranscriptCache, TranscribesOnceAndWritesWhatItReturns) {
     const std::vector<TranscriptSegment> edited{{1.5, 2.5, "edited line"}};
     replaceFile(cache(), json::encode(edited));
     EXPECT_EQ(load(), edited);
+}
+
+TEST_F(TranscriptCache, AStoppedTranscriptionThrowsCancelledAndWritesNothing) {
+    std::stop_source stop;
+    stop.request_stop();
+    // The missing model would fall back to the energy detector's segments, and cache them.
+    EXPECT_THROW(NarrationTranscriber::loadOrTranscribe(bundle.path(), meta, kMissingModel,
+                                                        stop.get_token()),
+                 Cancelled);
+    EXPECT_FALSE(fs::exists(cache()));
+    EXPECT_THROW(
+        NarrationTranscriber::transcribe(narration(), 0, 6, kMissingModel, stop.get_token()),
+        Cancelled);
 }
 
 TEST_F(TranscriptCache, WithoutNarrationGivesNothingAndLeavesTheFolderAlone) {
@@ -392,6 +413,49 @@ TEST(NarrationSpeech, ALongStretchIsHeardInPiecesOfAtMostFifteenSeconds) {
     const double wer = wordErrorRate(said, heard);
     std::printf("[ WER      ] en-us+klatt2 in one stretch: %.1f %%\n", 100 * wer);
     EXPECT_LT(wer, 0.55);  // measured 50.5 %
+}
+
+// The processor time this process has used, all its threads together.
+std::chrono::duration<double> processorTime() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
+    return std::chrono::duration<double>(seconds(usage.ru_utime) + seconds(usage.ru_stime));
+}
+
+TEST(NarrationSpeech, AStopEndsALongTranscriptionSoonAndWritesNothing) {
+    if (!fs::exists(platform::systemEnglishModel().acousticModel / "mdef"))
+        GTEST_SKIP() << "the US English speech model is not installed";
+    // Five minutes of 10 s tones between 2 s pauses: half a minute of decoding or more.
+    std::vector<Span> spans{{Span::Silence, 1}};
+    for (int i = 0; i < 25; ++i) {
+        spans.push_back({Span::Tone, 10});
+        spans.push_back({Span::Silence, 2});
+    }
+    TempDir bundle;
+    writeNarration(bundle.path() / "narration.wav", samplesOf(spans));
+    SessionMeta meta;
+    meta.duration = 301;
+    std::stop_source stop;
+    const auto before = processorTime();
+    auto transcription = std::async(std::launch::async, [&] {
+        return NarrationTranscriber::loadOrTranscribe(
+            bundle.path(), meta, platform::systemEnglishModel(), stop.get_token());
+    });
+    // Stopped once the recognisers are well under way: reading the file's levels and loading the
+    // model take far less processor time than this.
+    while (processorTime() - before < std::chrono::seconds(4) &&
+           transcription.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) {
+    }
+    ASSERT_NE(transcription.wait_for(std::chrono::milliseconds(0)), std::future_status::ready)
+        << "transcribed before the stop";
+    const auto stopped = std::chrono::steady_clock::now();
+    stop.request_stop();
+    ASSERT_EQ(transcription.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    std::printf("[ STOPPED  ] ended %.2f s after the stop\n",
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - stopped).count());
+    EXPECT_THROW(transcription.get(), Cancelled);
+    EXPECT_FALSE(fs::exists(NarrationTranscriber::cacheURL(bundle.path())));
 }
 
 TEST(NarrationSpeech, SilenceGivesNoSegments) {

@@ -2,7 +2,11 @@
 
 #include <chrono>
 #include <filesystem>
+#include <future>
+#include <stop_token>
+#include <thread>
 
+#include "core/Cancelled.h"
 #include "core/FileIO.h"
 #include "core/tests/TempDir.h"
 #include "intelligence/LocalModelServer.h"
@@ -287,6 +291,40 @@ TEST(SemanticRead, NoNotesAndNothingWrittenWithoutAnAnswer) {
         EXPECT_FALSE(std::filesystem::exists(SemanticAnalyzer::cacheURL(bundle.path()))) << c.name;
         EXPECT_EQ(server.requests().size(), c.requests) << c.name;
     }
+}
+
+// Waits until `server` has seen `count` requests; false after 10 s.
+bool awaitRequests(const FakeModelServer& server, std::size_t count) {
+    const auto until = std::chrono::steady_clock::now() + 10s;
+    while (server.requests().size() < count) {
+        if (std::chrono::steady_clock::now() > until) return false;
+        std::this_thread::sleep_for(1ms);
+    }
+    return true;
+}
+
+TEST(SemanticRead, AStopEndsAReadTheServerNeverAnswersAndWritesNothing) {
+    const Recording recording;
+    FakeModelServer server;
+    server.health(200);
+    server.answer("/v1/chat/completions", {.silent = true});
+    std::stop_source stop;
+    // Without the stop the read waits out a model's five-minute time-out.
+    LocalModelServer model(server.address(), {}, stop.get_token());
+    const TempDir bundle;
+    auto read = std::async(std::launch::async, [&] {
+        return SemanticAnalyzer::loadOrAnalyze(model, bundle.path(), recording.meta,
+                                               recording.events, recording.transcript);
+    });
+    ASSERT_TRUE(awaitRequests(server, 2));  // the health check and the silent chat
+    stop.request_stop();
+    ASSERT_EQ(read.wait_for(5s), std::future_status::ready);
+    EXPECT_THROW(read.get(), Cancelled);
+    EXPECT_FALSE(std::filesystem::exists(SemanticAnalyzer::cacheURL(bundle.path())));
+
+    // A stopped handle asks nothing more.
+    EXPECT_THROW(model.availability(), Cancelled);
+    EXPECT_EQ(server.requests().size(), 2u);
 }
 
 TEST(SemanticRead, AnyCacheThatDecodesIsUsedAsStored) {

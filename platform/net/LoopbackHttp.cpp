@@ -11,6 +11,8 @@
 
 #include <curl/curl.h>
 
+#include "core/Cancelled.h"
+
 namespace mirvo::LoopbackHttp {
 namespace {
 
@@ -45,6 +47,7 @@ bool isLoopbackAddress(const sockaddr* address) {
 struct Transfer {
     std::string body;
     bool refusedAddress = false;
+    std::stop_token stop;
 };
 
 curl_socket_t openSocket(void* clientp, curlsocktype purpose, curl_sockaddr* address) {
@@ -54,6 +57,12 @@ curl_socket_t openSocket(void* clientp, curlsocktype purpose, curl_sockaddr* add
         return CURL_SOCKET_BAD;
     }
     return socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+}
+
+// curl calls this often while data flows and about once a second while the server is silent, so a
+// stop is seen within about a second.
+int checkStop(void* clientp, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    return static_cast<Transfer*>(clientp)->stop.stop_requested() ? 1 : 0;
 }
 
 size_t appendBody(char* data, size_t size, size_t count, void* userdata) {
@@ -87,8 +96,9 @@ void addHeader(ListOwner& list, const char* header) {
 }
 
 Response perform(const char* method, const std::string& url, const std::string_view* body,
-                 std::chrono::milliseconds timeout) {
+                 std::chrono::milliseconds timeout, std::stop_token stop) {
     checkUrl(url);
+    throwIfStopped(stop);
     initialiseCurl();
     std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
     if (!easy)
@@ -96,6 +106,7 @@ Response perform(const char* method, const std::string& url, const std::string_v
                         std::string(method) + " " + url + ": no curl handle");
     CURL* h = easy.get();
     Transfer transfer;
+    transfer.stop = std::move(stop);
     char message[CURL_ERROR_SIZE] = {};
     ListOwner headers;
     addHeader(headers, "Accept: application/json");
@@ -114,6 +125,11 @@ Response perform(const char* method, const std::string& url, const std::string_v
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, ms);
     curl_easy_setopt(h, CURLOPT_OPENSOCKETFUNCTION, openSocket);
     curl_easy_setopt(h, CURLOPT_OPENSOCKETDATA, &transfer);
+    if (transfer.stop.stop_possible()) {
+        curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, checkStop);
+        curl_easy_setopt(h, CURLOPT_XFERINFODATA, &transfer);
+        curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+    }
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, appendBody);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, message);
@@ -125,6 +141,8 @@ Response perform(const char* method, const std::string& url, const std::string_v
     }
     const CURLcode code = curl_easy_perform(h);
     if (code != CURLE_OK) {
+        // Also a failure that raced the stop: the caller asked for no answer.
+        throwIfStopped(transfer.stop);
         const std::string text = std::string(method) + " " + url + ": " +
                                  (message[0] ? message : curl_easy_strerror(code));
         if (transfer.refusedAddress)
@@ -184,13 +202,13 @@ void checkUrl(std::string_view url) {
     }
 }
 
-Response get(const std::string& url, std::chrono::milliseconds timeout) {
-    return perform("GET", url, nullptr, timeout);
+Response get(const std::string& url, std::chrono::milliseconds timeout, std::stop_token stop) {
+    return perform("GET", url, nullptr, timeout, std::move(stop));
 }
 
-Response postJson(const std::string& url, std::string_view body,
-                  std::chrono::milliseconds timeout) {
-    return perform("POST", url, &body, timeout);
+Response postJson(const std::string& url, std::string_view body, std::chrono::milliseconds timeout,
+                  std::stop_token stop) {
+    return perform("POST", url, &body, timeout, std::move(stop));
 }
 
 }  // namespace mirvo::LoopbackHttp

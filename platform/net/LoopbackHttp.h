@@ -3,8 +3,11 @@
 // (127.0.0.0/8, [::1] or localhost). The URL is checked before anything is sent, and the address
 // actually connected is checked again, so a name that resolves elsewhere is refused too. No
 // redirect is followed and no proxy is used. Blocking; any thread; one transfer per call.
+// A request whose stop token is asked to stop ends within about a second by throwing
+// mirvo::Cancelled (core/Cancelled.h), also while the server stays silent.
 #include <chrono>
 #include <stdexcept>
+#include <stop_token>
 #include <string>
 #include <string_view>
 
@@ -35,10 +38,12 @@ class HttpError : public std::runtime_error {
 // an optional path.
 void checkUrl(std::string_view url);
 
-// The answer to a GET, whatever its status. Throws HttpError.
-Response get(const std::string& url, std::chrono::milliseconds timeout);
+// The answer to a GET, whatever its status. Throws HttpError, or Cancelled once `stop` stops.
+Response get(const std::string& url, std::chrono::milliseconds timeout, std::stop_token stop = {});
 
-// The answer to a POST of a JSON body, whatever its status. Throws HttpError.
-Response postJson(const std::string& url, std::string_view body, std::chrono::milliseconds timeout);
+// The answer to a POST of a JSON body, whatever its status. Throws HttpError, or Cancelled once
+// `stop` stops.
+Response postJson(const std::string& url, std::string_view body, std::chrono::milliseconds timeout,
+                  std::stop_token stop = {});
 
 }  // namespace mirvo::LoopbackHttp

@@ -2,12 +2,16 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <future>
+#include <stop_token>
 #include <string>
 
+#include "core/Cancelled.h"
 #include "platform/net/LoopbackHttp.h"
 
 namespace mirvo {
@@ -37,6 +41,11 @@ class SilentListener {
     SilentListener& operator=(const SilentListener&) = delete;
 
     int port() const { return m_port; }
+    // Blocks until a connection waits to be accepted, leaving it waiting; false after `timeout`.
+    bool awaitConnection(std::chrono::milliseconds timeout) const {
+        pollfd waiting{m_fd, POLLIN, 0};
+        return poll(&waiting, 1, static_cast<int>(timeout.count())) == 1;
+    }
     bool connectionArrived() const {
         const int connection = accept4(m_fd, nullptr, nullptr, SOCK_CLOEXEC);
         if (connection < 0) return false;
@@ -114,6 +123,35 @@ TEST(LoopbackHttp, ReportsTimeOutAndNoServerAsErrors) {
     }
     EXPECT_EQ(failureOf("http://127.0.0.1:" + std::to_string(closedPort) + "/", 2s),
               HttpError::Kind::unreachable);
+}
+
+TEST(LoopbackHttp, AStopEndsARequestToASilentServer) {
+    const SilentListener listener;
+    const std::string url = "http://127.0.0.1:" + std::to_string(listener.port()) + "/";
+    std::stop_source stopped;
+    stopped.request_stop();
+    EXPECT_THROW(LoopbackHttp::get(url, 2s, stopped.get_token()), Cancelled);
+    EXPECT_FALSE(listener.connectionArrived()) << "a stopped request connected";
+
+    for (const bool post : {false, true}) {
+        std::stop_source stop;
+        auto request = std::async(std::launch::async, [&] {
+            const auto start = std::chrono::steady_clock::now();
+            // Without the stop this waits out its 5 min time-out.
+            if (post)
+                LoopbackHttp::postJson(url, R"({"a":1})", 5min, stop.get_token());
+            else
+                LoopbackHttp::get(url, 5min, stop.get_token());
+            return std::chrono::steady_clock::now() - start;
+        });
+        ASSERT_TRUE(listener.awaitConnection(10s));
+        const auto asked = std::chrono::steady_clock::now();
+        stop.request_stop();
+        ASSERT_EQ(request.wait_for(10s), std::future_status::ready) << "post " << post;
+        EXPECT_THROW(request.get(), Cancelled) << "post " << post;
+        EXPECT_LT(std::chrono::steady_clock::now() - asked, 5s);
+        EXPECT_TRUE(listener.connectionArrived());
+    }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <QDeadlineTimer>
 #include <QThreadPool>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -24,6 +25,7 @@
 #include "app/model/SessionLibrary.h"
 #include "app/model/tests/FakeClock.h"
 #include "app/model/tests/TestBundles.h"
+#include "core/Cancelled.h"
 #include "core/FileIO.h"
 #include "core/SessionBundle.h"
 #include "core/tests/TempDir.h"
@@ -90,6 +92,7 @@ struct FakeEngines final : AnalysisEngines {
         const std::string name = bundle.url.filename().string();
         script->log("framing " + name);
         if (name == script->gatedBundle) script->framingGate.pass();
+        if (cancelled) throw Cancelled{};
         const std::lock_guard lock(script->mutex);
         if (script->framingFails.contains(name)) throw std::runtime_error("movie unreadable");
         return script->hints[name];
@@ -98,6 +101,7 @@ struct FakeEngines final : AnalysisEngines {
         const std::string name = bundle.url.filename().string();
         if (name == script->gatedBundle) script->transcriptGate.pass();
         script->log("transcript " + name);
+        if (cancelled) throw Cancelled{};
         const std::lock_guard lock(script->mutex);
         return script->transcripts[name];
     }
@@ -109,7 +113,14 @@ struct FakeEngines final : AnalysisEngines {
         script->semanticsGot[name] = transcript;
         return script->notes[name];
     }
+    // A call waiting at its gate, or coming later, throws Cancelled.
+    void cancelAll() override {
+        cancelled = true;
+        script->framingGate.open();
+        script->transcriptGate.open();
+    }
     std::shared_ptr<Script> script;
+    std::atomic<bool> cancelled = false;
 };
 
 struct FakePreview final : PreviewFeed {
@@ -423,6 +434,27 @@ TEST_F(AppModelAnalysesTest, AResultArrivingAfterTheModelIsGoneIsDropped) {
     script->transcriptGate.open();
     settle();
     EXPECT_EQ(script->count("transcript a.mirvo"), 1);
+    EXPECT_EQ(script->count("semantics a.mirvo"), 0);
+}
+
+TEST_F(AppModelAnalysesTest, QuittingEndsTheRunningAnalysesAndStoresNothingOfThem) {
+    const fs::path a = makeRecording("a.mirvo", true);
+    script->hints["a.mirvo"] = kHints;
+    script->transcripts["a.mirvo"] = kTranscriptA;
+    script->gatedBundle = "a.mirvo";
+    script->framingGate.close();
+    script->transcriptGate.close();
+    AppModel& m = start();
+    m.selectSession(a);
+    ASSERT_TRUE(waitUntil([&] { return script->count("framing a.mirvo") == 1; }));
+
+    m.prepareToQuit();
+    // Without the cancel the gates hold both tasks for 20 s.
+    ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(5000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(m.cachedFramingHints(a), std::nullopt);
+    EXPECT_EQ(m.cachedTranscript(a), std::nullopt);
+    EXPECT_EQ(m.transcriptVersion(), 0);
     EXPECT_EQ(script->count("semantics a.mirvo"), 0);
 }
 
