@@ -2,6 +2,7 @@
 // off the screen when the call returns, panels never take the focus, the area picker follows a
 // pointer driven by xdotool. Each test makes its own desktop and application.
 #include <gtest/gtest.h>
+#include <xcb/xcb.h>
 #include <QApplication>
 #include <QFile>
 #include <QMainWindow>
@@ -180,6 +181,58 @@ TEST_F(X11Panels, AreaPickerFollowsTheRealPointerAndKeyboard) {
     EXPECT_EQ(area, std::nullopt);
     EXPECT_FALSE(viewable(overlay));
     desktop.run("xdotool mouseup 1");
+}
+
+// Owns the compositing manager's selection of screen 0 while it lives, as a running compositor
+// does, without compositing anything.
+class StandInCompositor {
+  public:
+    explicit StandInCompositor(const std::string& display)
+        : m_c(xcb_connect(display.c_str(), nullptr)) {
+        if (xcb_connection_has_error(m_c)) return;
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(m_c)).data;
+        const xcb_window_t window = xcb_generate_id(m_c);
+        xcb_create_window(m_c, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 1, 1, 0,
+                          XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+        const char name[] = "_NET_WM_CM_S0";
+        xcb_intern_atom_reply_t* atom =
+            xcb_intern_atom_reply(m_c, xcb_intern_atom(m_c, 0, sizeof name - 1, name), nullptr);
+        if (!atom) return;
+        xcb_set_selection_owner(m_c, window, atom->atom, XCB_CURRENT_TIME);
+        std::free(atom);
+        platform::syncServer(m_c);
+    }
+    ~StandInCompositor() { xcb_disconnect(m_c); }
+    StandInCompositor(const StandInCompositor&) = delete;
+    StandInCompositor& operator=(const StandInCompositor&) = delete;
+
+  private:
+    xcb_connection_t* m_c;
+};
+
+TEST_F(X11Panels, UnderACompositorPanelsAndThePickerLetTheDesktopShowThrough) {
+    EXPECT_FALSE(platform::compositorRunning(connection));
+    auto compositor = std::make_unique<StandInCompositor>(desktop.display());
+    ASSERT_TRUE(platform::compositorRunning(connection));
+
+    StopPanel panel(QDateTime::currentDateTimeUtc(), {});
+    EXPECT_TRUE(panel.translucent());
+    EXPECT_TRUE(panel.testAttribute(Qt::WA_TranslucentBackground));
+    panel.show();
+    ASSERT_TRUE(waitUntil([&] { return viewable(panel.windowID()); }));
+    EXPECT_TRUE(panel.mask().isEmpty()) << "the round ends come from transparency, not a cut";
+    panel.hideAndWait();
+    EXPECT_FALSE(viewable(panel.windowID()));
+
+    int calls = 0;
+    AreaPicker::pick([&](std::optional<QRectF>) { ++calls; });
+    EXPECT_TRUE(AreaPicker::current()->testAttribute(Qt::WA_TranslucentBackground));
+    ASSERT_TRUE(waitUntil([&] { return viewable(std::uint32_t(AreaPicker::current()->winId())); }));
+    ASSERT_EQ(desktop.run("xdotool key Escape"), 0);
+    EXPECT_TRUE(waitUntil([&] { return calls == 1; }));
+
+    compositor.reset();
+    EXPECT_TRUE(waitUntil([&] { return !platform::compositorRunning(connection); }));
 }
 
 }  // namespace
