@@ -38,11 +38,11 @@ void WidgetRecordingPanels::hideApplication() {
     QWidget* active = QApplication::activeWindow();
     for (QWidget* window : QApplication::topLevelWidgets()) {
         if (!window->isVisible() || partOfTake(window)) continue;
-        if (!m_main && (window == active || qobject_cast<QMainWindow*>(window))) m_main = window;
+        if (!m_active && window == active) m_active = window;
         if (!transient(window) &&
             std::find(m_hidden.begin(), m_hidden.end(), window) == m_hidden.end())
             m_hidden.emplace_back(window);
-        if (void* connection = x11Connection(); connection && window->internalWinId())
+        if (x11Connection() && window->internalWinId())
             ids.push_back(std::uint32_t(window->internalWinId()));
         window->hide();
     }
@@ -52,14 +52,20 @@ void WidgetRecordingPanels::hideApplication() {
 void WidgetRecordingPanels::showApplication() {
     for (const QPointer<QWidget>& window : m_hidden)
         if (window) window->show();
-    QWidget* main = m_main ? m_main.data() : nullptr;
+    // The main window comes to the front; without one, what the user last worked in.
+    QWidget* main = m_active.data();
+    for (const QPointer<QWidget>& window : m_hidden)
+        if (qobject_cast<QMainWindow*>(window.data())) {
+            main = window;
+            break;
+        }
     if (!main && !m_hidden.empty()) main = m_hidden.front();
     if (main) {
         main->raise();
         main->activateWindow();
     }
     m_hidden.clear();
-    m_main = nullptr;
+    m_active = nullptr;
 }
 
 void WidgetRecordingPanels::showCountdownPanel(const QRect& frame, int remaining, int total,

@@ -40,7 +40,7 @@ class WidgetRecordingPanels final : public RecordingPanels {
     std::unique_ptr<CountdownPanel> m_countdown;
     std::unique_ptr<StopPanel> m_stop;
     std::vector<QPointer<QWidget>> m_hidden;  // what hideApplication took away, to show again
-    QPointer<QWidget> m_main;                 // the one to raise when they come back
+    QPointer<QWidget> m_active;               // the active one when they went
 };
 
 }  // namespace mirvo::app

@@ -256,8 +256,9 @@ TEST(WidgetRecordingPanels, HidesTheApplicationButNotTheTakesPanelsAndBringsItBa
     QMainWindow main;
     QWidget other;
     QWidget neverShown;
-    main.show();
     other.show();
+    main.show();
+    other.activateWindow();
     WidgetRecordingPanels panels;
     int cancels = 0;
     panels.showCountdownPanel(QRect(100, 100, 220, 250), 3, 3, [&] { ++cancels; });
@@ -277,6 +278,7 @@ TEST(WidgetRecordingPanels, HidesTheApplicationButNotTheTakesPanelsAndBringsItBa
     EXPECT_TRUE(main.isVisible());
     EXPECT_TRUE(other.isVisible());
     EXPECT_FALSE(neverShown.isVisible());
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&main)) << "the main window comes to the front";
 
     // No X server here: the stop panel has no X window id.
     int stops = 0;
