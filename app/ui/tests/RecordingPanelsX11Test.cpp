@@ -17,6 +17,7 @@
 #include "app/ui/CapturePanel.h"
 #include "app/ui/CountdownPanel.h"
 #include "app/ui/StopPanel.h"
+#include "app/ui/TrayIcon.h"
 #include "app/ui/WidgetRecordingPanels.h"
 #include "platform/tests/TestDesktop.h"
 #include "platform/x11/X11WindowSync.h"
@@ -181,6 +182,19 @@ TEST_F(X11Panels, AreaPickerFollowsTheRealPointerAndKeyboard) {
     EXPECT_EQ(area, std::nullopt);
     EXPECT_FALSE(viewable(overlay));
     desktop.run("xdotool mouseup 1");
+}
+
+TEST_F(X11Panels, TheTrayIconShowsOnceADesktopOffersATray) {
+    TrayIcon tray({});
+    WidgetRecordingPanels panels(&tray);
+    EXPECT_FALSE(TrayIcon::available());
+    EXPECT_FALSE(tray.show());
+    EXPECT_FALSE(panels.trayAvailable()) << "no tray: the panel must stay the way to stop";
+    if (desktop.run("command -v tint2 >/dev/null") != 0) GTEST_SKIP() << "tint2 is not installed";
+    desktop.spawn({"tint2"});
+    ASSERT_TRUE(waitUntil(&TrayIcon::available));
+    EXPECT_TRUE(tray.show());
+    EXPECT_TRUE(panels.trayAvailable());
 }
 
 // Owns the compositing manager's selection of screen 0 while it lives, as a running compositor
