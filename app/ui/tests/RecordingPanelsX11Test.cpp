@@ -171,12 +171,23 @@ TEST_F(X11Panels, AreaPickerFollowsTheRealPointerAndKeyboard) {
     ASSERT_TRUE(waitUntil([&] { return calls == 1; }));
     EXPECT_EQ(area, QRectF(300, 200, 400, 300));
 
+    // A white window shows dimmed around the selection and as it is inside it.
+    QWidget white;
+    white.setAutoFillBackground(true);
+    white.setPalette(QPalette(Qt::white));
+    white.setGeometry(50, 50, 800, 450);
+    white.show();
+    ASSERT_TRUE(waitUntil([&] { return viewable(std::uint32_t(white.winId())); }));
+    for (int i = 0; i < 10; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     AreaPicker::pick(done);
     const auto overlay = std::uint32_t(AreaPicker::current()->winId());
     ASSERT_TRUE(waitUntil([&] { return viewable(overlay); }));
     ASSERT_EQ(desktop.run("xdotool mousemove 100 100 mousedown 1 mousemove 400 400"), 0);
     for (int i = 0; i < 10; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    keep(screenAt(QRect(0, 0, 960, 540)), "area");
+    const QImage shot = screenAt(QRect(0, 0, 960, 540));
+    keep(shot, "area");
+    EXPECT_EQ(shot.pixelColor(250, 250), QColor(Qt::white));
+    EXPECT_NEAR(shot.pixelColor(600, 300).red(), 191, 2) << "a quarter darker";
     ASSERT_EQ(desktop.run("xdotool key Escape"), 0);
     ASSERT_TRUE(waitUntil([&] { return calls == 2; }));
     EXPECT_EQ(area, std::nullopt);
