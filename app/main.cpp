@@ -20,6 +20,7 @@
 #include "app/model/NetworkUpdateCheck.h"
 #include "app/model/OnDeviceAnalyses.h"
 #include "app/model/SingleInstance.h"
+#include "app/model/SystemDesktopShare.h"
 #include "app/model/UserDefaults.h"
 #include "app/ui/LibraryWindow.h"
 #include "app/ui/WidgetAlerts.h"
@@ -96,6 +97,8 @@ int main(int argc, char** argv) {
     FileWriter fileWriter;
     auto alerts = std::make_unique<WidgetAlerts>();
     WidgetAlerts& windowAlerts = *alerts;
+    auto share = std::make_unique<SystemDesktopShare>();
+    SystemDesktopShare& desktopShare = *share;
     // The hot keys' commands come with the recording and the capture panel; until then a press
     // does nothing, but the keys are held, so a clash with another application shows at start.
     AppServices services{
@@ -105,8 +108,11 @@ int main(int argc, char** argv) {
         .hotkeys = std::make_unique<GlobalHotkeyService>(std::make_unique<NoHotkeyActions>()),
         .updates = std::make_unique<NetworkUpdateCheck>(clock),
         .alerts = std::move(alerts),
-        .analysisEngines = std::make_unique<OnDeviceAnalyses>()};
+        .analysisEngines = std::make_unique<OnDeviceAnalyses>(),
+        .share = std::move(share)};
     AppModel model(std::move(services));
+    desktopShare.setReportFailure(
+        [&model](const QString& description) { model.reportShareFailure(description); });
     LibraryWindow window(model);
     windowAlerts.setWindow(&window);
     const auto openBundles = [&model](const QStringList& paths) {

@@ -63,6 +63,7 @@ AppModel::AppModel(AppServices services, std::filesystem::path sessionsFolder, Q
     if (!m_services.hotkeys) m_services.hotkeys = std::make_unique<NoHotkeys>();
     if (!m_services.updates) m_services.updates = std::make_unique<NoUpdateCheck>();
     if (!m_services.alerts) m_services.alerts = std::make_unique<NoAlerts>();
+    if (!m_services.share) m_services.share = std::make_unique<NoDesktopShare>();
     if (!m_services.permissionProbe) m_services.permissionProbe = platform::makePermissionProbe();
     if (!m_services.music) m_services.music = makeMusicAnalysis();
     if (!m_services.analysisEngines)

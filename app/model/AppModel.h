@@ -384,6 +384,35 @@ class AppModel final : public QObject {
 
     // The way back of every pool task (analyses and music), closed first thing in the destructor.
     QueuedResults m_results{this};
+
+    // ---- Sharing the export on this computer (AppModelShare.cpp) ----
+  public:
+    // The export sheet is shown.
+    bool showExport() const { return m_showExport; }
+    void setShowExport(bool show);
+    // The share button: nothing without a listed selection; without its default export file the
+    // toast "Export the video first" and the export sheet; else shareMenuRequested with that file.
+    void shareLastExport();
+    // The share menu's actions on the selected recording's default export file; each does nothing
+    // while there is none.
+    void shareCopy();  // the file on the clipboard; toast "Video copied to clipboard"
+    void shareShowInFolder();
+    void shareOpenWithDefaultApplication();
+    void shareEmail();  // also nothing without a mail client
+    // Whether a mail client can take the export as an attachment.
+    bool canEmail() const;
+    // What the desktop did not take, said in the toast "Sharing failed: " + description.
+    void reportShareFailure(const QString& description);
+
+  signals:
+    void showExportChanged();
+    // The window answers with the share menu for `file`.
+    void shareMenuRequested(const QString& file);
+
+  private:
+    // The selected recording's default export file; none without a listed selection or export.
+    std::optional<std::filesystem::path> selectedExport() const;
+    bool m_showExport = false;
 };
 
 }  // namespace mirvo::app

@@ -16,6 +16,7 @@
 #include "app/model/AppSettings.h"
 #include "app/model/BuildInfo.h"
 #include "app/model/Clock.h"
+#include "app/model/DesktopShare.h"
 #include "app/model/FileWriter.h"
 #include "app/model/MusicAnalysis.h"
 #include "app/model/PreviewInputs.h"
@@ -116,6 +117,7 @@ struct AppServices {
     std::unique_ptr<platform::PermissionProbe> permissionProbe = nullptr;
     std::unique_ptr<AnalysisEngines> analysisEngines = nullptr;
     std::shared_ptr<MusicAnalysis> music = nullptr;
+    std::unique_ptr<DesktopShare> share = nullptr;
 };
 
 }  // namespace mirvo::app

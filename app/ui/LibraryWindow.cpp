@@ -18,6 +18,7 @@
 #include "app/model/SessionLibrary.h"
 #include "app/ui/AboutWindow.h"
 #include "app/ui/RenameDialog.h"
+#include "app/ui/ShareMenu.h"
 
 namespace mirvo::app {
 
@@ -150,6 +151,9 @@ LibraryWindow::LibraryWindow(AppModel& model, QWidget* parent)
     connect(&m_model, &AppModel::toastChanged, this, &LibraryWindow::showToast);
     connect(&m_model, &AppModel::renamingChanged, this, &LibraryWindow::showRenaming);
     connect(&m_model.undoManager(), &UndoManager::changed, this, &LibraryWindow::showUndo);
+    connect(&m_model, &AppModel::shareMenuRequested, this, [this] {
+        if (isVisible()) ShareMenu::popUp(m_model, *centralWidget());
+    });
 
     showList();
     showUndo();
@@ -167,6 +171,9 @@ void LibraryWindow::buildMenus() {
     m_trashAction = file->addAction(QStringLiteral("Move to Trash…"), this,
                                     [this] { moveToTrash(m_model.selectedItem()); });
     m_trashAction->setObjectName(QStringLiteral("moveToTrash"));
+    file->addSeparator();
+    m_shareAction = file->addAction(QStringLiteral("Share…"), &m_model, &AppModel::shareLastExport);
+    m_shareAction->setObjectName(QStringLiteral("share"));
     file->addSeparator();
     QAction* quit = file->addAction(QStringLiteral("Quit"), qApp, &QApplication::quit);
     quit->setShortcut(QKeySequence(QStringLiteral("Ctrl+Q")));
@@ -228,6 +235,7 @@ void LibraryWindow::showSelection() {
     const bool selected = m_model.selectedItem().has_value();
     m_renameAction->setEnabled(selected);
     m_trashAction->setEnabled(selected);
+    m_shareAction->setEnabled(selected);
 }
 
 void LibraryWindow::showUndo() {

@@ -1,9 +1,9 @@
 #pragma once
 // The application's window until the main window is built: the user's recordings, newest first,
-// with a search field; File, Edit and Help menus (rename, move to the Trash, undo and redo by name,
-// the update check and the About window); the rename sheet while the model renames; the model's
-// error note, toast and permission hint. It holds no state of its own beyond what shows the
-// model's. GUI thread only.
+// with a search field; File, Edit and Help menus (rename, move to the Trash, share the export,
+// undo and redo by name, the update check and the About window); the rename sheet while the model
+// renames; the share menu when the model asks for it; the model's error note, toast and permission
+// hint. It holds no state of its own beyond what shows the model's. GUI thread only.
 #include <QMainWindow>
 #include <optional>
 
@@ -59,6 +59,7 @@ class LibraryWindow final : public QMainWindow {
     RenameDialog* m_renameDialog = nullptr;
     QAction* m_renameAction = nullptr;
     QAction* m_trashAction = nullptr;
+    QAction* m_shareAction = nullptr;
     QAction* m_undoAction = nullptr;
     QAction* m_redoAction = nullptr;
     bool m_showing = false;  // the list is being rebuilt: its row changes are not the user's

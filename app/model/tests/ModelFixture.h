@@ -73,15 +73,18 @@ class ModelFixture : public ::testing::Test {
             ::unsetenv("XDG_DATA_HOME");
     }
 
-    // A model with nothing selected; `music` null reads music with the platform's decoder.
-    AppModel& start(std::shared_ptr<MusicAnalysis> music = nullptr) {
+    // A model with nothing selected unless the sessions folder holds recordings; `music` null
+    // reads music with the platform's decoder, `share` null shares nothing.
+    AppModel& start(std::shared_ptr<MusicAnalysis> music = nullptr,
+                    std::unique_ptr<DesktopShare> share = nullptr) {
         model = std::make_unique<AppModel>(
             AppServices{clock, writer,
                         std::make_unique<UserDefaults>(
                             QString::fromStdString((dir.path() / "Mirvo.conf").string())),
                         std::make_unique<CountingFeed>(calls), nullptr, nullptr, nullptr,
                         std::make_unique<platform::FakePermissionProbe>(),
-                        std::make_unique<CountingEngines>(calls), std::move(music)},
+                        std::make_unique<CountingEngines>(calls), std::move(music),
+                        std::move(share)},
             dir.path() / "sessions");
         return *model;
     }

@@ -9,6 +9,7 @@
 #include <QTest>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -19,6 +20,7 @@
 #include "app/model/tests/FakeClock.h"
 #include "app/ui/AboutWindow.h"
 #include "app/ui/RenameDialog.h"
+#include "app/ui/ShareMenu.h"
 #include "core/FileIO.h"
 #include "core/Json.h"
 #include "core/SessionBundle.h"
@@ -49,6 +51,20 @@ struct RecordingAlerts final : AlertService {
     int answer = -1;
 };
 
+// Remembers what each share action handed the desktop.
+struct RecordingShare final : DesktopShare {
+    RecordingShare(std::vector<std::string>& handed, bool mail) : handed(handed), mail(mail) {}
+    void showInFolder(const fs::path& file) override { handed.push_back("show " + file.string()); }
+    void copyFile(const fs::path& file) override { handed.push_back("copy " + file.string()); }
+    void openWithDefaultApplication(const fs::path& file) override {
+        handed.push_back("open " + file.string());
+    }
+    bool canEmail() const override { return mail; }
+    void email(const fs::path& file) override { handed.push_back("email " + file.string()); }
+    std::vector<std::string>& handed;
+    bool mail;
+};
+
 // A model on a temporary data folder, defaults file and sessions folder, with a fake clock, and
 // its window.
 class LibraryWindowTest : public ::testing::Test {
@@ -77,7 +93,8 @@ class LibraryWindowTest : public ::testing::Test {
         return bundle;
     }
 
-    void open() {
+    // `share` null: a desktop that takes nothing.
+    void open(std::unique_ptr<DesktopShare> share = nullptr) {
         auto alertService = std::make_unique<RecordingAlerts>();
         alerts = alertService.get();
         AppServices services{clock,
@@ -89,6 +106,7 @@ class LibraryWindowTest : public ::testing::Test {
                              nullptr,
                              std::move(alertService),
                              std::make_unique<GrantingProbe>()};
+        services.share = std::move(share);
         model = std::make_unique<AppModel>(std::move(services), sessions);
         window = std::make_unique<LibraryWindow>(*model);
         window->show();
@@ -243,6 +261,42 @@ TEST_F(LibraryWindowTest, HelpMenuChecksForUpdatesAndShowsAbout) {
     ASSERT_EQ(abouts.size(), 1);
     EXPECT_TRUE(abouts.front()->isVisible());
     EXPECT_TRUE(abouts.front()->isWindow());
+}
+
+// Share… in the File menu opens the share menu for the selected recording's export, centred under
+// the top of the window's content; Email… is there only with a mail client, and each entry hands
+// the export to the desktop.
+TEST_F(LibraryWindowTest, ShareOpensTheMenuOfTheDesktopsActionsUnderTheContentsTop) {
+    addBundle("A.mirvo", "Demo");
+    const fs::path exported = sessions / "A.mp4";
+    std::ofstream(exported) << "mp4";
+    const QStringList withoutMail = {QStringLiteral("Copy"), QStringLiteral("Show in Folder"),
+                                     QStringLiteral("Open With Default Application")};
+    for (const bool mail : {true, false}) {
+        SCOPED_TRACE(mail ? "with a mail client" : "without a mail client");
+        window.reset();
+        model.reset();
+        std::vector<std::string> handed;
+        open(std::make_unique<RecordingShare>(handed, mail));
+        ASSERT_TRUE(action("share")->isEnabled());
+        action("share")->trigger();
+        auto* menu = window->findChild<ShareMenu*>();
+        ASSERT_NE(menu, nullptr);
+        EXPECT_TRUE(menu->isVisible());
+        QStringList texts;
+        for (const QAction* entry : menu->actions()) texts << entry->text();
+        EXPECT_EQ(texts, mail ? withoutMail + QStringList{QStringLiteral("Email…")} : withoutMail);
+
+        const QWidget* content = window->centralWidget();
+        const QRect area(content->mapToGlobal(QPoint(0, 0)), content->size());
+        EXPECT_LE(std::abs(menu->geometry().center().x() - area.center().x()), 1);
+        EXPECT_EQ(menu->y(), area.top() + ShareMenu::kAnchorDrop);
+
+        menu->actions().front()->trigger();
+        EXPECT_EQ(handed, std::vector<std::string>{"copy " + exported.string()});
+        EXPECT_EQ(model->toast(), QStringLiteral("Video copied to clipboard"));
+        menu->close();
+    }
 }
 
 }  // namespace

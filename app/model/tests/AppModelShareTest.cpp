@@ -1,0 +1,145 @@
+// The share button and its menu's actions on the model, with a desktop that records what it was
+// handed.
+#include <gtest/gtest.h>
+#include <QFile>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/model/AppModel.h"
+#include "app/model/tests/ModelFixture.h"
+
+namespace mirvo::app {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ModelFixture;
+
+struct Handed {
+    std::string what;
+    fs::path file;
+    bool operator==(const Handed&) const = default;
+};
+
+struct RecordingShare final : DesktopShare {
+    RecordingShare(std::vector<Handed>& handed, bool mail) : handed(handed), mail(mail) {}
+    void showInFolder(const fs::path& file) override { handed.push_back({"show", file}); }
+    void copyFile(const fs::path& file) override { handed.push_back({"copy", file}); }
+    void openWithDefaultApplication(const fs::path& file) override {
+        handed.push_back({"open", file});
+    }
+    bool canEmail() const override { return mail; }
+    void email(const fs::path& file) override { handed.push_back({"email", file}); }
+    std::vector<Handed>& handed;
+    bool mail;
+};
+
+// One recording in the sessions folder, selected at start; `exported` puts its default export
+// file beside it.
+class AppModelShareTest : public ModelFixture {
+  protected:
+    AppModel& startWith(bool exported, bool mail = true) {
+        recording = testing::makeBundle(dir.path() / "sessions", "2025-03-07T14-05-09Z.mirvo",
+                                        testing::meta("Demo"));
+        if (exported) std::ofstream(exportFile) << "mp4";
+        AppModel& m = start(nullptr, std::make_unique<RecordingShare>(handed, mail));
+        QObject::connect(&m, &AppModel::shareMenuRequested,
+                         [this](const QString& file) { menus.push_back(file); });
+        QObject::connect(&m, &AppModel::showExportChanged, [this] { ++sheetChanges; });
+        return m;
+    }
+
+    // Runs every action of the share menu.
+    void runMenuActions(AppModel& m) {
+        m.shareCopy();
+        m.shareShowInFolder();
+        m.shareOpenWithDefaultApplication();
+        m.shareEmail();
+    }
+
+    fs::path recording;
+    const fs::path exportFile = dir.path() / "sessions" / "2025-03-07T14-05-09Z.mp4";
+    std::vector<Handed> handed;
+    std::vector<QString> menus;
+    int sheetChanges = 0;
+};
+
+TEST_F(AppModelShareTest, WithoutAnExportTheButtonAsksForOneAndOpensTheExportSheet) {
+    AppModel& m = startWith(false);
+    ASSERT_EQ(m.selectedSession(), recording);
+
+    m.shareLastExport();
+    EXPECT_EQ(m.toast(), QStringLiteral("Export the video first"));
+    EXPECT_TRUE(m.showExport());
+    EXPECT_EQ(sheetChanges, 1);
+    EXPECT_TRUE(menus.empty());
+
+    m.setToast(std::nullopt);
+    runMenuActions(m);
+    EXPECT_TRUE(handed.empty());
+    EXPECT_EQ(m.toast(), std::nullopt);
+}
+
+TEST_F(AppModelShareTest, WithoutAListedSelectionNothingHappens) {
+    AppModel& m = startWith(true);
+    // A recording outside the library, with an export beside it, or none at all.
+    const fs::path outside = bundle("2025-01-01T00-00-00Z.mirvo");
+    std::ofstream(dir.path() / "2025-01-01T00-00-00Z.mp4") << "mp4";
+    for (const std::optional<fs::path>& selection :
+         {std::optional(outside), std::optional<fs::path>()}) {
+        m.selectSession(selection);
+        m.shareLastExport();
+        runMenuActions(m);
+    }
+    EXPECT_TRUE(menus.empty());
+    EXPECT_TRUE(handed.empty());
+    EXPECT_EQ(m.toast(), std::nullopt);
+    EXPECT_FALSE(m.showExport());
+    EXPECT_EQ(sheetChanges, 0);
+}
+
+TEST_F(AppModelShareTest, WithAnExportTheButtonAsksForTheMenuAndEachActionHandsOnTheExport) {
+    AppModel& m = startWith(true);
+    m.shareLastExport();
+    EXPECT_EQ(menus, std::vector<QString>{QFile::decodeName(exportFile.c_str())});
+    EXPECT_EQ(m.toast(), std::nullopt);
+    EXPECT_FALSE(m.showExport());
+
+    const struct {
+        const char* what;
+        void (AppModel::*action)();
+        std::optional<QString> toast;
+    } cases[] = {
+        {"copy", &AppModel::shareCopy, QStringLiteral("Video copied to clipboard")},
+        {"show", &AppModel::shareShowInFolder, std::nullopt},
+        {"open", &AppModel::shareOpenWithDefaultApplication, std::nullopt},
+        {"email", &AppModel::shareEmail, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        handed.clear();
+        m.setToast(std::nullopt);
+        (m.*c.action)();
+        EXPECT_EQ(handed, (std::vector<Handed>{{c.what, exportFile}}));
+        EXPECT_EQ(m.toast(), c.toast);
+    }
+}
+
+TEST_F(AppModelShareTest, WithoutAMailClientThereIsNoEmail) {
+    AppModel& m = startWith(true, false);
+    EXPECT_FALSE(m.canEmail());
+    m.shareEmail();
+    EXPECT_TRUE(handed.empty());
+}
+
+TEST_F(AppModelShareTest, WhatTheDesktopDidNotTakeIsSaidInTheToast) {
+    AppModel& m = startWith(true);
+    m.reportShareFailure(QStringLiteral("xdg-email could not be started"));
+    EXPECT_EQ(m.toast(), QStringLiteral("Sharing failed: xdg-email could not be started"));
+}
+
+}  // namespace
+}  // namespace mirvo::app
