@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 #include <QLocale>
 #include <QRectF>
+#include <QStorageInfo>
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -16,6 +18,7 @@
 
 #include "app/model/AppModel.h"
 #include "app/model/ModelHotkeyActions.h"
+#include "app/model/X11CaptureService.h"
 #include "app/model/tests/ModelFixture.h"
 #include "core/Error.h"
 #include "core/FileIO.h"
@@ -613,6 +616,17 @@ TEST_F(AppModelRecordingTest, QuittingDuringTheCountdownCancelsIt) {
     clock.advance(10);  // nothing of the countdown is left to run
     EXPECT_TRUE(desk.bundles.empty());
     EXPECT_EQ(desk.count("closeCountdown"), 1);
+}
+
+TEST(X11CaptureService, FreeSpaceOfAFolderNotMadeYetIsItsVolumes) {
+    // The recordings folder is made by the first take; the check before it must still measure.
+    const mirvo::testing::TempDir dir;
+    X11CaptureService capture;
+    const std::int64_t free = capture.freeBytes(dir.path() / "Movies" / "Mirvo");
+    const std::int64_t expected =
+        QStorageInfo(QString::fromStdString(dir.path().string())).bytesAvailable();
+    EXPECT_NE(free, std::numeric_limits<std::int64_t>::max());
+    EXPECT_NEAR(static_cast<double>(free), static_cast<double>(expected), 100e6);
 }
 
 }  // namespace
