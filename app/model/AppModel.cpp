@@ -13,6 +13,7 @@
 #include "app/model/SavedOverrides.h"
 #include "app/model/SearchIndex.h"
 #include "app/model/SessionLibrary.h"
+#include "app/model/TakeRecovery.h"
 #include "app/model/X11CaptureService.h"
 #include "core/EditPlan.h"
 #include "core/FileIO.h"
@@ -89,10 +90,14 @@ AppModel::AppModel(AppServices services, std::filesystem::path sessionsFolder, Q
                          .value_or(SettingsTab::edit);
     m_showWelcome = !defaults.boolValue(kWelcomeShown).value_or(false);
 
+    // Only here, before the first scan: no take of this process can be writing yet.
+    const std::vector<std::filesystem::path> recovered =
+        TakeRecovery::recoverCutOffTakes(m_sessionsFolder);
     refreshLibrary();
     m_permissionMonitor->startPolling();
     m_services.hotkeys->registerHotkeys(m_settings);
     reportTakenHotkeys();
+    reportRecoveredTakes(recovered);
     checkForUpdatesIfDue();
 }
 

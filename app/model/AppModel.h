@@ -63,10 +63,11 @@ class AppModel final : public QObject {
     };
 
     // Start-up: loads the settings (an undecodable file is first kept as "settings.json.bad"),
-    // takes the permission snapshot, reads the inspector's state from the user defaults, scans
-    // `sessionsFolder` and selects a recording, starts the permission poll, registers the hot keys
-    // (a key another application holds is said in errorMessage) and asks for an update check;
-    // writes no file but the user default "selectedSession".
+    // takes the permission snapshot, reads the inspector's state from the user defaults, completes
+    // the takes a crash cut off (see TakeRecovery; said in errorMessage), scans `sessionsFolder`
+    // and selects a recording, starts the permission poll, registers the hot keys (a key another
+    // application holds is said in errorMessage) and asks for an update check; writes no file but
+    // a recovered take's and the user default "selectedSession".
     explicit AppModel(AppServices services, QObject* parent = nullptr);
     AppModel(AppServices services, std::filesystem::path sessionsFolder, QObject* parent = nullptr);
     // Runs prepareToQuit.
@@ -345,6 +346,12 @@ class AppModel final : public QObject {
   private:
     // Says in errorMessage which hot keys the start-up registration did not get.
     void reportTakenHotkeys();
+
+    // ---- Takes a crash cut off (AppModelRecovery.cpp) ----
+    // Says in errorMessage, ahead of a message already there, that start-up completed these
+    // bundles and that their ends may be missing; nothing for none.
+    void reportRecoveredTakes(const std::vector<std::filesystem::path>& bundles);
+    // ---- end of takes a crash cut off ----
     template <class T>
     void assignEdit(T EditState::*member, T value, const QString& name, const QString& property,
                     void (AppModel::*changed)());

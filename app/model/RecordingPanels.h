@@ -33,7 +33,7 @@ class RecordingPanels {
     // Whether a tray icon is shown (a system tray exists), from which a take can be stopped.
     virtual bool trayAvailable() const = 0;
 };
-// Shows nothing: no panel, no picked area, no tray.
+// Where no windows can be shown (tests, no display): nothing appears, no area is ever picked.
 struct NoRecordingPanels final : RecordingPanels {
     void hideApplication() override {}
     void showApplication() override {}
@@ -44,7 +44,9 @@ struct NoRecordingPanels final : RecordingPanels {
         return 0;
     }
     void closeStopPanel() override {}
-    void pickArea(std::function<void(std::optional<QRectF>)> done) override { done(std::nullopt); }
+    void pickArea(std::function<void(std::optional<QRectF>)> done) override {
+        if (done) done(std::nullopt);
+    }
     bool trayAvailable() const override { return false; }
 };
 }  // namespace mirvo::app

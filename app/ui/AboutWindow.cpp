@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QDesktopServices>
-#include <QIcon>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -13,16 +12,13 @@
 #include <algorithm>
 #include <memory>
 
+#include "app/ui/Theme.h"
+
 namespace mirvo::app {
 
 namespace {
 
-const QColor kAccentA = QColor::fromRgbF(0.49f, 0.42f, 1.0f);
-const QColor kAccentB = QColor::fromRgbF(0.29f, 0.66f, 1.0f);
-
-QColor white(double opacity) {
-    return QColor::fromRgbF(1, 1, 1, float(opacity));
-}
+using theme::white;
 
 // Sizes in pixels: the window has a fixed size in pixels, and its text must fit it.
 QLabel* label(const QString& text, int pixels, QFont::Weight weight, const QColor& colour,
@@ -38,26 +34,6 @@ QLabel* label(const QString& text, int pixels, QFont::Weight weight, const QColo
     palette.setColor(QPalette::WindowText, colour);
     shown->setPalette(palette);
     return shown;
-}
-
-// The application's icon; until it has one, its mark: a record dot on the accent gradient.
-QPixmap iconImage(int size, qreal ratio) {
-    const QIcon icon = QApplication::windowIcon();
-    if (!icon.isNull()) return icon.pixmap(QSize(size, size), ratio);
-    QPixmap image(QSize(size, size) * ratio);
-    image.setDevicePixelRatio(ratio);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QLinearGradient fill(0, 0, size, size);
-    fill.setColorAt(0, kAccentA);
-    fill.setColorAt(1, kAccentB);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(fill);
-    painter.drawRoundedRect(QRectF(0, 0, size, size), size * 0.22, size * 0.22);
-    painter.setBrush(white(0.95));
-    painter.drawEllipse(QPointF(size / 2.0, size / 2.0), size * 0.2, size * 0.2);
-    return image;
 }
 
 }  // namespace
@@ -94,7 +70,7 @@ AboutWindow::AboutWindow(const BuildInfo& build, OpenUrl openUrl, QWidget* owner
     stack->setAlignment(Qt::AlignHCenter);
 
     auto* icon = new QLabel(this);
-    icon->setPixmap(iconImage(96, devicePixelRatioF()));
+    icon->setPixmap(theme::markImage(96, devicePixelRatioF()));
     icon->setFixedSize(96, 96);
     stack->addWidget(icon, 0, Qt::AlignHCenter);
 
@@ -146,7 +122,7 @@ void AboutWindow::addLink(QVBoxLayout& links, const QString& text, const QString
     // A link, not a button: no frame, no fill, the accent colour.
     link->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; "
                                        "padding: 0; color: %1; }")
-                            .arg(kAccentA.name()));
+                            .arg(theme::accentA().name()));
     connect(link, &QPushButton::clicked, this, [this, address] { m_openUrl(QUrl(address)); });
     links.addWidget(link, 0, Qt::AlignHCenter);
 }
@@ -166,8 +142,8 @@ void AboutWindow::paintEvent(QPaintEvent*) {
         gradient.setColorAt(1, colour);
         painter.fillRect(rect(), gradient);
     };
-    glow(QPointF(width() * 0.2, height() * 0.1), width() * 0.6, kAccentA);
-    glow(QPointF(width() * 0.85, height() * 0.75), width() * 0.55, kAccentB);
+    glow(QPointF(width() * 0.2, height() * 0.1), width() * 0.6, theme::accentA());
+    glow(QPointF(width() * 0.85, height() * 0.75), width() * 0.55, theme::accentB());
 }
 
 }  // namespace mirvo::app

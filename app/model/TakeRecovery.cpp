@@ -1,0 +1,113 @@
+#include "TakeRecovery.h"
+
+#include <QSize>
+#include <algorithm>
+#include <exception>
+#include <optional>
+#include <system_error>
+#include <utility>
+
+#include "core/FileIO.h"
+#include "core/Jsonl.h"
+#include "core/SessionBundle.h"
+#include "platform/media/VideoDecoder.h"
+
+namespace mirvo::app::TakeRecovery {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+bool isFile(const fs::path& path) {
+    std::error_code ignored;
+    return fs::is_regular_file(path, ignored);
+}
+
+// Whether anything at all stands at `path`, a dangling link included.
+bool anythingAt(const fs::path& path) {
+    std::error_code ignored;
+    return fs::exists(fs::symlink_status(path, ignored));
+}
+
+struct MasterFacts {
+    QSize size;
+    double picturesEnd = 0;
+};
+
+// What the master bears out, when it holds a picture that decodes; none otherwise. A file cut
+// short opens like any other, so its first picture is decoded to tell it from garbage.
+std::optional<MasterFacts> masterFacts(const fs::path& movie) {
+    try {
+        platform::VideoDecoder decoder(movie);
+        const QSize size = decoder.size();
+        if (size.isEmpty() || !decoder.next()) return std::nullopt;
+        const std::optional<double> end = platform::VideoDecoder::picturesEnd(movie);
+        if (!end) return std::nullopt;
+        return MasterFacts{size, *end};
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+}  // namespace
+
+bool recover(const fs::path& folder) {
+    SessionBundle bundle{folder, {}, {}};
+    // Whatever a "meta.json" holds, it is the user's or capture's, not ours to replace.
+    if (anythingAt(bundle.metaURL())) return false;
+    if (!isFile(bundle.screenMovieURL()) || !isFile(bundle.eventsURL())) return false;
+
+    try {
+        // The journal's times are already on the session clock: capture rebases each line on the
+        // first picture before it writes it.
+        bundle.events = JSONL::decode<InputEvent>(readFile(bundle.eventsURL()));
+    } catch (const std::exception&) {
+        return false;
+    }
+    const std::optional<MasterFacts> master = masterFacts(bundle.screenMovieURL());
+    if (!master) return false;
+
+    // The time the last surviving picture stops showing: the length the render gives a master
+    // cut short, so the two agree (a finished take ends a frame sooner, at that picture's start).
+    bundle.meta.pixelWidth = master->size.width();
+    bundle.meta.pixelHeight = master->size.height();
+    bundle.meta.scaleFactor = 1;
+    bundle.meta.nominalFPS = 60;
+    bundle.meta.duration = master->picturesEnd;
+    // Where a side track's first sample lay was only known to the process that died. The tracks
+    // start within moments of the first picture, so they are laid on it rather than left out.
+    const auto sideOffset = [](const fs::path& file) -> std::optional<double> {
+        if (isFile(file)) return 0.0;
+        return std::nullopt;
+    };
+    bundle.meta.narrationOffset = sideOffset(bundle.narrationURL());
+    bundle.meta.webcamOffset = sideOffset(bundle.webcamURL());
+    bundle.meta.systemAudioOffset = sideOffset(bundle.systemAudioURL());
+
+    // In time order as a stop leaves them; the input of the lost last pictures would point the
+    // edit past the end of the movie.
+    const double end = bundle.meta.duration;
+    std::erase_if(bundle.events, [end](const InputEvent& e) { return e.t < 0 || e.t > end; });
+    std::stable_sort(bundle.events.begin(), bundle.events.end(),
+                     [](const InputEvent& a, const InputEvent& b) { return a.t < b.t; });
+
+    try {
+        bundle.writeMetadata();
+    } catch (const std::exception&) {
+        return false;
+    }
+    return true;
+}
+
+std::vector<fs::path> recoverCutOffTakes(const fs::path& sessionsFolder) {
+    std::vector<fs::path> recovered;
+    std::error_code error;
+    for (fs::directory_iterator it(sessionsFolder, error), end; !error && it != end;
+         it.increment(error)) {
+        const fs::path& bundle = it->path();
+        if (bundle.extension() == ".mirvo" && recover(bundle)) recovered.push_back(bundle);
+    }
+    return recovered;
+}
+
+}  // namespace mirvo::app::TakeRecovery

@@ -1,0 +1,29 @@
+#include "app/ui/Theme.h"
+
+#include <QApplication>
+#include <QIcon>
+#include <QLinearGradient>
+#include <QPainter>
+
+namespace mirvo::app::theme {
+
+QPixmap markImage(int size, qreal ratio) {
+    const QIcon icon = QApplication::windowIcon();
+    if (!icon.isNull()) return icon.pixmap(QSize(size, size), ratio);
+    QPixmap image(QSize(size, size) * ratio);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient fill(0, 0, size, size);
+    fill.setColorAt(0, accentA());
+    fill.setColorAt(1, accentB());
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(fill);
+    painter.drawRoundedRect(QRectF(0, 0, size, size), size * 0.22, size * 0.22);
+    painter.setBrush(white(0.95));
+    painter.drawEllipse(QPointF(size / 2.0, size / 2.0), size * 0.2, size * 0.2);
+    return image;
+}
+
+}  // namespace mirvo::app::theme

@@ -1,0 +1,46 @@
+#pragma once
+// The recording lifecycle's windows as Qt widgets: the countdown and stop panels, the area picker,
+// and hiding the application's own windows while a take runs. GUI thread only.
+#include <QPointer>
+#include <QWidget>
+#include <memory>
+#include <vector>
+
+#include "app/model/RecordingPanels.h"
+
+namespace mirvo::app {
+
+class CountdownPanel;
+class StopPanel;
+class TrayIcon;
+
+class WidgetRecordingPanels final : public RecordingPanels {
+  public:
+    // `tray` (may be null) is the owner's tray icon, which outlives this.
+    explicit WidgetRecordingPanels(const TrayIcon* tray = nullptr);
+    ~WidgetRecordingPanels() override;
+
+    void hideApplication() override;
+    void showApplication() override;
+    void showCountdownPanel(const QRect& frame, int remaining, int total,
+                            std::function<void()> onCancel) override;
+    void updateCountdownPanel(int remaining, int total) override;
+    void closeCountdownPanel() override;
+    std::uint32_t showStopPanel(const QRect& frame, const QDateTime& started,
+                                std::function<void()> onStop) override;
+    void closeStopPanel() override;
+    void pickArea(std::function<void(std::optional<QRectF>)> done) override;
+    bool trayAvailable() const override;
+
+    CountdownPanel* countdownPanel() const { return m_countdown.get(); }
+    StopPanel* stopPanel() const { return m_stop.get(); }
+
+  private:
+    const TrayIcon* m_tray;
+    std::unique_ptr<CountdownPanel> m_countdown;
+    std::unique_ptr<StopPanel> m_stop;
+    std::vector<QPointer<QWidget>> m_hidden;  // what hideApplication took away, to show again
+    QPointer<QWidget> m_active;               // the active one when they went
+};
+
+}  // namespace mirvo::app

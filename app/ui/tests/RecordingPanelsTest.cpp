@@ -1,0 +1,298 @@
+// The countdown, stop and capture panels, the area picker and the tray menu on the offscreen
+// platform: their texts and geometry as pure functions, their buttons and keys through QTest.
+#include <gtest/gtest.h>
+#include <QMainWindow>
+#include <QMenu>
+#include <QScreen>
+#include <QTest>
+#include <optional>
+#include <vector>
+
+#include "app/ui/AreaPicker.h"
+#include "app/ui/CapturePanel.h"
+#include "app/ui/CountdownPanel.h"
+#include "app/ui/PillButton.h"
+#include "app/ui/StopPanel.h"
+#include "app/ui/TrayIcon.h"
+#include "app/ui/WidgetRecordingPanels.h"
+
+namespace mirvo::app {
+namespace {
+
+TEST(StopPanel, ElapsedTextIsWholeMinutesAndTwoDigitSeconds) {
+    const QDateTime started = QDateTime::fromSecsSinceEpoch(1'741'356'309, Qt::UTC);
+    const struct {
+        qint64 ms;
+        const char* text;
+    } cases[] = {{0, "0:00"},        {999, "0:00"},        {59'000, "0:59"},
+                 {59'999, "0:59"},   {60'000, "1:00"},     {65'000, "1:05"},
+                 {720'000, "12:00"}, {3'600'000, "60:00"}, {-5'000, "0:00"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(elapsedText(started, started.addMSecs(c.ms)), QString::fromUtf8(c.text)) << c.ms;
+}
+
+TEST(CountdownPanel, RingIsTheShareOfTheTotalLeft) {
+    const struct {
+        int remaining, total;
+        double fraction;
+    } cases[] = {{3, 3, 1.0}, {2, 3, 2.0 / 3}, {1, 3, 1.0 / 3}, {10, 10, 1.0},
+                 {1, 0, 1.0}, {1, -2, 1.0},    {0, 3, 0.0},     {5, 3, 1.0}};
+    for (const auto& c : cases)
+        EXPECT_DOUBLE_EQ(countdownFraction(c.remaining, c.total), c.fraction)
+            << c.remaining << " of " << c.total;
+}
+
+// The panels' buttons run their action once per click; the panel shows what it was told.
+TEST(CountdownPanel, CancelRunsOncePerClickAndTheNumberFollows) {
+    int cancels = 0;
+    CountdownPanel panel([&] { ++cancels; });
+    panel.setRemaining(3, 3);
+    EXPECT_DOUBLE_EQ(panel.shownFraction(), 1.0);
+    panel.show();
+    panel.setRemaining(2, 3);
+    EXPECT_EQ(panel.remaining(), 2);
+    EXPECT_EQ(panel.cancelButton().text(), QStringLiteral("Cancel  Ctrl+Alt+R"));
+    QTest::mouseClick(&panel.cancelButton(), Qt::LeftButton);
+    EXPECT_EQ(cancels, 1);
+    // The whole stack fits inside the panel.
+    EXPECT_TRUE(panel.rect().contains(panel.cancelButton().geometry()));
+}
+
+TEST(StopPanel, StopRunsOncePerClickAndTheTimeCountsFromTheStart) {
+    int stops = 0;
+    StopPanel panel(QDateTime::currentDateTimeUtc().addSecs(-65), [&] { ++stops; });
+    panel.show();
+    EXPECT_EQ(panel.shownText(), QStringLiteral("1:05"));
+    EXPECT_EQ(panel.stopButton().text(), QStringLiteral("Stop  Ctrl+Alt+R"));
+    QTest::mouseClick(&panel.stopButton(), Qt::LeftButton);
+    QTest::mouseClick(&panel.stopButton(), Qt::LeftButton);
+    EXPECT_EQ(stops, 2);
+    EXPECT_TRUE(panel.rect().contains(panel.stopButton().geometry()));
+}
+
+// Floating, above the other windows, never taking the focus; cut to their shape where nothing
+// can show through (the offscreen platform has no compositor).
+TEST(FloatingPanel, PanelsAreToolsOnTopThatDoNotActivate) {
+    CountdownPanel countdown({});
+    StopPanel stop(QDateTime::currentDateTimeUtc(), {});
+    CapturePanel capture({});
+    for (FloatingPanel* panel : std::vector<FloatingPanel*>{&countdown, &stop, &capture}) {
+        const Qt::WindowFlags flags = panel->windowFlags();
+        EXPECT_EQ(panel->windowType(), Qt::Tool) << panel->windowTitle().toStdString();
+        EXPECT_TRUE(flags & Qt::FramelessWindowHint);
+        EXPECT_TRUE(flags & Qt::WindowStaysOnTopHint);
+        EXPECT_TRUE(flags & Qt::WindowDoesNotAcceptFocus);
+        EXPECT_TRUE(panel->testAttribute(Qt::WA_ShowWithoutActivating));
+        ASSERT_FALSE(panel->translucent());
+        panel->show();
+        const QRegion mask = panel->mask();
+        EXPECT_FALSE(mask.contains(QPoint(0, 0))) << "a corner is cut away";
+        EXPECT_TRUE(mask.contains(panel->rect().center()));
+        panel->hideAndWait();
+        EXPECT_FALSE(panel->isVisible());
+    }
+    EXPECT_EQ(countdown.size(), QSize(220, 250));
+    EXPECT_EQ(stop.size(), QSize(260, 56));
+    EXPECT_EQ(capture.size(), QSize(640, 110));
+}
+
+TEST(CapturePanel, SitsCentredNearTheBottomOfTheScreen) {
+    EXPECT_EQ(CapturePanel::frameOn(QRect(0, 0, 1920, 1080)), QRect(640, 830, 640, 110));
+    EXPECT_EQ(CapturePanel::frameOn(QRect(1920, -200, 1280, 1024)), QRect(2240, 574, 640, 110));
+}
+
+TEST(CapturePanel, AButtonClosesThePanelAndRunsItsAction) {
+    std::vector<QString> ran;
+    CapturePanel panel({.recordDisplay = [&] { ran.push_back("display"); },
+                        .recordWindow = [&] { ran.push_back("window"); },
+                        .recordArea = [&] { ran.push_back("area"); }});
+    for (const char* text : {"Record Display", "Record Window…", "Record Area"}) {
+        panel.toggle();
+        ASSERT_TRUE(panel.isVisible());
+        QAbstractButton* button = nullptr;
+        for (auto* candidate : panel.findChildren<QAbstractButton*>())
+            if (candidate->text() == QString::fromUtf8(text)) button = candidate;
+        ASSERT_NE(button, nullptr) << text;
+        QTest::mouseClick(button, Qt::LeftButton);
+        EXPECT_FALSE(panel.isVisible()) << text;
+    }
+    EXPECT_EQ(ran, (std::vector<QString>{"display", "window", "area"}));
+    panel.toggle();
+    panel.toggle();
+    EXPECT_FALSE(panel.isVisible()) << "the hot key closes what it opened";
+}
+
+TEST(AreaPicker, GeometryOfADrag) {
+    // Either way across gives one rectangle.
+    EXPECT_EQ(dragRect({400, 300}, {100, 100}), QRectF(100, 100, 300, 200));
+    EXPECT_EQ(dragRect({100, 300}, {400, 100}), QRectF(100, 100, 300, 200));
+    const struct {
+        QRectF dragged;
+        QPoint origin;
+        qreal scale;
+        std::optional<QRectF> area;
+    } cases[] = {
+        {{10, 10, 40, 100}, {0, 0}, 1, std::nullopt},  // 40 is not enough
+        {{10, 10, 100, 40}, {0, 0}, 1, std::nullopt},
+        {{10, 10, 41, 41}, {0, 0}, 1, QRectF(10, 10, 41, 41)},
+        {{10, 10, 0, 0}, {0, 0}, 1, std::nullopt},  // a click
+        // A screen right of a 1920-wide one: its top-left corner offsets the area.
+        {{100, 730, 300, 150}, {1920, 0}, 1, QRectF(2020, 730, 300, 150)},
+        {{100, 100, 300, 150}, {300, -1024}, 1, QRectF(400, -924, 300, 150)},
+        // A screen drawn at twice the scale reports root pixels.
+        {{100, 50, 300, 150}, {1920, 0}, 2, QRectF(2120, 100, 600, 300)},
+    };
+    for (const auto& c : cases) EXPECT_EQ(pickedArea(c.dragged, c.origin, c.scale), c.area);
+    EXPECT_EQ(areaSizeText({100, 730, 300, 150}), QStringLiteral("300 × 150"));
+    EXPECT_EQ(areaSizeText({0, 0, 40.4, 99.6}), QStringLiteral("40 × 100"));
+}
+
+class AreaPickerTest : public ::testing::Test {
+  protected:
+    void pick() {
+        AreaPicker::pick([this](std::optional<QRectF> area) {
+            ++calls;
+            result = area;
+        });
+        ASSERT_NE(AreaPicker::current(), nullptr);
+        origin = AreaPicker::current()->geometry().topLeft();
+    }
+    void drag(QPoint from, QPoint to) {
+        AreaPicker* overlay = AreaPicker::current();
+        QTest::mousePress(overlay, Qt::LeftButton, {}, from);
+        QTest::mouseMove(overlay, (from + to) / 2);
+        QTest::mouseMove(overlay, to);
+        QTest::mouseRelease(overlay, Qt::LeftButton, {}, to);
+    }
+
+    int calls = 0;
+    std::optional<QRectF> result;
+    QPoint origin;
+};
+
+TEST_F(AreaPickerTest, AReleaseAfterADragReportsTheAreaOnTheRoot) {
+    pick();
+    EXPECT_EQ(AreaPicker::current()->geometry(), AreaPicker::current()->screen()->geometry());
+    drag({400, 300}, {100, 100});
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(result, QRectF(QPointF(origin) + QPointF(100, 100), QSizeF(300, 200)));
+    EXPECT_EQ(AreaPicker::current(), nullptr);
+}
+
+TEST_F(AreaPickerTest, EscapeOrTooSmallAnAreaReportsNone) {
+    pick();
+    QTest::keyClick(AreaPicker::current(), Qt::Key_A);
+    QTest::keyClick(AreaPicker::current(), Qt::Key_Return);
+    EXPECT_EQ(calls, 0) << "other keys do nothing";
+    QTest::keyClick(AreaPicker::current(), Qt::Key_Escape);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(result, std::nullopt);
+
+    result = QRectF();
+    pick();
+    drag({100, 100}, {140, 300});
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(result, std::nullopt) << "40 wide";
+
+    result = QRectF();
+    pick();
+    QTest::mouseClick(AreaPicker::current(), Qt::LeftButton, {}, QPoint(200, 200));
+    EXPECT_EQ(calls, 3);
+    EXPECT_EQ(result, std::nullopt) << "a click";
+}
+
+TEST_F(AreaPickerTest, ASecondPickEndsTheFirstWithNone) {
+    pick();
+    AreaPicker* first = AreaPicker::current();
+    int secondCalls = 0;
+    AreaPicker::pick([&](std::optional<QRectF>) { ++secondCalls; });
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(result, std::nullopt);
+    EXPECT_NE(AreaPicker::current(), first);
+    QTest::keyClick(AreaPicker::current(), Qt::Key_Escape);
+    EXPECT_EQ(secondCalls, 1);
+    EXPECT_EQ(calls, 1);
+}
+
+TEST(TrayIcon, MenuStartsTakesAndStopsThemWhileRecording) {
+    std::vector<QString> ran;
+    TrayIcon tray({.recordDisplay = [&] { ran.push_back("display"); },
+                   .windows =
+                       [] {
+                           return std::vector<TrayIcon::WindowChoice>{{11, "notes.txt", "Editor"},
+                                                                      {12, "Terminal", "Terminal"}};
+                       },
+                   .recordWindow = [&](std::uint32_t id) { ran.push_back(QString::number(id)); },
+                   .recordArea = [&] { ran.push_back("area"); },
+                   .stop = [&] { ran.push_back("stop"); }});
+    const auto entry = [&](QMenu& menu, const QString& text) -> QAction* {
+        for (QAction* action : menu.actions())
+            if (action->text() == text) return action;
+        return nullptr;
+    };
+    QMenu& menu = tray.menu();
+    ASSERT_NE(entry(menu, "Stop"), nullptr);
+    EXPECT_FALSE(entry(menu, "Stop")->isVisible());
+    EXPECT_EQ(entry(menu, "Quit Mirvo"), nullptr) << "no quit action given";
+    entry(menu, "Record Display")->trigger();
+    entry(menu, "Record Area")->trigger();
+
+    QMenu* windows = entry(menu, "Record Window…")->menu();
+    ASSERT_NE(windows, nullptr);
+    emit windows->aboutToShow();
+    ASSERT_EQ(windows->actions().size(), 2);
+    EXPECT_EQ(windows->actions()[0]->text(), QStringLiteral("notes.txt — Editor"));
+    EXPECT_EQ(windows->actions()[1]->text(), QStringLiteral("Terminal"));
+    windows->actions()[1]->trigger();
+
+    tray.setRecording(true);
+    EXPECT_TRUE(entry(menu, "Stop")->isVisible());
+    EXPECT_FALSE(entry(menu, "Record Display")->isEnabled());
+    entry(menu, "Stop")->trigger();
+    EXPECT_EQ(ran, (std::vector<QString>{"display", "area", "12", "stop"}));
+}
+
+TEST(WidgetRecordingPanels, HidesTheApplicationButNotTheTakesPanelsAndBringsItBack) {
+    QMainWindow main;
+    QWidget other;
+    QWidget neverShown;
+    other.show();
+    main.show();
+    other.activateWindow();
+    WidgetRecordingPanels panels;
+    int cancels = 0;
+    panels.showCountdownPanel(QRect(100, 100, 220, 250), 3, 3, [&] { ++cancels; });
+    ASSERT_NE(panels.countdownPanel(), nullptr);
+    panels.hideApplication();
+    EXPECT_FALSE(main.isVisible());
+    EXPECT_FALSE(other.isVisible());
+    EXPECT_TRUE(panels.countdownPanel()->isVisible());
+    panels.hideApplication();  // a second hide keeps what the first took away
+    panels.updateCountdownPanel(2, 3);
+    EXPECT_EQ(panels.countdownPanel()->remaining(), 2);
+    QTest::mouseClick(&panels.countdownPanel()->cancelButton(), Qt::LeftButton);
+    EXPECT_EQ(cancels, 1);
+    panels.closeCountdownPanel();
+    EXPECT_EQ(panels.countdownPanel(), nullptr);
+    panels.showApplication();
+    EXPECT_TRUE(main.isVisible());
+    EXPECT_TRUE(other.isVisible());
+    EXPECT_FALSE(neverShown.isVisible());
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&main)) << "the main window comes to the front";
+
+    // No X server here: the stop panel has no X window id.
+    int stops = 0;
+    EXPECT_EQ(panels.showStopPanel(QRect(10, 10, 260, 56), QDateTime::currentDateTimeUtc(),
+                                   [&] { ++stops; }),
+              0u);
+    ASSERT_NE(panels.stopPanel(), nullptr);
+    EXPECT_EQ(panels.stopPanel()->pos(), QPoint(10, 10));
+    QTest::mouseClick(&panels.stopPanel()->stopButton(), Qt::LeftButton);
+    EXPECT_EQ(stops, 1);
+    panels.closeStopPanel();
+    EXPECT_EQ(panels.stopPanel(), nullptr);
+    EXPECT_FALSE(panels.trayAvailable());
+}
+
+}  // namespace
+}  // namespace mirvo::app

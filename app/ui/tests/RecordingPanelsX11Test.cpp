@@ -1,0 +1,264 @@
+// The take's windows on a real X server (a private Xvfb with a window manager): hidden windows are
+// off the screen when the call returns, panels never take the focus, the area picker follows a
+// pointer driven by xdotool. Each test makes its own desktop and application.
+#include <gtest/gtest.h>
+#include <xcb/xcb.h>
+#include <QApplication>
+#include <QFile>
+#include <QMainWindow>
+#include <QScreen>
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "app/ui/AreaPicker.h"
+#include "app/ui/CapturePanel.h"
+#include "app/ui/CountdownPanel.h"
+#include "app/ui/StopPanel.h"
+#include "app/ui/TrayIcon.h"
+#include "app/ui/WidgetRecordingPanels.h"
+#include "platform/tests/TestDesktop.h"
+#include "platform/x11/X11WindowSync.h"
+
+namespace mirvo::app {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Runs the event loop until `done` or a few seconds passed.
+bool waitUntil(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (!done() && std::chrono::steady_clock::now() < deadline)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+}
+
+class X11Panels : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!desktop.ok()) GTEST_SKIP() << desktop.whyNot();
+        ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+        application = std::make_unique<QApplication>(argc, argv);
+        connection = x11Connection();
+        ASSERT_NE(connection, nullptr);
+    }
+
+    bool viewable(std::uint32_t window) { return platform::windowViewable(connection, window); }
+    // What a user sees there now.
+    QImage screenAt(const QRect& area) {
+        QApplication::sync();
+        return QApplication::primaryScreen()
+            ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
+            .toImage();
+    }
+    // Keeps a picture of a panel for a person to look at, when asked to.
+    void keep(const QImage& image, const char* name) {
+        if (const char* folder = std::getenv("MIRVO_PANEL_SHOTS"))
+            image.save(QString::fromUtf8(folder) + "/panels-" + name + ".png");
+    }
+    std::uint32_t focusedWindow() {
+        const std::string file = (desktop.folder() / "focus").string();
+        if (desktop.run("xdotool getwindowfocus > " + file) != 0) return 0;
+        QFile read(QString::fromStdString(file));
+        read.open(QIODevice::ReadOnly);
+        return read.readAll().trimmed().toUInt();
+    }
+
+    testing::TestDesktop desktop;
+    int argc = 1;
+    char name[20] = "mirvo_ui_x11_tests";
+    char* argv[2] = {name, nullptr};
+    std::unique_ptr<QApplication> application;
+    void* connection = nullptr;
+};
+
+TEST_F(X11Panels, ClosingAPanelTakesItOffTheScreenBeforeReturning) {
+    WidgetRecordingPanels panels;
+    panels.showCountdownPanel(QRect(850, 415, 220, 250), 3, 3, {});
+    const std::uint32_t countdown = panels.countdownPanel()->windowID();
+    const std::uint32_t stop =
+        panels.showStopPanel(QRect(830, 944, 260, 56), QDateTime::currentDateTimeUtc(), {});
+    ASSERT_NE(stop, 0u);
+    ASSERT_TRUE(waitUntil([&] { return viewable(countdown) && viewable(stop); }));
+    EXPECT_EQ(panels.stopPanel()->frameGeometry().topLeft(), QPoint(830, 944));
+
+    panels.closeCountdownPanel();
+    EXPECT_TRUE(platform::waitUntilHidden(connection, {countdown}, 0));
+    EXPECT_TRUE(viewable(stop));
+    panels.closeStopPanel();
+    EXPECT_TRUE(platform::waitUntilHidden(connection, {stop}, 0));
+}
+
+TEST_F(X11Panels, HidingTheApplicationTakesItsFramedWindowsOffTheScreen) {
+    QMainWindow main;
+    main.setGeometry(200, 200, 600, 400);
+    main.show();
+    const auto id = std::uint32_t(main.winId());
+    ASSERT_TRUE(waitUntil([&] { return viewable(id); }));
+    WidgetRecordingPanels panels;
+    panels.hideApplication();
+    // The window manager's frame is gone too, not only the client window.
+    EXPECT_TRUE(platform::waitUntilHidden(connection, {id}, 0));
+    panels.showApplication();
+    EXPECT_TRUE(waitUntil([&] { return viewable(id); }));
+}
+
+TEST_F(X11Panels, PanelsStayAboveWithoutTakingTheFocus) {
+    QWidget window;
+    window.setGeometry(700, 300, 500, 500);
+    window.show();
+    window.activateWindow();
+    const auto id = std::uint32_t(window.winId());
+    ASSERT_TRUE(waitUntil([&] { return focusedWindow() == id; }));
+
+    WidgetRecordingPanels panels;
+    const std::uint32_t stop =
+        panels.showStopPanel(QRect(830, 600, 260, 56), QDateTime::currentDateTimeUtc(), {});
+    ASSERT_TRUE(waitUntil([&] { return viewable(stop); }));
+    for (int i = 0; i < 10; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(focusedWindow(), id);
+    // Raising the other window leaves the panel in front of it.
+    window.raise();
+    window.activateWindow();
+    for (int i = 0; i < 10; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    const QImage shot = screenAt(QRect(830, 600, 260, 56));
+    keep(shot, "stop");
+    const QColor middle = shot.pixelColor(shot.width() / 2 - 60, shot.height() / 2 - 12);
+    EXPECT_LT(middle.lightness(), 60) << "the panel's dark fill shows over the window";
+    // Outside the capsule's round end the window behind shows, not the panel.
+    EXPECT_EQ(shot.pixelColor(1, 1), window.palette().color(QPalette::Window));
+}
+
+TEST_F(X11Panels, CountdownAndCapturePanelsAsShown) {
+    WidgetRecordingPanels panels;
+    panels.showCountdownPanel(QRect(850, 415, 220, 250), 2, 3, {});
+    CapturePanel capture({});
+    capture.toggle();
+    ASSERT_TRUE(waitUntil([&] {
+        return viewable(panels.countdownPanel()->windowID()) && viewable(capture.windowID());
+    }));
+    for (int i = 0; i < 10; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    const QImage countdown = screenAt(QRect(850, 415, 220, 250));
+    keep(countdown, "countdown");
+    keep(screenAt(capture.frameGeometry()), "capture");
+    // The number's white strokes and the ring's accent are there, on the dark fill.
+    bool white = false, accent = false;
+    for (int y = 0; y < countdown.height(); ++y)
+        for (int x = 0; x < countdown.width(); ++x) {
+            const QColor c = countdown.pixelColor(x, y);
+            white |= c.red() > 240 && c.green() > 240 && c.blue() > 240;
+            accent |= c.blue() > 200 && c.red() < 150;
+        }
+    EXPECT_TRUE(white);
+    EXPECT_TRUE(accent);
+}
+
+TEST_F(X11Panels, AreaPickerFollowsTheRealPointerAndKeyboard) {
+    std::optional<QRectF> area;
+    int calls = 0;
+    const auto done = [&](std::optional<QRectF> picked) {
+        ++calls;
+        area = picked;
+    };
+    ASSERT_EQ(desktop.run("xdotool mousemove 960 540"), 0);
+    AreaPicker::pick(done);
+    ASSERT_TRUE(waitUntil([&] { return viewable(std::uint32_t(AreaPicker::current()->winId())); }));
+    ASSERT_EQ(desktop.run("xdotool mousemove 700 500 mousedown 1 mousemove 500 400 "
+                          "mousemove 300 200 mouseup 1"),
+              0);
+    ASSERT_TRUE(waitUntil([&] { return calls == 1; }));
+    EXPECT_EQ(area, QRectF(300, 200, 400, 300));
+
+    // A white window shows dimmed around the selection and as it is inside it.
+    QWidget white;
+    white.setAutoFillBackground(true);
+    white.setPalette(QPalette(Qt::white));
+    white.setGeometry(50, 50, 800, 450);
+    white.show();
+    ASSERT_TRUE(waitUntil([&] { return viewable(std::uint32_t(white.winId())); }));
+    for (int i = 0; i < 10; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    AreaPicker::pick(done);
+    const auto overlay = std::uint32_t(AreaPicker::current()->winId());
+    ASSERT_TRUE(waitUntil([&] { return viewable(overlay); }));
+    ASSERT_EQ(desktop.run("xdotool mousemove 100 100 mousedown 1 mousemove 400 400"), 0);
+    for (int i = 0; i < 10; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    const QImage shot = screenAt(QRect(0, 0, 960, 540));
+    keep(shot, "area");
+    EXPECT_EQ(shot.pixelColor(250, 250), QColor(Qt::white));
+    EXPECT_NEAR(shot.pixelColor(600, 300).red(), 191, 2) << "a quarter darker";
+    ASSERT_EQ(desktop.run("xdotool key Escape"), 0);
+    ASSERT_TRUE(waitUntil([&] { return calls == 2; }));
+    EXPECT_EQ(area, std::nullopt);
+    EXPECT_FALSE(viewable(overlay));
+    desktop.run("xdotool mouseup 1");
+}
+
+TEST_F(X11Panels, TheTrayIconShowsOnceADesktopOffersATray) {
+    TrayIcon tray({});
+    WidgetRecordingPanels panels(&tray);
+    EXPECT_FALSE(TrayIcon::available());
+    EXPECT_FALSE(tray.show());
+    EXPECT_FALSE(panels.trayAvailable()) << "no tray: the panel must stay the way to stop";
+    if (desktop.run("command -v tint2 >/dev/null") != 0) GTEST_SKIP() << "tint2 is not installed";
+    desktop.spawn({"tint2"});
+    ASSERT_TRUE(waitUntil(&TrayIcon::available));
+    EXPECT_TRUE(tray.show());
+    EXPECT_TRUE(panels.trayAvailable());
+}
+
+// Owns the compositing manager's selection of screen 0 while it lives, as a running compositor
+// does, without compositing anything.
+class StandInCompositor {
+  public:
+    explicit StandInCompositor(const std::string& display)
+        : m_c(xcb_connect(display.c_str(), nullptr)) {
+        if (xcb_connection_has_error(m_c)) return;
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(m_c)).data;
+        const xcb_window_t window = xcb_generate_id(m_c);
+        xcb_create_window(m_c, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 1, 1, 0,
+                          XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+        const char name[] = "_NET_WM_CM_S0";
+        xcb_intern_atom_reply_t* atom =
+            xcb_intern_atom_reply(m_c, xcb_intern_atom(m_c, 0, sizeof name - 1, name), nullptr);
+        if (!atom) return;
+        xcb_set_selection_owner(m_c, window, atom->atom, XCB_CURRENT_TIME);
+        std::free(atom);
+        platform::syncServer(m_c);
+    }
+    ~StandInCompositor() { xcb_disconnect(m_c); }
+    StandInCompositor(const StandInCompositor&) = delete;
+    StandInCompositor& operator=(const StandInCompositor&) = delete;
+
+  private:
+    xcb_connection_t* m_c;
+};
+
+TEST_F(X11Panels, UnderACompositorPanelsAndThePickerLetTheDesktopShowThrough) {
+    EXPECT_FALSE(platform::compositorRunning(connection));
+    auto compositor = std::make_unique<StandInCompositor>(desktop.display());
+    ASSERT_TRUE(platform::compositorRunning(connection));
+
+    StopPanel panel(QDateTime::currentDateTimeUtc(), {});
+    EXPECT_TRUE(panel.translucent());
+    EXPECT_TRUE(panel.testAttribute(Qt::WA_TranslucentBackground));
+    panel.show();
+    ASSERT_TRUE(waitUntil([&] { return viewable(panel.windowID()); }));
+    EXPECT_TRUE(panel.mask().isEmpty()) << "the round ends come from transparency, not a cut";
+    panel.hideAndWait();
+    EXPECT_FALSE(viewable(panel.windowID()));
+
+    int calls = 0;
+    AreaPicker::pick([&](std::optional<QRectF>) { ++calls; });
+    EXPECT_TRUE(AreaPicker::current()->testAttribute(Qt::WA_TranslucentBackground));
+    ASSERT_TRUE(waitUntil([&] { return viewable(std::uint32_t(AreaPicker::current()->winId())); }));
+    ASSERT_EQ(desktop.run("xdotool key Escape"), 0);
+    EXPECT_TRUE(waitUntil([&] { return calls == 1; }));
+
+    compositor.reset();
+    EXPECT_TRUE(waitUntil([&] { return !platform::compositorRunning(connection); }));
+}
+
+}  // namespace
+}  // namespace mirvo::app
