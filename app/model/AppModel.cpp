@@ -14,6 +14,7 @@
 #include "app/model/SearchIndex.h"
 #include "app/model/SessionLibrary.h"
 #include "app/model/TakeRecovery.h"
+#include "app/model/X11CaptureService.h"
 #include "core/EditPlan.h"
 #include "core/FileIO.h"
 #include "core/Json.h"
@@ -66,6 +67,10 @@ AppModel::AppModel(AppServices services, std::filesystem::path sessionsFolder, Q
     if (!m_services.share) m_services.share = std::make_unique<NoDesktopShare>();
     if (!m_services.permissionProbe) m_services.permissionProbe = platform::makePermissionProbe();
     if (!m_services.music) m_services.music = makeMusicAnalysis();
+    if (!m_services.panels) m_services.panels = std::make_unique<NoRecordingPanels>();
+    if (!m_services.capture) m_services.capture = std::make_unique<X11CaptureService>();
+    if (!m_services.focusShortcuts)
+        m_services.focusShortcuts = std::make_unique<NoFocusShortcuts>();
     if (!m_services.analysisEngines)
         m_services.analysisEngines = std::make_unique<NoAnalysisEngines>();
     m_engines = std::move(m_services.analysisEngines);
@@ -106,6 +111,8 @@ void AppModel::prepareToQuit() {
     // The application's end waits for the pool's tasks: a transcription or a model server's
     // answer may take minutes.
     m_engines->cancelAll();
+    // A take cut off here would leave a bundle without meta.json, which the library never lists.
+    finishRecordingForQuit();
     runPendingSave();
     m_services.fileWriter.flush();
 }

@@ -5,9 +5,11 @@
 // of the settings or of the edit runs one path: mark the export stale, feed the preview, save
 // (settings.json at once, overrides.json 0.6 s after the last change) and register undo.
 // GUI thread only.
+#include <QDateTime>
 #include <QObject>
 #include <QString>
 #include <cstdint>
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -71,8 +73,9 @@ class AppModel final : public QObject {
     // Runs prepareToQuit.
     ~AppModel() override;
 
-    // Runs the pending save of overrides.json now and waits for every queued file write, so that
-    // quitting right after an edit keeps it.
+    // Stops a take under way and waits until it is finished (or cancels a countdown), runs the
+    // pending save of overrides.json now and waits for every queued file write, so that quitting
+    // mid-take or right after an edit keeps it.
     void prepareToQuit();
 
     const Phase& phase() const { return m_phase; }
@@ -266,6 +269,51 @@ class AppModel final : public QObject {
     // what it does, e.g. "Ctrl+Alt+R (record)".
     static QString hotkeyLabel(const AppSettings& settings, ShortcutAction action);
 
+    // ---- Recording lifecycle (AppModelRecording.cpp) ----
+  public:
+    static constexpr std::int64_t kLeastFreeBytesToRecord = 2'000'000'000;
+    static constexpr std::int64_t kDiskGuardStopBytes = 500'000'000;
+    static constexpr double kDiskGuardPeriod = 5;       // seconds
+    static constexpr double kAreaPickerDelay = 0.25;    // seconds
+    static constexpr double kDroppedFrameShare = 0.02;  // above: the take may stutter
+    // The record hot key: stops a take, cancels a countdown, or, when idle with the screen, input
+    // and accessibility grants, records the display under the pointer; else nothing.
+    void toggleRecording();
+    // When idle and the recordings' volume has room: counts down, then records `target`.
+    void startRecording(const capture::CaptureTarget& target);
+    // When idle: hides the application and lets the user drag the area to record.
+    void pickArea();
+    void cancelCountdown();
+    // Ends the take once, however many ask; a reason (the disk guard's, a stream's end) is said
+    // as an early stop. The take stops on a pool thread; phase stays recording until it has.
+    void stopRecording(std::exception_ptr systemReason);
+    int countdownRemaining() const { return m_countdownRemaining; }
+    // When the take began (UTC); none outside a take.
+    const std::optional<QDateTime>& recordingStarted() const { return m_recordingStarted; }
+    bool isStopping() const { return m_isStopping; }
+    Q_SIGNAL void countdownRemainingChanged();
+    Q_SIGNAL void recordingStartedChanged();
+
+  private:
+    struct Recording;  // the take under way, shared with its pool tasks
+    void setCountdownRemaining(int seconds);
+    void setRecordingStarted(std::optional<QDateTime> started);
+    void countdownTick(const capture::CaptureTarget& target, int remaining, int total);
+    void beginCapture(const capture::CaptureTarget& target);
+    void runTakeTask(const std::shared_ptr<Recording>& recording, bool start);
+    void takeStarted(const std::shared_ptr<Recording>& recording, std::exception_ptr error);
+    void takeStopped(const std::shared_ptr<Recording>& recording, std::exception_ptr error,
+                     bool quitting);
+    void checkFreeSpace();
+    // Quitting: cancels a countdown, or stops the take and waits until it is finished.
+    void finishRecordingForQuit();
+    std::shared_ptr<Recording> m_recording;
+    int m_countdownRemaining = 0;
+    std::optional<QDateTime> m_recordingStarted;
+    bool m_isStopping = false;
+    Clock::TimerId m_countdownTimer = 0, m_diskGuard = 0, m_pickTimer = 0;
+
+  public:
   signals:
     void phaseChanged();
     void settingsChanged();

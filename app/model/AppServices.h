@@ -15,11 +15,14 @@
 #include "app/model/AnalysisEngines.h"
 #include "app/model/AppSettings.h"
 #include "app/model/BuildInfo.h"
+#include "app/model/CaptureService.h"
 #include "app/model/Clock.h"
 #include "app/model/DesktopShare.h"
 #include "app/model/FileWriter.h"
+#include "app/model/FocusShortcuts.h"
 #include "app/model/MusicAnalysis.h"
 #include "app/model/PreviewInputs.h"
+#include "app/model/RecordingPanels.h"
 #include "app/model/UserDefaults.h"
 #include "platform/PermissionProbe.h"
 
@@ -104,8 +107,8 @@ struct NoUpdateCheck final : UpdateCheck {
 
 // The clock and the file writer must outlive the model; the model owns the rest (the analysis
 // engines and the music reader shared with the tasks still running). Null user defaults mean the
-// user's own, a null permission probe this session's, a null music reader the platform's decoder;
-// any other null service is replaced by its stand-in.
+// user's own, a null permission probe this session's, a null music reader the platform's decoder,
+// a null capture this X session's; any other null service is replaced by its stand-in.
 struct AppServices {
     Clock& clock;
     FileWriter& fileWriter;
@@ -118,6 +121,9 @@ struct AppServices {
     std::unique_ptr<AnalysisEngines> analysisEngines = nullptr;
     std::shared_ptr<MusicAnalysis> music = nullptr;
     std::unique_ptr<DesktopShare> share = nullptr;
+    std::unique_ptr<RecordingPanels> panels = nullptr;
+    std::unique_ptr<CaptureService> capture = nullptr;
+    std::unique_ptr<FocusShortcuts> focusShortcuts = nullptr;
 };
 
 }  // namespace mirvo::app

@@ -17,6 +17,8 @@ class FakeClock final : public Clock {
     double now() const override { return m_now; }
     // 2027-01-15 08:00 UTC when the clock was made, then moving with now().
     double date() const override { return m_now + m_dateOffset; }
+    // Sets the calendar date now; it moves with now() from there.
+    void setDate(double date) { m_dateOffset = date - m_now; }
 
     TimerId schedule(double delay, std::function<void()> action) override {
         const TimerId id = m_next++;

@@ -1,0 +1,379 @@
+// The recording lifecycle: the record hot key's rule, the start checks and the countdown, a take
+// with its stop panel and disk guard, and the stop with its warnings, or the clean-up of a take
+// that failed to start or to finish.
+#include <QLocale>
+#include <QMetaObject>
+#include <QPointer>
+#include <QStringList>
+#include <QThreadPool>
+#include <algorithm>
+#include <cmath>
+#include <future>
+#include <limits>
+#include <system_error>
+#include <utility>
+
+#include "app/model/AppModel.h"
+#include "app/model/BundleFiles.h"
+#include "app/model/SessionLibrary.h"
+#include "app/model/StopPanelPlacement.h"
+#include "core/Error.h"
+
+namespace mirvo::app {
+
+namespace fs = std::filesystem;
+
+struct AppModel::Recording {
+    fs::path bundle;
+    std::shared_ptr<Take> take;  // shared with the pool task running start() or stop()
+    // The tracks the settings asked for, whether or not a device was there to record them.
+    bool narration = false, webcam = false, systemAudio = false;
+    bool starting = true;  // start() runs, or its result has not been handled yet
+    bool stopAsked = false;
+    std::exception_ptr stopReason;
+    // Ready once start() and stop() have returned (holding what they threw), for quitting.
+    std::shared_future<void> started, stopped;
+};
+
+namespace {
+
+QString describe(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(std::move(error));
+    } catch (const std::exception& e) {
+        return QString::fromStdString(e.what());
+    } catch (...) {
+        return QStringLiteral("unknown error");
+    }
+}
+
+// "2025-03-07T14-05-09Z.mirvo" for the second `date` falls in; a name already taken in `folder`
+// gets "-2", "-3"… before the extension, so two takes begun in one second keep their own folders.
+fs::path newBundle(const fs::path& folder, double date) {
+    const QString stamp =
+        QDateTime::fromSecsSinceEpoch(static_cast<qint64>(std::floor(date)), Qt::UTC)
+            .toString(Qt::ISODate)
+            .replace(QLatin1Char(':'), QLatin1Char('-'));
+    const std::string base = stamp.toStdString();
+    fs::path bundle = folder / (base + ".mirvo");
+    std::error_code error;
+    for (int n = 2; fs::exists(fs::symlink_status(bundle, error)); ++n)
+        bundle = folder / (base + "-" + std::to_string(n) + ".mirvo");
+    return bundle;
+}
+
+void removeFolder(const fs::path& folder) {
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+}
+
+}  // namespace
+
+void AppModel::setCountdownRemaining(int seconds) {
+    m_countdownRemaining = seconds;
+    emit countdownRemainingChanged();
+}
+
+void AppModel::setRecordingStarted(std::optional<QDateTime> started) {
+    m_recordingStarted = std::move(started);
+    emit recordingStartedChanged();
+}
+
+void AppModel::toggleRecording() {
+    switch (m_phase.kind) {
+        case Phase::Kind::recording:
+            stopRecording(nullptr);
+            break;
+        case Phase::Kind::countingDown:
+            cancelCountdown();
+            break;
+        case Phase::Kind::idle: {
+            const Permissions& granted = permissions();
+            if (granted.screen && granted.input && granted.accessibility)
+                startRecording(capture::CaptureTarget::display());
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+void AppModel::startRecording(const capture::CaptureTarget& target) {
+    if (m_phase.kind != Phase::Kind::idle) return;
+    setErrorMessage(std::nullopt);
+    const std::int64_t free = m_services.capture->freeBytes(m_sessionsFolder);
+    if (free < kLeastFreeBytesToRecord) {
+        setErrorMessage(QStringLiteral("Not enough free disk space to record — ") +
+                        QLocale().formattedDataSize(free, 1, QLocale::DataSizeSIFormat) +
+                        QStringLiteral(" left, and a recording needs about 1 GB per minute."));
+        return;
+    }
+    const int seconds = static_cast<int>(
+        std::clamp<std::int64_t>(m_settings.countdownSeconds, 0, std::numeric_limits<int>::max()));
+    if (seconds < 1) {
+        beginCapture(target);
+        return;
+    }
+    setPhase(Phase{Phase::Kind::countingDown});
+    const QRect screen = m_services.capture->screenFor(target).value_or(QRect());
+    // Hidden first: hiding the application must not take the panel with it.
+    m_services.panels->hideApplication();
+    m_services.panels->showCountdownPanel(
+        StopPanelPlacement::countdownFrame(screen), seconds, seconds,
+        [model = QPointer<AppModel>(this)] {
+            // After the button's click has returned: cancelling closes the panel it sits in.
+            if (model)
+                QMetaObject::invokeMethod(
+                    model, [m = model.data()] { m->cancelCountdown(); }, Qt::QueuedConnection);
+        });
+    countdownTick(target, seconds, seconds);
+}
+
+void AppModel::countdownTick(const capture::CaptureTarget& target, int remaining, int total) {
+    m_countdownTimer = 0;
+    if (remaining < 1) {
+        m_services.panels->closeCountdownPanel();
+        beginCapture(target);
+        return;
+    }
+    setCountdownRemaining(remaining);
+    m_services.panels->updateCountdownPanel(remaining, total);
+    m_countdownTimer = m_services.clock.schedule(
+        1, [this, target, remaining, total] { countdownTick(target, remaining - 1, total); });
+}
+
+void AppModel::cancelCountdown() {
+    if (m_phase.kind != Phase::Kind::countingDown) return;
+    m_services.clock.cancel(std::exchange(m_countdownTimer, 0));
+    m_services.panels->closeCountdownPanel();
+    setPhase(Phase{});
+    m_services.panels->showApplication();
+}
+
+void AppModel::pickArea() {
+    if (m_phase.kind != Phase::Kind::idle || m_pickTimer != 0) return;
+    m_services.panels->hideApplication();
+    m_pickTimer = m_services.clock.schedule(kAreaPickerDelay, [this] {
+        m_pickTimer = 0;
+        m_services.panels->pickArea([model = QPointer<AppModel>(this)](std::optional<QRectF> area) {
+            if (!model) return;
+            if (area)
+                model->startRecording(capture::CaptureTarget::area(area->x(), area->y(),
+                                                                   area->width(), area->height()));
+            // Also when the start was refused (too little space): the window says why.
+            if (model->m_phase.kind == Phase::Kind::idle)
+                model->m_services.panels->showApplication();
+        });
+    });
+}
+
+void AppModel::beginCapture(const capture::CaptureTarget& target) {
+    auto recording = std::make_shared<Recording>();
+    recording->bundle = newBundle(m_sessionsFolder, m_services.clock.date());
+    recording->narration = m_settings.recordNarration;
+    recording->webcam = m_settings.recordWebcam;
+    recording->systemAudio = m_settings.recordSystemAudio;
+    const QDateTime now = QDateTime::fromMSecsSinceEpoch(
+        static_cast<qint64>(std::llround(m_services.clock.date() * 1000)), Qt::UTC);
+
+    // The first picture must hold none of the application's windows.
+    m_services.panels->hideApplication();
+    const bool otherStops =
+        m_services.panels->trayAvailable() || m_services.hotkeys->recordingHotkeyRegistered();
+    std::uint32_t panelID = 0;
+    if (const auto frame = StopPanelPlacement::stopPanelFrame(
+            target, m_services.capture->screenFor(target).value_or(QRect()),
+            m_services.capture->screens(), otherStops))
+        panelID = m_services.panels->showStopPanel(*frame, now, [model = QPointer<AppModel>(this)] {
+            if (model)
+                QMetaObject::invokeMethod(
+                    model, [m = model.data()] { m->stopRecording(nullptr); }, Qt::QueuedConnection);
+        });
+
+    TakeSettings settings;
+    settings.target = target;
+    // Linux asks no one for these devices: a missing one is left out of the take and named
+    // missing when it stops.
+    settings.recordNarration = m_settings.recordNarration && permissions().microphone;
+    settings.recordWebcam = m_settings.recordWebcam && permissions().camera;
+    settings.recordSystemAudio = m_settings.recordSystemAudio;
+    if (!m_settings.microphoneID.empty()) settings.microphoneID = m_settings.microphoneID;
+    if (!m_settings.cameraID.empty()) settings.cameraID = m_settings.cameraID;
+    if (panelID != 0) settings.excludeWindowIDs = {panelID};
+    settings.stopKey = hotkeyCombo(m_settings.shortcuts, ShortcutAction::toggleRecording);
+    settings.onStreamStopped = [results = m_results, take = std::weak_ptr(recording),
+                                this](std::exception_ptr error) {
+        // Only the take whose stream ended: never a later one.
+        results.post([this, take, error] {
+            if (const auto alive = take.lock(); alive && alive == m_recording) stopRecording(error);
+        });
+    };
+
+    m_recording = recording;
+    setPhase(Phase{Phase::Kind::recording});
+    setRecordingStarted(now);
+    if (m_settings.muteNotifications) m_services.focusShortcuts->run(m_settings.focusOnShortcut);
+    m_diskGuard = m_services.clock.schedule(kDiskGuardPeriod, [this] { checkFreeSpace(); });
+    std::exception_ptr error;
+    try {
+        recording->take = m_services.capture->makeTake(recording->bundle, std::move(settings));
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (error)
+        takeStarted(recording, error);
+    else
+        runTakeTask(recording, true);
+}
+
+void AppModel::runTakeTask(const std::shared_ptr<Recording>& recording, bool start) {
+    auto done = std::make_shared<std::promise<void>>();
+    (start ? recording->started : recording->stopped) = done->get_future().share();
+    auto task = [recording, start, done, results = m_results, this] {
+        std::exception_ptr error;
+        try {
+            if (start)
+                recording->take->start();
+            else
+                recording->take->stop();
+        } catch (...) {
+            error = std::current_exception();
+        }
+        if (error)
+            done->set_exception(error);
+        else
+            done->set_value();
+        // `this` is only reached through the queued call, which never runs once the model is gone.
+        results.post([this, recording, start, error] {
+            if (start)
+                takeStarted(recording, error);
+            else
+                takeStopped(recording, error, false);
+        });
+    };
+    // A thread of its own at once: a take must not wait behind analyses for a free thread.
+    if (QThreadPool* pool = QThreadPool::globalInstance()) {
+        pool->reserveThread();
+        pool->startOnReservedThread(std::move(task));
+    } else {
+        task();
+    }
+}
+
+void AppModel::takeStarted(const std::shared_ptr<Recording>& recording, std::exception_ptr error) {
+    if (recording != m_recording || !recording->starting) return;
+    recording->starting = false;
+    if (!error) {
+        // A stop asked for while the take was starting has waited for it.
+        if (recording->stopAsked) runTakeTask(recording, false);
+        return;
+    }
+    if (!m_isStopping) {
+        m_services.panels->closeStopPanel();
+        m_services.clock.cancel(std::exchange(m_diskGuard, 0));
+        if (m_settings.muteNotifications)
+            m_services.focusShortcuts->run(m_settings.focusOffShortcut);
+    }
+    m_recording.reset();
+    setPhase(Phase{});
+    setRecordingStarted(std::nullopt);
+    setErrorMessage(QStringLiteral("Could not start recording: ") + describe(error));
+    // Its name was free when the take was named: the folder is this take's alone.
+    removeFolder(recording->bundle);
+    m_isStopping = false;
+    m_services.panels->showApplication();
+}
+
+void AppModel::stopRecording(std::exception_ptr systemReason) {
+    if (!m_recording || m_isStopping) return;
+    m_isStopping = true;
+    m_services.panels->closeStopPanel();
+    m_services.clock.cancel(std::exchange(m_diskGuard, 0));
+    if (m_settings.muteNotifications) m_services.focusShortcuts->run(m_settings.focusOffShortcut);
+    m_recording->stopAsked = true;
+    m_recording->stopReason = std::move(systemReason);
+    if (!m_recording->starting) runTakeTask(m_recording, false);
+}
+
+void AppModel::takeStopped(const std::shared_ptr<Recording>& recording, std::exception_ptr error,
+                           bool quitting) {
+    if (recording != m_recording) return;
+    m_recording.reset();
+    setPhase(Phase{});
+    setRecordingStarted(std::nullopt);
+    m_isStopping = false;
+    const fs::path& bundle = recording->bundle;
+    if (error) {
+        setErrorMessage(QStringLiteral("Recording failed: ") + describe(error));
+        // Only this take's own folder, and only when it is no library entry.
+        if (!fileExists(bundle / "meta.json")) removeFolder(bundle);
+        if (!quitting) m_services.panels->showApplication();
+        return;
+    }
+    if (quitting) return;
+    refreshLibrary();
+    QStringList warnings;
+    if (recording->stopReason)
+        warnings << QStringLiteral("Recording was stopped early: ") +
+                        describe(recording->stopReason) + QStringLiteral(".");
+    if (SessionLibrary::find(m_library, bundle)) selectSession(bundle);
+    QStringList missing;
+    if (recording->narration && !fileExists(bundle / "narration.wav"))
+        missing << QStringLiteral("microphone");
+    if (recording->webcam && !fileExists(bundle / "webcam.mov"))
+        missing << QStringLiteral("camera");
+    if (recording->systemAudio && !fileExists(bundle / "system.wav"))
+        missing << QStringLiteral("system audio");
+    if (!missing.isEmpty())
+        warnings << QStringLiteral("The ") + missing.join(QStringLiteral(" and ")) +
+                        QStringLiteral(
+                            " didn't record — check that the device is connected and "
+                            "PulseAudio or PipeWire sees it, then try again.");
+    const std::int64_t dropped = recording->take->droppedFrameCount();
+    const std::int64_t total = recording->take->frameCount() + dropped;
+    if (total > 0 && static_cast<double>(dropped) / static_cast<double>(total) > kDroppedFrameShare)
+        warnings << QString::number(dropped) + QStringLiteral(" of ") + QString::number(total) +
+                        QStringLiteral(
+                            " frames were dropped — the computer was under load, so "
+                            "the video may stutter.");
+    if (!warnings.isEmpty()) setErrorMessage(warnings.join(QLatin1Char(' ')));
+    m_services.panels->showApplication();
+}
+
+void AppModel::checkFreeSpace() {
+    m_diskGuard = 0;
+    if (!m_recording || m_isStopping) return;
+    if (m_services.capture->freeBytes(m_sessionsFolder) < kDiskGuardStopBytes) {
+        stopRecording(std::make_exception_ptr(Error(26, "the disk is almost full")));
+        return;
+    }
+    m_diskGuard = m_services.clock.schedule(kDiskGuardPeriod, [this] { checkFreeSpace(); });
+}
+
+void AppModel::finishRecordingForQuit() {
+    m_services.clock.cancel(std::exchange(m_pickTimer, 0));
+    cancelCountdown();
+    const std::shared_ptr<Recording> recording = m_recording;
+    if (!recording) return;
+    stopRecording(nullptr);
+    // The queued results of the pool tasks may never run now: their outcome is taken here.
+    if (recording->starting) {
+        std::exception_ptr error;
+        try {
+            recording->started.get();
+        } catch (...) {
+            error = std::current_exception();
+        }
+        takeStarted(recording, error);
+        if (m_recording != recording) return;
+    }
+    std::exception_ptr error;
+    try {
+        recording->stopped.get();
+    } catch (...) {
+        error = std::current_exception();
+    }
+    takeStopped(recording, error, true);
+}
+
+}  // namespace mirvo::app

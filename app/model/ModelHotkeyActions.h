@@ -1,0 +1,25 @@
+#pragma once
+// The hot keys' actions on the application model. The hot-key service is handed to the model when
+// the model is made, so the model is attached afterwards; a press before that, or after the model
+// is gone, does nothing. GUI thread only.
+#include <QPointer>
+
+#include "app/model/AppModel.h"
+#include "app/model/GlobalHotkeyService.h"
+
+namespace mirvo::app {
+
+class ModelHotkeyActions final : public HotkeyActions {
+  public:
+    void attach(AppModel* model) { m_model = model; }
+    void toggleRecording() override {
+        if (m_model) m_model->toggleRecording();
+    }
+    // The capture panel belongs to the windows, which wire it themselves.
+    void toggleCapturePanel() override {}
+
+  private:
+    QPointer<AppModel> m_model;
+};
+
+}  // namespace mirvo::app

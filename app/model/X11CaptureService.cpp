@@ -1,0 +1,94 @@
+#include "app/model/X11CaptureService.h"
+
+#include <sys/statvfs.h>
+
+#include <limits>
+#include <system_error>
+#include <utility>
+
+#include "app/model/Screens.h"
+#include "capture/X11CaptureDevices.h"
+#include "platform/x11/X11DisplayServer.h"
+
+namespace mirvo::app {
+namespace {
+
+QRect toQRect(const platform::PixelRect& r) {
+    return {r.x, r.y, r.width, r.height};
+}
+
+class SessionTake final : public Take {
+  public:
+    SessionTake(const std::filesystem::path& bundle, TakeSettings settings)
+        : m_session(bundle, capture::x11CaptureDevices()) {
+        m_session.target = settings.target;
+        m_session.recordNarration = settings.recordNarration;
+        m_session.microphoneID = std::move(settings.microphoneID);
+        m_session.recordWebcam = settings.recordWebcam;
+        m_session.cameraID = std::move(settings.cameraID);
+        m_session.recordSystemAudio = settings.recordSystemAudio;
+        m_session.excludeWindowIDs = std::move(settings.excludeWindowIDs);
+        m_session.onStreamStopped = std::move(settings.onStreamStopped);
+        m_session.setStopKey(std::move(settings.stopKey));
+    }
+    void start() override { m_session.start(); }
+    void stop() override { m_session.stop(); }
+    std::int64_t frameCount() const override { return m_session.frameCount(); }
+    std::int64_t droppedFrameCount() const override { return m_session.droppedFrameCount(); }
+
+  private:
+    capture::CaptureSession m_session;
+};
+
+}  // namespace
+
+X11CaptureService::X11CaptureService() = default;
+X11CaptureService::~X11CaptureService() = default;
+
+std::unique_ptr<Take> X11CaptureService::makeTake(const std::filesystem::path& bundle,
+                                                  TakeSettings settings) {
+    return std::make_unique<SessionTake>(bundle, std::move(settings));
+}
+
+std::int64_t X11CaptureService::freeBytes(const std::filesystem::path& folder) {
+    // The recordings folder is made with the first take: before that, its volume is the one of
+    // the nearest folder above it that exists.
+    std::filesystem::path probe = folder;
+    std::error_code error;
+    while (!std::filesystem::exists(probe, error) && probe.has_relative_path())
+        probe = probe.parent_path();
+    struct statvfs info {};
+    if (::statvfs(probe.c_str(), &info) != 0) return std::numeric_limits<std::int64_t>::max();
+    // f_bavail leaves out the blocks kept for the superuser, which a take cannot use.
+    return static_cast<std::int64_t>(info.f_bavail) * static_cast<std::int64_t>(info.f_frsize);
+}
+
+std::vector<QRect> X11CaptureService::screens() {
+    std::vector<QRect> found;
+    if (platform::DisplayServer* s = server())
+        for (const platform::DisplayInfo& display : s->displays())
+            found.push_back(toQRect(display.bounds));
+    return found;
+}
+
+std::optional<QRect> X11CaptureService::screenFor(const capture::CaptureTarget& target) {
+    platform::DisplayServer* s = server();
+    if (!s) return std::nullopt;
+    const auto display = app::screenFor(target, *s);
+    if (!display) return std::nullopt;
+    return toQRect(display->bounds);
+}
+
+platform::DisplayServer* X11CaptureService::server() {
+    if (!m_connected) {
+        m_connected = true;
+        try {
+            m_server = platform::connectX11DisplayServer();
+        } catch (const std::exception&) {
+            // No X server: no screens, and every take fails to start with its own message.
+        }
+    }
+    return m_server.get();
+}
+
+}  // namespace mirvo::app

@@ -1,0 +1,633 @@
+#include <gtest/gtest.h>
+#include <QLocale>
+#include <QRectF>
+#include <QStorageInfo>
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <filesystem>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/model/AppModel.h"
+#include "app/model/ModelHotkeyActions.h"
+#include "app/model/X11CaptureService.h"
+#include "app/model/tests/ModelFixture.h"
+#include "core/Error.h"
+#include "core/FileIO.h"
+
+namespace mirvo::app {
+namespace {
+
+namespace fs = std::filesystem;
+using capture::CaptureTarget;
+
+// What the fakes were asked, and how they answer. The takes run on pool threads.
+struct Desk {
+    std::mutex mutex;
+    std::vector<std::string> calls;  // panels and takes, in order
+    void log(std::string call) {
+        const std::lock_guard lock(mutex);
+        calls.push_back(std::move(call));
+    }
+    int count(const std::string& call) {
+        const std::lock_guard lock(mutex);
+        return static_cast<int>(std::count(calls.begin(), calls.end(), call));
+    }
+    std::ptrdiff_t indexOf(const std::string& call) {
+        const std::lock_guard lock(mutex);
+        return std::find(calls.begin(), calls.end(), call) - calls.begin();
+    }
+
+    // Panels.
+    std::vector<int> countdownShown;
+    std::function<void()> onCancel, onStop;
+    std::function<void(std::optional<QRectF>)> pickDone;
+    bool tray = false;
+    // Capture.
+    std::vector<QRect> screens{{0, 0, 1920, 1080}};
+    std::atomic<std::int64_t> freeBytes = 10'000'000'000;
+    int freeReads = 0;
+    std::vector<fs::path> bundles;
+    std::vector<TakeSettings> settings;
+    std::exception_ptr startError, stopError;
+    std::int64_t frames = 100, dropped = 0;
+    std::vector<std::string> sideFiles;  // written by a stop beside meta.json
+    std::vector<std::string> focusRuns;
+    bool recordHotkey = true;  // whether the record hot key was grabbed
+    // While shut, start() waits in the pool.
+    std::condition_variable gateChanged;
+    bool gateOpen = true, inStart = false;
+    void setGate(bool open) {
+        {
+            const std::lock_guard lock(mutex);
+            gateOpen = open;
+        }
+        gateChanged.notify_all();
+    }
+};
+
+struct FakePanels final : RecordingPanels {
+    explicit FakePanels(Desk& desk) : desk(desk) {}
+    void hideApplication() override { desk.log("hide"); }
+    void showApplication() override { desk.log("show"); }
+    void showCountdownPanel(const QRect& frame, int remaining, int total,
+                            std::function<void()> onCancel) override {
+        desk.log("countdown " + std::to_string(remaining) + "/" + std::to_string(total) + " at " +
+                 std::to_string(frame.x()) + "," + std::to_string(frame.y()));
+        desk.onCancel = std::move(onCancel);
+    }
+    void updateCountdownPanel(int remaining, int) override {
+        desk.countdownShown.push_back(remaining);
+    }
+    void closeCountdownPanel() override { desk.log("closeCountdown"); }
+    std::uint32_t showStopPanel(const QRect& frame, const QDateTime&,
+                                std::function<void()> onStop) override {
+        desk.log("stopPanel at " + std::to_string(frame.x()) + "," + std::to_string(frame.y()));
+        desk.onStop = std::move(onStop);
+        return 42;
+    }
+    void closeStopPanel() override { desk.log("closeStop"); }
+    void pickArea(std::function<void(std::optional<QRectF>)> done) override {
+        desk.log("pick");
+        desk.pickDone = std::move(done);
+    }
+    bool trayAvailable() const override { return desk.tray; }
+    Desk& desk;
+};
+
+// Makes its folder when it starts and writes meta.json when it stops, as capture does.
+struct FakeTake final : Take {
+    FakeTake(Desk& desk, fs::path bundle) : desk(desk), bundle(std::move(bundle)) {}
+    void start() override {
+        desk.log("start");
+        std::unique_lock lock(desk.mutex);
+        desk.inStart = true;
+        desk.gateChanged.notify_all();
+        desk.gateChanged.wait(lock, [&] { return desk.gateOpen; });
+        desk.inStart = false;
+        fs::create_directories(bundle);
+        if (desk.startError) std::rethrow_exception(desk.startError);
+    }
+    void stop() override {
+        desk.log("stop");
+        if (desk.stopError) std::rethrow_exception(desk.stopError);
+        for (const std::string& file : desk.sideFiles) replaceFile(bundle / file, "x");
+        replaceFile(bundle / "meta.json", SessionBundle::encodeMeta(testing::meta("Take")));
+    }
+    std::int64_t frameCount() const override { return desk.frames; }
+    std::int64_t droppedFrameCount() const override { return desk.dropped; }
+    Desk& desk;
+    fs::path bundle;
+};
+
+struct FakeCapture final : CaptureService {
+    explicit FakeCapture(Desk& desk) : desk(desk) {}
+    std::unique_ptr<Take> makeTake(const fs::path& bundle, TakeSettings settings) override {
+        desk.bundles.push_back(bundle);
+        desk.settings.push_back(std::move(settings));
+        return std::make_unique<FakeTake>(desk, bundle);
+    }
+    std::int64_t freeBytes(const fs::path&) override {
+        ++desk.freeReads;
+        return desk.freeBytes;
+    }
+    std::vector<QRect> screens() override { return desk.screens; }
+    std::optional<QRect> screenFor(const CaptureTarget&) override { return desk.screens.front(); }
+    Desk& desk;
+};
+
+struct FakeHotkeys final : HotkeyService {
+    explicit FakeHotkeys(Desk& desk) : desk(desk) {}
+    void registerHotkeys(const AppSettings&) override {}
+    bool recordingHotkeyRegistered() const override { return desk.recordHotkey; }
+    bool panelHotkeyRegistered() const override { return true; }
+    Desk& desk;
+};
+
+struct FakeFocus final : FocusShortcuts {
+    explicit FakeFocus(Desk& desk) : desk(desk) {}
+    void run(const std::string& name) override { desk.focusRuns.push_back(name); }
+    Desk& desk;
+};
+
+class AppModelRecordingTest : public testing::ModelFixture {
+  protected:
+    // The model quits (stopping a take) into the fakes, which go before the base's members.
+    ~AppModelRecordingTest() override {
+        model.reset();
+        QThreadPool::globalInstance()->waitForDone();
+    }
+
+    AppModel& startModel(int countdown = 3) {
+        auto probe = std::make_unique<platform::FakePermissionProbe>();
+        probe->input = inputGranted;
+        model = std::make_unique<AppModel>(
+            AppServices{.clock = clock,
+                        .fileWriter = writer,
+                        .userDefaults = std::make_unique<UserDefaults>(
+                            QString::fromStdString((dir.path() / "Mirvo.conf").string())),
+                        .preview = std::make_unique<testing::CountingFeed>(calls),
+                        .hotkeys = std::make_unique<FakeHotkeys>(desk),
+                        .updates = nullptr,
+                        .permissionProbe = std::move(probe),
+                        .analysisEngines = std::make_unique<testing::CountingEngines>(calls),
+                        .panels = std::make_unique<FakePanels>(desk),
+                        .capture = std::make_unique<FakeCapture>(desk),
+                        .focusShortcuts = std::make_unique<FakeFocus>(desk)},
+            sessions());
+        change([countdown](AppSettings& s) { s.countdownSeconds = countdown; });
+        return *model;
+    }
+    void change(const std::function<void(AppSettings&)>& edit) {
+        AppSettings s = model->settings();
+        edit(s);
+        model->setSettings(s);
+    }
+    fs::path sessions() const { return dir.path() / "sessions"; }
+    // A start, then a stop, each hands its result back through the event loop.
+    void finishTasks() {
+        for (int i = 0; i < 3; ++i) settle();
+    }
+    // A take of `target` with no countdown, under way.
+    void record(const CaptureTarget& target = CaptureTarget::display()) {
+        model->startRecording(target);
+        finishTasks();
+        ASSERT_EQ(model->phase().kind, AppModel::Phase::Kind::recording);
+    }
+    void stop(std::exception_ptr reason = nullptr) {
+        model->stopRecording(std::move(reason));
+        finishTasks();
+        ASSERT_EQ(model->phase().kind, AppModel::Phase::Kind::idle);
+    }
+
+    bool inputGranted = true;
+    Desk desk;
+};
+
+using Kind = AppModel::Phase::Kind;
+
+TEST_F(AppModelRecordingTest, CountdownShowsThreeTwoOneAndRecordsOneSecondAfterOne) {
+    AppModel& m = startModel(3);
+    m.startRecording(CaptureTarget::display());
+    EXPECT_EQ(m.phase().kind, Kind::countingDown);
+    EXPECT_EQ(desk.calls, (std::vector<std::string>{"hide", "countdown 3/3 at 850,415"}));
+    clock.advance(1);
+    clock.advance(1);
+    EXPECT_EQ(desk.countdownShown, (std::vector<int>{3, 2, 1}));
+    EXPECT_EQ(m.countdownRemaining(), 1);
+    clock.advance(0.5);
+    EXPECT_EQ(m.phase().kind, Kind::countingDown);
+    EXPECT_TRUE(desk.bundles.empty());
+    clock.advance(0.5);
+    EXPECT_EQ(m.phase().kind, Kind::recording);
+    ASSERT_EQ(desk.bundles.size(), 1u);
+    ASSERT_TRUE(m.recordingStarted());
+    finishTasks();
+    // The countdown panel and our windows are gone before the first picture; one display
+    // recorded whole, stopped by the hot key, gets no stop panel.
+    EXPECT_LT(desk.indexOf("closeCountdown"), desk.indexOf("start"));
+    EXPECT_EQ(desk.count("hide"), 2);
+    EXPECT_EQ(desk.count("start"), 1);
+    EXPECT_EQ(desk.count("stopPanel at 830,944"), 0);
+
+    stop();
+    EXPECT_FALSE(m.recordingStarted());
+    ASSERT_EQ(m.library().size(), 1u);
+    EXPECT_EQ(m.selectedSession(), desk.bundles[0]);
+    EXPECT_FALSE(m.errorMessage());
+    EXPECT_EQ(desk.calls.back(), "show");
+}
+
+TEST_F(AppModelRecordingTest, NoCountdownRecordsAtOnce) {
+    AppModel& m = startModel(0);
+    m.startRecording(CaptureTarget::display());
+    EXPECT_EQ(m.phase().kind, Kind::recording);
+    EXPECT_EQ(desk.bundles.size(), 1u);
+    for (const std::string& call : desk.calls)
+        EXPECT_EQ(call.rfind("countdown", 0), std::string::npos) << call;
+    finishTasks();
+}
+
+TEST_F(AppModelRecordingTest, HotKeyCancelsTheCountdownAndStopsTheTake) {
+    AppModel& m = startModel(3);
+    m.toggleRecording();
+    EXPECT_EQ(m.phase().kind, Kind::countingDown);
+    m.toggleRecording();
+    EXPECT_EQ(m.phase().kind, Kind::idle);
+    EXPECT_EQ(desk.calls, (std::vector<std::string>{"hide", "countdown 3/3 at 850,415",
+                                                    "closeCountdown", "show"}));
+    clock.advance(10);
+    EXPECT_TRUE(desk.bundles.empty());
+
+    // Through the hot keys' actions, as a press reaches the model.
+    ModelHotkeyActions actions;
+    actions.attach(&m);
+    actions.toggleRecording();
+    clock.advance(3);
+    finishTasks();
+    EXPECT_EQ(m.phase().kind, Kind::recording);
+    actions.toggleRecording();
+    EXPECT_TRUE(m.isStopping());
+    finishTasks();
+    EXPECT_EQ(m.phase().kind, Kind::idle);
+    EXPECT_EQ(desk.count("stop"), 1);
+    EXPECT_TRUE(fs::exists(desk.bundles[0] / "meta.json"));
+}
+
+TEST_F(AppModelRecordingTest, HotKeyWithoutInputListeningDoesNothing) {
+    inputGranted = false;
+    AppModel& m = startModel(0);
+    m.setErrorMessage(QStringLiteral("earlier"));
+    m.toggleRecording();
+    EXPECT_EQ(m.phase().kind, Kind::idle);
+    EXPECT_EQ(m.errorMessage(), QStringLiteral("earlier"));
+    EXPECT_TRUE(desk.calls.empty());
+    // The menus' start does not ask for the grants.
+    m.startRecording(CaptureTarget::display());
+    EXPECT_EQ(m.phase().kind, Kind::recording);
+    finishTasks();
+}
+
+TEST_F(AppModelRecordingTest, StartNeedsTwoBillionFreeBytes) {
+    const QLocale saved;
+    QLocale::setDefault(QLocale::c());
+    AppModel& m = startModel(3);
+    desk.freeBytes = 2'000'000'000;
+    m.startRecording(CaptureTarget::display());
+    EXPECT_EQ(m.phase().kind, Kind::countingDown);
+    EXPECT_FALSE(m.errorMessage());
+    m.cancelCountdown();
+
+    desk.freeBytes = 1'999'999'999;
+    m.startRecording(CaptureTarget::display());
+    EXPECT_EQ(m.phase().kind, Kind::idle);
+    EXPECT_EQ(m.errorMessage(),
+              QStringLiteral("Not enough free disk space to record — 2.0 GB left, and a "
+                             "recording needs about 1 GB per minute."));
+    QLocale::setDefault(saved);
+}
+
+TEST_F(AppModelRecordingTest, BundleIsNamedByTheUtcSecondAndSameSecondTakesAreNumbered) {
+    startModel(0);
+    clock.setDate(1'741'356'309.6);  // 2025-03-07 14:05:09.6 UTC
+    for (int i = 0; i < 3; ++i) {
+        record();
+        stop();
+    }
+    EXPECT_EQ(desk.bundles, (std::vector<fs::path>{sessions() / "2025-03-07T14-05-09Z.mirvo",
+                                                   sessions() / "2025-03-07T14-05-09Z-2.mirvo",
+                                                   sessions() / "2025-03-07T14-05-09Z-3.mirvo"}));
+    EXPECT_EQ(model->library().size(), 3u);
+    EXPECT_EQ(model->selectedSession(), desk.bundles[2]);
+}
+
+TEST_F(AppModelRecordingTest, StopWarnings) {
+    struct Case {
+        const char* name;
+        std::exception_ptr reason;
+        bool narration, webcam, systemAudio;
+        std::vector<std::string> files;
+        std::int64_t frames, dropped;
+        std::optional<QString> expected;
+    };
+    const QString missingTail = QStringLiteral(
+        " didn't record — check that the device is connected and PulseAudio or PipeWire sees it, "
+        "then try again.");
+    const Case cases[] = {
+        {"early stop, microphone and camera missing, 3 of 100 dropped",
+         std::make_exception_ptr(std::runtime_error("the display went away")),
+         true,
+         true,
+         false,
+         {},
+         97,
+         3,
+         QStringLiteral("Recording was stopped early: the display went away. The microphone and "
+                        "camera") +
+             missingTail +
+             QStringLiteral(" 3 of 100 frames were dropped — the computer was under load, so the "
+                            "video may stutter.")},
+        {"2 of 100 dropped", nullptr, false, false, false, {}, 98, 2, std::nullopt},
+        {"no frames at all", nullptr, false, false, false, {}, 0, 0, std::nullopt},
+        {"every track recorded",
+         nullptr,
+         true,
+         true,
+         true,
+         {"narration.wav", "webcam.mov", "system.wav"},
+         100,
+         0,
+         std::nullopt},
+        {"tracks that are off are never missing",
+         nullptr,
+         true,
+         false,
+         false,
+         {"narration.wav"},
+         100,
+         0,
+         std::nullopt},
+        {"system audio missing",
+         nullptr,
+         false,
+         false,
+         true,
+         {},
+         100,
+         0,
+         QStringLiteral("The system audio") + missingTail},
+    };
+    AppModel& m = startModel(0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        change([&](AppSettings& s) {
+            s.recordNarration = c.narration;
+            s.recordWebcam = c.webcam;
+            s.recordSystemAudio = c.systemAudio;
+        });
+        desk.sideFiles = c.files;
+        desk.frames = c.frames;
+        desk.dropped = c.dropped;
+        record();
+        stop(c.reason);
+        EXPECT_EQ(m.errorMessage(), c.expected);
+        EXPECT_EQ(m.selectedSession(), desk.bundles.back());
+    }
+}
+
+TEST_F(AppModelRecordingTest, DiskGuardStopsTheTakeWhenTheDiskIsAlmostFull) {
+    AppModel& m = startModel(0);
+    record();
+    desk.freeBytes = 500'000'000;
+    clock.advance(5);
+    EXPECT_FALSE(m.isStopping());
+    desk.freeBytes = 499'999'999;
+    clock.advance(4);
+    EXPECT_FALSE(m.isStopping());
+    clock.advance(1);
+    EXPECT_TRUE(m.isStopping());
+    finishTasks();
+    EXPECT_EQ(m.phase().kind, Kind::idle);
+    EXPECT_EQ(m.errorMessage(),
+              QStringLiteral("Recording was stopped early: the disk is almost full."));
+    EXPECT_TRUE(fs::exists(desk.bundles[0] / "meta.json"));
+    const int reads = desk.freeReads;
+    clock.advance(20);
+    EXPECT_EQ(desk.freeReads, reads);
+}
+
+TEST_F(AppModelRecordingTest, FailedStartUndoesEverythingAndRemovesOnlyItsOwnFolder) {
+    AppModel& m = startModel(0);
+    change([](AppSettings& s) { s.muteNotifications = true; });
+    const fs::path unfinished = sessions() / "2027-01-15T07-00-00Z.mirvo";
+    fs::create_directories(unfinished);
+    desk.startError = std::make_exception_ptr(Error(24, "window no longer exists"));
+    m.startRecording(CaptureTarget::window(5));
+    finishTasks();
+    EXPECT_EQ(m.phase().kind, Kind::idle);
+    EXPECT_FALSE(m.recordingStarted());
+    EXPECT_EQ(m.errorMessage(),
+              QStringLiteral("Could not start recording: window no longer exists"));
+    EXPECT_FALSE(fs::exists(desk.bundles[0]));
+    EXPECT_TRUE(fs::exists(unfinished));
+    EXPECT_EQ(desk.count("closeStop"), 1);
+    EXPECT_EQ(desk.calls.back(), "show");
+    EXPECT_EQ(desk.focusRuns, (std::vector<std::string>{"Mirvo Focus On", "Mirvo Focus Off"}));
+    const int reads = desk.freeReads;
+    clock.advance(20);
+    EXPECT_EQ(desk.freeReads, reads);
+}
+
+TEST_F(AppModelRecordingTest, FailedStopRemovesItsOwnBundleAndNoOther) {
+    AppModel& m = startModel(0);
+    record();
+    // Newer than the take's folder, and also without meta.json.
+    testing::waitUntilBornAfter(desk.bundles[0]);
+    const fs::path later = sessions() / "later.mirvo";
+    fs::create_directories(later);
+    const fs::path listed = testing::makeBundle(sessions(), "listed.mirvo", testing::meta("L"));
+    desk.stopError = std::make_exception_ptr(Error(23, "no frames captured"));
+    stop();
+    EXPECT_EQ(m.errorMessage(), QStringLiteral("Recording failed: no frames captured"));
+    EXPECT_FALSE(fs::exists(desk.bundles[0]));
+    EXPECT_TRUE(fs::exists(later));
+    EXPECT_TRUE(fs::exists(listed));
+    EXPECT_EQ(desk.calls.back(), "show");
+}
+
+TEST_F(AppModelRecordingTest, StopSelectsItsOwnRecordingEvenWhenANewerIsListed) {
+    AppModel& m = startModel(0);
+    record();
+    testing::waitUntilBornAfter(desk.bundles[0]);
+    const fs::path newer = testing::makeBundle(sessions(), "newer.mirvo", testing::meta("N"));
+    stop();
+    ASSERT_EQ(m.library().size(), 2u);
+    EXPECT_EQ(m.library().front().url, newer);
+    EXPECT_EQ(m.selectedSession(), desk.bundles[0]);
+}
+
+TEST_F(AppModelRecordingTest, StopPanelStaysOutOfTheTakeAndStopsItOnceWhileItStillStarts) {
+    AppModel& m = startModel(0);
+    desk.setGate(false);
+    m.startRecording(CaptureTarget::window(5));
+    ASSERT_EQ(desk.settings.size(), 1u);
+    EXPECT_EQ(desk.settings[0].excludeWindowIDs, (std::vector<std::uint32_t>{42}));
+    EXPECT_EQ(desk.settings[0].stopKey,
+              hotkeyCombo(m.settings().shortcuts, ShortcutAction::toggleRecording));
+    EXPECT_EQ(desk.settings[0].target, CaptureTarget::window(5));
+    ASSERT_TRUE(desk.onStop);
+    desk.onStop();
+    desk.onStop();
+    QCoreApplication::sendPostedEvents();
+    EXPECT_TRUE(m.isStopping());
+    EXPECT_EQ(desk.count("stop"), 0);  // start() still runs
+    desk.setGate(true);
+    finishTasks();
+    EXPECT_EQ(m.phase().kind, Kind::idle);
+    EXPECT_EQ(desk.count("stop"), 1);
+    EXPECT_LT(desk.indexOf("hide"), desk.indexOf("start"));
+    EXPECT_TRUE(fs::exists(desk.bundles[0] / "meta.json"));
+}
+
+TEST_F(AppModelRecordingTest, StopAskedForWhileTheStartFailsEndsAsAFailedStart) {
+    AppModel& m = startModel(0);
+    desk.setGate(false);
+    desk.startError = std::make_exception_ptr(Error(20, "no display available"));
+    m.startRecording(CaptureTarget::display());
+    m.stopRecording(nullptr);
+    desk.setGate(true);
+    finishTasks();
+    EXPECT_EQ(m.phase().kind, Kind::idle);
+    EXPECT_FALSE(m.isStopping());
+    EXPECT_EQ(m.errorMessage(), QStringLiteral("Could not start recording: no display available"));
+    EXPECT_EQ(desk.count("stop"), 0);
+    EXPECT_FALSE(fs::exists(desk.bundles[0]));
+    // The next take starts as usual.
+    desk.startError = nullptr;
+    record();
+    stop();
+}
+
+TEST_F(AppModelRecordingTest, WithNoOtherWayToStopTheWholeDisplayGetsAPanel) {
+    // A second display takes the panel; alone, the tray or the record hot key stops the take;
+    // with neither the panel shows on the recorded display.
+    startModel(0);
+    desk.screens = {{0, 0, 1920, 1080}, {1920, 0, 1280, 1024}};
+    record();
+    stop();
+    EXPECT_EQ(desk.count("stopPanel at 2430,888"), 1);
+    desk.screens = {{0, 0, 1920, 1080}};
+    desk.tray = true;
+    desk.recordHotkey = false;
+    record();
+    stop();
+    EXPECT_EQ(desk.count("stopPanel at 830,944"), 0);
+    EXPECT_TRUE(desk.settings.back().excludeWindowIDs.empty());
+    desk.tray = false;
+    record();
+    stop();
+    EXPECT_EQ(desk.count("stopPanel at 830,944"), 1);
+    EXPECT_EQ(desk.settings.back().excludeWindowIDs, (std::vector<std::uint32_t>{42}));
+}
+
+TEST_F(AppModelRecordingTest, StreamEndStopsTheTakeWithItsReason) {
+    AppModel& m = startModel(0);
+    record();
+    std::thread capture([&] {
+        desk.settings[0].onStreamStopped(
+            std::make_exception_ptr(std::runtime_error("the X server went away")));
+    });
+    capture.join();
+    finishTasks();
+    EXPECT_EQ(m.phase().kind, Kind::idle);
+    EXPECT_EQ(m.errorMessage(),
+              QStringLiteral("Recording was stopped early: the X server went away."));
+}
+
+TEST_F(AppModelRecordingTest, PickedAreaIsRecordedAndNoAreaShowsTheApplication) {
+    AppModel& m = startModel(0);
+    m.pickArea();
+    EXPECT_EQ(desk.calls, std::vector<std::string>{"hide"});
+    clock.advance(0.125);
+    EXPECT_EQ(desk.count("pick"), 0);
+    clock.advance(0.125);
+    ASSERT_EQ(desk.count("pick"), 1);
+    desk.pickDone(std::nullopt);
+    EXPECT_EQ(desk.calls.back(), "show");
+    EXPECT_EQ(m.phase().kind, Kind::idle);
+
+    // A start refused for want of space shows the window that says why.
+    desk.freeBytes = 1'000'000'000;
+    m.pickArea();
+    clock.advance(0.25);
+    desk.pickDone(QRectF(10, 20, 300, 200));
+    EXPECT_TRUE(m.errorMessage());
+    EXPECT_EQ(desk.calls.back(), "show");
+
+    desk.freeBytes = 10'000'000'000;
+    m.pickArea();
+    clock.advance(0.25);
+    desk.pickDone(QRectF(10, 20, 300, 200));
+    finishTasks();
+    EXPECT_EQ(m.phase().kind, Kind::recording);
+    EXPECT_EQ(desk.settings.back().target, CaptureTarget::area(10, 20, 300, 200));
+    stop();
+}
+
+TEST_F(AppModelRecordingTest, QuittingMidTakeFinishesIt) {
+    startModel(0);
+    record();
+    model.reset();
+    EXPECT_EQ(desk.count("stop"), 1);
+    EXPECT_TRUE(fs::exists(desk.bundles[0] / "meta.json"));
+}
+
+TEST_F(AppModelRecordingTest, QuittingWhileTheTakeStartsWaitsForItAndFinishesIt) {
+    AppModel& m = startModel(0);
+    desk.setGate(false);
+    m.startRecording(CaptureTarget::display());
+    // Opens the gate once the take waits in start(), however the quit below is timed.
+    std::thread opener([&] {
+        {
+            std::unique_lock lock(desk.mutex);
+            desk.gateChanged.wait(lock, [&] { return desk.inStart; });
+        }
+        desk.setGate(true);
+    });
+    model.reset();
+    opener.join();
+    EXPECT_EQ(desk.count("stop"), 1);
+    EXPECT_TRUE(fs::exists(desk.bundles[0] / "meta.json"));
+}
+
+TEST_F(AppModelRecordingTest, QuittingDuringTheCountdownCancelsIt) {
+    startModel(3);
+    model->startRecording(CaptureTarget::display());
+    clock.advance(1);
+    model.reset();
+    clock.advance(10);  // nothing of the countdown is left to run
+    EXPECT_TRUE(desk.bundles.empty());
+    EXPECT_EQ(desk.count("closeCountdown"), 1);
+}
+
+TEST(X11CaptureService, FreeSpaceOfAFolderNotMadeYetIsItsVolumes) {
+    // The recordings folder is made by the first take; the check before it must still measure.
+    const mirvo::testing::TempDir dir;
+    X11CaptureService capture;
+    const std::int64_t free = capture.freeBytes(dir.path() / "Movies" / "Mirvo");
+    const std::int64_t expected =
+        QStorageInfo(QString::fromStdString(dir.path().string())).bytesAvailable();
+    EXPECT_NE(free, std::numeric_limits<std::int64_t>::max());
+    EXPECT_NEAR(static_cast<double>(free), static_cast<double>(expected), 100e6);
+}
+
+}  // namespace
+}  // namespace mirvo::app
