@@ -28,12 +28,9 @@ struct RenderJob {
     fs::path bundle;
     fs::path destination;
     AppSettings settings;
-    Overrides overrides;
-    std::vector<TranscriptSegment> transcript;
-    std::optional<NarrationPlan> narration;
-    std::optional<SemanticNotes> semantics;
-    std::optional<WebcamPlan> webcam;
-    std::optional<NarrationPlan> systemAudio;
+    // The planner's inputs known on the GUI thread: overrides, transcript, narration, semantic
+    // notes, webcam and system audio.
+    EditPlanner::Inputs inputs;
     PlanInputs::Cards cards;
     double musicStart = 0;
     double musicEnd = 0;
@@ -51,7 +48,7 @@ struct RenderEngines {
 // Cancelled once `stop` is asked between the slow steps.
 EditPlan planForExport(const RenderJob& job, const SessionBundle& loaded,
                        const RenderEngines& engines, const std::stop_token& stop) {
-    EditPlanner::Inputs in;
+    EditPlanner::Inputs in = job.inputs;
     in.events = loaded.events;
     in.meta = loaded.meta;
     const fs::path music = job.bundle / "music.m4a";
@@ -68,16 +65,10 @@ EditPlan planForExport(const RenderJob& job, const SessionBundle& loaded,
     in.config = PlanInputs::planConfig(job.settings);
     // No service names the desktop picture yet: the "desktop" background is the default one.
     in.style = job.settings.styleSpec({});
-    in.transcript = job.transcript;
-    if (in.transcript.empty() && job.narration)
+    if (in.transcript.empty() && in.narration)
         in.transcript = PlanInputs::transcript(job.settings, engines.analyses->transcript(loaded));
     throwIfStopped(stop);
     in.output = PlanInputs::exportOutput(job.settings);
-    in.overrides = job.overrides;
-    in.narration = job.narration;
-    in.semantics = job.semantics;
-    in.webcam = job.webcam;
-    in.systemAudio = job.systemAudio;
     EditPlan plan = EditPlanner::plan(in);
     PlanInputs::finishExportPlan(plan, job.settings, job.cards);
     replaceFile(loaded.editPlanURL(), json::encode(plan));
@@ -98,14 +89,14 @@ void AppModel::render(const std::optional<fs::path>& to) {
     job.destination = to.value_or(defaultExportFile(bundle));
     job.settings = m_settings;
     const auto item = selectedItem();
-    job.overrides = currentOverrides(
+    job.inputs.overrides = currentOverrides(
         m_edit, PlanInputs::overridesDuration(item ? std::optional(item->duration) : std::nullopt));
     Narration narration = currentNarration();
-    job.transcript = std::move(narration.transcript);
-    job.narration = std::move(narration.plan);
-    job.semantics = PlanInputs::semantics(m_settings, cachedSemantics(bundle));
-    job.webcam = currentWebcam();
-    job.systemAudio = currentSystemAudio();
+    job.inputs.transcript = std::move(narration.transcript);
+    job.inputs.narration = std::move(narration.plan);
+    job.inputs.semantics = PlanInputs::semantics(m_settings, cachedSemantics(bundle));
+    job.inputs.webcam = currentWebcam();
+    job.inputs.systemAudio = currentSystemAudio();
     job.cards = currentCards();
     job.musicStart = m_edit.musicStart;
     job.musicEnd = m_edit.musicEnd;

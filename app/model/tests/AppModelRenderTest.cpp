@@ -424,6 +424,25 @@ TEST_F(AppModelRenderTest, TheExportedMusicPlaysAtTheGainSettingOverTheChosenSec
     ASSERT_TRUE(plan && plan->music);
     EXPECT_EQ(plan->music->gainDb, -7);
     EXPECT_EQ(plan->music->file, (bundle / "music.m4a").string());
+    // From the beat at 3 s (a beat every 0.6 s) to 20 s.
+    EXPECT_NEAR(plan->music->sourceOffset, 3, 1e-9);
+    ASSERT_TRUE(plan->music->playDuration);
+    EXPECT_NEAR(*plan->music->playDuration, 17, 1e-9);
+}
+
+TEST_F(AppModelRenderTest, ANarrationWithoutAKnownTranscriptIsTranscribedByTheRender) {
+    const fs::path bundle = recording("Demo.mirvo");
+    replaceFile(bundle / "narration.wav", "RIFF");
+    AppModel& m = start();
+    // The only recording, selected at start-up.
+    ASSERT_EQ(m.selectedSession(), bundle);
+    // Before the selection's transcription is in.
+    m.render();
+    finish();
+    EXPECT_EQ(calls.transcriptions.load(), 2);
+    const auto plan = writtenPlan(bundle);
+    ASSERT_TRUE(plan && plan->narration);
+    EXPECT_EQ(plan->narration->file, (bundle / "narration.wav").string());
 }
 
 TEST_F(AppModelRenderTest, TheSheetsRevealRunsOnceAfterTheNextSuccess) {
