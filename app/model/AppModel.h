@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <stop_token>
 #include <utility>
 #include <vector>
 
@@ -430,7 +431,8 @@ class AppModel final : public QObject {
     std::map<std::filesystem::path, std::uint64_t> m_musicFileVersions;  // by music file
     std::uint64_t m_musicDurationRequest = 0;  // the latest read of the length
 
-    // The way back of every pool task (analyses and music), closed first thing in the destructor.
+    // The way back of every pool task (analyses, music and export), closed first thing in the
+    // destructor.
     QueuedResults m_results{this};
 
     // ---- Sharing the export on this computer (AppModelShare.cpp) ----
@@ -441,10 +443,9 @@ class AppModel final : public QObject {
     // The share button: nothing without a listed selection; without its default export file the
     // toast "Export the video first" and the export sheet; else shareMenuRequested with that file.
     void shareLastExport();
-    // The share menu's actions on the selected recording's default export file; each does nothing
-    // while there is none.
-    void shareCopy();  // the file on the clipboard; toast "Video copied to clipboard"
-    void shareShowInFolder();
+    // The share menu's other actions on the selected recording's default export file (Copy and
+    // Show in Folder are copyRenderToClipboard and revealRender); each does nothing while there is
+    // none.
     void shareOpenWithDefaultApplication();
     void shareEmail();  // also nothing without a mail client
     // Whether a mail client can take the export as an attachment.
@@ -461,6 +462,65 @@ class AppModel final : public QObject {
     // The selected recording's default export file; none without a listed selection or export.
     std::optional<std::filesystem::path> selectedExport() const;
     bool m_showExport = false;
+    // ---- end of sharing ----
+
+    // ---- Render and export (AppModelRender.cpp) ----
+  public:
+    // Renders the selected recording to `to`, or to its default export file, and returns at once:
+    // saves the overrides, takes every input now and plans, writes "editplan.json" and exports in
+    // a pool task. Progress goes to phase; the end to toast ("Video exported", "Export cancelled")
+    // or errorMessage ("Render failed: "). Refused unless the phase is idle, so neither a take nor
+    // a running export is disturbed.
+    void render(const std::optional<std::filesystem::path>& to = std::nullopt);
+    // The window's cancel control: stops the running render; nothing when none runs.
+    void cancelRender();
+    // The export sheet's export button: hides the sheet and renders as its format, reveal switch
+    // and destination say (a GIF is made from the MP4 at the default export file). Refused
+    // unless idle.
+    void exportFromSheet();
+    // Makes a GIF (12 per second, at most 960 pixels wide) of the selected recording's default
+    // export file, to `to` or beside it; nothing without that file or unless idle.
+    void exportGIF(const std::optional<std::filesystem::path>& to, bool reveal);
+    // Shows the default export file in the file manager; puts it on the clipboard as a file.
+    // Nothing without that file.
+    void revealRender();
+    void copyRenderToClipboard();
+    // Raised by one after each successful render.
+    int renderGeneration() const { return m_renderGeneration; }
+    // The file chosen in the export sheet's save panel; none: beside the recording.
+    const std::optional<std::filesystem::path>& exportDestination() const {
+        return m_exportDestination;
+    }
+    void setExportDestination(std::optional<std::filesystem::path> file) {
+        m_exportDestination = std::move(file);
+    }
+    // Run once after the next successful render, then cleared; a failed or cancelled one keeps it.
+    const std::function<void()>& onRenderComplete() const { return m_onRenderComplete; }
+    void setOnRenderComplete(std::function<void()> action) {
+        m_onRenderComplete = std::move(action);
+    }
+
+  signals:
+    void renderGenerationChanged();
+
+  private:
+    bool idle() const { return m_phase.kind == Phase::Kind::idle; }
+    // What a render's end changes; the edit's own state only when `bundle` is still selected.
+    void finishRender(const std::filesystem::path& bundle, std::vector<FocusMoment> moments);
+    // The GIF of `source`, the movie named when it was asked for.
+    void makeGif(const std::filesystem::path& source, const std::filesystem::path& target,
+                 bool reveal);
+    std::shared_ptr<RenderEngine> m_renderEngine;  // shared with the tasks still running
+    int m_renderGeneration = 0;
+    std::optional<std::filesystem::path> m_exportDestination;
+    std::function<void()> m_onRenderComplete;
+    // The latest render's stop, kept after it ends. The model going away stops it, so quitting
+    // never waits for an export.
+    struct RenderStop {
+        std::stop_source source;
+        ~RenderStop() { source.request_stop(); }
+    } m_renderStop;
+    // ---- end of render and export ----
 };
 
 }  // namespace mirvo::app

@@ -28,17 +28,6 @@ void AppModel::shareLastExport() {
     emit shareMenuRequested(QFile::decodeName(defaultExportFile(item->url).c_str()));
 }
 
-void AppModel::shareCopy() {
-    const auto file = selectedExport();
-    if (!file) return;
-    m_services.share->copyFile(*file);
-    setToast(QStringLiteral("Video copied to clipboard"));
-}
-
-void AppModel::shareShowInFolder() {
-    if (const auto file = selectedExport()) m_services.share->showInFolder(*file);
-}
-
 void AppModel::shareOpenWithDefaultApplication() {
     if (const auto file = selectedExport()) m_services.share->openWithDefaultApplication(*file);
 }

@@ -23,6 +23,7 @@
 #include "app/model/MusicAnalysis.h"
 #include "app/model/PreviewInputs.h"
 #include "app/model/RecordingPanels.h"
+#include "app/model/RenderEngine.h"
 #include "app/model/UserDefaults.h"
 #include "platform/PermissionProbe.h"
 
@@ -106,9 +107,10 @@ struct NoUpdateCheck final : UpdateCheck {
 };
 
 // The clock and the file writer must outlive the model; the model owns the rest (the analysis
-// engines and the music reader shared with the tasks still running). Null user defaults mean the
-// user's own, a null permission probe this session's, a null music reader the platform's decoder,
-// a null capture this X session's; any other null service is replaced by its stand-in.
+// engines, the music reader and the render engine shared with the tasks still running). Null user
+// defaults mean the user's own, a null permission probe this session's, a null music reader the
+// platform's decoder, a null capture this X session's, a null render engine this computer's
+// exporters; any other null service is replaced by its stand-in.
 struct AppServices {
     Clock& clock;
     FileWriter& fileWriter;
@@ -121,6 +123,7 @@ struct AppServices {
     std::unique_ptr<AnalysisEngines> analysisEngines = nullptr;
     std::shared_ptr<MusicAnalysis> music = nullptr;
     std::unique_ptr<DesktopShare> share = nullptr;
+    std::unique_ptr<RenderEngine> render = nullptr;
     std::unique_ptr<RecordingPanels> panels = nullptr;
     std::unique_ptr<CaptureService> capture = nullptr;
     std::unique_ptr<FocusShortcuts> focusShortcuts = nullptr;

@@ -12,9 +12,9 @@ ShareMenu::ShareMenu(AppModel& model, QWidget* parent) : QMenu(parent) {
                                     void (AppModel::*action)()) {
         addAction(text, &model, action)->setObjectName(name);
     };
-    add(QStringLiteral("Copy"), QStringLiteral("shareCopy"), &AppModel::shareCopy);
+    add(QStringLiteral("Copy"), QStringLiteral("shareCopy"), &AppModel::copyRenderToClipboard);
     add(QStringLiteral("Show in Folder"), QStringLiteral("shareShowInFolder"),
-        &AppModel::shareShowInFolder);
+        &AppModel::revealRender);
     add(QStringLiteral("Open With Default Application"),
         QStringLiteral("shareOpenWithDefaultApplication"),
         &AppModel::shareOpenWithDefaultApplication);

@@ -54,8 +54,8 @@ class AppModelShareTest : public ModelFixture {
 
     // Runs every action of the share menu.
     void runMenuActions(AppModel& m) {
-        m.shareCopy();
-        m.shareShowInFolder();
+        m.copyRenderToClipboard();
+        m.revealRender();
         m.shareOpenWithDefaultApplication();
         m.shareEmail();
     }
@@ -85,15 +85,17 @@ TEST_F(AppModelShareTest, WithoutAnExportTheButtonAsksForOneAndOpensTheExportShe
 
 TEST_F(AppModelShareTest, WithoutAListedSelectionNothingHappens) {
     AppModel& m = startWith(true);
-    // A recording outside the library, with an export beside it, or none at all.
+    // A recording outside the library, with an export beside it, or none at all. (Copy and Show
+    // in Folder look for the file itself, so the outside one is only asked for the menu.)
     const fs::path outside = bundle("2025-01-01T00-00-00Z.mirvo");
     std::ofstream(dir.path() / "2025-01-01T00-00-00Z.mp4") << "mp4";
-    for (const std::optional<fs::path>& selection :
-         {std::optional(outside), std::optional<fs::path>()}) {
-        m.selectSession(selection);
-        m.shareLastExport();
-        runMenuActions(m);
-    }
+    m.selectSession(outside);
+    m.shareLastExport();
+    m.shareOpenWithDefaultApplication();
+    m.shareEmail();
+    m.selectSession(std::nullopt);
+    m.shareLastExport();
+    runMenuActions(m);
     EXPECT_TRUE(menus.empty());
     EXPECT_TRUE(handed.empty());
     EXPECT_EQ(m.toast(), std::nullopt);
@@ -113,8 +115,8 @@ TEST_F(AppModelShareTest, WithAnExportTheButtonAsksForTheMenuAndEachActionHandsO
         void (AppModel::*action)();
         std::optional<QString> toast;
     } cases[] = {
-        {"copy", &AppModel::shareCopy, QStringLiteral("Video copied to clipboard")},
-        {"show", &AppModel::shareShowInFolder, std::nullopt},
+        {"copy", &AppModel::copyRenderToClipboard, QStringLiteral("Video copied to clipboard")},
+        {"show", &AppModel::revealRender, std::nullopt},
         {"open", &AppModel::shareOpenWithDefaultApplication, std::nullopt},
         {"email", &AppModel::shareEmail, std::nullopt},
     };

@@ -1,0 +1,503 @@
+#include <gtest/gtest.h>
+#include <QCoreApplication>
+#include <QThreadPool>
+#include <condition_variable>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/model/AppModel.h"
+#include "app/model/BundleFiles.h"
+#include "app/model/DesktopShare.h"
+#include "app/model/RenderEngine.h"
+#include "app/model/SavedOverrides.h"
+#include "app/model/tests/ModelFixture.h"
+#include "core/Cancelled.h"
+#include "core/FileIO.h"
+#include "core/Json.h"
+#include "platform/media/VideoDecoder.h"
+#include "render/tests/fixtures/SyntheticBundle.h"
+
+namespace mirvo::app {
+namespace {
+
+namespace fs = std::filesystem;
+using Kind = AppModel::Phase::Kind;
+
+// Writes a small file where a movie or GIF would go, reporting the progress it is given. While
+// held, an export waits until it is let go or stopped; a stopped one throws Cancelled.
+class FakeRender final : public RenderEngine {
+  public:
+    struct Export {
+        fs::path destination;
+        EditPlan plan;
+    };
+    struct Gif {
+        fs::path video, gif;
+        double fps = 0, maxWidth = 0;
+    };
+
+    void exportMovie(const SessionBundle&, const EditPlan& plan, const fs::path& destination,
+                     const Progress& progress, std::stop_token stop) override {
+        std::unique_lock lock(m_mutex);
+        m_exports.push_back({destination, plan});
+        for (const auto& [written, total] : reports) progress(written, total);
+        m_released.wait(lock, stop, [this] { return !m_held; });
+        if (stop.stop_requested()) throw Cancelled{};
+        if (failure) throw std::runtime_error(*failure);
+        replaceFile(destination, "movie");
+    }
+    void makeGif(const fs::path& video, const fs::path& gif, double fps, double maxWidth) override {
+        const std::lock_guard lock(m_mutex);
+        m_gifs.push_back({video, gif, fps, maxWidth});
+        if (gifFailure) throw std::runtime_error(*gifFailure);
+        replaceFile(gif, "gif");
+    }
+
+    void hold() {
+        const std::lock_guard lock(m_mutex);
+        m_held = true;
+    }
+    void release() {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_held = false;
+        }
+        m_released.notify_all();
+    }
+    std::vector<Export> exports() {
+        const std::lock_guard lock(m_mutex);
+        return m_exports;
+    }
+    std::vector<Gif> gifs() {
+        const std::lock_guard lock(m_mutex);
+        return m_gifs;
+    }
+
+    // Set before the render starts.
+    std::vector<std::pair<std::int64_t, std::int64_t>> reports;
+    std::optional<std::string> failure;
+    std::optional<std::string> gifFailure;
+
+  private:
+    std::mutex m_mutex;
+    std::condition_variable_any m_released;
+    bool m_held = false;
+    std::vector<Export> m_exports;
+    std::vector<Gif> m_gifs;
+};
+
+struct FakeShare final : DesktopShare {
+    void showInFolder(const fs::path& file) override { shown.push_back(file); }
+    void copyFile(const fs::path& file) override { copied.push_back(file); }
+    void openWithDefaultApplication(const fs::path&) override {}
+    bool canEmail() const override { return false; }
+    void email(const fs::path&) override {}
+    std::vector<fs::path> shown, copied;
+};
+
+// Any file is music of 30 s at 100 beats a minute; a file saying "noise" cannot be read.
+struct FakeMusic final : MusicAnalysis {
+    double duration(const fs::path&) const override { return 30; }
+    BeatGrid beatGrid(const fs::path& file) const override {
+        if (readFile(file) == "noise") throw std::runtime_error("not audio");
+        return {.bpm = 100, .period = 0.6, .phase = 0, .duration = 30};
+    }
+};
+
+class AppModelRenderTest : public testing::ModelFixture {
+  protected:
+    // The model with `engine` (null: this computer's exporters), the newest recording selected.
+    AppModel& start(std::unique_ptr<RenderEngine> engine) {
+        auto sharing = std::make_unique<FakeShare>();
+        share = sharing.get();
+        model = std::make_unique<AppModel>(
+            AppServices{clock, writer,
+                        std::make_unique<UserDefaults>(
+                            QString::fromStdString((dir.path() / "Mirvo.conf").string())),
+                        std::make_unique<testing::CountingFeed>(calls), nullptr, nullptr, nullptr,
+                        std::make_unique<platform::FakePermissionProbe>(),
+                        std::make_unique<testing::CountingEngines>(calls),
+                        std::make_shared<FakeMusic>(), std::move(sharing), std::move(engine)},
+            sessions);
+        QObject::connect(model.get(), &AppModel::phaseChanged,
+                         [this] { phases.push_back(model->phase()); });
+        return *model;
+    }
+    AppModel& start() {
+        auto engine = std::make_unique<FakeRender>();
+        fake = engine.get();
+        return start(std::move(engine));
+    }
+
+    // A listed recording with two clicks, so that its plan has focus moments.
+    fs::path recording(const std::string& name) {
+        SessionBundle bundle{sessions / name, testing::meta(name), {}};
+        for (const double t : {2.0, 6.0}) {
+            bundle.events.push_back({t - 0.5, EventKind::move, {900, 500}});
+            InputEvent click{t, EventKind::click, {900, 500}};
+            click.button = 0;
+            bundle.events.push_back(click);
+        }
+        bundle.writeMetadata();
+        return bundle.url;
+    }
+
+    void changeSettings(const std::function<void(AppSettings&)>& change) {
+        AppSettings settings = model->settings();
+        change(settings);
+        model->setSettings(settings);
+    }
+
+    // Runs the render and whatever its end starts (the GIF) to their ends.
+    void finish() {
+        for (int round = 0; round < 3; ++round) settle();
+    }
+
+    std::optional<EditPlan> writtenPlan(const fs::path& bundle) {
+        return readJsonFile<EditPlan>(bundle / "editplan.json");
+    }
+
+    const fs::path sessions = dir.path() / "sessions";
+    FakeRender* fake = nullptr;
+    FakeShare* share = nullptr;
+    std::vector<AppModel::Phase> phases;
+};
+
+TEST_F(AppModelRenderTest, ARenderWritesBesideTheRecordingAndItsPlanInside) {
+    const fs::path bundle = recording("Demo.mirvo");
+    AppModel& m = start();
+    m.selectSession(bundle);
+    m.setTrimStart(1);  // an edit: stale, and overrides to save
+    m.setErrorMessage(QStringLiteral("earlier"));
+    m.render();
+    EXPECT_EQ(m.phase(), AppModel::Phase::rendering(0));
+    EXPECT_FALSE(m.errorMessage());
+    // Saved at once, not 0.6 s later.
+    EXPECT_FALSE(writesOf(overridesFile(bundle)).empty());
+    finish();
+
+    ASSERT_EQ(fake->exports().size(), 1u);
+    const auto exported = fake->exports()[0];
+    EXPECT_EQ(exported.destination, sessions / "Demo.mp4");
+    const auto plan = writtenPlan(bundle);
+    ASSERT_TRUE(plan);
+    EXPECT_EQ(*plan, exported.plan);
+    EXPECT_EQ(plan->output.width, 1920);
+    EXPECT_EQ(plan->output.height, 1080);
+    ASSERT_TRUE(plan->focusMoments);
+    EXPECT_FALSE(plan->focusMoments->empty());
+    EXPECT_EQ(m.focusMoments(), *plan->focusMoments);
+    EXPECT_EQ(m.phase().kind, Kind::idle);
+    EXPECT_FALSE(m.renderStale());
+    EXPECT_EQ(m.renderGeneration(), 1);
+    EXPECT_EQ(m.toast(), QStringLiteral("Video exported"));
+    ASSERT_TRUE(m.selectedItem());
+    EXPECT_TRUE(m.selectedItem()->hasRender);
+}
+
+TEST_F(AppModelRenderTest, ARenderToAChosenFileLeavesTheDefaultExportFileAlone) {
+    const fs::path bundle = recording("Demo.mirvo");
+    replaceFile(sessions / "Demo.mp4", "older");
+    AppModel& m = start();
+    m.selectSession(bundle);
+    m.render(dir.path() / "chosen.mp4");
+    finish();
+    ASSERT_EQ(fake->exports().size(), 1u);
+    EXPECT_EQ(fake->exports()[0].destination, dir.path() / "chosen.mp4");
+    EXPECT_EQ(readFile(dir.path() / "chosen.mp4"), "movie");
+    EXPECT_EQ(readFile(sessions / "Demo.mp4"), "older");
+}
+
+TEST_F(AppModelRenderTest, ProgressIsFramesWrittenOverTheLargerOfTotalAndOne) {
+    AppModel& m = start();
+    m.selectSession(recording("Demo.mirvo"));
+    fake->reports = {{50, 200}, {0, 0}, {200, 200}};
+    phases.clear();
+    m.render();
+    finish();
+    const std::vector<AppModel::Phase> expected = {
+        AppModel::Phase::rendering(0), AppModel::Phase::rendering(0.25),
+        AppModel::Phase::rendering(0), AppModel::Phase::rendering(1), AppModel::Phase{}};
+    EXPECT_EQ(phases, expected);
+}
+
+TEST_F(AppModelRenderTest, CancellingSaysExportCancelledAndKeepsTheStaleMarkAndTheAction) {
+    AppModel& m = start();
+    m.selectSession(recording("Demo.mirvo"));
+    m.setTrimStart(1);
+    int runs = 0;
+    m.setOnRenderComplete([&runs] { ++runs; });
+    fake->hold();
+    m.render();
+    m.cancelRender();
+    finish();
+    EXPECT_EQ(m.toast(), QStringLiteral("Export cancelled"));
+    EXPECT_FALSE(m.errorMessage());
+    EXPECT_EQ(m.phase().kind, Kind::idle);
+    EXPECT_TRUE(m.renderStale());
+    EXPECT_EQ(m.renderGeneration(), 0);
+    EXPECT_EQ(runs, 0);
+    EXPECT_TRUE(m.onRenderComplete());
+    EXPECT_FALSE(fs::exists(sessions / "Demo.mp4"));
+}
+
+TEST_F(AppModelRenderTest, AFailureSaysRenderFailedWithTheErrorsText) {
+    struct Case {
+        const char* label;
+        std::function<void(const fs::path& bundle, FakeRender&)> arrange;
+        std::string message;  // the start of errorMessage
+        bool exported;        // whether the exporter was reached
+    };
+    const Case cases[] = {
+        {"exporter fails", [](const fs::path&, FakeRender& r) { r.failure = "disk full"; },
+         "Render failed: disk full", true},
+        {"events missing", [](const fs::path& b, FakeRender&) { fs::remove(b / "events.jsonl"); },
+         "Render failed: ", false},
+        {"music unreadable",
+         [](const fs::path& b, FakeRender&) { replaceFile(b / "music.m4a", "noise"); },
+         "Render failed: not audio", false},
+        {"plan not writable",
+         [](const fs::path& b, FakeRender&) { fs::create_directory(b / "editplan.json"); },
+         "Render failed: ", false},
+    };
+    for (const Case& c : cases) {
+        const fs::path bundle = recording(std::string(c.label) + ".mirvo");
+        AppModel& m = start();
+        m.selectSession(bundle);
+        m.setTrimStart(1);
+        c.arrange(bundle, *fake);
+        m.render();
+        finish();
+        ASSERT_TRUE(m.errorMessage()) << c.label;
+        EXPECT_TRUE(m.errorMessage()->startsWith(QString::fromStdString(c.message)))
+            << c.label << ": " << m.errorMessage()->toStdString();
+        EXPECT_EQ(m.phase().kind, Kind::idle) << c.label;
+        EXPECT_FALSE(m.toast()) << c.label;
+        EXPECT_TRUE(m.renderStale()) << c.label;
+        EXPECT_EQ(m.renderGeneration(), 0) << c.label;
+        EXPECT_EQ(fake->exports().size(), c.exported ? 1u : 0u) << c.label;
+        model.reset();
+    }
+}
+
+TEST_F(AppModelRenderTest, AnEndAfterAnotherRecordingWasSelectedLeavesThatRecordingsEdit) {
+    const fs::path first = recording("First.mirvo");
+    const fs::path second = recording("Second.mirvo");
+    AppModel& m = start();
+    m.selectSession(first);
+    m.render();
+    m.selectSession(second);
+    m.setTrimStart(1);
+    finish();
+    EXPECT_TRUE(m.focusMoments().empty());
+    EXPECT_TRUE(m.renderStale());
+    // The application's own state follows the render all the same.
+    EXPECT_EQ(m.phase().kind, Kind::idle);
+    EXPECT_EQ(m.renderGeneration(), 1);
+    EXPECT_EQ(m.toast(), QStringLiteral("Video exported"));
+    EXPECT_TRUE(writtenPlan(first));
+    EXPECT_FALSE(writtenPlan(second));
+}
+
+TEST_F(AppModelRenderTest, TheSheetsGifComesFromTheMovieThisRenderWroteToTheChosenPlace) {
+    const fs::path first = recording("First.mirvo");
+    const fs::path second = recording("Second.mirvo");
+    replaceFile(sessions / "Second.mp4", "another movie");
+    AppModel& m = start();
+    changeSettings([](AppSettings& s) { s.exportFormat = "gif"; });
+    m.selectSession(first);
+    m.setShowExport(true);
+    m.setExportDestination(dir.path() / "picked.mp4");
+    m.exportFromSheet();
+    EXPECT_FALSE(m.showExport());
+    EXPECT_FALSE(m.exportDestination());
+    // Selecting another recording with an export of its own must not change the GIF's source.
+    m.selectSession(second);
+    finish();
+
+    ASSERT_EQ(fake->exports().size(), 1u);
+    EXPECT_EQ(fake->exports()[0].destination, sessions / "First.mp4");
+    ASSERT_EQ(fake->gifs().size(), 1u);
+    const auto gif = fake->gifs()[0];
+    EXPECT_EQ(gif.video, sessions / "First.mp4");
+    EXPECT_EQ(gif.gif, dir.path() / "picked.gif");
+    EXPECT_EQ(gif.fps, 12);
+    EXPECT_EQ(gif.maxWidth, 960);
+    EXPECT_EQ(m.toast(), QStringLiteral("GIF exported"));
+    EXPECT_EQ(m.phase().kind, Kind::idle);
+    EXPECT_EQ(share->shown, std::vector<fs::path>{dir.path() / "picked.gif"});
+    EXPECT_FALSE(m.onRenderComplete());
+}
+
+TEST_F(AppModelRenderTest, AFailedGifSaysSoAndRevealsNothing) {
+    const fs::path bundle = recording("Demo.mirvo");
+    replaceFile(sessions / "Demo.mp4", "movie");
+    AppModel& m = start();
+    m.selectSession(bundle);
+    fake->gifFailure = "no frames to export";
+    m.exportGIF(std::nullopt, true);
+    EXPECT_EQ(m.phase().kind, Kind::exportingGIF);
+    finish();
+    EXPECT_EQ(m.errorMessage(), QStringLiteral("GIF export failed: no frames to export"));
+    EXPECT_EQ(m.phase().kind, Kind::idle);
+    EXPECT_TRUE(share->shown.empty());
+    ASSERT_EQ(fake->gifs().size(), 1u);
+    EXPECT_EQ(fake->gifs()[0].gif, sessions / "Demo.gif");
+}
+
+TEST_F(AppModelRenderTest, GifRevealAndCopyWorkOnTheDefaultExportFileOnly) {
+    const fs::path bundle = recording("Demo.mirvo");
+    replaceFile(dir.path() / "elsewhere.mp4", "movie");
+    AppModel& m = start();
+    m.selectSession(bundle);
+    phases.clear();
+    m.exportGIF(dir.path() / "out.gif", true);
+    m.revealRender();
+    m.copyRenderToClipboard();
+    finish();
+    EXPECT_TRUE(phases.empty());
+    EXPECT_TRUE(fake->gifs().empty());
+    EXPECT_FALSE(m.toast());
+    EXPECT_TRUE(share->shown.empty());
+    EXPECT_TRUE(share->copied.empty());
+
+    replaceFile(sessions / "Demo.mp4", "movie");
+    m.revealRender();
+    m.copyRenderToClipboard();
+    EXPECT_EQ(share->shown, std::vector<fs::path>{sessions / "Demo.mp4"});
+    EXPECT_EQ(share->copied, std::vector<fs::path>{sessions / "Demo.mp4"});
+    EXPECT_EQ(m.toast(), QStringLiteral("Video copied to clipboard"));
+}
+
+TEST_F(AppModelRenderTest, ExportIsRefusedUnlessIdle) {
+    const fs::path bundle = recording("Demo.mirvo");
+    replaceFile(sessions / "Demo.mp4", "movie");
+    AppModel& m = start();
+    m.selectSession(bundle);
+
+    // During a take: its end must find the phase it set.
+    m.setPhase(AppModel::Phase{Kind::recording});
+    m.setShowExport(true);
+    m.render();
+    m.exportFromSheet();
+    m.exportGIF(std::nullopt, false);
+    finish();
+    EXPECT_EQ(m.phase().kind, Kind::recording);
+    EXPECT_TRUE(m.showExport());
+    EXPECT_TRUE(fake->exports().empty());
+    EXPECT_TRUE(fake->gifs().empty());
+    EXPECT_FALSE(writtenPlan(bundle));
+
+    // During a render: a second one would write the same files.
+    m.setPhase(AppModel::Phase{});
+    fake->hold();
+    m.render();
+    m.render(dir.path() / "second.mp4");
+    m.exportFromSheet();
+    EXPECT_TRUE(m.showExport());
+    EXPECT_FALSE(m.onRenderComplete());
+    fake->release();
+    finish();
+    ASSERT_EQ(fake->exports().size(), 1u);
+    EXPECT_EQ(fake->exports()[0].destination, sessions / "Demo.mp4");
+}
+
+TEST_F(AppModelRenderTest, TheExportedMusicPlaysAtTheGainSettingOverTheChosenSection) {
+    const fs::path bundle = recording("Demo.mirvo");
+    replaceFile(bundle / "music.m4a", "music");
+    AppModel& m = start();
+    m.selectSession(bundle);
+    changeSettings([](AppSettings& s) { s.musicGainDb = -7; });
+    m.setMusicStart(3);
+    m.setMusicEnd(20);
+    m.render();
+    finish();
+    const auto plan = writtenPlan(bundle);
+    ASSERT_TRUE(plan && plan->music);
+    EXPECT_EQ(plan->music->gainDb, -7);
+    EXPECT_EQ(plan->music->file, (bundle / "music.m4a").string());
+    // From the beat at 3 s (a beat every 0.6 s) to 20 s.
+    EXPECT_NEAR(plan->music->sourceOffset, 3, 1e-9);
+    ASSERT_TRUE(plan->music->playDuration);
+    EXPECT_NEAR(*plan->music->playDuration, 17, 1e-9);
+}
+
+TEST_F(AppModelRenderTest, ANarrationWithoutAKnownTranscriptIsTranscribedByTheRender) {
+    const fs::path bundle = recording("Demo.mirvo");
+    replaceFile(bundle / "narration.wav", "RIFF");
+    AppModel& m = start();
+    // The only recording, selected at start-up.
+    ASSERT_EQ(m.selectedSession(), bundle);
+    // Before the selection's transcription is in.
+    m.render();
+    finish();
+    EXPECT_EQ(calls.transcriptions.load(), 2);
+    const auto plan = writtenPlan(bundle);
+    ASSERT_TRUE(plan && plan->narration);
+    EXPECT_EQ(plan->narration->file, (bundle / "narration.wav").string());
+}
+
+TEST_F(AppModelRenderTest, TheSheetsRevealRunsOnceAfterTheNextSuccess) {
+    const fs::path bundle = recording("Demo.mirvo");
+    AppModel& m = start();
+    m.selectSession(bundle);
+
+    changeSettings([](AppSettings& s) { s.revealAfterExport = false; });
+    m.exportFromSheet();
+    EXPECT_FALSE(m.onRenderComplete());
+    finish();
+    EXPECT_TRUE(share->shown.empty());
+
+    changeSettings([](AppSettings& s) { s.revealAfterExport = true; });
+    m.setExportDestination(dir.path() / "picked.mp4");
+    m.exportFromSheet();
+    finish();
+    EXPECT_EQ(fake->exports().back().destination, dir.path() / "picked.mp4");
+    EXPECT_FALSE(m.onRenderComplete());
+    m.render();
+    finish();
+    EXPECT_EQ(share->shown, std::vector<fs::path>{dir.path() / "picked.mp4"});
+}
+
+// The computer's own exporters on a one-second recording: the sheet's GIF export writes the
+// movie, and the GIF from it, both read back by the platform's decoder.
+TEST_F(AppModelRenderTest, TheComputersExportersWriteAMovieAndAGifThatDecode) {
+    const fs::path bundle = sessions / "Tiny.mirvo";
+    mirvo::testing::writeSyntheticBundle(bundle, mirvo::testing::tinyBundleSpec());
+    AppModel& m = start(nullptr);
+    changeSettings([](AppSettings& s) {
+        s.exportFormat = "gif";
+        s.fps = 30;
+    });
+    m.selectSession(bundle);
+    m.exportFromSheet();
+    finish();
+    ASSERT_FALSE(m.errorMessage()) << m.errorMessage()->toStdString();
+    EXPECT_EQ(m.toast(), QStringLiteral("GIF exported"));
+
+    const auto count = [](const fs::path& file, QSize& size) {
+        platform::VideoDecoder decoder(file);
+        size = decoder.size();
+        int frames = 0;
+        while (decoder.next()) ++frames;
+        return frames;
+    };
+    QSize movieSize, gifSize;
+    // One second at 30 frames a second, and 12 of them in the GIF.
+    EXPECT_EQ(count(sessions / "Tiny.mp4", movieSize), 30);
+    EXPECT_EQ(movieSize, QSize(1920, 1080));
+    EXPECT_EQ(count(sessions / "Tiny.gif", gifSize), 12);
+    EXPECT_EQ(gifSize, QSize(960, 540));
+    EXPECT_TRUE(writtenPlan(bundle));
+}
+
+}  // namespace
+}  // namespace mirvo::app
