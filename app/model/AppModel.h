@@ -495,9 +495,12 @@ class AppModel final : public QObject {
         m_exportDestination = std::move(file);
     }
     // Run once after the next successful render, then cleared; a failed or cancelled one keeps it.
+    // It belongs to the recording selected when it is set: a render of another one drops it
+    // unrun, so a sheet's choice left by a failed export never acts on a later recording's.
     const std::function<void()>& onRenderComplete() const { return m_onRenderComplete; }
     void setOnRenderComplete(std::function<void()> action) {
         m_onRenderComplete = std::move(action);
+        m_onRenderCompleteBundle = m_selected;
     }
 
   signals:
@@ -514,6 +517,7 @@ class AppModel final : public QObject {
     int m_renderGeneration = 0;
     std::optional<std::filesystem::path> m_exportDestination;
     std::function<void()> m_onRenderComplete;
+    std::optional<std::filesystem::path> m_onRenderCompleteBundle;  // whose render it waits for
     // The latest render's stop, kept after it ends. The model going away stops it, so quitting
     // never waits for an export.
     struct RenderStop {

@@ -158,7 +158,9 @@ void AppModel::finishRender(const fs::path& bundle, std::vector<FocusMoment> mom
     emit renderGenerationChanged();
     refreshLibrary();
     setToast(QStringLiteral("Video exported"));
-    if (auto action = std::exchange(m_onRenderComplete, nullptr)) action();
+    const std::optional<fs::path> owner = std::exchange(m_onRenderCompleteBundle, std::nullopt);
+    if (auto action = std::exchange(m_onRenderComplete, nullptr); action && owner == bundle)
+        action();
 }
 
 void AppModel::cancelRender() {
@@ -177,16 +179,15 @@ void AppModel::exportFromSheet() {
         // The GIF is made from the movie this render writes, even when another recording is
         // selected by the time it ends.
         const fs::path gif = fs::path(destination.value_or(movie)).replace_extension(".gif");
-        m_onRenderComplete = [this, movie, gif, reveal] { makeGif(movie, gif, reveal); };
+        setOnRenderComplete([this, movie, gif, reveal] { makeGif(movie, gif, reveal); });
         render(std::nullopt);
         return;
     }
     if (reveal)
-        m_onRenderComplete = [this, file = destination.value_or(movie)] {
-            m_services.share->showInFolder(file);
-        };
+        setOnRenderComplete(
+            [this, file = destination.value_or(movie)] { m_services.share->showInFolder(file); });
     else
-        m_onRenderComplete = nullptr;
+        setOnRenderComplete(nullptr);
     render(destination);
 }
 

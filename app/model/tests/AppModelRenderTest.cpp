@@ -467,6 +467,29 @@ TEST_F(AppModelRenderTest, TheSheetsRevealRunsOnceAfterTheNextSuccess) {
     EXPECT_EQ(share->shown, std::vector<fs::path>{dir.path() / "picked.mp4"});
 }
 
+// A sheet's choice kept by a failed export is the recording's it was made for: a later render of
+// another recording neither reveals nor makes a GIF for it, and drops it.
+TEST_F(AppModelRenderTest, ALeftOverActionNeverRunsForAnotherRecordingsRender) {
+    const fs::path first = recording("Demo.mirvo");
+    const fs::path second = recording("Other.mirvo");
+    AppModel& m = start();
+    m.selectSession(first);
+    changeSettings([](AppSettings& s) { s.revealAfterExport = true; });
+    fake->failure = "disk full";
+    m.exportFromSheet();
+    finish();
+    ASSERT_TRUE(m.errorMessage());
+    EXPECT_TRUE(m.onRenderComplete());
+
+    fake->failure.reset();
+    m.selectSession(second);
+    m.render();
+    finish();
+    EXPECT_EQ(m.toast(), QStringLiteral("Video exported"));
+    EXPECT_TRUE(share->shown.empty());
+    EXPECT_FALSE(m.onRenderComplete());
+}
+
 // The computer's own exporters on a one-second recording: the sheet's GIF export writes the
 // movie, and the GIF from it, both read back by the platform's decoder.
 TEST_F(AppModelRenderTest, TheComputersExportersWriteAMovieAndAGifThatDecode) {
