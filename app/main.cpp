@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 #include <QApplication>
+#include <QCursor>
 #include <QDir>
+#include <QMenu>
 #include <QSocketNotifier>
 #include <QStringList>
 #include <cerrno>
@@ -17,13 +19,18 @@
 #include "app/model/Clock.h"
 #include "app/model/FileWriter.h"
 #include "app/model/GlobalHotkeyService.h"
+#include "app/model/ModelHotkeyActions.h"
 #include "app/model/NetworkUpdateCheck.h"
 #include "app/model/OnDeviceAnalyses.h"
 #include "app/model/SingleInstance.h"
 #include "app/model/SystemDesktopShare.h"
 #include "app/model/UserDefaults.h"
+#include "app/model/X11CaptureService.h"
+#include "app/ui/CapturePanel.h"
 #include "app/ui/LibraryWindow.h"
+#include "app/ui/TrayIcon.h"
 #include "app/ui/WidgetAlerts.h"
+#include "app/ui/WidgetRecordingPanels.h"
 
 namespace {
 
@@ -97,23 +104,79 @@ int main(int argc, char** argv) {
     FileWriter fileWriter;
     auto alerts = std::make_unique<WidgetAlerts>();
     WidgetAlerts& windowAlerts = *alerts;
+    auto capture = std::make_unique<X11CaptureService>();
+    X11CaptureService& captureService = *capture;
     auto share = std::make_unique<SystemDesktopShare>();
     SystemDesktopShare& desktopShare = *share;
-    // The hot keys' commands come with the recording and the capture panel; until then a press
-    // does nothing, but the keys are held, so a clash with another application shows at start.
+    auto hotkeyActions = std::make_unique<ModelHotkeyActions>();
+    ModelHotkeyActions& hotkeys = *hotkeyActions;
+
+    // The tray and the panels are made before the model, which takes the panels; their commands
+    // reach the model once it exists.
+    AppModel* recorder = nullptr;
+    const auto record = [&recorder](const mirvo::capture::CaptureTarget& target) {
+        if (recorder) recorder->startRecording(target);
+    };
+    const auto windows = [&captureService] {
+        std::vector<TrayIcon::WindowChoice> choices;
+        for (const mirvo::platform::WindowInfo& window : captureService.windows("mirvo"))
+            choices.push_back({window.id, QString::fromStdString(window.title),
+                               QString::fromStdString(window.appName)});
+        return choices;
+    };
+    const auto pickArea = [&recorder] {
+        if (recorder) recorder->pickArea();
+    };
+    using mirvo::capture::CaptureTarget;
+    TrayIcon tray({.recordDisplay = [&record] { record(CaptureTarget::display()); },
+                   .windows = windows,
+                   .recordWindow = [&record](std::uint32_t id) { record(CaptureTarget::window(id)); },
+                   .recordArea = pickArea,
+                   .stop = [&recorder] {
+                       if (recorder) recorder->stopRecording(nullptr);
+                   },
+                   .quit = [] { QApplication::quit(); }});
+    tray.show();
+    // "Record Window…" on the capture panel lists the windows where the pointer is.
+    QMenu windowMenu;
+    CapturePanel capturePanel({.recordDisplay = [&record] { record(CaptureTarget::display()); },
+                               .recordWindow =
+                                   [&] {
+                                       TrayIcon::fillWindowMenu(
+                                           windowMenu, windows(), [&record](std::uint32_t id) {
+                                               record(CaptureTarget::window(id));
+                                           });
+                                       windowMenu.popup(QCursor::pos());
+                                   },
+                               .recordArea = pickArea});
+    hotkeys.setCapturePanelToggle([&capturePanel] { capturePanel.toggle(); });
+
     AppServices services{
         .clock = clock,
         .fileWriter = fileWriter,
         .userDefaults = std::make_unique<UserDefaults>(),
-        .hotkeys = std::make_unique<GlobalHotkeyService>(std::make_unique<NoHotkeyActions>()),
+        .hotkeys = std::make_unique<GlobalHotkeyService>(std::move(hotkeyActions)),
         .updates = std::make_unique<NetworkUpdateCheck>(clock),
         .alerts = std::move(alerts),
         .analysisEngines = std::make_unique<OnDeviceAnalyses>(),
-        .share = std::move(share)};
+        .share = std::move(share),
+        .panels = std::make_unique<WidgetRecordingPanels>(&tray),
+        .capture = std::move(capture)};
     AppModel model(std::move(services));
+    recorder = &model;
     desktopShare.setReportFailure(
         [&model](const QString& description) { model.reportShareFailure(description); });
-    LibraryWindow window(model);
+    hotkeys.attach(&model);
+    QObject::connect(&model, &AppModel::phaseChanged, &tray, [&model, &tray] {
+        using Kind = AppModel::Phase::Kind;
+        const Kind kind = model.phase().kind;
+        tray.setRecording(kind == Kind::recording || kind == Kind::countingDown);
+    });
+    // The capture panel's buttons start a take: it goes before the take hides our windows.
+    QObject::connect(&model, &AppModel::phaseChanged, &capturePanel, [&model, &capturePanel] {
+        if (model.phase().kind != AppModel::Phase::Kind::idle) capturePanel.hide();
+    });
+    LibraryWindow window(model, windows);
     windowAlerts.setWindow(&window);
     const auto openBundles = [&model](const QStringList& paths) {
         for (const QString& path : paths) model.openFromSearch(path);

@@ -3,6 +3,7 @@
 // the model is made, so the model is attached afterwards; a press before that, or after the model
 // is gone, does nothing. GUI thread only.
 #include <QPointer>
+#include <functional>
 
 #include "app/model/AppModel.h"
 #include "app/model/GlobalHotkeyService.h"
@@ -15,11 +16,15 @@ class ModelHotkeyActions final : public HotkeyActions {
     void toggleRecording() override {
         if (m_model) m_model->toggleRecording();
     }
-    // The capture panel belongs to the windows, which wire it themselves.
-    void toggleCapturePanel() override {}
+    // The capture panel belongs to the windows, which hand over how to toggle it.
+    void setCapturePanelToggle(std::function<void()> toggle) { m_togglePanel = std::move(toggle); }
+    void toggleCapturePanel() override {
+        if (m_togglePanel) m_togglePanel();
+    }
 
   private:
     QPointer<AppModel> m_model;
+    std::function<void()> m_togglePanel;
 };
 
 }  // namespace mirvo::app

@@ -10,9 +10,11 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QStatusBar>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <cmath>
 
 #include "app/model/AppModel.h"
 #include "app/model/SessionLibrary.h"
@@ -59,8 +61,8 @@ void setNote(QLabel* label, const std::optional<QString>& text) {
 
 }  // namespace
 
-LibraryWindow::LibraryWindow(AppModel& model, QWidget* parent)
-    : QMainWindow(parent), m_model(model) {
+LibraryWindow::LibraryWindow(AppModel& model, WindowList windows, QWidget* parent)
+    : QMainWindow(parent), m_model(model), m_windows(std::move(windows)) {
     setWindowTitle(QStringLiteral("Mirvo"));
     auto* central = new QWidget(this);
     auto* layout = new QVBoxLayout(central);
@@ -128,6 +130,10 @@ LibraryWindow::LibraryWindow(AppModel& model, QWidget* parent)
         if (m_model.renaming()) m_model.setRenaming(std::nullopt);
     });
 
+    m_status = new QLabel(this);
+    m_status->setAccessibleName(QStringLiteral("Status"));
+    statusBar()->addWidget(m_status, 1);
+
     buildMenus();
     resize(820, 520);
 
@@ -155,7 +161,10 @@ LibraryWindow::LibraryWindow(AppModel& model, QWidget* parent)
         if (isVisible()) ShareMenu::popUp(m_model, *centralWidget());
     });
 
+    connect(&m_model, &AppModel::phaseChanged, this, &LibraryWindow::showPhase);
+
     showList();
+    showPhase();
     showUndo();
     showError();
     showHint();
@@ -165,6 +174,29 @@ LibraryWindow::LibraryWindow(AppModel& model, QWidget* parent)
 
 void LibraryWindow::buildMenus() {
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
+    using capture::CaptureTarget;
+    m_recordActions.push_back(file->addAction(QStringLiteral("Record Display"), this, [this] {
+        m_model.startRecording(CaptureTarget::display());
+    }));
+    QMenu* windows = file->addMenu(QStringLiteral("Record Window"));
+    m_recordActions.push_back(windows->menuAction());
+    connect(windows, &QMenu::aboutToShow, this, [this, windows] {
+        TrayIcon::fillWindowMenu(
+            *windows, m_windows ? m_windows() : std::vector<TrayIcon::WindowChoice>{},
+            [this](std::uint32_t id) { m_model.startRecording(CaptureTarget::window(id)); });
+    });
+    m_recordActions.push_back(
+        file->addAction(QStringLiteral("Record Area"), &m_model, &AppModel::pickArea));
+    m_stopAction = file->addAction(QStringLiteral("Stop Recording"), this,
+                                   [this] { m_model.stopRecording(nullptr); });
+    file->addSeparator();
+    m_exportAction = file->addAction(QStringLiteral("Export Video"), this,
+                                     [this] { m_model.render(std::nullopt); });
+    m_exportAction->setShortcut(QKeySequence(QStringLiteral("Ctrl+E")));
+    m_gifAction = file->addAction(QStringLiteral("Export GIF"), this, &LibraryWindow::exportGif);
+    m_cancelExportAction =
+        file->addAction(QStringLiteral("Cancel Export"), &m_model, &AppModel::cancelRender);
+    file->addSeparator();
     m_renameAction = file->addAction(QStringLiteral("Rename…"), this,
                                      [this] { rename(m_model.selectedItem()); });
     m_renameAction->setObjectName(QStringLiteral("rename"));
@@ -244,6 +276,44 @@ void LibraryWindow::showUndo() {
     m_undoAction->setEnabled(undo.canUndo());
     m_redoAction->setText(withName(QStringLiteral("Redo"), undo.redoActionName()));
     m_redoAction->setEnabled(undo.canRedo());
+}
+
+void LibraryWindow::showPhase() {
+    using Kind = AppModel::Phase::Kind;
+    const AppModel::Phase& phase = m_model.phase();
+    const bool idle = phase.kind == Kind::idle;
+    for (QAction* action : m_recordActions) action->setEnabled(idle);
+    m_stopAction->setEnabled(phase.kind == Kind::recording);
+    m_exportAction->setEnabled(idle);
+    m_gifAction->setEnabled(idle);
+    m_cancelExportAction->setEnabled(phase.kind == Kind::rendering);
+    QString text;
+    switch (phase.kind) {
+        case Kind::idle: break;
+        case Kind::countingDown: text = QStringLiteral("Recording starts in a moment…"); break;
+        case Kind::recording: text = QStringLiteral("Recording…"); break;
+        case Kind::rendering:
+            text = QStringLiteral("Exporting… %1%").arg(std::lround(phase.progress * 100));
+            break;
+        case Kind::exportingGIF: text = QStringLiteral("Making the GIF…"); break;
+    }
+    m_status->setText(text);
+    m_status->setAccessibleDescription(text);
+}
+
+void LibraryWindow::exportGif() {
+    const std::optional<std::filesystem::path> bundle = m_model.selectedSession();
+    if (!bundle) return;
+    const std::optional<SessionItem> item = m_model.selectedItem();
+    if (item && item->hasRender && !m_model.renderStale()) {
+        m_model.exportGIF(std::nullopt, false);
+        return;
+    }
+    // The completion runs only after this recording's own render, which it then turns into a GIF.
+    m_model.setOnRenderComplete([this, bundle] {
+        if (m_model.selectedSession() == bundle) m_model.exportGIF(std::nullopt, false);
+    });
+    m_model.render(std::nullopt);
 }
 
 void LibraryWindow::showError() {

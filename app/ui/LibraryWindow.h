@@ -1,13 +1,18 @@
 #pragma once
 // The application's window until the main window is built: the user's recordings, newest first,
-// with a search field; File, Edit and Help menus (rename, move to the Trash, share the export,
-// undo and redo by name, the update check and the About window); the rename sheet while the model
+// with a search field; File, Edit and Help menus (record a display, a window or an area and stop,
+// export the selected recording as a video or a GIF and cancel, rename, move to the Trash, share
+// the export, undo and redo by name, the update check and the About window); what is under way
+// (a take, an export) in the status bar; the rename sheet while the model
 // renames; the share menu when the model asks for it; the model's error note, toast and permission
 // hint. It holds no state of its own beyond what shows the model's. GUI thread only.
 #include <QMainWindow>
+#include <functional>
 #include <optional>
+#include <vector>
 
 #include "app/model/SessionItem.h"
+#include "app/ui/TrayIcon.h"
 
 class QAction;
 class QLabel;
@@ -27,7 +32,11 @@ class LibraryWindow final : public QMainWindow {
     // How long a toast shows before the window sets it back to none.
     static constexpr int kToastMs = 2'200;
 
-    explicit LibraryWindow(AppModel& model, QWidget* parent = nullptr);
+    // The windows a take may record, asked each time the window list opens; none: the list
+    // says there are none.
+    using WindowList = std::function<std::vector<TrayIcon::WindowChoice>()>;
+
+    explicit LibraryWindow(AppModel& model, WindowList windows = {}, QWidget* parent = nullptr);
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -47,6 +56,10 @@ class LibraryWindow final : public QMainWindow {
     void rename(const std::optional<SessionItem>& item);
     void moveToTrash(const std::optional<SessionItem>& item);
     void showRowMenu(const QPoint& at);
+    // Enables the record, stop and export commands for the phase and says what is under way.
+    void showPhase();
+    // The selected recording as a GIF: from its export when that is current, else after a render.
+    void exportGif();
 
     AppModel& m_model;
     QLineEdit* m_search = nullptr;
@@ -60,6 +73,13 @@ class LibraryWindow final : public QMainWindow {
     QAction* m_renameAction = nullptr;
     QAction* m_trashAction = nullptr;
     QAction* m_shareAction = nullptr;
+    std::vector<QAction*> m_recordActions;
+    QAction* m_stopAction = nullptr;
+    QAction* m_exportAction = nullptr;
+    QAction* m_gifAction = nullptr;
+    QAction* m_cancelExportAction = nullptr;
+    QLabel* m_status = nullptr;
+    WindowList m_windows;
     QAction* m_undoAction = nullptr;
     QAction* m_redoAction = nullptr;
     bool m_showing = false;  // the list is being rebuilt: its row changes are not the user's

@@ -68,17 +68,22 @@ void TrayIcon::setRecording(bool recording) {
 }
 
 void TrayIcon::fillWindows() {
-    m_windows->clear();
-    const std::vector<WindowChoice> windows =
-        m_actions.windows ? m_actions.windows() : std::vector<WindowChoice>{};
+    fillWindowMenu(*m_windows,
+                   m_actions.windows ? m_actions.windows() : std::vector<WindowChoice>{},
+                   [this](std::uint32_t id) {
+                       if (m_actions.recordWindow) m_actions.recordWindow(id);
+                   });
+}
+
+void TrayIcon::fillWindowMenu(QMenu& menu, const std::vector<WindowChoice>& windows,
+                              const std::function<void(std::uint32_t)>& pick) {
+    menu.clear();
     if (windows.empty()) {
-        m_windows->addAction(QStringLiteral("No windows to record"))->setEnabled(false);
+        menu.addAction(QStringLiteral("No windows to record"))->setEnabled(false);
         return;
     }
     for (const WindowChoice& window : windows)
-        m_windows->addAction(windowEntryText(window), this, [this, id = window.id] {
-            if (m_actions.recordWindow) m_actions.recordWindow(id);
-        });
+        menu.addAction(windowEntryText(window), &menu, [pick, id = window.id] { pick(id); });
 }
 
 }  // namespace mirvo::app

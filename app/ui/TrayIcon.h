@@ -48,6 +48,10 @@ class TrayIcon final : public QObject {
     QMenu& menu() const { return *m_menu; }
     // The window list's text for one window: its title, and the application when it has one.
     static QString windowEntryText(const WindowChoice& window);
+    // Fills `menu` with one entry per window, each calling `pick` with its id, or says there is
+    // none.
+    static void fillWindowMenu(QMenu& menu, const std::vector<WindowChoice>& windows,
+                               const std::function<void(std::uint32_t)>& pick);
 
   private:
     void fillWindows();
