@@ -162,6 +162,7 @@ LibraryWindow::LibraryWindow(AppModel& model, WindowList windows, QWidget* paren
     });
 
     connect(&m_model, &AppModel::phaseChanged, this, &LibraryWindow::showPhase);
+    connect(&m_model, &AppModel::selectedSessionChanged, this, &LibraryWindow::showPhase);
 
     showList();
     showPhase();
@@ -192,7 +193,6 @@ void LibraryWindow::buildMenus() {
     file->addSeparator();
     m_exportAction = file->addAction(QStringLiteral("Export Video"), this,
                                      [this] { m_model.render(std::nullopt); });
-    m_exportAction->setShortcut(QKeySequence(QStringLiteral("Ctrl+E")));
     m_gifAction = file->addAction(QStringLiteral("Export GIF"), this, &LibraryWindow::exportGif);
     m_cancelExportAction =
         file->addAction(QStringLiteral("Cancel Export"), &m_model, &AppModel::cancelRender);
@@ -284,8 +284,9 @@ void LibraryWindow::showPhase() {
     const bool idle = phase.kind == Kind::idle;
     for (QAction* action : m_recordActions) action->setEnabled(idle);
     m_stopAction->setEnabled(phase.kind == Kind::recording);
-    m_exportAction->setEnabled(idle);
-    m_gifAction->setEnabled(idle);
+    const bool exportable = idle && m_model.selectedSession().has_value();
+    m_exportAction->setEnabled(exportable);
+    m_gifAction->setEnabled(exportable);
     m_cancelExportAction->setEnabled(phase.kind == Kind::rendering);
     QString text;
     switch (phase.kind) {
