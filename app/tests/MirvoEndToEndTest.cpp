@@ -43,6 +43,8 @@ using namespace std::chrono_literals;
 
 // Generous for a sanitizer build on a busy machine; the waits end as soon as the condition holds.
 constexpr auto kPatience = 30s;
+// A render and its GIF take long in a sanitizer build on a busy machine.
+constexpr auto kExportPatience = 240s;
 
 bool waitUntil(const std::function<bool()>& condition,
                std::chrono::milliseconds limit = kPatience) {
@@ -319,6 +321,13 @@ fs::path writeBundle(const fs::path& folder, const std::string& title) {
     return folder;
 }
 
+// The meta.json capture wrote, or null when there is none yet or it does not parse.
+nlohmann::json metaOf(const fs::path& bundle) {
+    const nlohmann::json meta =
+        nlohmann::json::parse(readText(bundle / "meta.json"), nullptr, /*allow_exceptions=*/false);
+    return meta.is_object() ? meta : nlohmann::json();
+}
+
 // One desktop for all the tests of this process: the accessibility library connects to the bus
 // of the first and keeps that connection for the process's life. Each test has a home and a
 // runtime folder of its own, so that its mirvo is the one instance there.
@@ -433,6 +442,21 @@ class MirvoEndToEnd : public ::testing::Test {
             limit);
     }
 
+    // Chooses the export command File > `item` and waits until the window tells `toast`; fails
+    // on an error note or when neither shows in time.
+    ::testing::AssertionResult exportBy(pid_t pid, const std::string& item,
+                                        const std::string& toast) const {
+        if (::testing::AssertionResult chosen = choose(pid, {item}); !chosen) return chosen;
+        Notes seen;
+        waitForNotes(
+            pid, [&](const Notes& notes) { return notes.toast == toast || !notes.error.empty(); },
+            seen, kExportPatience);
+        if (seen.toast != toast || !seen.error.empty())
+            return ::testing::AssertionFailure() << item << ": " << describeNotes(seen) << "\n"
+                                                 << logText();
+        return ::testing::AssertionSuccess();
+    }
+
     // The recordings in the recordings folder, by name.
     std::vector<fs::path> bundles() const {
         std::vector<fs::path> found;
@@ -456,6 +480,23 @@ class MirvoEndToEnd : public ::testing::Test {
 
     // Presses the record hot key as the user would, on the keyboard of the desktop.
     static int pressRecordKey() { return s_desktop->run("xdotool key ctrl+alt+r"); }
+
+    // The take that began: waits until it records, does `during` and lets it run `length` more,
+    // then stops it with the hot key and waits until its meta.json is written.
+    ::testing::AssertionResult recordTake(fs::path& take, std::chrono::milliseconds length,
+                                          const std::function<void()>& during = nullptr) const {
+        take = waitForTake();
+        if (take.empty()) return ::testing::AssertionFailure() << "no take began\n" << logText();
+        if (!waitUntil([&] { return fs::exists(take / "screen.mov"); }))
+            return ::testing::AssertionFailure() << "the take records no screen\n" << logText();
+        if (during) during();
+        std::this_thread::sleep_for(length);
+        if (pressRecordKey() != 0)
+            return ::testing::AssertionFailure() << "xdotool could not press the record key";
+        if (!waitUntil([&] { return !metaOf(take).is_null(); }))
+            return ::testing::AssertionFailure() << "the take was not finished\n" << logText();
+        return ::testing::AssertionSuccess();
+    }
 
     static inline testing::TestDesktop* s_desktop = nullptr;
     fs::path m_folder;
@@ -541,16 +582,6 @@ TEST_F(MirvoEndToEnd, WaylandSessionShowsTheHint) {
     EXPECT_TRUE(shown) << "what the window says:" << seen << "\n" << logText();
 }
 
-// The meta.json capture wrote, or null when there is none yet or it does not parse.
-nlohmann::json metaOf(const fs::path& bundle) {
-    const nlohmann::json meta =
-        nlohmann::json::parse(readText(bundle / "meta.json"), nullptr, /*allow_exceptions=*/false);
-    return meta.is_object() ? meta : nlohmann::json();
-}
-
-// A render and its GIF take long in a sanitizer build on a busy machine.
-constexpr auto kExportPatience = 240s;
-
 // The display is recorded whole: the hot key starts and stops it with nothing of mirvo's on the
 // screen, and the take is listed, selected and analysed, then exported as a movie and a GIF.
 TEST_F(MirvoEndToEnd, RecordsTheDisplayByHotKeyThenExportsTheMovieAndTheGif) {
@@ -561,24 +592,20 @@ TEST_F(MirvoEndToEnd, RecordsTheDisplayByHotKeyThenExportsTheMovieAndTheGif) {
     ASSERT_TRUE(mirvo->running()) << describeStatus(mirvo->waitForEnd(0ms)) << "\n" << logText();
 
     ASSERT_EQ(pressRecordKey(), 0);
-    const fs::path take = waitForTake();
-    ASSERT_FALSE(take.empty()) << "no take began\n" << logText();
-    ASSERT_TRUE(waitUntil([&] { return fs::exists(take / "screen.mov"); }))
-        << "the take records no screen\n"
-        << logText();
-    // Neither the window nor a stop panel is in the picture: the hot key stops this take.
-    const std::string pid = std::to_string(mirvo->pid());
-    EXPECT_NE(s_desktop->run("xdotool search --onlyvisible --pid " + pid + " >/dev/null"), 0)
-        << "a window of mirvo shows during the take";
-    // Clicks on the bare desktop, where no element tells what was clicked: the framing analysis
-    // looks at the picture around them.
-    for (const char* at : {"300 200", "700 400", "500 300"}) {
-        s_desktop->run(std::string("xdotool mousemove ") + at + " click 1");
-        std::this_thread::sleep_for(800ms);
-    }
-    ASSERT_EQ(pressRecordKey(), 0);
-    ASSERT_TRUE(waitUntil([&] { return !metaOf(take).is_null(); })) << "the take was not finished\n"
-                                                                    << logText();
+    fs::path take;
+    ASSERT_TRUE(recordTake(take, 500ms, [&] {
+        // Neither the window nor a stop panel is in the picture: the hot key stops this take.
+        EXPECT_NE(s_desktop->run("xdotool search --onlyvisible --pid " +
+                                 std::to_string(mirvo->pid()) + " >/dev/null"),
+                  0)
+            << "a window of mirvo shows during the take";
+        // Clicks on the bare desktop, where no element tells what was clicked: the framing
+        // analysis looks at the picture around them.
+        for (const char* at : {"300 200", "700 400", "500 300"}) {
+            s_desktop->run(std::string("xdotool mousemove ") + at + " click 1");
+            std::this_thread::sleep_for(800ms);
+        }
+    }));
     const nlohmann::json meta = metaOf(take);
     EXPECT_EQ(meta.value("pixelWidth", 0), 1280) << meta.dump();
     EXPECT_EQ(meta.value("pixelHeight", 0), 720) << meta.dump();
@@ -595,29 +622,14 @@ TEST_F(MirvoEndToEnd, RecordsTheDisplayByHotKeyThenExportsTheMovieAndTheGif) {
         << "the selected take was not analysed\n"
         << logText();
 
-    ASSERT_TRUE(choose(mirvo->pid(), {"Export Video"})) << logText();
-    Notes seen;
-    EXPECT_TRUE(waitForNotes(
-        mirvo->pid(),
-        [](const Notes& notes) { return notes.toast == "Video exported" || !notes.error.empty(); },
-        seen, kExportPatience))
-        << describeNotes(seen) << "\n"
-        << logText();
-    ASSERT_EQ(seen.error, "") << logText();
+    ASSERT_TRUE(exportBy(mirvo->pid(), "Export Video", "Video exported"));
     EXPECT_TRUE(fs::exists(take / "editplan.json"));
     const fs::path movie = fs::path(take).replace_extension(".mp4");
     const nlohmann::json probed = testing::probe(movie);
     EXPECT_FALSE(testing::streamOf(probed, "video").is_null()) << probed.dump();
     EXPECT_GT(std::stod(probed.at("format").value("duration", "0")), 1.0) << probed.dump();
 
-    ASSERT_TRUE(choose(mirvo->pid(), {"Export GIF"})) << logText();
-    EXPECT_TRUE(waitForNotes(
-        mirvo->pid(),
-        [](const Notes& notes) { return notes.toast == "GIF exported" || !notes.error.empty(); },
-        seen, kExportPatience))
-        << describeNotes(seen) << "\n"
-        << logText();
-    ASSERT_EQ(seen.error, "") << logText();
+    ASSERT_TRUE(exportBy(mirvo->pid(), "Export GIF", "GIF exported"));
     const nlohmann::json gif = testing::probe(fs::path(take).replace_extension(".gif"));
     EXPECT_EQ(testing::streamOf(gif, "video").value("codec_name", ""), "gif") << gif.dump();
 }
@@ -644,13 +656,8 @@ TEST_F(MirvoEndToEnd, RecordsTheDraggedArea) {
         ASSERT_EQ(s_desktop->run(std::string("xdotool ") + step), 0) << step;
         std::this_thread::sleep_for(150ms);
     }
-    const fs::path take = waitForTake();
-    ASSERT_FALSE(take.empty()) << "no take began\n" << logText();
-    ASSERT_TRUE(waitUntil([&] { return fs::exists(take / "screen.mov"); })) << logText();
-    std::this_thread::sleep_for(1500ms);
-    ASSERT_EQ(pressRecordKey(), 0);
-    ASSERT_TRUE(waitUntil([&] { return !metaOf(take).is_null(); })) << "the take was not finished\n"
-                                                                    << logText();
+    fs::path take;
+    ASSERT_TRUE(recordTake(take, 1500ms));
     const nlohmann::json meta = metaOf(take);
     EXPECT_NEAR(meta.value("pixelWidth", 0), 300, 2) << meta.dump();
     EXPECT_NEAR(meta.value("pixelHeight", 0), 200, 2) << meta.dump();
@@ -674,13 +681,8 @@ TEST_F(MirvoEndToEnd, RecordsTheChosenWindow) {
     ASSERT_TRUE(mirvo->running()) << describeStatus(mirvo->waitForEnd(0ms)) << "\n" << logText();
 
     ASSERT_TRUE(choose(mirvo->pid(), {"Record Window", "Quarterly numbers"})) << logText();
-    const fs::path take = waitForTake();
-    ASSERT_FALSE(take.empty()) << "no take began\n" << logText();
-    ASSERT_TRUE(waitUntil([&] { return fs::exists(take / "screen.mov"); })) << logText();
-    std::this_thread::sleep_for(1500ms);
-    ASSERT_EQ(pressRecordKey(), 0);
-    ASSERT_TRUE(waitUntil([&] { return !metaOf(take).is_null(); })) << "the take was not finished\n"
-                                                                    << logText();
+    fs::path take;
+    ASSERT_TRUE(recordTake(take, 1500ms));
     const nlohmann::json meta = metaOf(take);
     EXPECT_NEAR(meta.value("pixelWidth", 0), 320, 2) << meta.dump();
     EXPECT_NEAR(meta.value("pixelHeight", 0), 240, 2) << meta.dump();
