@@ -131,6 +131,7 @@ LibraryWindow::LibraryWindow(AppModel& model, WindowList windows, QWidget* paren
     });
 
     m_status = new QLabel(this);
+    m_status->setObjectName(QStringLiteral("status"));
     m_status->setAccessibleName(QStringLiteral("Status"));
     statusBar()->addWidget(m_status, 1);
 
@@ -190,12 +191,19 @@ void LibraryWindow::buildMenus() {
         file->addAction(QStringLiteral("Record Area"), &m_model, &AppModel::pickArea));
     m_stopAction = file->addAction(QStringLiteral("Stop Recording"), this,
                                    [this] { m_model.stopRecording(nullptr); });
+    const char* recordNames[] = {"recordDisplay", "recordWindow", "recordArea"};
+    for (std::size_t i = 0; i < m_recordActions.size(); ++i)
+        m_recordActions[i]->setObjectName(QString::fromLatin1(recordNames[i]));
+    m_stopAction->setObjectName(QStringLiteral("stopRecording"));
     file->addSeparator();
     m_exportAction = file->addAction(QStringLiteral("Export Video"), this,
                                      [this] { m_model.render(std::nullopt); });
     m_gifAction = file->addAction(QStringLiteral("Export GIF"), this, &LibraryWindow::exportGif);
     m_cancelExportAction =
         file->addAction(QStringLiteral("Cancel Export"), &m_model, &AppModel::cancelRender);
+    m_exportAction->setObjectName(QStringLiteral("exportVideo"));
+    m_gifAction->setObjectName(QStringLiteral("exportGif"));
+    m_cancelExportAction->setObjectName(QStringLiteral("cancelExport"));
     file->addSeparator();
     m_renameAction = file->addAction(QStringLiteral("Rename…"), this,
                                      [this] { rename(m_model.selectedItem()); });

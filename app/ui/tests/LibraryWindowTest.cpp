@@ -191,6 +191,42 @@ TEST_F(LibraryWindowTest, FileMenuActsOnTheSelectedRecording) {
     EXPECT_TRUE(fs::exists(bundle));
 }
 
+// What the File menu offers follows what the application is doing: a take is started only when
+// idle and stopped only while recording, an export needs a selected recording and an idle
+// application, and only a running render can be cancelled; the status bar says what runs.
+TEST_F(LibraryWindowTest, RecordAndExportCommandsFollowThePhase) {
+    using Kind = AppModel::Phase::Kind;
+    open();
+    const char* names[] = {"recordDisplay", "recordWindow", "recordArea", "stopRecording",
+                           "exportVideo",   "exportGif",    "cancelExport"};
+    const auto enabled = [&] {
+        std::string flags;
+        for (const char* name : names) flags += action(name)->isEnabled() ? '1' : '0';
+        return flags;
+    };
+    EXPECT_EQ(enabled(), "1110000") << "idle, nothing selected";
+    addBundle("A.mirvo", "Demo");
+    model->refreshLibrary();
+    const struct {
+        AppModel::Phase phase;
+        const char* flags;
+        const char* status;
+    } cases[] = {
+        {AppModel::Phase{}, "1110110", ""},
+        {AppModel::Phase{Kind::countingDown}, "0000000", "Recording starts in a moment…"},
+        {AppModel::Phase{Kind::recording}, "0001000", "Recording…"},
+        {AppModel::Phase::rendering(0.42), "0000001", "Exporting… 42%"},
+        {AppModel::Phase{Kind::exportingGIF}, "0000000", "Making the GIF…"},
+    };
+    auto* status = window->findChild<QLabel*>(QStringLiteral("status"));
+    ASSERT_NE(status, nullptr);
+    for (const auto& c : cases) {
+        model->setPhase(c.phase);
+        EXPECT_EQ(enabled(), c.flags) << c.status;
+        EXPECT_EQ(status->text().toStdString(), c.status);
+    }
+}
+
 // The rename sheet shows while the model renames; Save renames before the renaming ends, Cancel
 // only ends it.
 TEST_F(LibraryWindowTest, RenameSheetSavesOrCancels) {
