@@ -9,6 +9,8 @@
 
 #include <QSettings>
 #include <QString>
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -25,7 +27,10 @@
 #include <vector>
 
 #include "app/model/Permissions.h"
+#include "core/SessionBundle.h"
+#include "platform/tests/MediaTools.h"
 #include "platform/tests/TestDesktop.h"
+#include "platform/tests/TestWindow.h"
 #include "render/tests/fixtures/SyntheticBundle.h"
 
 extern char** environ;
@@ -38,6 +43,8 @@ using namespace std::chrono_literals;
 
 // Generous for a sanitizer build on a busy machine; the waits end as soon as the condition holds.
 constexpr auto kPatience = 30s;
+// A render and its GIF take long in a sanitizer build on a busy machine.
+constexpr auto kExportPatience = 240s;
 
 bool waitUntil(const std::function<bool()>& condition,
                std::chrono::milliseconds limit = kPatience) {
@@ -222,6 +229,67 @@ std::string describeRows(const std::optional<std::vector<Row>>& rows) {
     return text.str();
 }
 
+// --- Driving the application through the accessibility bus --------------------------------------
+
+bool isMenuItem(AtspiAccessible* node) {
+    switch (atspi_accessible_get_role(node, nullptr)) {
+        case ATSPI_ROLE_MENU_ITEM:
+        case ATSPI_ROLE_MENU:
+        case ATSPI_ROLE_CHECK_MENU_ITEM:
+        case ATSPI_ROLE_RADIO_MENU_ITEM:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// The menu item named `name` anywhere under `node` (a menu bar, a menu or the application); a
+// window's entry may name its application after the title ("Notes — Editor").
+Accessible menuItemIn(AtspiAccessible* node, const std::string& name) {
+    return findNode(node, [&](AtspiAccessible* n) {
+        if (!isMenuItem(n)) return false;
+        const std::string shown = nameOf(n);
+        return shown == name || shown.starts_with(name + " \u2014 ");
+    });
+}
+
+// Runs the node's action named `wanted` ("press", "showmenu"; any case); a press falls back on
+// the first action. False when there is no such action.
+bool act(AtspiAccessible* node, const std::string& wanted) {
+    std::unique_ptr<AtspiAction, GObjectUnref> action(atspi_accessible_get_action_iface(node));
+    if (!action) return false;
+    const gint count = atspi_action_get_n_actions(action.get(), nullptr);
+    gint chosen = wanted == "press" && count > 0 ? 0 : -1;
+    for (gint i = 0; i < count; ++i) {
+        std::string name = takeString(atspi_action_get_action_name(action.get(), i, nullptr));
+        for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (name == wanted || (wanted == "press" && name == "click")) chosen = i;
+    }
+    if (chosen < 0) return false;
+    GError* error = nullptr;
+    // An action whose handler runs long replies late, after the time-out: what it did is what
+    // the tests look at, so the reply does not matter.
+    atspi_action_do_action(action.get(), chosen, &error);
+    if (error) g_error_free(error);
+    return true;
+}
+
+// What the window's note named `name` says while it shows ("Notification" for the toasts,
+// "Error"); empty while it is hidden.
+std::string noteOf(AtspiAccessible* app, const std::string& name) {
+    const Accessible label =
+        findNode(app, [&](AtspiAccessible* node) { return nameOf(node) == name; });
+    return label ? takeString(atspi_accessible_get_description(label.get(), nullptr)) : "";
+}
+
+struct Notes {
+    std::string toast, error;
+};
+
+std::string describeNotes(const Notes& notes) {
+    return "toast \"" + notes.toast + "\", error \"" + notes.error + "\"";
+}
+
 // --- The user's folders
 // ---------------------------------------------------------------------------
 
@@ -253,6 +321,13 @@ fs::path writeBundle(const fs::path& folder, const std::string& title) {
     return folder;
 }
 
+// The meta.json capture wrote, or null when there is none yet or it does not parse.
+nlohmann::json metaOf(const fs::path& bundle) {
+    const nlohmann::json meta =
+        nlohmann::json::parse(readText(bundle / "meta.json"), nullptr, /*allow_exceptions=*/false);
+    return meta.is_object() ? meta : nlohmann::json();
+}
+
 // One desktop for all the tests of this process: the accessibility library connects to the bus
 // of the first and keeps that connection for the process's life. Each test has a home and a
 // runtime folder of its own, so that its mirvo is the one instance there.
@@ -261,6 +336,9 @@ class MirvoEndToEnd : public ::testing::Test {
     static void SetUpTestSuite() {
         testing::TestDesktop::Options options;
         options.accessibility = true;
+        // Small enough that a take and its export stay quick in a sanitizer build.
+        options.width = 1280;
+        options.height = 720;
         s_desktop = new testing::TestDesktop(options);
         if (s_desktop->ok()) {
             atspi_init();
@@ -291,6 +369,134 @@ class MirvoEndToEnd : public ::testing::Test {
     }
     fs::path log() const { return m_folder / "mirvo.log"; }
     std::string logText() const { return "mirvo's output:\n" + readText(log()); }
+
+    // The programs of `names` that are not on the PATH, named for a skip message.
+    static std::string missingPrograms(const std::vector<std::string>& names) {
+        std::string missing;
+        for (const std::string& name : names)
+            if (s_desktop->run("command -v " + name + " >/dev/null 2>&1") != 0)
+                missing += (missing.empty() ? "" : ", ") + name;
+        return missing;
+    }
+
+    // Takes that start a second after the hot key, at 30 frames per second, exported whole: with
+    // no input during a take, cutting idle time would leave too little to check.
+    void writeQuickTakeSettings() const {
+        writeText(m_home->data / "Mirvo" / "settings.json",
+                  R"({"countdownSeconds": 1, "fps": 30, "cutIdle": false})");
+    }
+
+    // Starts mirvo on the desktop; true once its window lists the recordings (or it ended).
+    std::unique_ptr<Child> startMirvo() const {
+        auto mirvo = std::make_unique<Child>(std::vector<std::string>{MIRVO_EXECUTABLE},
+                                             environment("x11"), log());
+        waitUntil([&] {
+            if (!mirvo->running()) return true;
+            const Accessible app = applicationOf(mirvo->pid());
+            return app && rowsOfList(app.get(), "Recordings").has_value();
+        });
+        return mirvo;
+    }
+
+    // Chooses File > path[0] > path[1]… in the running mirvo, once each item is there and
+    // enabled. A submenu is filled as it opens, so the menus on the way to a nested entry are
+    // opened first.
+    ::testing::AssertionResult choose(pid_t pid, const std::vector<std::string>& path) const {
+        std::vector<std::string> trail = {"File"};
+        trail.insert(trail.end(), path.begin(), path.end());
+        std::string where;
+        for (std::size_t depth = 0; depth < trail.size(); ++depth) {
+            where += (depth == 0 ? "" : " > ") + trail[depth];
+            Accessible item;
+            waitUntil([&] {
+                const Accessible app = applicationOf(pid);
+                Accessible node = app ? menuItemIn(app.get(), trail[0]) : nullptr;
+                for (std::size_t i = 1; node && i <= depth; ++i)
+                    node = menuItemIn(node.get(), trail[i]);
+                if (!node || !hasState(node.get(), ATSPI_STATE_ENABLED)) return false;
+                item = std::move(node);
+                return true;
+            });
+            if (!item) return ::testing::AssertionFailure() << "no enabled menu item " << where;
+            if (depth + 1 == trail.size()) {
+                if (!act(item.get(), "press"))
+                    return ::testing::AssertionFailure() << where << " cannot be pressed";
+            } else if (path.size() > 1 && !act(item.get(), "showmenu")) {
+                return ::testing::AssertionFailure() << where << " does not open";
+            }
+        }
+        return ::testing::AssertionSuccess();
+    }
+
+    // Waits until `done` holds for the window's toast and error note as they show; `seen` gets
+    // what they said last.
+    bool waitForNotes(pid_t pid, const std::function<bool(const Notes&)>& done, Notes& seen,
+                      std::chrono::milliseconds limit = kPatience) const {
+        return waitUntil(
+            [&] {
+                const Accessible app = applicationOf(pid);
+                if (!app) return false;
+                seen = {noteOf(app.get(), "Notification"), noteOf(app.get(), "Error")};
+                return done(seen);
+            },
+            limit);
+    }
+
+    // Chooses the export command File > `item` and waits until the window tells `toast`; fails
+    // on an error note or when neither shows in time.
+    ::testing::AssertionResult exportBy(pid_t pid, const std::string& item,
+                                        const std::string& toast) const {
+        if (::testing::AssertionResult chosen = choose(pid, {item}); !chosen) return chosen;
+        Notes seen;
+        waitForNotes(
+            pid, [&](const Notes& notes) { return notes.toast == toast || !notes.error.empty(); },
+            seen, kExportPatience);
+        if (seen.toast != toast || !seen.error.empty())
+            return ::testing::AssertionFailure() << item << ": " << describeNotes(seen) << "\n"
+                                                 << logText();
+        return ::testing::AssertionSuccess();
+    }
+
+    // The recordings in the recordings folder, by name.
+    std::vector<fs::path> bundles() const {
+        std::vector<fs::path> found;
+        std::error_code error;
+        for (const auto& entry : fs::directory_iterator(m_home->sessions, error))
+            if (entry.path().extension() == ".mirvo") found.push_back(entry.path());
+        std::sort(found.begin(), found.end());
+        return found;
+    }
+
+    // The one take a test makes, once its folder is there.
+    fs::path waitForTake() const {
+        fs::path take;
+        waitUntil([&] {
+            const std::vector<fs::path> found = bundles();
+            if (found.size() == 1) take = found.front();
+            return !take.empty();
+        });
+        return take;
+    }
+
+    // Presses the record hot key as the user would, on the keyboard of the desktop.
+    static int pressRecordKey() { return s_desktop->run("xdotool key ctrl+alt+r"); }
+
+    // The take that began: waits until it records, does `during` and lets it run `length` more,
+    // then stops it with the hot key and waits until its meta.json is written.
+    ::testing::AssertionResult recordTake(fs::path& take, std::chrono::milliseconds length,
+                                          const std::function<void()>& during = nullptr) const {
+        take = waitForTake();
+        if (take.empty()) return ::testing::AssertionFailure() << "no take began\n" << logText();
+        if (!waitUntil([&] { return fs::exists(take / "screen.mov"); }))
+            return ::testing::AssertionFailure() << "the take records no screen\n" << logText();
+        if (during) during();
+        std::this_thread::sleep_for(length);
+        if (pressRecordKey() != 0)
+            return ::testing::AssertionFailure() << "xdotool could not press the record key";
+        if (!waitUntil([&] { return !metaOf(take).is_null(); }))
+            return ::testing::AssertionFailure() << "the take was not finished\n" << logText();
+        return ::testing::AssertionSuccess();
+    }
 
     static inline testing::TestDesktop* s_desktop = nullptr;
     fs::path m_folder;
@@ -374,6 +580,150 @@ TEST_F(MirvoEndToEnd, WaylandSessionShowsTheHint) {
     });
     ASSERT_TRUE(mirvo.running()) << describeStatus(mirvo.waitForEnd(0ms)) << "\n" << logText();
     EXPECT_TRUE(shown) << "what the window says:" << seen << "\n" << logText();
+}
+
+// The display is recorded whole: the hot key starts and stops it with nothing of mirvo's on the
+// screen, and the take is listed, selected and analysed, then exported as a movie and a GIF.
+TEST_F(MirvoEndToEnd, RecordsTheDisplayByHotKeyThenExportsTheMovieAndTheGif) {
+    if (const std::string missing = missingPrograms({"xdotool", "ffprobe"}); !missing.empty())
+        GTEST_SKIP() << "needs " << missing;
+    writeQuickTakeSettings();
+    const auto mirvo = startMirvo();
+    ASSERT_TRUE(mirvo->running()) << describeStatus(mirvo->waitForEnd(0ms)) << "\n" << logText();
+
+    ASSERT_EQ(pressRecordKey(), 0);
+    fs::path take;
+    ASSERT_TRUE(recordTake(take, 500ms, [&] {
+        // Neither the window nor a stop panel is in the picture: the hot key stops this take.
+        EXPECT_NE(s_desktop->run("xdotool search --onlyvisible --pid " +
+                                 std::to_string(mirvo->pid()) + " >/dev/null"),
+                  0)
+            << "a window of mirvo shows during the take";
+        // Clicks on the bare desktop, where no element tells what was clicked: the framing
+        // analysis looks at the picture around them.
+        for (const char* at : {"300 200", "700 400", "500 300"}) {
+            s_desktop->run(std::string("xdotool mousemove ") + at + " click 1");
+            std::this_thread::sleep_for(800ms);
+        }
+    }));
+    const nlohmann::json meta = metaOf(take);
+    EXPECT_EQ(meta.value("pixelWidth", 0), 1280) << meta.dump();
+    EXPECT_EQ(meta.value("pixelHeight", 0), 720) << meta.dump();
+
+    std::optional<std::vector<Row>> rows;
+    EXPECT_TRUE(waitUntil([&] {
+        const Accessible app = applicationOf(mirvo->pid());
+        rows = app ? rowsOfList(app.get(), "Recordings") : std::nullopt;
+        return rows && rows->size() == 1 && rows->front().selected;
+    })) << describeRows(rows)
+        << "\n"
+        << logText();
+    EXPECT_TRUE(waitUntil([&] { return fs::exists(take / "framing.json"); }))
+        << "the selected take was not analysed\n"
+        << logText();
+
+    ASSERT_TRUE(exportBy(mirvo->pid(), "Export Video", "Video exported"));
+    EXPECT_TRUE(fs::exists(take / "editplan.json"));
+    const fs::path movie = fs::path(take).replace_extension(".mp4");
+    const nlohmann::json probed = testing::probe(movie);
+    EXPECT_FALSE(testing::streamOf(probed, "video").is_null()) << probed.dump();
+    EXPECT_GT(std::stod(probed.at("format").value("duration", "0")), 1.0) << probed.dump();
+
+    ASSERT_TRUE(exportBy(mirvo->pid(), "Export GIF", "GIF exported"));
+    const nlohmann::json gif = testing::probe(fs::path(take).replace_extension(".gif"));
+    EXPECT_EQ(testing::streamOf(gif, "video").value("codec_name", ""), "gif") << gif.dump();
+}
+
+// An area dragged out on the picker is what the take records, to the pixel.
+TEST_F(MirvoEndToEnd, RecordsTheDraggedArea) {
+    if (const std::string missing = missingPrograms({"xdotool"}); !missing.empty())
+        GTEST_SKIP() << "needs " << missing;
+    writeQuickTakeSettings();
+    const auto mirvo = startMirvo();
+    ASSERT_TRUE(mirvo->running()) << describeStatus(mirvo->waitForEnd(0ms)) << "\n" << logText();
+
+    ASSERT_TRUE(choose(mirvo->pid(), {"Record Area"})) << logText();
+    ASSERT_TRUE(waitUntil([] {
+        return s_desktop->run(
+                   "xdotool search --onlyvisible --name '^Select an area$' "
+                   ">/dev/null") == 0;
+    })) << "no area picker\n"
+        << logText();
+    // The picker takes the pointer once the server shows it.
+    std::this_thread::sleep_for(500ms);
+    for (const char* step : {"mousemove 200 150", "mousedown 1", "mousemove 300 220",
+                             "mousemove 500 350", "mouseup 1"}) {
+        ASSERT_EQ(s_desktop->run(std::string("xdotool ") + step), 0) << step;
+        std::this_thread::sleep_for(150ms);
+    }
+    fs::path take;
+    ASSERT_TRUE(recordTake(take, 1500ms));
+    const nlohmann::json meta = metaOf(take);
+    EXPECT_NEAR(meta.value("pixelWidth", 0), 300, 2) << meta.dump();
+    EXPECT_NEAR(meta.value("pixelHeight", 0), 200, 2) << meta.dump();
+}
+
+// Another application's window, chosen by its title, is recorded at its own size and named.
+TEST_F(MirvoEndToEnd, RecordsTheChosenWindow) {
+    if (const std::string missing = missingPrograms({"xdotool"}); !missing.empty())
+        GTEST_SKIP() << "needs " << missing;
+    writeQuickTakeSettings();
+    testing::TestWindow::Options options;
+    options.x = 420;
+    options.y = 160;
+    options.width = 320;
+    options.height = 240;
+    options.title = "Quarterly numbers";
+    options.wmClass = std::string("numbers\0Numbers\0", 16);
+    testing::TestWindow window(options);
+    ASSERT_TRUE(window.waitManaged());
+    const auto mirvo = startMirvo();
+    ASSERT_TRUE(mirvo->running()) << describeStatus(mirvo->waitForEnd(0ms)) << "\n" << logText();
+
+    ASSERT_TRUE(choose(mirvo->pid(), {"Record Window", "Quarterly numbers"})) << logText();
+    fs::path take;
+    ASSERT_TRUE(recordTake(take, 1500ms));
+    const nlohmann::json meta = metaOf(take);
+    EXPECT_NEAR(meta.value("pixelWidth", 0), 320, 2) << meta.dump();
+    EXPECT_NEAR(meta.value("pixelHeight", 0), 240, 2) << meta.dump();
+    EXPECT_EQ(meta.value("appName", ""), "Numbers") << meta.dump();
+}
+
+// A logout ends mirvo in the middle of a take: the take is finished first and is there, complete,
+// for the next start.
+TEST_F(MirvoEndToEnd, SigtermDuringATakeFinishesItFirst) {
+    if (const std::string missing = missingPrograms({"xdotool"}); !missing.empty())
+        GTEST_SKIP() << "needs " << missing;
+    writeQuickTakeSettings();
+    fs::path take;
+    {
+        const auto mirvo = startMirvo();
+        ASSERT_TRUE(mirvo->running()) << describeStatus(mirvo->waitForEnd(0ms)) << "\n"
+                                      << logText();
+        ASSERT_EQ(pressRecordKey(), 0);
+        take = waitForTake();
+        ASSERT_FALSE(take.empty()) << "no take began\n" << logText();
+        ASSERT_TRUE(waitUntil([&] { return fs::exists(take / "screen.mov"); })) << logText();
+        std::this_thread::sleep_for(1500ms);
+        mirvo->signal(SIGTERM);
+        const std::optional<int> ended = mirvo->waitForEnd();
+        ASSERT_TRUE(ended && WIFEXITED(*ended) && WEXITSTATUS(*ended) == 0)
+            << describeStatus(ended) << "\n"
+            << logText();
+    }
+    ASSERT_FALSE(metaOf(take).is_null()) << "the take was left unfinished\n" << logText();
+    EXPECT_NO_THROW(SessionBundle::load(take));
+
+    const auto again = startMirvo();
+    ASSERT_TRUE(again->running()) << describeStatus(again->waitForEnd(0ms)) << "\n" << logText();
+    std::optional<std::vector<Row>> rows;
+    EXPECT_TRUE(waitUntil([&] {
+        const Accessible app = applicationOf(again->pid());
+        rows = app ? rowsOfList(app.get(), "Recordings") : std::nullopt;
+        return rows && rows->size() == 1;
+    })) << describeRows(rows)
+        << "\n"
+        << logText();
 }
 
 }  // namespace
