@@ -26,6 +26,38 @@ namespace {
 // the frame stored at that index.
 constexpr double kSlack = 1e-6;
 
+// In a movie of stand-alone frames, how far ahead a request may lie and still be reached by
+// reading on, its packets passed over undecoded, rather than by a seek. Playing asks for every
+// frame or every other one; a jump further than this is a skip, and a seek costs less than
+// reading the packets of a large frame (a ProRes master's) one after another.
+constexpr double kReadOnReach = 0.5;
+
+QSize fitted(QSize stored, QSize box) {
+    if (stored.isEmpty()) return stored;
+    double scale = 1;
+    if (box.width() > 0) scale = std::min(scale, box.width() / double(stored.width()));
+    if (box.height() > 0) scale = std::min(scale, box.height() / double(stored.height()));
+    if (scale >= 1) return stored;
+    return QSize(std::max(1, static_cast<int>(std::lround(stored.width() * scale))),
+                 std::max(1, static_cast<int>(std::lround(stored.height() * scale))));
+}
+
+// Whether every frame of the stream decodes on its own and frames are stored in the order they
+// are shown: a codec that knows no other kind, or a stream whose index marks every frame a key
+// frame and that holds no frames back for reordering.
+bool standAloneFrames(AVStream& stream) {
+    const AVCodecDescriptor* descriptor = avcodec_descriptor_get(stream.codecpar->codec_id);
+    if (descriptor && (descriptor->props & AV_CODEC_PROP_INTRA_ONLY)) return true;
+    if (stream.codecpar->video_delay > 0) return false;
+    const int entries = avformat_index_get_entries_count(&stream);
+    if (entries <= 0) return false;
+    for (int k = 0; k < entries; ++k) {
+        const AVIndexEntry* e = avformat_index_get_entry(&stream, k);
+        if (!e || !(e->flags & AVINDEX_KEYFRAME)) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 struct FrameGrabber::State {
@@ -36,7 +68,18 @@ struct FrameGrabber::State {
     AVRational timeBase{0, 1};
     double frameDuration = 0;
     QSize size;
+    QSize pictureSize;
+    double tolerance = 0;
     Packet packet;
+    Work work;
+
+    // Frames that stand alone are read as packets and only the one shown is decoded: `shown` and
+    // `ahead` below are then packets (`shownPacket`, `aheadPacket`), `shown` decoded on demand.
+    bool standAlone = false;
+    Packet shownPacket;
+    Packet aheadPacket;
+    bool shownDecoded = false;
+    bool shownBroken = false;
 
     // The last frame decoded at or before the last request, and the one after it, decoded to
     // find out that it comes later.
@@ -95,6 +138,7 @@ struct FrameGrabber::State {
     // Positions the file at the key frame at or before `t`, or at its start when that fails.
     // False when neither works.
     bool seek(double t) {
+        ++work.seeks;
         int rc = av_seek_frame(input.get(), stream, ticks(t), AVSEEK_FLAG_BACKWARD);
         if (rc < 0) {
             const AVStream& st = *input->streams[stream];
@@ -103,6 +147,8 @@ struct FrameGrabber::State {
                                     start, start, 0);
         }
         avcodec_flush_buffers(codec.get());
+        av_packet_unref(shownPacket.get());
+        av_packet_unref(aheadPacket.get());
         hasShown = hasAhead = false;
         drained = false;
         broken.clear();
@@ -111,24 +157,43 @@ struct FrameGrabber::State {
         return positioned;
     }
 
-    // Whether a key frame after everything decoded so far still lies at or before `t`: seeking
-    // there skips decoding the frames in between.
-    bool keyFrameAhead(double t) const {
+    // The time up to which the stream has been read since the last seek.
+    double decodedUpTo() const { return hasAhead ? aheadTime : hasShown ? shownTime : reach; }
+
+    // The key frame at or before `t` by the stream's index, when it lies after everything decoded
+    // so far: seeking there skips decoding the frames in between.
+    std::optional<double> keyFrameAhead(double t) const {
         AVStream* st = input->streams[stream];
         const int index = av_index_search_timestamp(st, ticks(t), AVSEEK_FLAG_BACKWARD);
-        if (index < 0) return false;
+        if (index < 0) return std::nullopt;
         const AVIndexEntry* entry = avformat_index_get_entry(st, index);
-        if (!entry) return false;
-        const double decoded = hasAhead ? aheadTime : hasShown ? shownTime : reach;
-        return seconds(entry->timestamp) > decoded + kSlack;
+        if (!entry) return std::nullopt;
+        const double key = seconds(entry->timestamp);
+        if (key > decodedUpTo() + kSlack) return key;
+        return std::nullopt;
     }
 
-    // Decodes the next frame into `ahead`. False once the stream has ended; a file that reads no
-    // further ends it too. Packets the decoder refuses are noted and passed over.
-    bool decodeAhead() {
+    // Whether a request at `t`, at or after everything read so far, is better served by a seek
+    // than by reading on.
+    bool jumpOnward(double t) const {
+        if (standAlone) return t - decodedUpTo() > kReadOnReach;
+        const std::optional<double> key = keyFrameAhead(t + tolerance);
+        if (!key) return false;
+        // A key frame at or before `t` is where decoding on would pass anyway. One shown a little
+        // after `t` may answer for it, unless the frame shown at `t` lies a frame or two on, as it
+        // does while playing.
+        return *key <= t + kSlack || t - decodedUpTo() > tolerance;
+    }
+
+    // Decodes the next frame into `ahead` (reads the next packet, for stand-alone frames). False
+    // once the stream has ended; a file that reads no further ends it too. Packets the decoder
+    // refuses are noted and passed over.
+    bool fetchAhead() {
+        if (standAlone) return readAhead();
         while (!drained) {
             const int rc = avcodec_receive_frame(codec.get(), ahead.get());
             if (rc == 0) {
+                ++work.decodedFrames;
                 aheadTime = timeOf(*ahead);
                 hasAhead = true;
                 return true;
@@ -140,6 +205,27 @@ struct FrameGrabber::State {
                 if (rc != AVERROR(EAGAIN)) broken.push_back(lastSent);
                 feed();
             }
+        }
+        return false;
+    }
+
+    bool readAhead() {
+        while (!drained) {
+            if (av_read_frame(input.get(), aheadPacket.get()) < 0) {
+                drained = true;
+                break;
+            }
+            if (aheadPacket->stream_index != stream) {
+                av_packet_unref(aheadPacket.get());
+                continue;
+            }
+            const std::int64_t ts =
+                aheadPacket->pts != AV_NOPTS_VALUE ? aheadPacket->pts : aheadPacket->dts;
+            aheadTime = ts != AV_NOPTS_VALUE ? seconds(ts)
+                        : hasShown           ? shownTime + frameDuration
+                                             : 0;
+            hasAhead = true;
+            return true;
         }
         return false;
     }
@@ -163,27 +249,73 @@ struct FrameGrabber::State {
         }
     }
 
+    // `ahead` becomes the frame shown.
+    void promote() {
+        if (standAlone) {
+            std::swap(shownPacket, aheadPacket);
+            av_packet_unref(aheadPacket.get());
+            shownDecoded = shownBroken = false;
+        } else {
+            std::swap(shown, ahead);
+            av_frame_unref(ahead.get());
+        }
+        hasShown = true;
+        hasAhead = false;
+        shownTime = aheadTime;
+    }
+
     // Decodes on until the next frame comes after `t`.
     void advance(double t) {
         for (;;) {
             if (hasAhead) {
                 if (aheadTime > t + kSlack) break;
-                std::swap(shown, ahead);
-                av_frame_unref(ahead.get());
-                hasShown = true;
-                hasAhead = false;
-                shownTime = aheadTime;
+                promote();
                 continue;
             }
-            if (!decodeAhead()) break;
+            if (!fetchAhead()) break;
         }
         reach = std::max(reach, t);
     }
 
-    // Brings `shown` to the frame showing at `t`; false when no frame is at or before it.
+    // Whether the frame held shows at `t`, or, by the tolerance, starts a little after it.
+    bool holds(double t) const {
+        if (!hasShown) return false;
+        if (t + kSlack < shownTime) return shownTime - t <= tolerance + kSlack;
+        if (hasAhead) return t + kSlack < aheadTime;
+        // Where the frame stops showing is not known until the next one is read.
+        return drained || t <= reach + kSlack;
+    }
+
+    // Brings `shown` to the frame showing at `t` (or one the tolerance lets answer); false when
+    // there is none.
     bool position(double t) {
+        if (holds(t)) return true;
         const bool onward = positioned && t >= reach;
-        if ((!onward || keyFrameAhead(t)) && !seek(t)) return false;
+        if (onward && !jumpOnward(t)) {
+            advance(t);
+            return hasShown || firstWithinReach(t);
+        }
+        return jump(t);
+    }
+
+    // Before the first frame: it answers within the tolerance.
+    bool firstWithinReach(double t) {
+        if (hasShown || !hasAhead || aheadTime > t + tolerance + kSlack) return false;
+        promote();
+        reach = shownTime;
+        return true;
+    }
+
+    bool jump(double t) {
+        // A key frame a little after `t` spares decoding the frames before it; frames that stand
+        // alone are sought exactly.
+        if (!seek(standAlone ? t : t + tolerance)) return false;
+        if (tolerance > 0 && fetchAhead() && aheadTime > t + kSlack &&
+            aheadTime <= t + tolerance + kSlack) {
+            promote();
+            reach = shownTime;
+            return true;
+        }
         advance(t);
         // A key frame found by its decoding time may show after `t`, and frames shown before it
         // may follow it in the file: step back before the first frame seen until one precedes `t`
@@ -194,17 +326,42 @@ struct FrameGrabber::State {
             advance(t);
             if (!hasShown && !(hasAhead && aheadTime < first - kSlack)) break;
         }
-        return hasShown;
+        return hasShown || firstWithinReach(t);
+    }
+
+    // Decodes the packet of the frame shown, for frames that stand alone. A decoder that holds
+    // frames back gives it up when told the input has ended, and is then made ready for more.
+    bool decodeShown() {
+        if (shownDecoded) return true;
+        if (shownBroken) return false;
+        int rc = avcodec_send_packet(codec.get(), shownPacket.get());
+        if (rc >= 0) {
+            rc = avcodec_receive_frame(codec.get(), shown.get());
+            if (rc == AVERROR(EAGAIN)) {
+                avcodec_send_packet(codec.get(), nullptr);
+                rc = avcodec_receive_frame(codec.get(), shown.get());
+                avcodec_flush_buffers(codec.get());
+            }
+        }
+        if (rc < 0) {
+            avcodec_flush_buffers(codec.get());
+            shownBroken = true;
+            return false;
+        }
+        ++work.decodedFrames;
+        shownDecoded = true;
+        return true;
     }
 };
 
-FrameGrabber::FrameGrabber(const std::filesystem::path& file) : m_state(std::make_unique<State>()) {
+FrameGrabber::FrameGrabber(const std::filesystem::path& file, const FrameGrabberOptions& options)
+    : m_state(std::make_unique<State>()) {
     State& s = *m_state;
     s.file = file;
     const std::string quoted = quotedPath(file);
     s.input = openInputFormat(file);
     s.stream = videoStreamOnly(*s.input, quoted);
-    const AVStream& stream = *s.input->streams[s.stream];
+    AVStream& stream = *s.input->streams[s.stream];
 
     // Each request decodes a few frames from a seek: threads working on several frames at once
     // would first have to fill their pipeline. Slices of one frame are shared instead.
@@ -213,7 +370,12 @@ FrameGrabber::FrameGrabber(const std::filesystem::path& file) : m_state(std::mak
     s.timeBase = stream.time_base;
     s.frameDuration = frameDurationOf(stream);
     s.size = QSize(stream.codecpar->width, stream.codecpar->height);
+    s.pictureSize = fitted(s.size, options.maxSize);
+    s.tolerance = std::isfinite(options.tolerance) ? std::max(0.0, options.tolerance) : 0;
+    s.standAlone = standAloneFrames(stream);
     s.packet = allocPacket();
+    s.shownPacket = allocPacket();
+    s.aheadPacket = allocPacket();
     s.shown = allocFrame();
     s.ahead = allocFrame();
 }
@@ -226,17 +388,26 @@ QSize FrameGrabber::size() const {
     return m_state->size;
 }
 
+QSize FrameGrabber::pictureSize() const {
+    return m_state->pictureSize;
+}
+
+FrameGrabber::Work FrameGrabber::work() const {
+    return m_state->work;
+}
+
 std::optional<QImage> FrameGrabber::frameAt(double seconds) {
     State& s = *m_state;
     if (!std::isfinite(seconds) || !s.position(seconds)) return std::nullopt;
-    if (!s.hasAhead && s.drained && seconds >= s.end() - kSlack) return std::nullopt;
+    if (!s.hasAhead && s.drained && seconds >= s.end() + s.tolerance - kSlack) return std::nullopt;
     const bool missing = std::any_of(s.broken.begin(), s.broken.end(), [&](double b) {
         return b > s.shownTime + kSlack && b <= seconds + kSlack;
     });
     if (missing) return std::nullopt;
     if (s.hasPicture && s.pictureTime == s.shownTime) return s.picture;
+    if (s.standAlone && !s.decodeShown()) return std::nullopt;
     try {
-        s.picture = s.pictures.picture(*s.shown);
+        s.picture = s.pictures.picture(*s.shown, s.pictureSize);
     } catch (const MediaError&) {
         s.hasPicture = false;
         return std::nullopt;

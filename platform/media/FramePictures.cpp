@@ -30,12 +30,17 @@ struct PictureKind {
     int format = AV_PIX_FMT_NONE;
     AVColorSpace matrix = AVCOL_SPC_UNSPECIFIED;
     bool fullRange = false;
+    QSize out;  // the picture's size
     bool operator==(const PictureKind&) const = default;
 };
 
-PictureKind kindOf(const AVFrame& frame) {
-    return {frame.width, frame.height, frame.format, matrixOf(frame),
-            frame.color_range == AVCOL_RANGE_JPEG};
+PictureKind kindOf(const AVFrame& frame, QSize out) {
+    return {frame.width,
+            frame.height,
+            frame.format,
+            matrixOf(frame),
+            frame.color_range == AVCOL_RANGE_JPEG,
+            out};
 }
 
 // swscale writes past the end of rows only a few pixels wide (a movie 5 pixels wide corrupted
@@ -61,12 +66,12 @@ struct FramePictures::State {
         Frame padded = allocFrame();
         padded->format = AV_PIX_FMT_RGB32;
         padded->width = kNarrowestDirect;
-        padded->height = f.height;
+        padded->height = image.height();
         checkMedia(av_frame_get_buffer(padded.get(), 64), "allocate a decoded picture");
-        padded->width = f.width;
+        padded->width = image.width();
         scaleFrame(scaler.get(), f, *padded);
-        const std::size_t rowBytes = static_cast<std::size_t>(f.width) * 4;
-        for (int y = 0; y < f.height; ++y)
+        const std::size_t rowBytes = static_cast<std::size_t>(image.width()) * 4;
+        for (int y = 0; y < image.height(); ++y)
             std::memcpy(image.scanLine(y),
                         padded->data[0] + std::ptrdiff_t(y) * padded->linesize[0], rowBytes);
     }
@@ -77,11 +82,13 @@ FramePictures::~FramePictures() = default;
 FramePictures::FramePictures(FramePictures&&) noexcept = default;
 FramePictures& FramePictures::operator=(FramePictures&&) noexcept = default;
 
-QImage FramePictures::picture(const AVFrame& f) {
+QImage FramePictures::picture(const AVFrame& f, QSize size) {
     State& s = *m_state;
-    const PictureKind kind = kindOf(f);
+    if (size.isEmpty()) size = QSize(f.width, f.height);
+    const PictureKind kind = kindOf(f, size);
+    const bool resized = size != QSize(f.width, f.height);
     // The recording master's own format takes the fast path.
-    if (f.format == AV_PIX_FMT_YUV422P10LE && !kind.fullRange &&
+    if (!resized && f.format == AV_PIX_FMT_YUV422P10LE && !kind.fullRange &&
         (kind.matrix == AVCOL_SPC_BT709 || kind.matrix == AVCOL_SPC_SMPTE170M ||
          kind.matrix == AVCOL_SPC_BT470BG)) {
         QImage image = s.blankPicture(f.width, f.height, QImage::Format_ARGB32_Premultiplied);
@@ -93,20 +100,21 @@ QImage FramePictures::picture(const AVFrame& f) {
         return s.pictures.handOut(image);
     }
     if (!s.scaler || !(kind == s.scalerKind)) {
-        s.scaler =
-            makeScaler(f.width, f.height, f.format, AV_PIX_FMT_RGB32, kind.matrix, kind.fullRange);
+        s.scaler = makeScaler(f.width, f.height, f.format, AV_PIX_FMT_RGB32, kind.matrix,
+                              kind.fullRange, 0, size.width(), size.height());
         s.scalerKind = kind;
     }
     // swscale writes straight alpha; only a picture with alpha needs premultiplying after.
     const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(f.format));
     const bool alpha = desc && (desc->flags & AV_PIX_FMT_FLAG_ALPHA);
-    QImage image = s.blankPicture(
-        f.width, f.height, alpha ? QImage::Format_ARGB32 : QImage::Format_ARGB32_Premultiplied);
-    if (f.width < kNarrowestDirect) {
+    QImage image =
+        s.blankPicture(size.width(), size.height(),
+                       alpha ? QImage::Format_ARGB32 : QImage::Format_ARGB32_Premultiplied);
+    if (size.width() < kNarrowestDirect) {
         s.scaleNarrow(f, image);
     } else {
-        Frame target = frameOver(image.bits(), static_cast<int>(image.bytesPerLine()), f.width,
-                                 f.height, AV_PIX_FMT_RGB32);
+        Frame target = frameOver(image.bits(), static_cast<int>(image.bytesPerLine()), size.width(),
+                                 size.height(), AV_PIX_FMT_RGB32);
         scaleFrame(s.scaler.get(), f, *target);
     }
     if (!alpha) return s.pictures.handOut(image);

@@ -4,6 +4,7 @@
 // Pictures are drawn into again once every holder has let go of them (see ReusedImages). One
 // thread at a time.
 #include <QImage>
+#include <QSize>
 #include <cstddef>
 #include <memory>
 
@@ -19,8 +20,10 @@ class FramePictures {
     FramePictures(FramePictures&&) noexcept;
     FramePictures& operator=(FramePictures&&) noexcept;
 
-    // The frame's picture. Throws MediaError when it cannot be allocated or converted.
-    QImage picture(const AVFrame& frame);
+    // The frame's picture, at `size` when that is given and differs from the frame's (scaled in
+    // the same pass as the conversion, no picture of the full size in between). Throws MediaError
+    // when it cannot be allocated or converted.
+    QImage picture(const AVFrame& frame, QSize size = {});
 
   private:
     struct State;

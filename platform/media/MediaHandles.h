@@ -85,9 +85,10 @@ Resampler makeResampler(const AVChannelLayout& outLayout, int outFormat, int out
                         std::span<const double> matrix = {});
 // An initialised converter between two pictures of the same size; formats are AVPixelFormat
 // values. A YUV side uses the matrix `colorspace` (an AVColorSpace) at limited range, or at full
-// range when `fullRange`. `threads` slice threads convert each picture, 0 for one a core.
+// range when `fullRange`. `threads` slice threads convert each picture, 0 for one a core. Given an
+// output size (both sides above 0) it scales to that size as well, averaging areas.
 Scaler makeScaler(int width, int height, int inFormat, int outFormat, int colorspace,
-                  bool fullRange, int threads = 0);
+                  bool fullRange, int threads = 0, int outWidth = 0, int outHeight = 0);
 // A frame borrowing one plane of packed pixels (no copy); the pixels must outlive it.
 Frame frameOver(std::uint8_t* pixels, int bytesPerLine, int width, int height, int format);
 // Converts a whole picture with the scaler's slice threads; both frames carry buffers.
