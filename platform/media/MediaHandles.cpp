@@ -144,30 +144,26 @@ Resampler makeResampler(const AVChannelLayout& outLayout, int outFormat, int out
     return resampler;
 }
 
-Scaler makeScaler(int width, int height, int inFormat, int outFormat, int colorspace,
-                  bool fullRange, int threads) {
-    // Full chroma on both sides: subsampled chroma is filtered from, and interpolated back to,
-    // every pixel, which keeps coloured edges of text and UI from bleeding by a pixel. Accurate
-    // rounding is left out: it made a 1080p yuv420p picture 35 times slower to turn into RGB.
-    constexpr int kFlags = SWS_BICUBIC | SWS_FULL_CHR_H_INT | SWS_FULL_CHR_H_INP;
-    const auto in = static_cast<AVPixelFormat>(inFormat);
-    const auto out = static_cast<AVPixelFormat>(outFormat);
+namespace {
+
+Scaler configuredScaler(int inWidth, int inHeight, AVPixelFormat in, int outWidth, int outHeight,
+                        AVPixelFormat out, int flags, int colorspace, bool fullRange, int threads) {
     Scaler scaler(orOutOfMemory(sws_alloc_context(), "allocate a scaler"));
     SwsContext* c = scaler.get();
-    // Slice threads on every core by default: full-chroma conversion of a 1080p picture takes
-    // 9 ms on one.
-    const bool set =
-        av_opt_set_int(c, "srcw", width, 0) >= 0 && av_opt_set_int(c, "srch", height, 0) >= 0 &&
-        av_opt_set_int(c, "dstw", width, 0) >= 0 && av_opt_set_int(c, "dsth", height, 0) >= 0 &&
-        av_opt_set_int(c, "src_format", in, 0) >= 0 &&
-        av_opt_set_int(c, "dst_format", out, 0) >= 0 &&
-        av_opt_set_int(c, "sws_flags", kFlags, 0) >= 0 &&
-        av_opt_set_int(c, "threads", threads, 0) >= 0;
+    const bool set = av_opt_set_int(c, "srcw", inWidth, 0) >= 0 &&
+                     av_opt_set_int(c, "srch", inHeight, 0) >= 0 &&
+                     av_opt_set_int(c, "dstw", outWidth, 0) >= 0 &&
+                     av_opt_set_int(c, "dsth", outHeight, 0) >= 0 &&
+                     av_opt_set_int(c, "src_format", in, 0) >= 0 &&
+                     av_opt_set_int(c, "dst_format", out, 0) >= 0 &&
+                     av_opt_set_int(c, "sws_flags", flags, 0) >= 0 &&
+                     av_opt_set_int(c, "threads", threads, 0) >= 0;
     // Refused sizes and formats are the usual reason; swscale does not say which.
     if (!set || sws_init_context(c, nullptr, nullptr) < 0)
-        throw MediaError(AVERROR(EINVAL), std::string("convert ") + nameOf(in) + " to " +
-                                              nameOf(out) + " at " + std::to_string(width) + "x" +
-                                              std::to_string(height));
+        throw MediaError(AVERROR(EINVAL),
+                         std::string("convert ") + nameOf(in) + " at " + std::to_string(inWidth) +
+                             "x" + std::to_string(inHeight) + " to " + nameOf(out) + " at " +
+                             std::to_string(outWidth) + "x" + std::to_string(outHeight));
     // The range describes the YUV side; swscale ignores it on the RGB side, which gets the same.
     const int* coefficients = sws_getCoefficients(colorspace);
     const int range = fullRange ? 1 : 0;
@@ -175,6 +171,30 @@ Scaler makeScaler(int width, int height, int inFormat, int outFormat, int colors
         0)
         throw MediaError(AVERROR(ENOSYS), "set the scaler's colour matrix");
     return scaler;
+}
+
+}  // namespace
+
+Scaler makeScaler(int width, int height, int inFormat, int outFormat, int colorspace,
+                  bool fullRange, int threads) {
+    // Full chroma on both sides: subsampled chroma is filtered from, and interpolated back to,
+    // every pixel, which keeps coloured edges of text and UI from bleeding by a pixel. Accurate
+    // rounding is left out: it made a 1080p yuv420p picture 35 times slower to turn into RGB.
+    // Slice threads on every core by default: full-chroma conversion of a 1080p picture takes
+    // 9 ms on one.
+    constexpr int kFlags = SWS_BICUBIC | SWS_FULL_CHR_H_INT | SWS_FULL_CHR_H_INP;
+    return configuredScaler(width, height, static_cast<AVPixelFormat>(inFormat), width, height,
+                            static_cast<AVPixelFormat>(outFormat), kFlags, colorspace, fullRange,
+                            threads);
+}
+
+Scaler makeShrinkingScaler(int inWidth, int inHeight, int inFormat, int outWidth, int outHeight,
+                           int outFormat, int colorspace, int threads) {
+    // Each output pixel the average of the source pixels it covers: thin text strokes fade evenly
+    // instead of dropping out, as they do when a few source pixels are sampled.
+    return configuredScaler(inWidth, inHeight, static_cast<AVPixelFormat>(inFormat), outWidth,
+                            outHeight, static_cast<AVPixelFormat>(outFormat), SWS_AREA, colorspace,
+                            false, threads);
 }
 
 namespace {
