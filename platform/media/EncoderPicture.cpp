@@ -64,14 +64,10 @@ QImage pixelWords(const QImage& image) {
                : image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
-EncoderPicture EncoderPictures::convert(const QImage& image) const {
+// A blank picture from the pool's memory, described as yuv420p with the BT.709 matrix at limited
+// range, as every picture an H.264 VideoEncoder takes.
+Frame EncoderPictures::blank() const {
     const Pool& pool = *m_pool;
-    if (image.width() != pool.width || image.height() != pool.height)
-        throw MediaError(AVERROR(EINVAL),
-                         "convert a " + std::to_string(image.width()) + "x" +
-                             std::to_string(image.height()) + " picture for an encoder of " +
-                             std::to_string(pool.width) + "x" + std::to_string(pool.height));
-    const QImage source = pixelWords(image);
     Frame frame = allocFrame();
     frame->buf[0] = av_buffer_pool_get(pool.buffers);
     if (!frame->buf[0]) throw MediaError(AVERROR(ENOMEM), "allocate a picture for the encoder");
@@ -88,17 +84,39 @@ EncoderPicture EncoderPictures::convert(const QImage& image) const {
     frame->color_trc = AVCOL_TRC_BT709;
     frame->colorspace = AVCOL_SPC_BT709;
     frame->color_range = AVCOL_RANGE_MPEG;
-    // The words are bytes B, G, R, A in memory on the little-endian machines we build for.
-    static_assert(std::endian::native == std::endian::little);
-    bgraToYuv420p(source.constBits(), static_cast<int>(source.bytesPerLine()), frame->data[0],
-                  frame->linesize[0], frame->data[1], frame->linesize[1], frame->data[2],
-                  frame->linesize[2], pool.width, pool.height, YuvMatrix::bt709);
+    return frame;
+}
+
+EncoderPicture EncoderPictures::shared(Frame frame) {
     EncoderPicture picture;
     picture.m_frame = std::shared_ptr<const AVFrame>(frame.release(), [](const AVFrame* f) {
         AVFrame* owned = const_cast<AVFrame*>(f);
         av_frame_free(&owned);
     });
     return picture;
+}
+
+EncoderPicture EncoderPictures::convert(const QImage& image) const {
+    const Pool& pool = *m_pool;
+    if (image.width() != pool.width || image.height() != pool.height)
+        throw MediaError(AVERROR(EINVAL),
+                         "convert a " + std::to_string(image.width()) + "x" +
+                             std::to_string(image.height()) + " picture for an encoder of " +
+                             std::to_string(pool.width) + "x" + std::to_string(pool.height));
+    const QImage source = pixelWords(image);
+    Frame frame = blank();
+    // The words are bytes B, G, R, A in memory on the little-endian machines we build for.
+    static_assert(std::endian::native == std::endian::little);
+    bgraToYuv420p(source.constBits(), static_cast<int>(source.bytesPerLine()), frame->data[0],
+                  frame->linesize[0], frame->data[1], frame->linesize[1], frame->data[2],
+                  frame->linesize[2], pool.width, pool.height, YuvMatrix::bt709);
+    return shared(std::move(frame));
+}
+
+EncoderPicture EncoderPictures::convert(const AVFrame& decoded, SwsContext* scaler) const {
+    Frame frame = blank();
+    scaleFrame(scaler, decoded, *frame);
+    return shared(std::move(frame));
 }
 
 }  // namespace mirvo::platform

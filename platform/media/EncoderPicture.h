@@ -6,7 +6,10 @@
 #include <QImage>
 #include <memory>
 
+#include "platform/media/MediaHandles.h"
+
 struct AVFrame;
+struct SwsContext;
 
 namespace mirvo::platform {
 
@@ -37,10 +40,16 @@ class EncoderPictures {
     // `image` has the size given above (Format_ARGB32_Premultiplied or Format_RGB32; another
     // format is converted first). Throws MediaError when memory is short or the size differs.
     EncoderPicture convert(const QImage& image) const;
+    // A decoded picture converted by `scaler`, which makes yuv420p pictures of the size given
+    // above (see makeShrinkingScaler). Throws MediaError when memory is short or swscale fails.
+    EncoderPicture convert(const AVFrame& decoded, SwsContext* scaler) const;
 
   private:
     struct Pool;
     std::shared_ptr<Pool> m_pool;
+
+    Frame blank() const;
+    static EncoderPicture shared(Frame frame);
 };
 
 // The image as one native-endian 0xAARRGGBB word a pixel, which is what AV_PIX_FMT_RGB32 names:

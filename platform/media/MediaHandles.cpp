@@ -144,6 +144,37 @@ Resampler makeResampler(const AVChannelLayout& outLayout, int outFormat, int out
     return resampler;
 }
 
+namespace {
+
+Scaler configuredScaler(int inWidth, int inHeight, AVPixelFormat in, int outWidth, int outHeight,
+                        AVPixelFormat out, int flags, int colorspace, bool fullRange, int threads) {
+    Scaler scaler(orOutOfMemory(sws_alloc_context(), "allocate a scaler"));
+    SwsContext* c = scaler.get();
+    const bool set = av_opt_set_int(c, "srcw", inWidth, 0) >= 0 &&
+                     av_opt_set_int(c, "srch", inHeight, 0) >= 0 &&
+                     av_opt_set_int(c, "dstw", outWidth, 0) >= 0 &&
+                     av_opt_set_int(c, "dsth", outHeight, 0) >= 0 &&
+                     av_opt_set_int(c, "src_format", in, 0) >= 0 &&
+                     av_opt_set_int(c, "dst_format", out, 0) >= 0 &&
+                     av_opt_set_int(c, "sws_flags", flags, 0) >= 0 &&
+                     av_opt_set_int(c, "threads", threads, 0) >= 0;
+    // Refused sizes and formats are the usual reason; swscale does not say which.
+    if (!set || sws_init_context(c, nullptr, nullptr) < 0)
+        throw MediaError(AVERROR(EINVAL),
+                         std::string("convert ") + nameOf(in) + " at " + std::to_string(inWidth) +
+                             "x" + std::to_string(inHeight) + " to " + nameOf(out) + " at " +
+                             std::to_string(outWidth) + "x" + std::to_string(outHeight));
+    // The range describes the YUV side; swscale ignores it on the RGB side, which gets the same.
+    const int* coefficients = sws_getCoefficients(colorspace);
+    const int range = fullRange ? 1 : 0;
+    if (sws_setColorspaceDetails(c, coefficients, range, coefficients, range, 0, 1 << 16, 1 << 16) <
+        0)
+        throw MediaError(AVERROR(ENOSYS), "set the scaler's colour matrix");
+    return scaler;
+}
+
+}  // namespace
+
 Scaler makeScaler(int width, int height, int inFormat, int outFormat, int colorspace,
                   bool fullRange, int threads, int outWidth, int outHeight) {
     const bool resized =
@@ -157,36 +188,21 @@ Scaler makeScaler(int width, int height, int inFormat, int outFormat, int colors
     // rounding is left out: it made a 1080p yuv420p picture 35 times slower to turn into RGB. A
     // picture made smaller averages the pixels each output pixel covers: interpolating filters
     // alias the thin lines of a screen into broken ones.
-    const int kFlags = (resized ? SWS_AREA : SWS_BICUBIC) | SWS_FULL_CHR_H_INT | SWS_FULL_CHR_H_INP;
-    const auto in = static_cast<AVPixelFormat>(inFormat);
-    const auto out = static_cast<AVPixelFormat>(outFormat);
-    Scaler scaler(orOutOfMemory(sws_alloc_context(), "allocate a scaler"));
-    SwsContext* c = scaler.get();
     // Slice threads on every core by default: full-chroma conversion of a 1080p picture takes
     // 9 ms on one.
-    const bool set = av_opt_set_int(c, "srcw", width, 0) >= 0 &&
-                     av_opt_set_int(c, "srch", height, 0) >= 0 &&
-                     av_opt_set_int(c, "dstw", outWidth, 0) >= 0 &&
-                     av_opt_set_int(c, "dsth", outHeight, 0) >= 0 &&
-                     av_opt_set_int(c, "src_format", in, 0) >= 0 &&
-                     av_opt_set_int(c, "dst_format", out, 0) >= 0 &&
-                     av_opt_set_int(c, "sws_flags", kFlags, 0) >= 0 &&
-                     av_opt_set_int(c, "threads", threads, 0) >= 0;
-    // Refused sizes and formats are the usual reason; swscale does not say which.
-    if (!set || sws_init_context(c, nullptr, nullptr) < 0)
-        throw MediaError(
-            AVERROR(EINVAL),
-            std::string("convert ") + nameOf(in) + " to " + nameOf(out) + " at " +
-                std::to_string(width) + "x" + std::to_string(height) +
-                (resized ? " to " + std::to_string(outWidth) + "x" + std::to_string(outHeight)
-                         : std::string()));
-    // The range describes the YUV side; swscale ignores it on the RGB side, which gets the same.
-    const int* coefficients = sws_getCoefficients(colorspace);
-    const int range = fullRange ? 1 : 0;
-    if (sws_setColorspaceDetails(c, coefficients, range, coefficients, range, 0, 1 << 16, 1 << 16) <
-        0)
-        throw MediaError(AVERROR(ENOSYS), "set the scaler's colour matrix");
-    return scaler;
+    const int flags = (resized ? SWS_AREA : SWS_BICUBIC) | SWS_FULL_CHR_H_INT | SWS_FULL_CHR_H_INP;
+    return configuredScaler(width, height, static_cast<AVPixelFormat>(inFormat), outWidth,
+                            outHeight, static_cast<AVPixelFormat>(outFormat), flags, colorspace,
+                            fullRange, threads);
+}
+
+Scaler makeShrinkingScaler(int inWidth, int inHeight, int inFormat, int outWidth, int outHeight,
+                           int outFormat, int colorspace, int threads) {
+    // Each output pixel the average of the source pixels it covers: thin text strokes fade evenly
+    // instead of dropping out, as they do when a few source pixels are sampled.
+    return configuredScaler(inWidth, inHeight, static_cast<AVPixelFormat>(inFormat), outWidth,
+                            outHeight, static_cast<AVPixelFormat>(outFormat), SWS_AREA, colorspace,
+                            false, threads);
 }
 
 namespace {

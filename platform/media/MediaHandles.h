@@ -89,6 +89,12 @@ Resampler makeResampler(const AVChannelLayout& outLayout, int outFormat, int out
 // output size (both sides above 0) it scales to that size as well, averaging areas.
 Scaler makeScaler(int width, int height, int inFormat, int outFormat, int colorspace,
                   bool fullRange, int threads = 0, int outWidth = 0, int outHeight = 0);
+// An initialised converter from YUV pictures of one size and format to YUV pictures of a smaller
+// size and another format (depth, chroma subsampling), each output pixel the average of the area
+// it covers. Both sides use the matrix `colorspace` at limited range, so colours pass unchanged.
+// `threads` as for makeScaler.
+Scaler makeShrinkingScaler(int inWidth, int inHeight, int inFormat, int outWidth, int outHeight,
+                           int outFormat, int colorspace, int threads = 0);
 // A frame borrowing one plane of packed pixels (no copy); the pixels must outlive it.
 Frame frameOver(std::uint8_t* pixels, int bytesPerLine, int width, int height, int format);
 // Converts a whole picture with the scaler's slice threads; both frames carry buffers.

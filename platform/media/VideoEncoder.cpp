@@ -162,6 +162,10 @@ VideoEncoder::VideoEncoder(const std::filesystem::path& file, const VideoEncoder
         c.rc_buffer_size = static_cast<int>(std::min<std::int64_t>(2 * c.bit_rate, INT_MAX));
         setOption(c, "preset", settings.h264Preset, s.quoted);
         setOption(c, "profile", "high", s.quoted);
+        if (settings.intraOnly) {
+            c.gop_size = 1;
+            c.max_b_frames = 0;
+        }
     } else {
         setOption(c, "profile", "lt", s.quoted);
         // A fixed quantiser instead of the encoder's search for a rate: see kProResQuantiser.

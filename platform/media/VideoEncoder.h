@@ -33,6 +33,9 @@ struct VideoEncoderSettings {
     // Above 0: append's index is the picture's time in 1/timeScale seconds (a variable frame
     // rate, `fps` being only the nominal one); each picture shows until the next one's time.
     int timeScale = 0;
+    // H.264 only: every picture a key frame that decodes on its own and none held back for
+    // reordering, so that a reader can show any one of them straight after a seek.
+    bool intraOnly = false;
     // QuickTime only: the index is written ahead of the pictures and they follow in fragments of
     // about a second, so a file whose writer dies keeps every fragment completed before.
     bool fragmented = false;

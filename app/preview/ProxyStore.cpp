@@ -1,0 +1,220 @@
+#include "ProxyStore.h"
+
+#include <QUuid>
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <exception>
+#include <future>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <utility>
+
+#include "core/Error.h"
+#include "platform/media/MediaError.h"
+#include "platform/media/ScaledVideoReader.h"
+#include "platform/media/VideoDecoder.h"
+#include "platform/media/VideoEncoder.h"
+
+namespace mirvo::app::ProxyStore {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kProxyName = "proxy.mp4";
+constexpr const char* kMasterName = "screen.mov";
+constexpr int kMaxWidth = 960;
+constexpr std::int64_t kBitRate = 8'000'000;
+// A temporary file this old belongs to no running build: builds of one bundle run one at a time
+// and take minutes at most, so it was left by a crash or a quit.
+constexpr auto kStaleAge = std::chrono::seconds(3600);
+
+struct InFlight {
+    std::mutex lock;
+    std::map<fs::path, std::shared_future<fs::path>> builds;
+};
+
+// Never destroyed: a detached build may still leave the table while the process exits.
+InFlight& inFlight() {
+    static auto* table = new InFlight;
+    return *table;
+}
+
+// One entry per bundle folder however the caller spells it.
+fs::path keyOf(const fs::path& bundle) {
+    std::error_code error;
+    fs::path key = fs::weakly_canonical(bundle, error);
+    if (error) key = bundle.lexically_normal();
+    if (!key.has_filename()) key = key.parent_path();
+    return key;
+}
+
+void removeQuietly(const fs::path& file) {
+    std::error_code ignored;
+    fs::remove(file, ignored);
+}
+
+// "proxy.tmp.mp4" is deleted whatever its age; any other "proxy….tmp.mp4" once older than
+// kStaleAge (or when its age cannot be read). Nothing else, and nothing in sub-folders.
+void removeStaleTempFiles(const fs::path& folder) {
+    std::error_code error;
+    fs::directory_iterator entry(folder, error);
+    const auto now = fs::file_time_type::clock::now();
+    for (; !error && entry != fs::directory_iterator(); entry.increment(error)) {
+        const fs::path& file = entry->path();
+        const std::string name = file.filename().string();
+        if (!name.starts_with("proxy") || !name.ends_with(".tmp.mp4")) continue;
+        if (name != "proxy.tmp.mp4") {
+            std::error_code unreadable;
+            const auto modified = fs::last_write_time(file, unreadable);
+            if (!unreadable && now - modified <= kStaleAge) continue;
+        }
+        removeQuietly(file);
+    }
+}
+
+// A build's file until it is complete: deleted when the build leaves before keeping it.
+class TemporaryFile {
+  public:
+    explicit TemporaryFile(fs::path file) : m_file(std::move(file)) {}
+    ~TemporaryFile() {
+        if (!m_kept) removeQuietly(m_file);
+    }
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+
+    const fs::path& path() const { return m_file; }
+    void keep() { m_kept = true; }
+
+  private:
+    fs::path m_file;
+    bool m_kept = false;
+};
+
+fs::path temporaryFileIn(const fs::path& folder) {
+    const QString uuid = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    return folder / ("proxy-" + uuid.toStdString() + ".tmp.mp4");
+}
+
+platform::ScaledVideoReader openMaster(const fs::path& master) {
+    try {
+        return platform::ScaledVideoReader(master);
+    } catch (const platform::MediaError& e) {
+        if (e.streamNotFound()) throw Error(kNoVideoTrack);
+        throw;
+    }
+}
+
+fs::path build(const fs::path& bundle, const Progress& progress) {
+    const fs::path proxy = bundle / kProxyName;
+    // A caller that found no proxy just before the build ahead of it moved its file into place.
+    std::error_code unknown;
+    if (fs::exists(proxy, unknown)) return proxy;
+    removeStaleTempFiles(bundle);
+
+    const fs::path master = bundle / kMasterName;
+    platform::ScaledVideoReader reader = openMaster(master);
+    const double duration = platform::VideoDecoder::picturesEnd(master).value_or(0);
+    const QSize size = proxySize(reader.size());
+
+    platform::VideoEncoderSettings settings;
+    settings.codec = platform::VideoEncoderSettings::Codec::h264;
+    settings.width = size.width();
+    settings.height = size.height();
+    // The master skips pictures that did not change, so its rate is only nominal: each picture is
+    // written at its own time, in the master's own time scale.
+    settings.fps = reader.nominalRate() > 0 ? reader.nominalRate() : 60;
+    settings.timeScale = reader.timeScale();
+    settings.bitRate = kBitRate;
+    settings.intraOnly = true;
+    // Declared before the writer, so that the writer has closed the file when it is deleted.
+    TemporaryFile temporary(temporaryFileIn(bundle));
+    platform::VideoEncoder writer(temporary.path(), settings);
+    try {
+        reader.scaleTo(size);
+    } catch (const platform::MediaError&) {
+        throw Error(kNoFrameBuffers, "could not allocate frame buffers");
+    }
+
+    bool started = false;
+    while (std::optional<platform::ScaledFrame> frame = reader.next()) {
+        writer.append(frame->picture, frame->ticks);
+        if (duration > 0 && progress) progress(std::min(frame->time / duration, 1.0));
+        started = true;
+    }
+    if (!started) throw Error(kNoFrameWritten);
+    writer.finish();
+
+    // Another build finished first: its proxy stands, this one goes with the temporary file.
+    if (fs::exists(proxy, unknown)) return proxy;
+    // A file that cannot be moved stays for the sweep of a later build.
+    temporary.keep();
+    fs::rename(temporary.path(), proxy);
+    return proxy;
+}
+
+// The body of a build's thread: the table forgets the build before its callers learn the result,
+// so that one who retries after a failure starts a new build rather than meeting the old one.
+void runBuild(const fs::path& key, const fs::path& bundle, const Progress& progress,
+              std::promise<fs::path> result) {
+    std::optional<fs::path> proxy;
+    std::exception_ptr failure;
+    try {
+        proxy = build(bundle, progress);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    {
+        InFlight& table = inFlight();
+        std::lock_guard lock(table.lock);
+        table.builds.erase(key);
+    }
+    if (failure)
+        result.set_exception(failure);
+    else
+        result.set_value(*proxy);
+}
+
+}  // namespace
+
+QSize proxySize(QSize master) {
+    const double scale = std::min(double(kMaxWidth) / master.width(), 1.0);
+    const auto evenBelow = [scale](int side) {
+        return 2 * static_cast<int>(std::trunc(side * scale / 2));
+    };
+    return QSize(evenBelow(master.width()), evenBelow(master.height()));
+}
+
+fs::path ensure(const fs::path& bundle, const Progress& progress) {
+    const fs::path proxy = bundle / kProxyName;
+    std::error_code unknown;
+    if (fs::exists(proxy, unknown)) return proxy;
+
+    const fs::path key = keyOf(bundle);
+    std::shared_future<fs::path> result;
+    {
+        InFlight& table = inFlight();
+        std::lock_guard lock(table.lock);
+        if (const auto running = table.builds.find(key); running != table.builds.end()) {
+            result = running->second;
+        } else {
+            std::promise<fs::path> promise;
+            result = promise.get_future().share();
+            table.builds.emplace(key, result);
+            try {
+                std::thread(runBuild, key, bundle, progress, std::move(promise)).detach();
+            } catch (...) {
+                table.builds.erase(key);
+                throw;
+            }
+        }
+    }
+    return result.get();
+}
+
+}  // namespace mirvo::app::ProxyStore

@@ -1,0 +1,34 @@
+#pragma once
+// Makes sure a recording has its preview proxy: "proxy.mp4" in the bundle folder, a small H.264
+// copy of the master "screen.mov" in which every frame is a key frame shown at the master's
+// presentation time. Any thread. ensure() blocks while a build runs; for one bundle at most one
+// build runs at a time, whoever asks, and builds for different bundles run side by side.
+#include <QSize>
+#include <filesystem>
+#include <functional>
+
+namespace mirvo::app::ProxyStore {
+
+// Codes of the mirvo::Error a build throws.
+inline constexpr int kNoVideoTrack = 50;    // "screen.mov" holds no video stream
+inline constexpr int kNoFrameWritten = 52;  // the master's video stream gave no picture
+inline constexpr int kNoFrameBuffers = 53;  // "could not allocate frame buffers"
+
+// A build's progress, rising with each frame's presentation time up to 1; called on the build's
+// own thread, never on the GUI thread.
+using Progress = std::function<void(double)>;
+
+// The path of "proxy.mp4" in `bundle`, built first when there is none. A proxy already there is
+// returned at once, unread and without progress. A caller that asks while a build for the bundle
+// runs waits for that build and gets its result, with no progress; only the caller that started
+// it gets progress. Throws mirvo::Error with the codes above; the error of the media layer when
+// the master cannot be opened or read or the proxy cannot be written; std::filesystem's when the
+// finished file cannot be moved into place. A failed build leaves no entry behind: the next call
+// builds again.
+std::filesystem::path ensure(const std::filesystem::path& bundle, const Progress& progress = {});
+
+// The proxy's size for a master of `master` pixels: at most 960 wide, never larger than the
+// master, both sides even (1920×1080 gives 960×540, 801×601 gives 800×600).
+QSize proxySize(QSize master);
+
+}  // namespace mirvo::app::ProxyStore

@@ -1,0 +1,339 @@
+#include "app/preview/ProxyStore.h"
+
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QStandardPaths>
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <latch>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/Error.h"
+#include "core/tests/TempDir.h"
+#include "platform/media/AacWriter.h"
+#include "platform/media/MediaError.h"
+#include "platform/media/VideoDecoder.h"
+#include "platform/tests/SolidMovie.h"
+#include "render/tests/fixtures/SyntheticBundle.h"
+
+namespace mirvo::app {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::TempDir;
+
+constexpr int kMasterTimeScale = 60000;  // as capture writes the master
+
+// ffprobe's JSON for `entries` of the first video stream of `file`; null when it cannot read it.
+nlohmann::json probeVideo(const fs::path& file, const QString& entries) {
+    QProcess ffprobe;
+    ffprobe.start("ffprobe", {"-v", "error", "-select_streams", "v:0", "-show_entries", entries,
+                              "-of", "json", QString::fromStdString(file.string())});
+    if (!ffprobe.waitForFinished(60000) || ffprobe.exitStatus() != QProcess::NormalExit ||
+        ffprobe.exitCode() != 0)
+        return nullptr;
+    return nlohmann::json::parse(ffprobe.readAllStandardOutput().toStdString());
+}
+
+bool haveFfprobe() {
+    return !QStandardPaths::findExecutable("ffprobe").isEmpty();
+}
+
+// Every presentation time of the master's pictures, as ffprobe prints them.
+std::vector<std::string> masterTimes(const fs::path& master) {
+    const nlohmann::json probed = probeVideo(master, "packet=pts_time");
+    std::vector<std::string> times;
+    for (const auto& packet : probed.at("packets")) times.push_back(packet.at("pts_time"));
+    return times;
+}
+
+QColor colourOfFrame(std::size_t i) {
+    return QColor::fromHsv(int(i * 40) % 360, 200, 220);
+}
+
+// A master as capture writes it: ProRes in fragments, times in 1/60000 s, and a picture only
+// when the screen changed, so that the gaps between pictures differ.
+void writeUnevenMaster(const fs::path& bundle, QSize size, const std::vector<double>& times) {
+    platform::VideoEncoderSettings s;
+    s.codec = platform::VideoEncoderSettings::Codec::proresLT;
+    s.width = size.width();
+    s.height = size.height();
+    s.fps = 60;
+    s.timeScale = kMasterTimeScale;
+    s.fragmented = true;
+    std::vector<testing::SolidFrame> frames;
+    for (std::size_t i = 0; i < times.size(); ++i)
+        frames.push_back({colourOfFrame(i), std::llround(times[i] * kMasterTimeScale)});
+    fs::create_directories(bundle);
+    testing::writeSolidMovie(bundle / "screen.mov", s, frames);
+}
+
+std::vector<std::string> namesIn(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::vector<std::string> temporaryFilesIn(const fs::path& folder) {
+    std::vector<std::string> names = namesIn(folder);
+    std::erase_if(names, [](const std::string& n) { return !n.ends_with(".tmp.mp4"); });
+    return names;
+}
+
+// Progress values as the build's thread reports them.
+struct ProgressLog {
+    std::mutex lock;
+    std::vector<double> values;
+    ProxyStore::Progress callback() {
+        return [this](double v) {
+            std::lock_guard guard(lock);
+            values.push_back(v);
+        };
+    }
+};
+
+TEST(ProxyStore, SizeIsAtMost960WideWithEvenSides) {
+    const struct {
+        QSize master, proxy;
+    } cases[] = {
+        {{1920, 1080}, {960, 540}}, {{2880, 1800}, {960, 600}}, {{3024, 1964}, {960, 622}},
+        {{801, 601}, {800, 600}},   {{640, 360}, {640, 360}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ProxyStore::proxySize(c.master), c.proxy) << c.master.width();
+}
+
+struct MasterCase {
+    const char* name;
+    QSize master;
+    QSize proxy;
+    bool uneven;  // written as capture does, else a synthetic recording at a steady 30 fps
+};
+
+void PrintTo(const MasterCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class ProxyBuild : public ::testing::TestWithParam<MasterCase> {};
+
+// The proxy shows every picture of the master at the master's very time, each one a key frame
+// that decodes on its own, at the proxy's size.
+TEST_P(ProxyBuild, KeepsEveryMasterTimeAsAKeyFrame) {
+    if (!haveFfprobe()) GTEST_SKIP() << "ffprobe is not installed (scripts/setup installs it)";
+    const MasterCase& c = GetParam();
+    TempDir dir;
+    const fs::path bundle = dir.path() / "take.mirvo";
+    if (c.uneven) {
+        writeUnevenMaster(bundle, c.master,
+                          {0, 1 / 60.0, 2 / 60.0, 5 / 60.0, 0.25, 0.2667, 1.5, 1.5167, 2.2});
+    } else {
+        testing::BundleSpec spec;
+        spec.width = c.master.width();
+        spec.height = c.master.height();
+        spec.duration = 1;
+        testing::writeSyntheticBundle(bundle, spec);
+    }
+
+    ProgressLog progress;
+    const fs::path proxy = ProxyStore::ensure(bundle, progress.callback());
+
+    EXPECT_EQ(proxy, bundle / "proxy.mp4");
+    EXPECT_TRUE(temporaryFilesIn(bundle).empty());
+    const nlohmann::json probed =
+        probeVideo(proxy, "stream=codec_name,width,height:frame=pts_time,key_frame,pict_type");
+    ASSERT_FALSE(probed.is_null());
+    const auto& stream = probed.at("streams").at(0);
+    EXPECT_EQ(stream.at("codec_name"), "h264");
+    EXPECT_EQ(QSize(stream.at("width"), stream.at("height")), c.proxy);
+    std::vector<std::string> times;
+    for (const auto& frame : probed.at("frames")) {
+        times.push_back(frame.at("pts_time"));
+        EXPECT_EQ(frame.at("key_frame"), 1) << frame.at("pts_time");
+        EXPECT_EQ(frame.at("pict_type"), "I") << frame.at("pts_time");
+    }
+    EXPECT_EQ(times, masterTimes(bundle / "screen.mov"));
+
+    // One report a frame, rising with its time and never past 1.
+    ASSERT_EQ(progress.values.size(), times.size());
+    EXPECT_TRUE(std::is_sorted(progress.values.begin(), progress.values.end()));
+    EXPECT_GT(progress.values.back(), 0.5);
+    EXPECT_LE(progress.values.back(), 1.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Masters, ProxyBuild,
+    ::testing::Values(MasterCase{"SyntheticFullHd", {1920, 1080}, {960, 540}, false},
+                      MasterCase{"UnevenOddSized", {801, 601}, {800, 600}, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The shrunk pictures keep the master's colours: the same matrix and range on both sides.
+TEST(ProxyStore, ProxyKeepsTheMasterColours) {
+    TempDir dir;
+    const fs::path bundle = dir.path() / "take.mirvo";
+    const std::vector<double> times = {0, 0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7, 0.8};
+    writeUnevenMaster(bundle, {1280, 720}, times);
+
+    platform::VideoDecoder proxy(ProxyStore::ensure(bundle));
+    EXPECT_EQ(proxy.size(), QSize(960, 540));
+    for (std::size_t i = 0; i < times.size(); ++i) {
+        const std::optional<platform::DecodedFrame> frame = proxy.next();
+        ASSERT_TRUE(frame) << i;
+        EXPECT_NEAR(frame->time, times[i], 1e-9);
+        EXPECT_LE(testing::maxDifference(frame->image, colourOfFrame(i)), 4) << i;
+    }
+    EXPECT_FALSE(proxy.next());
+}
+
+TEST(ProxyStore, ExistingProxyIsReturnedUnreadAndWithoutProgress) {
+    TempDir dir;
+    // No master at all, and a proxy that is no movie: neither is looked at.
+    std::ofstream(dir.path() / "proxy.mp4") << "not a movie";
+    ProgressLog progress;
+    EXPECT_EQ(ProxyStore::ensure(dir.path(), progress.callback()), dir.path() / "proxy.mp4");
+    EXPECT_TRUE(progress.values.empty());
+    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"proxy.mp4"});
+}
+
+// A second caller while the build runs joins it: one build, one file, and the progress only for
+// the caller that started it.
+TEST(ProxyStore, ConcurrentCallersShareOneBuild) {
+    TempDir dir;
+    const fs::path bundle = dir.path() / "take.mirvo";
+    testing::BundleSpec spec;
+    spec.width = 1280;
+    spec.height = 720;
+    spec.duration = 1;
+    testing::writeSyntheticBundle(bundle, spec);
+
+    // The first caller's build holds its first report until the second caller is on its way in,
+    // so that the second asks while the build runs and still has nearly all its frames to go.
+    std::latch buildRunning(1);
+    std::latch secondAsking(1);
+    std::atomic<int> firstReports = 0;
+    std::atomic<int> secondReports = 0;
+    std::optional<fs::path> firstProxy;
+    std::optional<fs::path> secondProxy;
+    std::thread first([&] {
+        firstProxy = ProxyStore::ensure(bundle, [&](double) {
+            if (firstReports++ > 0) return;
+            buildRunning.count_down();
+            secondAsking.wait();
+        });
+    });
+    buildRunning.wait();
+    std::thread second([&] {
+        secondAsking.count_down();
+        secondProxy = ProxyStore::ensure(bundle, [&](double) { ++secondReports; });
+    });
+    first.join();
+    second.join();
+
+    ASSERT_TRUE(firstProxy && secondProxy);
+    EXPECT_EQ(*firstProxy, *secondProxy);
+    EXPECT_EQ(firstReports, 30);
+    EXPECT_EQ(secondReports, 0);
+    EXPECT_TRUE(temporaryFilesIn(bundle).empty());
+}
+
+// Failures name their cause, leave no temporary file and no proxy, and the next call builds
+// again.
+TEST(ProxyStore, FailedBuildsLeaveNothingAndAreTriedAgain) {
+    const struct {
+        const char* name;
+        void (*writeMaster)(const fs::path& bundle);
+        std::optional<int> code;  // a mirvo::Error, else the media layer's own error
+    } cases[] = {
+        {"no master", [](const fs::path&) {}, std::nullopt},
+        {"audio only",
+         [](const fs::path& bundle) {
+             const std::vector<float> silence(4800, 0.0f);
+             const std::span<const float> channel(silence);
+             platform::writeAacFile(bundle / "screen.mov", std::span(&channel, 1), 48000, 64000);
+         },
+         ProxyStore::kNoVideoTrack},
+        {"no picture decodes",
+         [](const fs::path& bundle) {
+             writeUnevenMaster(bundle, {64, 48}, {0, 0.1, 0.2});
+             testing::spoilProResFrames(bundle / "screen.mov", 0);
+         },
+         ProxyStore::kNoFrameWritten},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const fs::path bundle = dir.path() / "take.mirvo";
+        fs::create_directories(bundle);
+        c.writeMaster(bundle);
+        ProgressLog progress;
+        try {
+            ProxyStore::ensure(bundle, progress.callback());
+            ADD_FAILURE() << "no error";
+        } catch (const Error& e) {
+            EXPECT_EQ(std::optional(e.code()), c.code);
+            EXPECT_FALSE(e.description().has_value());
+        } catch (const platform::MediaError& e) {
+            EXPECT_EQ(c.code, std::nullopt) << e.what();
+            EXPECT_NE(std::string(e.what()).find("screen.mov"), std::string::npos) << e.what();
+        }
+        EXPECT_TRUE(progress.values.empty());
+        EXPECT_TRUE(temporaryFilesIn(bundle).empty());
+        EXPECT_FALSE(fs::exists(bundle / "proxy.mp4"));
+
+        // The failed build is forgotten: with a readable master the next call builds.
+        writeUnevenMaster(bundle, {64, 48}, {0, 0.5, 1});
+        EXPECT_EQ(ProxyStore::ensure(bundle, progress.callback()), bundle / "proxy.mp4");
+        EXPECT_EQ(progress.values.size(), 3u);
+    }
+}
+
+// A build first deletes the temporary files that no build can still be writing: the plain
+// "proxy.tmp.mp4" at once, the others once an hour old. Nothing else is touched.
+TEST(ProxyStore, BuildSweepsStaleTemporaryFiles) {
+    using std::chrono::seconds;
+    const struct {
+        const char* name;
+        seconds age;
+        bool kept;
+    } cases[] = {
+        {"proxy.tmp.mp4", seconds(0), false},
+        {"proxy-0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0.tmp.mp4", seconds(600), true},
+        {"proxy-0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F1.tmp.mp4", seconds(3590), true},
+        {"proxy-0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F2.tmp.mp4", seconds(3700), false},
+        {"proxy-old.tmp.mp4", seconds(7200), false},
+        {"proxy-old.tmp.mp4.part", seconds(7200), true},
+        {"export.tmp.mp4", seconds(7200), true},
+        {"screen.mov.tmp.mp4", seconds(7200), true},
+    };
+    TempDir dir;
+    const fs::path bundle = dir.path() / "take.mirvo";
+    fs::create_directories(bundle / "old");
+    const auto now = fs::file_time_type::clock::now();
+    std::vector<std::string> kept = {"old"};
+    for (const auto& c : cases) {
+        std::ofstream(bundle / c.name) << "x";
+        fs::last_write_time(bundle / c.name, now - c.age);
+        if (c.kept) kept.push_back(c.name);
+    }
+    // The sweep stays out of sub-folders.
+    std::ofstream(bundle / "old" / "proxy.tmp.mp4") << "x";
+
+    // There is no master, so the build stops right after its sweep.
+    EXPECT_THROW(ProxyStore::ensure(bundle), platform::MediaError);
+
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(namesIn(bundle), kept);
+    EXPECT_TRUE(fs::exists(bundle / "old" / "proxy.tmp.mp4"));
+}
+
+}  // namespace
+}  // namespace mirvo::app
