@@ -483,7 +483,13 @@ void AppModel::openFromSearch(const QString& identifier) {
 }
 
 std::int64_t AppModel::freeBytes(const std::filesystem::path& folder) {
-    const QStorageInfo storage(QFile::decodeName(folder.c_str()));
+    // The recordings folder is made with the first take: before that, its volume is the one of
+    // the nearest folder above it that exists.
+    std::filesystem::path probe = folder;
+    std::error_code error;
+    while (!std::filesystem::exists(probe, error) && probe.has_relative_path())
+        probe = probe.parent_path();
+    const QStorageInfo storage(QFile::decodeName(probe.c_str()));
     const qint64 available = storage.isValid() ? storage.bytesAvailable() : -1;
     return available >= 0 ? available : std::numeric_limits<std::int64_t>::max();
 }

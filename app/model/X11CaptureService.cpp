@@ -2,13 +2,9 @@
 
 #include <QString>
 #include <algorithm>
-
-#include <sys/statvfs.h>
-
-#include <limits>
-#include <system_error>
 #include <utility>
 
+#include "app/model/AppModel.h"
 #include "app/model/Screens.h"
 #include "capture/X11CaptureDevices.h"
 #include "platform/x11/X11DisplayServer.h"
@@ -54,16 +50,7 @@ std::unique_ptr<Take> X11CaptureService::makeTake(const std::filesystem::path& b
 }
 
 std::int64_t X11CaptureService::freeBytes(const std::filesystem::path& folder) {
-    // The recordings folder is made with the first take: before that, its volume is the one of
-    // the nearest folder above it that exists.
-    std::filesystem::path probe = folder;
-    std::error_code error;
-    while (!std::filesystem::exists(probe, error) && probe.has_relative_path())
-        probe = probe.parent_path();
-    struct statvfs info {};
-    if (::statvfs(probe.c_str(), &info) != 0) return std::numeric_limits<std::int64_t>::max();
-    // f_bavail leaves out the blocks kept for the superuser, which a take cannot use.
-    return static_cast<std::int64_t>(info.f_bavail) * static_cast<std::int64_t>(info.f_frsize);
+    return AppModel::freeBytes(folder);
 }
 
 std::vector<QRect> X11CaptureService::screens() {

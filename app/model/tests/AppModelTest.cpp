@@ -386,12 +386,14 @@ TEST_F(AppModelTest, QuittingRightAfterAnEditSavesIt) {
     EXPECT_EQ(writesOf(overridesFile(bundleA)).size(), 1u);
 }
 
-TEST_F(AppModelTest, FreeBytesOfAnUnknownVolumeIsTheLargestValue) {
-    EXPECT_EQ(AppModel::freeBytes(dir.path() / "no" / "such" / "folder"),
-              std::numeric_limits<std::int64_t>::max());
+// A folder not made yet (the recordings folder before the first take) is measured on the volume
+// it will be made on, not taken as unknown, which would let every take start.
+TEST_F(AppModelTest, FreeBytesOfAFolderNotMadeYetAreItsVolumes) {
     const std::int64_t free = AppModel::freeBytes(dir.path());
     EXPECT_GT(free, 0);
     EXPECT_LT(free, std::numeric_limits<std::int64_t>::max());
+    EXPECT_NEAR(static_cast<double>(AppModel::freeBytes(dir.path() / "no" / "such" / "folder")),
+                static_cast<double>(free), 100e6);
 }
 
 }  // namespace
