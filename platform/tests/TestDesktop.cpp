@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <cstdlib>
@@ -161,7 +162,18 @@ TestDesktop::~TestDesktop() {
         ::kill(*it, SIGTERM);
     }
     for (pid_t pid : m_pids) ::waitpid(pid, nullptr, 0);
-    if (m_reserved >= 0) ::close(m_reserved);
+    if (m_reserved >= 0) {
+        // What the killed server left behind goes, unless another server has since taken it.
+        const std::string number = m_display.substr(1);
+        const std::string lockFile = "/tmp/.X" + number + "-lock";
+        pid_t owner = -1;
+        std::ifstream(lockFile) >> owner;
+        if (owner == m_stoppedServer) {
+            ::unlink(("/tmp/.X11-unix/X" + number).c_str());
+            ::unlink(lockFile.c_str());
+        }
+        ::close(m_reserved);
+    }
     for (auto it = m_savedEnv.rbegin(); it != m_savedEnv.rend(); ++it) {
         if (it->second == kUnset)
             ::unsetenv(it->first.c_str());
@@ -196,11 +208,19 @@ void TestDesktop::stop(pid_t pid) {
 
 void TestDesktop::stopServer() {
     if (m_serverPid < 0) return;
-    stop(m_serverPid);
+    const pid_t server = m_serverPid;
     m_serverPid = -1;
+    m_pids.erase(std::find(m_pids.begin(), m_pids.end(), server));
     // Keeps the display number from the next server that starts on this machine, so that clients
     // of the stopped one find nothing there: a socket bound to the display's abstract name, never
-    // listening, refuses them and makes a new server pick another number.
+    // listening, refuses them and makes a new server pick another number. A server stopped
+    // politely would give up its lock file and name before this socket could take the name, and a
+    // server starting meanwhile (tests run side by side) could take the number; killed, it leaves
+    // its lock file, which its unreaped zombie keeps looking alive until the name is held.
+    ::kill(-server, SIGKILL);
+    ::kill(server, SIGKILL);
+    siginfo_t info{};
+    ::waitid(P_PID, static_cast<id_t>(server), &info, WEXITED | WNOWAIT);
     m_reserved = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
@@ -208,6 +228,8 @@ void TestDesktop::stopServer() {
     std::memcpy(address.sun_path + 1, name.data(), name.size());
     ::bind(m_reserved, reinterpret_cast<const sockaddr*>(&address),
            static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size()));
+    ::waitpid(server, nullptr, 0);
+    m_stoppedServer = server;
 }
 
 bool TestDesktop::waitFor(const std::string& shellCondition, const std::string& what) {

@@ -61,6 +61,7 @@ class TestDesktop {
     std::string m_why;
     pid_t m_serverPid = -1;
     int m_reserved = -1;  // holds the display number once the server is stopped
+    pid_t m_stoppedServer = -1;
     std::vector<pid_t> m_pids;
     std::vector<std::pair<std::string, std::string>> m_savedEnv;  // name, old value ("\x01" unset)
 };
