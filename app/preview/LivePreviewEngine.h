@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QObject>
 #include <QString>
+#include <atomic>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -19,6 +20,7 @@
 #include "app/model/AppServices.h"
 #include "app/model/Clock.h"
 #include "app/model/PreviewInputs.h"
+#include "app/model/QueuedResults.h"
 #include "core/EditPlan.h"
 #include "core/Overrides.h"
 #include "core/RemapCurve.h"
@@ -217,6 +219,13 @@ class LivePreviewEngine final : public QObject, public PreviewFeed {
     int m_waveformGeneration = 0;
     int m_thumbnailGeneration = 0;
     std::vector<double> m_thumbnailTimes;
+    std::shared_ptr<std::atomic<bool>> m_thumbnailCancel;  // set to stop the running filmstrip task
+    // The way back from the waveform and filmstrip tasks; shut first as the engine goes.
+    struct TimelineResults : QueuedResults {
+        using QueuedResults::QueuedResults;
+        ~TimelineResults() { close(); }
+    };
+    TimelineResults m_timelineResults{this};
 };
 
 }  // namespace mirvo::app

@@ -1,10 +1,14 @@
 // Playback, jumps, steps and seeks of the live preview, and the data the edit timeline draws.
 #include <QPointer>
+#include <QRunnable>
+#include <QThreadPool>
 #include <algorithm>
 #include <cmath>
 
 #include "app/preview/LivePreviewEngine.h"
 #include "app/preview/TimelineData.h"
+#include "platform/media/FrameGrabber.h"
+#include "render/AudioMixer.h"
 
 namespace mirvo::app {
 
@@ -110,7 +114,87 @@ double LivePreviewEngine::playheadTimeline() const {
     return m_timelineRemap ? m_timelineRemap->outputTime(source) : source;
 }
 
-void LivePreviewEngine::rebuildTimeline() {}
-void LivePreviewEngine::refreshThumbnails() {}
+// Runs after every applied plan: the zoom bars and cuts at once, the waveform and the filmstrip
+// from the pool, each dropped when a newer plan or another recording came meanwhile.
+void LivePreviewEngine::rebuildTimeline() {
+    if (!m_timelinePlan || !m_timelineRemap) return;
+    auto bars =
+        timeline::zoomBars(*m_timelinePlan, *m_timelineRemap, m_timelineDuration, m_lastOverrides);
+    if (bars != m_zoomBars) {
+        m_zoomBars = std::move(bars);
+        emit zoomBarsChanged();
+    }
+    auto cuts = timeline::cuts(m_timelinePlan->timeRemap);
+    if (cuts != m_cuts) {
+        m_cuts = std::move(cuts);
+        emit cutsChanged();
+    }
+
+    const int generation = m_generation;
+    const int waveformGeneration = ++m_waveformGeneration;
+    if (m_bundle) {
+        QThreadPool::globalInstance()->start(
+            [plan = *m_timelinePlan, duration = m_timelineDuration, bundle = *m_bundle,
+             results = static_cast<const QueuedResults&>(m_timelineResults), generation,
+             waveformGeneration, this] {
+                auto levels = AudioMixer::waveform(plan, duration, bundle, timeline::kWaveformBins);
+                // Runs on the GUI thread while the engine lives, or not at all.
+                results.post([this, generation, waveformGeneration, levels = std::move(levels)] {
+                    if (m_generation != generation || m_waveformGeneration != waveformGeneration)
+                        return;
+                    m_waveform = levels;
+                    emit waveformChanged();
+                });
+            });
+    }
+    refreshThumbnails();
+}
+
+void LivePreviewEngine::refreshThumbnails() {
+    if (!(m_timelineDuration > 0)) {
+        if (m_thumbnailCancel) m_thumbnailCancel->store(true);
+        ++m_thumbnailGeneration;
+        m_thumbnailTimes.clear();
+        if (!m_thumbnails.empty()) {
+            m_thumbnails.clear();
+            emit thumbnailsChanged();
+        }
+        return;
+    }
+    auto times =
+        timeline::thumbnailTimes(m_timelineDuration, m_timelineRemap ? &*m_timelineRemap : nullptr);
+    if (!timeline::thumbnailsNeedReload(m_thumbnailTimes, times, !m_thumbnails.empty())) return;
+    m_thumbnailTimes = times;
+    if (m_thumbnailCancel) m_thumbnailCancel->store(true);
+    const int thumbnailGeneration = ++m_thumbnailGeneration;
+    if (!m_bundle) return;
+
+    auto cancel = std::make_shared<std::atomic<bool>>(false);
+    m_thumbnailCancel = cancel;
+    const int generation = m_generation;
+    QThreadPool::globalInstance()->start(
+        [movie = *m_bundle / "screen.mov", times = std::move(times), cancel,
+         results = static_cast<const QueuedResults&>(m_timelineResults), generation,
+         thumbnailGeneration, this] {
+            std::vector<QImage> images;
+            try {
+                platform::FrameGrabber grabber(
+                    movie, {timeline::kThumbnailTolerance, QSize(0, timeline::kThumbnailHeight)});
+                for (double t : times) {
+                    if (cancel->load()) return;
+                    if (auto image = grabber.frameAt(t)) images.push_back(std::move(*image));
+                }
+            } catch (const std::exception&) {
+                // A missing or unreadable movie leaves the filmstrip empty.
+            }
+            if (cancel->load()) return;
+            results.post([this, generation, thumbnailGeneration, images = std::move(images)] {
+                if (m_generation != generation || m_thumbnailGeneration != thumbnailGeneration)
+                    return;
+                m_thumbnails = images;
+                emit thumbnailsChanged();
+            });
+        });
+}
 
 }  // namespace mirvo::app

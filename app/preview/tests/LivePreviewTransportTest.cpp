@@ -2,12 +2,16 @@
 // finished planning would.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QTemporaryDir>
+#include <QThreadPool>
 #include <cmath>
 #include <limits>
 
 #include "app/model/tests/FakeClock.h"
 #include "app/preview/LivePreviewEngine.h"
 #include "app/preview/tests/LivePreviewEngineProbe.h"
+#include "render/tests/fixtures/SyntheticBundle.h"
 
 namespace mirvo::app {
 namespace {
@@ -212,6 +216,92 @@ TEST_F(LivePreviewTransport, SeekingTheTimelineMeetsThePreviewInSourceTime) {
     }
     Probe::setTOut(engine, 2);
     EXPECT_NEAR(engine.playheadTimeline(), 7, 1e-9);
+}
+
+// The edit timeline's data from a real recording: the waveform and filmstrip come from the pool.
+class LivePreviewTimeline : public LivePreviewTransport {
+  protected:
+    static void SetUpTestSuite() {
+        s_dir = new QTemporaryDir;
+        ASSERT_TRUE(s_dir->isValid());
+        auto spec = mirvo::testing::tinyBundleSpec();
+        spec.duration = 12;
+        spec.narration = true;
+        mirvo::testing::writeSyntheticBundle(bundle(), spec);
+    }
+    static void TearDownTestSuite() {
+        delete s_dir;
+        s_dir = nullptr;
+    }
+    static std::filesystem::path bundle() {
+        return std::filesystem::path(s_dir->path().toStdString()) / "take.mirvo";
+    }
+
+    void SetUp() override {
+        Probe::setBundle(engine, bundle());
+        Probe::setState(engine, LivePreviewEngine::State::ready());
+        QObject::connect(&engine, &LivePreviewEngine::thumbnailsChanged,
+                         [this] { ++thumbnailLoads; });
+        QObject::connect(&engine, &LivePreviewEngine::waveformChanged, [this] { ++waveforms; });
+    }
+    // Lets the pool finish and delivers what it posted back.
+    static void settle() {
+        ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(30000));
+        QCoreApplication::sendPostedEvents();
+    }
+    // A plan of the whole recording up to `seconds`, its narration mixed in.
+    static EditPlan narrated(double seconds) {
+        EditPlan plan = planOf({{0, seconds, 1}});
+        plan.narration = NarrationPlan{"narration.wav", 0.1, 0};
+        return plan;
+    }
+
+    int thumbnailLoads = 0;
+    int waveforms = 0;
+    static inline QTemporaryDir* s_dir = nullptr;
+};
+
+TEST_F(LivePreviewTimeline, FilmstripReloadsOnlyWhenItsTimesMove) {
+    Probe::applyPlans(engine, narrated(8));
+    settle();
+    ASSERT_EQ(engine.thumbnails().size(), 18u);
+    EXPECT_EQ(engine.thumbnails().front().height(), 90) << "never scaled up to 120 pixels";
+    EXPECT_EQ(thumbnailLoads, 1);
+
+    Probe::applyPlans(engine, narrated(8));
+    settle();
+    EXPECT_EQ(thumbnailLoads, 1) << "same trims, same timeline: the frames stay";
+
+    Probe::applyPlans(engine, narrated(11));
+    settle();
+    EXPECT_EQ(thumbnailLoads, 2) << "a longer timeline moves every frame";
+    EXPECT_EQ(engine.thumbnails().size(), 18u);
+}
+
+TEST_F(LivePreviewTimeline, WaveformHasItsBinsAndOnlyTheNewestPlansResultsLand) {
+    Probe::applyPlans(engine, narrated(8));
+    settle();
+    ASSERT_EQ(engine.waveform().size(), 480u);
+    EXPECT_GT(*std::max_element(engine.waveform().begin(), engine.waveform().end()), 0.01f);
+    EXPECT_EQ(waveforms, 1);
+
+    // A plan replaced before its tasks report: only the newer one lands. The empty timeline
+    // clears the filmstrip, and the longer plan's frames, arriving later, must not refill it.
+    Probe::applyPlans(engine, narrated(11));
+    EditPlan silent = planOf({{0, 6, 1}});
+    Probe::applyPlans(engine, silent, planOf({}));
+    settle();
+    EXPECT_TRUE(engine.thumbnails().empty());
+    EXPECT_TRUE(engine.waveform().empty()) << "the newest plan's timeline is empty";
+    EXPECT_EQ(waveforms, 2);
+}
+
+TEST_F(LivePreviewTimeline, AMissingMovieLeavesTheFilmstripEmpty) {
+    Probe::setBundle(engine, bundle() / "missing");
+    Probe::applyPlans(engine, narrated(8));
+    settle();
+    EXPECT_TRUE(engine.thumbnails().empty());
+    EXPECT_TRUE(engine.waveform().empty());
 }
 
 }  // namespace
