@@ -8,6 +8,7 @@
 #include <QMainWindow>
 #include <QScreen>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -27,9 +28,10 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Runs the event loop until `done` or a few seconds passed.
+// Runs the event loop until `done` or some seconds passed: generous, as a loaded machine (tests
+// run side by side) can take seconds to map, paint and grab.
 bool waitUntil(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    const auto deadline = std::chrono::steady_clock::now() + 15s;
     while (!done() && std::chrono::steady_clock::now() < deadline)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     return done();
@@ -122,8 +124,12 @@ TEST_F(X11Panels, PanelsStayAboveWithoutTakingTheFocus) {
     // Raising the other window leaves the panel in front of it.
     window.raise();
     window.activateWindow();
-    for (int i = 0; i < 10; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    const QImage shot = screenAt(QRect(830, 600, 260, 56));
+    QImage shot;
+    const auto panelShows = [&] {
+        shot = screenAt(QRect(830, 600, 260, 56));
+        return shot.pixelColor(shot.width() / 2 - 60, shot.height() / 2 - 12).lightness() < 60;
+    };
+    waitUntil(panelShows);
     keep(shot, "stop");
     const QColor middle = shot.pixelColor(shot.width() / 2 - 60, shot.height() / 2 - 12);
     EXPECT_LT(middle.lightness(), 60) << "the panel's dark fill shows over the window";
@@ -139,18 +145,22 @@ TEST_F(X11Panels, CountdownAndCapturePanelsAsShown) {
     ASSERT_TRUE(waitUntil([&] {
         return viewable(panels.countdownPanel()->windowID()) && viewable(capture.windowID());
     }));
-    for (int i = 0; i < 10; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    const QImage countdown = screenAt(QRect(850, 415, 220, 250));
+    // The number's white strokes and the ring's accent are there, on the dark fill.
+    QImage countdown;
+    bool white = false, accent = false;
+    waitUntil([&] {
+        countdown = screenAt(QRect(850, 415, 220, 250));
+        white = accent = false;
+        for (int y = 0; y < countdown.height(); ++y)
+            for (int x = 0; x < countdown.width(); ++x) {
+                const QColor c = countdown.pixelColor(x, y);
+                white |= c.red() > 240 && c.green() > 240 && c.blue() > 240;
+                accent |= c.blue() > 200 && c.red() < 150;
+            }
+        return white && accent;
+    });
     keep(countdown, "countdown");
     keep(screenAt(capture.frameGeometry()), "capture");
-    // The number's white strokes and the ring's accent are there, on the dark fill.
-    bool white = false, accent = false;
-    for (int y = 0; y < countdown.height(); ++y)
-        for (int x = 0; x < countdown.width(); ++x) {
-            const QColor c = countdown.pixelColor(x, y);
-            white |= c.red() > 240 && c.green() > 240 && c.blue() > 240;
-            accent |= c.blue() > 200 && c.red() < 150;
-        }
     EXPECT_TRUE(white);
     EXPECT_TRUE(accent);
 }
@@ -183,8 +193,12 @@ TEST_F(X11Panels, AreaPickerFollowsTheRealPointerAndKeyboard) {
     const auto overlay = std::uint32_t(AreaPicker::current()->winId());
     ASSERT_TRUE(waitUntil([&] { return viewable(overlay); }));
     ASSERT_EQ(desktop.run("xdotool mousemove 100 100 mousedown 1 mousemove 400 400"), 0);
-    for (int i = 0; i < 10; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    const QImage shot = screenAt(QRect(0, 0, 960, 540));
+    QImage shot;
+    waitUntil([&] {
+        shot = screenAt(QRect(0, 0, 960, 540));
+        return shot.pixelColor(250, 250) == QColor(Qt::white) &&
+               std::abs(shot.pixelColor(600, 300).red() - 191) <= 2;
+    });
     keep(shot, "area");
     EXPECT_EQ(shot.pixelColor(250, 250), QColor(Qt::white));
     EXPECT_NEAR(shot.pixelColor(600, 300).red(), 191, 2) << "a quarter darker";
