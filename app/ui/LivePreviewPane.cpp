@@ -16,9 +16,9 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 #include "app/preview/LivePreviewEngine.h"
+#include "app/preview/TimelineData.h"
 #include "app/ui/IconSet.h"
 #include "app/ui/LiveFrameView.h"
 
@@ -28,15 +28,6 @@ namespace {
 
 constexpr int kFailedMargin = 16;      // the failure text keeps this far from the picture's sides
 constexpr double kMinSliderEnd = 0.1;  // the slider keeps a range while there is no edit
-
-// "m:ss.s"; "0:00" for a time that is not a number.
-QString stamp(double t) {
-    if (!std::isfinite(t)) return QStringLiteral("0:00");
-    const long long minutes = static_cast<long long>(std::trunc(t)) / 60;
-    char text[32];
-    std::snprintf(text, sizeof text, "%lld:%04.1f", minutes, std::fmod(t, 60.0));
-    return QString::fromLatin1(text);
-}
 
 // The caption size beside the window's text: a step smaller, never unreadably small.
 QFont captionFont(QFont font) {
@@ -252,13 +243,13 @@ void LivePreviewPane::showState() {
 }
 
 void LivePreviewPane::showTime() {
-    m_time->setText(stamp(m_engine.tOut()));
+    m_time->setText(timeline::stamp(m_engine.tOut()));
     const QSignalBlocker quiet(m_slider);  // showing the playhead is no move of the user's
     m_slider->setValue(int(std::round(m_engine.tOut() * kSliderScale)));
 }
 
 void LivePreviewPane::showDuration() {
-    m_total->setText(stamp(m_engine.duration()));
+    m_total->setText(timeline::stamp(m_engine.duration()));
     const double end = std::max(m_engine.duration(), kMinSliderEnd);
     const QSignalBlocker quiet(m_slider);
     m_slider->setRange(0, int(std::round(end * kSliderScale)));

@@ -288,6 +288,9 @@ TEST_F(PreviewPaneTest, KeysAndClicksDriveTheTransport) {
     EXPECT_EQ(hint->text(), QStringLiteral("0:01.0 · frame 31"));
     QTest::keyClick(&pane, Qt::Key_Left);
     EXPECT_NEAR(engine.tOut(), 1.0, 1e-9);
+    // The hint fades away once the engine drops it.
+    clock.advance(1.0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !shows(hint); }, 2'000));
 
     Probe::setTOut(engine, 3.0);
     QTest::keyClick(&pane, Qt::Key_Left, Qt::ShiftModifier);
