@@ -121,6 +121,8 @@ LibraryWindow::LibraryWindow(AppModel& model, WindowList windows, LivePreviewEng
         split->addWidget(m_preview);
         split->setStretchFactor(0, 1);
         split->setStretchFactor(1, 1);
+        // The list keeps room for its names beside a preview large enough to judge the edit by.
+        split->setSizes({520, 640});
         layout->addWidget(split, 1);
     } else {
         layout->addWidget(m_list, 1);

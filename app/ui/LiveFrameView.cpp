@@ -29,6 +29,9 @@ LiveFrameView::LiveFrameView(LivePreviewEngine& engine, QWidget* parent)
     setAttribute(Qt::WA_OpaquePaintEvent, true);
     setAccessibleName(QStringLiteral("Preview"));
     setMinimumSize(64, 36);
+    // A click on the picture takes the keys from a text field, so Space and the arrows reach the
+    // preview.
+    setFocusPolicy(Qt::ClickFocus);
     onStep = [engine = m_engine](int frames) {
         if (engine) engine->step(frames);
     };

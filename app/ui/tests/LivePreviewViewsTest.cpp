@@ -304,6 +304,7 @@ TEST_F(PreviewPaneTest, KeysAndClicksDriveTheTransport) {
     Probe::setTOut(engine, 2.0);
     QTest::mouseClick(frame, Qt::LeftButton);
     EXPECT_TRUE(engine.isPlaying());
+    EXPECT_TRUE(frame->hasFocus());  // the keys now reach the preview, not a text field
     QTest::mouseClick(frame, Qt::LeftButton);
     EXPECT_FALSE(engine.isPlaying());
     QTest::mouseClick(play, Qt::LeftButton);
