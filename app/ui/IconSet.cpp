@@ -21,29 +21,56 @@ namespace {
 
 constexpr qreal kDisabledOpacity = 0.35;
 
+// The symbol on `device` pixels, for a screen of `ratio` device pixels per pixel.
+QPixmap drawSymbol(IconSet::Symbol symbol, QSize device, qreal ratio, const QColor& color) {
+    registerIconResources();
+    QSvgRenderer renderer(IconSet::path(symbol));
+    if (!renderer.isValid() || device.isEmpty() || !(ratio > 0)) return {};
+    QPixmap image(device);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    const QSizeF size = QSizeF(device) / ratio;
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    // Keeps the drawing's own proportions, centred in a box of another shape.
+    const QSizeF drawn = QSizeF(renderer.defaultSize()).scaled(size, Qt::KeepAspectRatio);
+    renderer.render(&painter, QRectF(QPointF((size.width() - drawn.width()) / 2,
+                                             (size.height() - drawn.height()) / 2),
+                                     drawn));
+    // The drawings are one shape in one colour: the colour replaces theirs, their coverage stays.
+    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    painter.fillRect(QRectF(QPointF(0, 0), size), color);
+    painter.end();
+    return image;
+}
+
 // Draws the symbol tinted, at the size and pixel ratio it is asked for, so no scaled bitmap ever
 // shows.
 class SymbolEngine final : public QIconEngine {
   public:
     SymbolEngine(IconSet::Symbol symbol, QColor color) : m_symbol(symbol), m_color(color) {}
 
-    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode,
-               QIcon::State state) override {
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State) override {
         const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
-        painter->drawPixmap(rect, scaledPixmap(rect.size(), mode, state, ratio));
+        painter->drawPixmap(rect, IconSet::pixmap(m_symbol, rect.size(), ratio, colorFor(mode)));
     }
-    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
-        return scaledPixmap(size, mode, state, 1.0);
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State) override {
+        return drawSymbol(m_symbol, size, 1.0, colorFor(mode));
     }
+    // `size` counts device pixels: the icon sets the pixel ratio of what it hands on itself.
     QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State, qreal scale) override {
-        QColor color = m_color;
-        if (mode == QIcon::Disabled) color.setAlphaF(float(color.alphaF() * kDisabledOpacity));
-        return IconSet::pixmap(m_symbol, size, scale, color);
+        return drawSymbol(m_symbol, size, scale, colorFor(mode));
     }
     QIconEngine* clone() const override { return new SymbolEngine(m_symbol, m_color); }
     QString key() const override { return QStringLiteral("mirvo-symbol"); }
 
   private:
+    QColor colorFor(QIcon::Mode mode) const {
+        QColor color = m_color;
+        if (mode == QIcon::Disabled) color.setAlphaF(float(color.alphaF() * kDisabledOpacity));
+        return color;
+    }
+
     IconSet::Symbol m_symbol;
     QColor m_color;
 };
@@ -61,25 +88,9 @@ QString IconSet::path(Symbol symbol) {
 }
 
 QPixmap IconSet::pixmap(Symbol symbol, QSize size, qreal ratio, const QColor& color) {
-    registerIconResources();
-    QSvgRenderer renderer(path(symbol));
-    if (!renderer.isValid() || size.isEmpty()) return {};
-    const QSize device(int(std::ceil(size.width() * ratio)), int(std::ceil(size.height() * ratio)));
-    QPixmap image(device);
-    image.setDevicePixelRatio(ratio);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    // Keeps the drawing's own proportions, centred in a box of another shape.
-    const QSizeF drawn = QSizeF(renderer.defaultSize()).scaled(QSizeF(size), Qt::KeepAspectRatio);
-    const QRectF box((size.width() - drawn.width()) / 2, (size.height() - drawn.height()) / 2,
-                     drawn.width(), drawn.height());
-    renderer.render(&painter, box);
-    // The drawings are one shape in one colour: the colour replaces theirs, their coverage stays.
-    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-    painter.fillRect(QRectF(QPointF(0, 0), QSizeF(size)), color);
-    painter.end();
-    return image;
+    return drawSymbol(
+        symbol, QSize(int(std::ceil(size.width() * ratio)), int(std::ceil(size.height() * ratio))),
+        ratio, color);
 }
 
 QIcon IconSet::icon(Symbol symbol, const QColor& color) {

@@ -344,6 +344,11 @@ TEST(IconSet, SymbolsRenderAtThePixelRatioInTheirColour) {
     ASSERT_FALSE(pause.isNull());
     EXPECT_EQ(pause.pixelColor(7, 7).alpha(), 0);  // between the bars
     EXPECT_EQ(pause.pixelColor(4, 7), red);        // a bar
+    // A button asks the icon for device pixels: it draws them, not a scaled-up small picture.
+    const QPixmap button = IconSet::icon(IconSet::Symbol::play, red).pixmap(QSize(14, 14), 2.0);
+    EXPECT_EQ(button.size(), QSize(28, 28));
+    EXPECT_EQ(button.devicePixelRatio(), 2.0);
+    EXPECT_EQ(button.toImage().pixelColor(14, 14), red);
 }
 
 }  // namespace
