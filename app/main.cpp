@@ -26,6 +26,7 @@
 #include "app/model/SystemDesktopShare.h"
 #include "app/model/UserDefaults.h"
 #include "app/model/X11CaptureService.h"
+#include "app/preview/LivePreviewEngine.h"
 #include "app/ui/CapturePanel.h"
 #include "app/ui/LibraryWindow.h"
 #include "app/ui/TrayIcon.h"
@@ -151,17 +152,21 @@ int main(int argc, char** argv) {
                                .recordArea = pickArea});
     hotkeys.setCapturePanelToggle([&capturePanel] { capturePanel.toggle(); });
 
-    AppServices services{
-        .clock = clock,
-        .fileWriter = fileWriter,
-        .userDefaults = std::make_unique<UserDefaults>(),
-        .hotkeys = std::make_unique<GlobalHotkeyService>(std::move(hotkeyActions)),
-        .updates = std::make_unique<NetworkUpdateCheck>(clock),
-        .alerts = std::move(alerts),
-        .analysisEngines = std::make_unique<OnDeviceAnalyses>(),
-        .share = std::move(share),
-        .panels = std::make_unique<WidgetRecordingPanels>(&tray),
-        .capture = std::move(capture)};
+    // The model owns the preview engine and feeds it; the window's preview observes it.
+    auto previewEngine = std::make_unique<LivePreviewEngine>(clock);
+    LivePreviewEngine& preview = *previewEngine;
+
+    AppServices services{.clock = clock,
+                         .fileWriter = fileWriter,
+                         .userDefaults = std::make_unique<UserDefaults>(),
+                         .preview = std::move(previewEngine),
+                         .hotkeys = std::make_unique<GlobalHotkeyService>(std::move(hotkeyActions)),
+                         .updates = std::make_unique<NetworkUpdateCheck>(clock),
+                         .alerts = std::move(alerts),
+                         .analysisEngines = std::make_unique<OnDeviceAnalyses>(),
+                         .share = std::move(share),
+                         .panels = std::make_unique<WidgetRecordingPanels>(&tray),
+                         .capture = std::move(capture)};
     AppModel model(std::move(services));
     recorder = &model;
     desktopShare.setReportFailure(
@@ -176,7 +181,7 @@ int main(int argc, char** argv) {
     QObject::connect(&model, &AppModel::phaseChanged, &capturePanel, [&model, &capturePanel] {
         if (model.phase().kind != AppModel::Phase::Kind::idle) capturePanel.hide();
     });
-    LibraryWindow window(model, windows);
+    LibraryWindow window(model, windows, &preview);
     windowAlerts.setWindow(&window);
     const auto openBundles = [&model](const QStringList& paths) {
         for (const QString& path : paths) model.openFromSearch(path);

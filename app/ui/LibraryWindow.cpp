@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QSplitter>
 #include <QStatusBar>
 #include <QTimer>
 #include <QTreeWidget>
@@ -17,8 +18,10 @@
 #include <cmath>
 
 #include "app/model/AppModel.h"
+#include "app/model/PlanInputs.h"
 #include "app/model/SessionLibrary.h"
 #include "app/ui/AboutWindow.h"
+#include "app/ui/LivePreviewPane.h"
 #include "app/ui/RenameDialog.h"
 #include "app/ui/ShareMenu.h"
 
@@ -59,9 +62,17 @@ void setNote(QLabel* label, const std::optional<QString>& text) {
     label->setVisible(text.has_value());
 }
 
+// The edit's shape: the canvas the preview plans on.
+double canvasAspect(const AppSettings& settings) {
+    const OutputSpec canvas = PlanInputs::previewCanvas(settings);
+    return canvas.width > 0 && canvas.height > 0 ? double(canvas.width) / double(canvas.height)
+                                                 : 16.0 / 9.0;
+}
+
 }  // namespace
 
-LibraryWindow::LibraryWindow(AppModel& model, WindowList windows, QWidget* parent)
+LibraryWindow::LibraryWindow(AppModel& model, WindowList windows, LivePreviewEngine* preview,
+                             QWidget* parent)
     : QMainWindow(parent), m_model(model), m_windows(std::move(windows)) {
     setWindowTitle(QStringLiteral("Mirvo"));
     auto* central = new QWidget(this);
@@ -101,7 +112,21 @@ LibraryWindow::LibraryWindow(AppModel& model, WindowList windows, QWidget* paren
     m_error->setTextInteractionFlags(Qt::TextSelectableByMouse);
     layout->addWidget(m_search);
     layout->addWidget(m_hint);
-    layout->addWidget(m_list, 1);
+    if (preview) {
+        auto* split = new QSplitter(Qt::Horizontal, central);
+        split->setChildrenCollapsible(false);
+        split->addWidget(m_list);
+        m_preview = new LivePreviewPane(*preview, canvasAspect(m_model.settings()), split);
+        m_preview->setObjectName(QStringLiteral("livePreview"));
+        split->addWidget(m_preview);
+        split->setStretchFactor(0, 1);
+        split->setStretchFactor(1, 1);
+        // The list keeps room for its names beside a preview large enough to judge the edit by.
+        split->setSizes({520, 640});
+        layout->addWidget(split, 1);
+    } else {
+        layout->addWidget(m_list, 1);
+    }
     layout->addWidget(m_error);
     setCentralWidget(central);
 
@@ -136,7 +161,7 @@ LibraryWindow::LibraryWindow(AppModel& model, WindowList windows, QWidget* paren
     statusBar()->addWidget(m_status, 1);
 
     buildMenus();
-    resize(820, 520);
+    resize(m_preview ? 1180 : 820, 520);
 
     connect(m_search, &QLineEdit::textChanged, this,
             [this](const QString& text) { m_model.setLibrarySearch(text); });
@@ -165,8 +190,14 @@ LibraryWindow::LibraryWindow(AppModel& model, WindowList windows, QWidget* paren
     connect(&m_model, &AppModel::phaseChanged, this, &LibraryWindow::showPhase);
     connect(&m_model, &AppModel::selectedSessionChanged, this, &LibraryWindow::showPhase);
 
+    if (m_preview) {
+        connect(&m_model, &AppModel::selectedSessionChanged, this, &LibraryWindow::showPreview);
+        connect(&m_model, &AppModel::settingsChanged, this, &LibraryWindow::showPreview);
+    }
+
     showList();
     showPhase();
+    showPreview();
     showUndo();
     showError();
     showHint();
@@ -276,6 +307,12 @@ void LibraryWindow::showSelection() {
     m_renameAction->setEnabled(selected);
     m_trashAction->setEnabled(selected);
     m_shareAction->setEnabled(selected);
+}
+
+void LibraryWindow::showPreview() {
+    if (!m_preview) return;
+    m_preview->setAspect(canvasAspect(m_model.settings()));
+    m_preview->setVisible(m_model.selectedSession().has_value());
 }
 
 void LibraryWindow::showUndo() {

@@ -5,7 +5,8 @@
 // the export, undo and redo by name, the update check and the About window); what is under way
 // (a take, an export) in the status bar; the rename sheet while the model
 // renames; the share menu when the model asks for it; the model's error note, toast and permission
-// hint. It holds no state of its own beyond what shows the model's. GUI thread only.
+// hint; beside the list, the live preview of the selected recording when the window is given the
+// preview engine. It holds no state of its own beyond what shows the model's. GUI thread only.
 #include <QMainWindow>
 #include <functional>
 #include <optional>
@@ -23,6 +24,8 @@ class QTreeWidget;
 namespace mirvo::app {
 
 class AppModel;
+class LivePreviewEngine;
+class LivePreviewPane;
 class RenameDialog;
 
 class LibraryWindow final : public QMainWindow {
@@ -36,7 +39,9 @@ class LibraryWindow final : public QMainWindow {
     // says there are none.
     using WindowList = std::function<std::vector<TrayIcon::WindowChoice>()>;
 
-    explicit LibraryWindow(AppModel& model, WindowList windows = {}, QWidget* parent = nullptr);
+    // `preview`: the model's preview engine, which outlives the window; none shows no preview.
+    explicit LibraryWindow(AppModel& model, WindowList windows = {},
+                           LivePreviewEngine* preview = nullptr, QWidget* parent = nullptr);
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -48,6 +53,8 @@ class LibraryWindow final : public QMainWindow {
     // Marks the selected recording's row and enables what acts on it.
     void showSelection();
     void showUndo();
+    // Shows the preview while a recording is selected, at the shape of the edit's canvas.
+    void showPreview();
     void showError();
     void showHint();
     void showRenaming();
@@ -64,6 +71,7 @@ class LibraryWindow final : public QMainWindow {
     AppModel& m_model;
     QLineEdit* m_search = nullptr;
     QTreeWidget* m_list = nullptr;
+    LivePreviewPane* m_preview = nullptr;
     QLabel* m_empty = nullptr;
     QLabel* m_hint = nullptr;
     QLabel* m_error = nullptr;

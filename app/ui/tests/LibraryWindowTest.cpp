@@ -18,7 +18,9 @@
 
 #include "app/model/AppModel.h"
 #include "app/model/tests/FakeClock.h"
+#include "app/preview/LivePreviewEngine.h"
 #include "app/ui/AboutWindow.h"
+#include "app/ui/LivePreviewPane.h"
 #include "app/ui/RenameDialog.h"
 #include "app/ui/ShareMenu.h"
 #include "core/FileIO.h"
@@ -93,8 +95,9 @@ class LibraryWindowTest : public ::testing::Test {
         return bundle;
     }
 
-    // `share` null: a desktop that takes nothing.
-    void open(std::unique_ptr<DesktopShare> share = nullptr) {
+    // `share` null: a desktop that takes nothing. `withPreview`: the model owns a preview engine
+    // that the window shows, as in the application.
+    void open(std::unique_ptr<DesktopShare> share = nullptr, bool withPreview = false) {
         auto alertService = std::make_unique<RecordingAlerts>();
         alerts = alertService.get();
         AppServices services{clock,
@@ -107,8 +110,14 @@ class LibraryWindowTest : public ::testing::Test {
                              std::move(alertService),
                              std::make_unique<GrantingProbe>()};
         services.share = std::move(share);
+        LivePreviewEngine* previewEngine = nullptr;
+        if (withPreview) {
+            auto engine = std::make_unique<LivePreviewEngine>(clock);
+            previewEngine = engine.get();
+            services.preview = std::move(engine);
+        }
         model = std::make_unique<AppModel>(std::move(services), sessions);
-        window = std::make_unique<LibraryWindow>(*model);
+        window = std::make_unique<LibraryWindow>(*model, LibraryWindow::WindowList{}, previewEngine);
         window->show();
     }
 
@@ -189,6 +198,28 @@ TEST_F(LibraryWindowTest, FileMenuActsOnTheSelectedRecording) {
     ASSERT_EQ(alerts->asked.size(), 1u);
     EXPECT_EQ(alerts->asked[0].message, "Move “Demo” to the Trash?");
     EXPECT_TRUE(fs::exists(bundle));
+}
+
+// The preview sits beside the list while a recording is selected, at the edit's shape; a window
+// given no engine has none.
+TEST_F(LibraryWindowTest, PreviewShowsTheSelectedRecording) {
+    open(nullptr, true);
+    auto* pane = window->findChild<LivePreviewPane*>();
+    ASSERT_NE(pane, nullptr);
+    EXPECT_FALSE(pane->isVisible());
+    EXPECT_NEAR(pane->aspect(), 16.0 / 9.0, 1e-9);
+
+    addBundle("A.mirvo", "Demo");
+    model->refreshLibrary();
+    ASSERT_TRUE(model->selectedSession().has_value());
+    EXPECT_TRUE(pane->isVisible());
+    model->selectSession(std::nullopt);
+    EXPECT_FALSE(pane->isVisible());
+
+    window.reset();
+    model.reset();
+    open();
+    EXPECT_EQ(window->findChild<LivePreviewPane*>(), nullptr);
 }
 
 // What the File menu offers follows what the application is doing: a take is started only when

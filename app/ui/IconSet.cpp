@@ -1,0 +1,100 @@
+#include "app/ui/IconSet.h"
+
+#include <QIconEngine>
+#include <QPainter>
+#include <QSvgRenderer>
+#include <cmath>
+
+// The drawings are compiled into this static library: nothing else refers to them, so their
+// registration is asked for by name, or the linker leaves it out.
+static void registerIconResources() {
+    static const bool registered = [] {
+        Q_INIT_RESOURCE(icons);
+        return true;
+    }();
+    (void)registered;
+}
+
+namespace mirvo::app {
+
+namespace {
+
+constexpr qreal kDisabledOpacity = 0.35;
+
+// The symbol on `device` pixels, for a screen of `ratio` device pixels per pixel.
+QPixmap drawSymbol(IconSet::Symbol symbol, QSize device, qreal ratio, const QColor& color) {
+    registerIconResources();
+    QSvgRenderer renderer(IconSet::path(symbol));
+    if (!renderer.isValid() || device.isEmpty() || !(ratio > 0)) return {};
+    QPixmap image(device);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    const QSizeF size = QSizeF(device) / ratio;
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    // Keeps the drawing's own proportions, centred in a box of another shape.
+    const QSizeF drawn = QSizeF(renderer.defaultSize()).scaled(size, Qt::KeepAspectRatio);
+    renderer.render(&painter, QRectF(QPointF((size.width() - drawn.width()) / 2,
+                                             (size.height() - drawn.height()) / 2),
+                                     drawn));
+    // The drawings are one shape in one colour: the colour replaces theirs, their coverage stays.
+    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    painter.fillRect(QRectF(QPointF(0, 0), size), color);
+    painter.end();
+    return image;
+}
+
+// Draws the symbol tinted, at the size and pixel ratio it is asked for, so no scaled bitmap ever
+// shows.
+class SymbolEngine final : public QIconEngine {
+  public:
+    SymbolEngine(IconSet::Symbol symbol, QColor color) : m_symbol(symbol), m_color(color) {}
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State) override {
+        const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+        painter->drawPixmap(rect, IconSet::pixmap(m_symbol, rect.size(), ratio, colorFor(mode)));
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State) override {
+        return drawSymbol(m_symbol, size, 1.0, colorFor(mode));
+    }
+    // `size` counts device pixels: the icon sets the pixel ratio of what it hands on itself.
+    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State, qreal scale) override {
+        return drawSymbol(m_symbol, size, scale, colorFor(mode));
+    }
+    QIconEngine* clone() const override { return new SymbolEngine(m_symbol, m_color); }
+    QString key() const override { return QStringLiteral("mirvo-symbol"); }
+
+  private:
+    QColor colorFor(QIcon::Mode mode) const {
+        QColor color = m_color;
+        if (mode == QIcon::Disabled) color.setAlphaF(float(color.alphaF() * kDisabledOpacity));
+        return color;
+    }
+
+    IconSet::Symbol m_symbol;
+    QColor m_color;
+};
+
+}  // namespace
+
+QString IconSet::path(Symbol symbol) {
+    switch (symbol) {
+        case Symbol::play:
+            return QStringLiteral(":/icons/play.svg");
+        case Symbol::pause:
+            return QStringLiteral(":/icons/pause.svg");
+    }
+    return {};
+}
+
+QPixmap IconSet::pixmap(Symbol symbol, QSize size, qreal ratio, const QColor& color) {
+    return drawSymbol(
+        symbol, QSize(int(std::ceil(size.width() * ratio)), int(std::ceil(size.height() * ratio))),
+        ratio, color);
+}
+
+QIcon IconSet::icon(Symbol symbol, const QColor& color) {
+    return QIcon(new SymbolEngine(symbol, color));
+}
+
+}  // namespace mirvo::app

@@ -1,0 +1,26 @@
+#pragma once
+// The application's symbols: SVG drawings of its own, compiled in, rendered at the screen's pixel
+// ratio in one colour. GUI thread only.
+#include <QColor>
+#include <QIcon>
+#include <QPixmap>
+#include <QSize>
+#include <QString>
+
+namespace mirvo::app {
+
+class IconSet final {
+  public:
+    enum class Symbol { play, pause };
+
+    // The symbol drawn in `color` at `size` device-independent pixels and `ratio` device pixels
+    // per pixel; a null pixmap when its drawing cannot be read.
+    static QPixmap pixmap(Symbol symbol, QSize size, qreal ratio, const QColor& color);
+    // The symbol as an icon in `color` that draws itself sharp at whatever size and pixel ratio a
+    // button asks (the disabled look at reduced opacity).
+    static QIcon icon(Symbol symbol, const QColor& color);
+    // The resource path of the symbol's drawing.
+    static QString path(Symbol symbol);
+};
+
+}  // namespace mirvo::app
