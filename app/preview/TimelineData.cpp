@@ -36,9 +36,11 @@ double zoomOutTime(const std::vector<CameraKeyframe>& keys, std::size_t k, doubl
 
 QString stamp(double seconds) {
     if (!std::isfinite(seconds)) return QStringLiteral("0:00");
-    // Whole minutes of the whole seconds; + 0.0 turns a minus zero into zero.
-    const double minutes = std::trunc(std::trunc(seconds) / 60) + 0.0;
-    return QString::asprintf("%.0f:%04.1f", minutes, std::fmod(seconds, 60.0));
+    // Rounded to the tenth shown first: 59.96 s would otherwise read "0:60.0" instead of
+    // "1:00.0". Whole minutes of the whole seconds; + 0.0 turns a minus zero into zero.
+    const double shown = std::round(seconds * 10) / 10;
+    const double minutes = std::trunc(std::trunc(shown) / 60) + 0.0;
+    return QString::asprintf("%.0f:%04.1f", minutes, std::fmod(shown, 60.0) + 0.0);
 }
 
 QString scrubHint(double tOut, long long frame) {

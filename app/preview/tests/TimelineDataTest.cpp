@@ -17,6 +17,8 @@ TEST(TimelineData, StampReadsMinutesAndTenthsOfSeconds) {
     } cases[] = {
         {0, "0:00.0"},          {5, "0:05.0"},    {5.26, "0:05.3"},
         {75.3, "1:15.3"},       {600, "10:00.0"}, {3599.9, "59:59.9"},
+        // A time that rounds up to the next minute reads as that minute, never "0:60.0".
+        {59.96, "1:00.0"},      {119.99, "2:00.0"}, {-0.04, "0:00.0"},
         {std::nan(""), "0:00"}, {inf, "0:00"},    {-inf, "0:00"},
     };
     for (const auto& c : cases) EXPECT_EQ(stamp(c.t).toStdString(), c.text) << c.t;
