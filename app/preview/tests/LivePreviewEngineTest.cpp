@@ -285,7 +285,10 @@ TEST_F(LivePreviewEngineTest, AnUpdateDuringPlanningReplacesItsResult) {
 }
 
 TEST_F(LivePreviewEngineTest, TrimsKeepTheWholeRecordingOnTheTimeline) {
-    loadReady(recordings().small);
+    TempDir dir;
+    const fs::path bundle = dir.path() / "trimmed.mirvo";
+    fs::copy(recordings().small, bundle);
+    loadReady(bundle);
     PreviewInputs inputs;
     planned(inputs);
     EXPECT_EQ(engine.timelineDuration(), engine.duration());
@@ -299,12 +302,12 @@ TEST_F(LivePreviewEngineTest, TrimsKeepTheWholeRecordingOnTheTimeline) {
     EXPECT_NEAR(engine.timelineDuration(), whole, 1e-9);
 
     // The events gone: the update is dropped and the plan stays.
-    fs::rename(recordings().small / "events.jsonl", recordings().small / "events.kept");
+    fs::remove(bundle / "events.jsonl");
     const double trimmed = engine.duration();
     engine.update(PreviewInputs{});
     clock.advance(0.08);
     settle();
-    fs::rename(recordings().small / "events.kept", recordings().small / "events.jsonl");
+    EXPECT_EQ(engine.plansStarted(), 3);
     EXPECT_EQ(engine.plansApplied(), 2);
     EXPECT_EQ(engine.duration(), trimmed);
 }
