@@ -369,6 +369,35 @@ TEST_F(LivePreviewEngineTest, FramesHaveThePreviewCanvasAndMatchTheRecording) {
     }
 }
 
+// The bubble shows the webcam movie in the plan's corner (bottom left by default).
+TEST_F(LivePreviewEngineTest, AWebcamPlanAddsTheBubbleInItsCorner) {
+    loadReady(recordings().webcam);
+    const auto frameAtOneSecond = [this](const PreviewInputs& inputs) {
+        planned(inputs);
+        Probe::setTOut(engine, 1.0);
+        engine.requestFrame();
+        composed();
+        return engine.frame().copy();
+    };
+    PreviewInputs inputs;
+    const QImage without = frameAtOneSecond(inputs);
+    inputs.webcam = WebcamPlan();
+    inputs.webcam->file = (recordings().webcam / "webcam.mov").string();
+    inputs.webcam->offset = 0.2;
+    const QImage with = frameAtOneSecond(inputs);
+    ASSERT_EQ(with.size(), without.size());
+    const auto differing = [&](QRect area) {
+        int n = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                n += with.pixel(x, y) != without.pixel(x, y);
+        return n;
+    };
+    const int w = with.width() / 2, h = with.height() / 2;
+    EXPECT_GT(differing(QRect(0, h, w, h)), w * h / 10);
+    EXPECT_EQ(differing(QRect(w, 0, w, h)), 0);
+}
+
 TEST_F(LivePreviewEngineTest, RequestsDuringACompositionCollapseIntoOneMore) {
     loadReady(recordings().small);
     planned(PreviewInputs{});
