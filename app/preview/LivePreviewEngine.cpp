@@ -27,9 +27,15 @@ constexpr double kPlanWait = 0.080;
 constexpr double kWebcamTolerance = 0.3;
 constexpr int kWebcamSide = 640;
 
-void runOnPool(std::function<void()> task) {
+// The preview's work is what the user waits for: it takes a thread of its own at once rather than
+// queue behind the analyses sharing the pool (a transcription may take minutes), and a proxy
+// build blocks its thread for as long as it runs.
+void runNow(std::function<void()> task) {
     // Once the application object is gone there is no pool, and no event loop for a result.
-    if (QThreadPool* pool = QThreadPool::globalInstance()) pool->start(std::move(task));
+    if (QThreadPool* pool = QThreadPool::globalInstance()) {
+        pool->reserveThread();
+        pool->startOnReservedThread(std::move(task));
+    }
 }
 
 QString textOf(const std::exception& e) {
@@ -171,7 +177,7 @@ void LivePreviewEngine::load(const std::optional<fs::path>& bundle) {
     if (!bundle) return;
 
     const int generation = m_generation;
-    runOnPool([bundle = *bundle, generation, results = m_results, this] {
+    runNow([bundle = *bundle, generation, results = m_results, this] {
         const auto progress = [generation, results, this](double p) {
             results.post([generation, p, this] { proxyProgress(generation, p); });
         };
@@ -198,7 +204,7 @@ void LivePreviewEngine::proxyFailed(int generation, const QString& message) {
 void LivePreviewEngine::proxyReady(int generation, const fs::path& proxy) {
     if (generation != m_generation || !m_bundle) return;
     // Parsing the events of a long take and opening the readers would stall the window.
-    runOnPool([bundle = *m_bundle, proxy, generation, bundles = m_bundles, results = m_results,
+    runNow([bundle = *m_bundle, proxy, generation, bundles = m_bundles, results = m_results,
                this] {
         OpenedRecording opened;
         try {
@@ -260,7 +266,7 @@ void LivePreviewEngine::update(const PreviewInputs& inputs) {
 void LivePreviewEngine::startPlanning(int planGeneration, PreviewInputs inputs) {
     if (!m_bundle) return;
     ++m_plansStarted;
-    runOnPool([bundle = *m_bundle, generation = m_generation, planGeneration,
+    runNow([bundle = *m_bundle, generation = m_generation, planGeneration,
                inputs = std::move(inputs), bundles = m_bundles, results = m_results, this] {
         std::shared_ptr<const SessionBundle> loaded;
         try {
