@@ -34,6 +34,13 @@ class CameraRig {
     const Spring& cx() const { return m_cx; }
     const Spring& cy() const { return m_cy; }
     const Spring& zm() const { return m_zm; }
+    // Puts the springs back where an earlier copy of this rig had them: stepping on from there
+    // gives the same bits as that copy stepping on.
+    void restore(const Spring& cx, const Spring& cy, const Spring& zm) {
+        m_cx = cx;
+        m_cy = cy;
+        m_zm = zm;
+    }
 
   private:
     std::vector<CameraKeyframe> m_keyframes;

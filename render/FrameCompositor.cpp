@@ -230,7 +230,16 @@ void FrameCompositor::drawFrame(QImage& canvas, const QImage& source, const Card
     if (visible.isEmpty()) return;
     const bool blurs = m_style.motionBlur && motion;
     const double radius = cornerRadius(card);
-    const QTransform toCanvas(card.scale, 0, 0, card.scale, card.origin.x, card.origin.y);
+    // A source smaller than the recorded size (the preview's proxy) is scaled up within the same
+    // resampling pass instead of as a full-size copy first; a recorded-size source is drawn with
+    // exactly the card's scale.
+    const double sx = source.width() > 0 && source.width() != m_srcW
+                          ? card.scale * (m_srcW / source.width())
+                          : card.scale;
+    const double sy = source.height() > 0 && source.height() != m_srcH
+                          ? card.scale * (m_srcH / source.height())
+                          : card.scale;
+    const QTransform toCanvas(sx, 0, 0, sy, card.origin.x, card.origin.y);
 
     // Covering the canvas, the recording is drawn straight onto it, pixel for pixel the same.
     if (!blurs && coversCanvas(card, true)) {

@@ -76,8 +76,10 @@ class FrameCompositor {
 
     Card card(const CameraRig::State& camera) const;
 
-    // The finished frame (Format_ARGB32_Premultiplied, the canvas size). The returned picture is
-    // the caller's; the compositor reuses its buffer only when the caller has let it go.
+    // The finished frame (Format_ARGB32_Premultiplied, the canvas size). A source of another size
+    // than the recorded one (a proxy) stands for the whole recorded frame: it is drawn scaled by
+    // recorded size / its size on each axis. The returned picture is the caller's; the compositor
+    // reuses its buffer only when the caller has let it go.
     QImage compose(const QImage& source, const CameraRig::State& camera,
                    const Overlays& overlays = {}, const std::optional<Motion>& motion = {});
 

@@ -127,6 +127,8 @@ class LivePreviewEngine final : public QObject, public PreviewFeed {
     double proxyToMaster() const { return m_proxyToMaster; }
     bool hasWebcam() const { return m_webcamGenerator != nullptr; }
     int compositions() const { return m_compositions; }  // compositions started so far
+    int plansStarted() const { return m_plansStarted; }  // plannings started after the wait
+    int plansApplied() const { return m_plansApplied; }
 
   signals:
     void stateChanged();
@@ -152,16 +154,22 @@ class LivePreviewEngine final : public QObject, public PreviewFeed {
         EditPlan timeline;
     };
     struct ComposeInputs;
+    struct OpenedRecording;
+    struct ComposePlan;
 
     // Loading.
     void setState(State state);
     void proxyReady(int generation, const std::filesystem::path& proxy);
     void proxyFailed(int generation, const QString& message);
+    void proxyProgress(int generation, double progress);
+    void recordingOpened(int generation, OpenedRecording opened);
     // Planning.
     void startPlanning(int planGeneration, PreviewInputs inputs);
     void applyPlans(PlanPair plans, const Overrides& overrides);
     // Frames.
     void handOff(int generation, std::optional<QImage> frame);
+    // The compositor for the applied plan and the loaded recording's size, once both are there.
+    void rebuildCompositor();
     // Transport and timeline data.
     void tick();
     void schedulePlayTick();
@@ -173,6 +181,7 @@ class LivePreviewEngine final : public QObject, public PreviewFeed {
     Clock& m_clock;
     std::shared_ptr<BundleCache> m_bundles;
     std::unique_ptr<PreviewWorker> m_worker;  // the "mirvo.preview" thread
+    QueuedResults m_results{this};            // back from the pool and the worker
 
     // Published.
     State m_state;
@@ -205,11 +214,14 @@ class LivePreviewEngine final : public QObject, public PreviewFeed {
     std::shared_ptr<FrameCompositor> m_compositor;
     int m_planGeneration = 0;  // each update takes a new one; only the newest plan applies
     std::optional<Clock::TimerId> m_planTimer;
+    int m_plansStarted = 0;
+    int m_plansApplied = 0;
 
     // Frames.
     bool m_composeBusy = false;
     bool m_pendingCompose = false;
     int m_compositions = 0;
+    std::shared_ptr<ComposePlan> m_composePlan;  // the applied plan as compositions share it
 
     // Transport and timeline data.
     std::optional<Clock::TimerId> m_playTimer;

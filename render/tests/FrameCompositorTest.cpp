@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "GoldenImage.h"
 
@@ -284,6 +286,44 @@ TEST(FrameCompositor, ASequenceComposesLikeFreshFrames) {
         if (i % 2) held.emplace_back(frame, frame.copy());
     }
     for (const auto& [frame, copy] : held) EXPECT_EQ(frame, copy);
+}
+
+// A proxy, smaller than the recorded size, stands for the whole recorded frame: framed, zoomed
+// and with its rounded corners and motion blur it lands where the recording itself would, also
+// when its two sides shrank by different ratios.
+TEST(FrameCompositor, ASmallerSourceIsDrawnAtTheRecordedSize) {
+    const QImage full = recording(640, 360);
+    StyleSpec blurring = plainStyle("#202020");
+    blurring.motionBlur = true;
+    const struct {
+        const char* name;
+        CameraRig::State camera;
+        StyleSpec style;
+        std::optional<FrameCompositor::Motion> motion;
+    } cases[] = {
+        {"framed", {{320, 180}, 1}, plainStyle("#202020"), std::nullopt},
+        {"zoomed past the canvas", {{200, 120}, 2.2}, plainStyle("#202020"), std::nullopt},
+        {"blurred", {{320, 180}, 1.3}, blurring, FrameCompositor::Motion{12, 4, 3}},
+    };
+    for (const QSize small : {QSize(320, 180), QSize(320, 120)}) {
+        const QImage proxy = full.scaled(small, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            FrameCompositor compositor({640, 360, 30}, c.style, {640, 360});
+            const QImage expected = compositor.compose(full, c.camera, {}, c.motion).copy();
+            const QImage fromProxy = compositor.compose(proxy, c.camera, {}, c.motion);
+            ASSERT_EQ(fromProxy.size(), expected.size());
+            int off = 0;
+            for (int y = 0; y < expected.height(); ++y)
+                for (int x = 0; x < expected.width(); ++x) {
+                    const QRgb a = expected.pixel(x, y), b = fromProxy.pixel(x, y);
+                    off += std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                     std::abs(qBlue(a) - qBlue(b))}) > 40;
+                }
+            // Only the edges of the recording's shapes, resampled twice, may differ.
+            EXPECT_LT(off, expected.width() * expected.height() / 50) << small.height();
+        }
+    }
 }
 
 TEST(FrameCompositor, CardFramesFadeOverTheBackground) {

@@ -20,6 +20,8 @@ struct LivePreviewEngineProbe {
         e.applyPlans({std::move(preview), std::move(t)}, overrides);
     }
     static void setTOut(Engine& e, double t) { e.setTOutValue(t); }
+    // A progress value of the current load's proxy build, as it would arrive from the build.
+    static void progress(Engine& e, double p) { e.proxyProgress(e.m_generation, p); }
     static bool composeBusy(const Engine& e) { return e.m_composeBusy; }
     static bool pendingCompose(const Engine& e) { return e.m_pendingCompose; }
 };
