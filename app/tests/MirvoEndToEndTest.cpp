@@ -7,6 +7,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QColor>
+#include <QImage>
+#include <QRect>
 #include <QSettings>
 #include <QString>
 #include <algorithm>
@@ -288,6 +291,90 @@ struct Notes {
 
 std::string describeNotes(const Notes& notes) {
     return "toast \"" + notes.toast + "\", error \"" + notes.error + "\"";
+}
+
+// --- The live preview, as the user sees it --------------------------------------------------------
+
+// The names of the nodes under `app` that `match`, in the order a screen reader reads them.
+std::vector<std::string> namesOf(AtspiAccessible* node,
+                                 const std::function<bool(const std::string&)>& match,
+                                 int depth = 0) {
+    std::vector<std::string> found;
+    const std::string name = nameOf(node);
+    if (match(name)) found.push_back(name);
+    if (depth > 30) return found;
+    for (Accessible& child : childrenOf(node)) {
+        std::vector<std::string> more = namesOf(child.get(), match, depth + 1);
+        found.insert(found.end(), more.begin(), more.end());
+    }
+    return found;
+}
+
+// "0:01.3", "1:15.3": the preview's time labels.
+bool isTimeLabel(const std::string& text) {
+    const auto colon = text.find(':');
+    return colon != std::string::npos && colon > 0 && text.size() == colon + 5 &&
+           text[colon + 3] == '.' &&
+           std::all_of(text.begin(), text.end(),
+                       [](char c) { return std::isdigit(static_cast<unsigned char>(c)) ||
+                                           c == ':' || c == '.'; });
+}
+
+// What the preview pane shows now: its time labels (current, total), the play button's name
+// ("Play" or "Pause"), whether "Preparing preview…" shows, its hint and any other text in it.
+struct PaneView {
+    std::vector<std::string> times;
+    std::string button;
+    bool preparing = false;
+    std::string hint;
+    std::vector<std::string> texts;
+};
+
+std::optional<PaneView> paneOf(AtspiAccessible* app) {
+    const Accessible pane =
+        findNode(app, [](AtspiAccessible* node) { return nameOf(node) == "Live preview"; });
+    if (!pane) return std::nullopt;
+    PaneView view;
+    view.times = namesOf(pane.get(), isTimeLabel);
+    for (const std::string& name : namesOf(pane.get(), [](const std::string& n) {
+             return n == "Play" || n == "Pause";
+         }))
+        view.button = name;
+    view.preparing = findNode(pane.get(), [](AtspiAccessible* node) {
+                         return nameOf(node) == "Preparing preview\u2026" &&
+                                hasState(node, ATSPI_STATE_SHOWING);
+                     }) != nullptr;
+    for (const std::string& name : namesOf(pane.get(), [](const std::string& n) {
+             return n.find(" \u00b7 frame ") != std::string::npos;
+         }))
+        view.hint = name;
+    findNode(pane.get(), [&](AtspiAccessible* node) {
+        const std::string name = nameOf(node);
+        if (!name.empty() && hasState(node, ATSPI_STATE_SHOWING)) view.texts.push_back(name);
+        return false;
+    });
+    return view;
+}
+
+std::string describePane(const std::optional<PaneView>& view) {
+    if (!view) return "no pane named \"Live preview\"";
+    std::string text = "button \"" + view->button + "\", times";
+    for (const std::string& t : view->times) text += " " + t;
+    text += view->preparing ? ", preparing" : "";
+    text += ", hint \"" + view->hint + "\", shows:";
+    for (const std::string& t : view->texts) text += " \"" + t + "\"";
+    return text;
+}
+
+// Where a node is on the screen.
+std::optional<QRect> screenRectOf(AtspiAccessible* node) {
+    std::unique_ptr<AtspiComponent, GObjectUnref> component(
+        atspi_accessible_get_component_iface(node));
+    if (!component) return std::nullopt;
+    std::unique_ptr<AtspiRect, decltype(&g_free)> rect(
+        atspi_component_get_extents(component.get(), ATSPI_COORD_TYPE_SCREEN, nullptr), &g_free);
+    if (!rect || rect->width <= 0 || rect->height <= 0) return std::nullopt;
+    return QRect(rect->x, rect->y, rect->width, rect->height);
 }
 
 // --- The user's folders
@@ -724,6 +811,99 @@ TEST_F(MirvoEndToEnd, SigtermDuringATakeFinishesItFirst) {
     })) << describeRows(rows)
         << "\n"
         << logText();
+}
+
+// Selecting a recording prepares its preview, then shows the edit; the keys play and step it; a
+// recording whose master is damaged says so in the pane and nothing else goes wrong.
+TEST_F(MirvoEndToEnd, ThePreviewPreparesPlaysStepsAndSaysWhatFailed) {
+    if (const std::string missing = missingPrograms({"xdotool", "ffmpeg"}); !missing.empty())
+        GTEST_SKIP() << "needs " << missing;
+    // Large enough that its proxy takes a moment to build, so the preparing state can be seen.
+    testing::BundleSpec spec;
+    spec.width = 1920;
+    spec.height = 1080;
+    spec.duration = 12;
+    // Made first, so that the library lists it as the older recording.
+    const fs::path broken = writeBundle(m_home->sessions / "2025-03-07T14-05-09Z.mirvo", "Broken");
+    writeText(broken / "screen.mov", std::string(100000, 'x'));
+    const fs::path good = m_home->sessions / "2025-03-08T09-30-00Z.mirvo";
+    SessionBundle written = testing::writeSyntheticBundle(good, spec);
+    written.meta.title = "Preview demo";
+    written.writeMetadata();
+
+    const auto mirvo = startMirvo();
+    ASSERT_TRUE(mirvo->running()) << describeStatus(mirvo->waitForEnd(0ms)) << "\n" << logText();
+
+    // The newest recording is selected at start: preparing first, then its edit.
+    bool sawPreparing = false;
+    std::optional<PaneView> view;
+    const bool ready = waitUntil(
+        [&] {
+            const Accessible app = applicationOf(mirvo->pid());
+            view = app ? paneOf(app.get()) : std::nullopt;
+            sawPreparing |= view && view->preparing;
+            return view && !view->preparing && view->times.size() == 2 &&
+                   view->times[1] != "0:00.0" && fs::exists(good / "proxy.mp4");
+        },
+        kExportPatience);
+    ASSERT_TRUE(ready) << describePane(view) << "\n" << logText();
+    EXPECT_TRUE(sawPreparing) << "\"Preparing preview\u2026\" never showed";
+    EXPECT_EQ(view->times[0], "0:00.0");
+    EXPECT_EQ(view->button, "Play");
+
+    // The edit is on the screen: the picture is not black.
+    const Accessible app = applicationOf(mirvo->pid());
+    const Accessible picture =
+        findNode(app.get(), [](AtspiAccessible* node) { return nameOf(node) == "Preview"; });
+    ASSERT_TRUE(picture);
+    const std::optional<QRect> area = screenRectOf(picture.get());
+    ASSERT_TRUE(area);
+    const fs::path shot = m_folder / "preview.png";
+    ASSERT_EQ(s_desktop->run("ffmpeg -loglevel error -y -f x11grab -video_size 1280x720 -i " +
+                             s_desktop->display() + " -frames:v 1 " + shot.string()),
+              0);
+    const QImage screen(QString::fromStdString(shot.string()));
+    const QColor middle = screen.pixelColor(area->center());
+    EXPECT_GT(middle.lightness(), 40) << "the middle of the picture is black";
+
+    // A click on the picture plays it and gives it the keys; Space pauses and plays again.
+    const QPoint centre = area->center();
+    ASSERT_EQ(s_desktop->run("xdotool mousemove " + std::to_string(centre.x()) + " " +
+                             std::to_string(centre.y()) + " click 1"),
+              0);
+    const auto paneNow = [&] {
+        const Accessible now = applicationOf(mirvo->pid());
+        view = now ? paneOf(now.get()) : std::nullopt;
+        return view;
+    };
+    EXPECT_TRUE(waitUntil([&] { return paneNow() && view->button == "Pause"; }))
+        << describePane(view);
+    ASSERT_EQ(s_desktop->run("xdotool key space"), 0);
+    EXPECT_TRUE(waitUntil([&] { return paneNow() && view->button == "Play"; }))
+        << describePane(view);
+    const std::string paused = view ? view->times.at(0) : "";
+    ASSERT_EQ(s_desktop->run("xdotool key space"), 0);
+    EXPECT_TRUE(waitUntil([&] {
+        return paneNow() && view->button == "Pause" && view->times.at(0) != paused;
+    })) << describePane(view);
+
+    // An arrow steps one frame: playback stops and the hint names the frame.
+    ASSERT_EQ(s_desktop->run("xdotool key Right"), 0);
+    EXPECT_TRUE(waitUntil([&] {
+        return paneNow() && view->button == "Play" && !view->hint.empty();
+    })) << describePane(view);
+
+    // The damaged recording, opened from the command line: the pane says what went wrong.
+    Child second({MIRVO_EXECUTABLE, broken.string()}, environment("x11"), log());
+    second.waitForEnd();
+    EXPECT_TRUE(waitUntil([&] {
+        if (!paneNow()) return false;
+        return std::any_of(view->texts.begin(), view->texts.end(), [](const std::string& t) {
+            return t.find("screen.mov") != std::string::npos;
+        });
+    })) << describePane(view);
+    EXPECT_FALSE(fs::exists(broken / "proxy.mp4"));
+    ASSERT_TRUE(mirvo->running()) << describeStatus(mirvo->waitForEnd(0ms)) << "\n" << logText();
 }
 
 }  // namespace
