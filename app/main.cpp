@@ -16,6 +16,7 @@
 #include <memory>
 
 #include "app/model/AppModel.h"
+#include "app/model/BundleCache.h"
 #include "app/model/Clock.h"
 #include "app/model/FileWriter.h"
 #include "app/model/GlobalHotkeyService.h"
@@ -152,8 +153,10 @@ int main(int argc, char** argv) {
                                .recordArea = pickArea});
     hotkeys.setCapturePanelToggle([&capturePanel] { capturePanel.toggle(); });
 
-    // The model owns the preview engine and feeds it; the window's preview observes it.
-    auto previewEngine = std::make_unique<LivePreviewEngine>(clock);
+    // The model owns the preview engine and feeds it; the window's preview observes it. Both
+    // take parsed recordings from one cache, so a long take's events are decoded once.
+    const auto bundles = std::make_shared<BundleCache>();
+    auto previewEngine = std::make_unique<LivePreviewEngine>(clock, bundles);
     LivePreviewEngine& preview = *previewEngine;
 
     AppServices services{.clock = clock,
@@ -166,7 +169,8 @@ int main(int argc, char** argv) {
                          .analysisEngines = std::make_unique<OnDeviceAnalyses>(),
                          .share = std::move(share),
                          .panels = std::make_unique<WidgetRecordingPanels>(&tray),
-                         .capture = std::move(capture)};
+                         .capture = std::move(capture),
+                         .bundles = bundles};
     AppModel model(std::move(services));
     recorder = &model;
     desktopShare.setReportFailure(

@@ -37,13 +37,10 @@ using namespace mirvo::app;
 namespace fs = std::filesystem;
 using mirvo::bench::median;
 using mirvo::bench::processorSeconds;
+using mirvo::bench::secondsSince;
 using Clock = std::chrono::steady_clock;
 
 constexpr double kSeconds = 60;
-
-double seconds(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
 
 // A minute of stereo music at 120 beats a minute: a short decaying tone on every beat over a
 // quiet hum, so the beat detector has something to find.
@@ -112,7 +109,7 @@ void BM_RenderAgainstExporter(benchmark::State& state) {
             auto start = Clock::now();
             model.render();
             loop.exec();
-            r.renderTime = seconds(start);
+            r.renderTime = secondsSince(start);
             r.renderCpu = processorSeconds(RUSAGE_SELF) - cpu;
             QObject::disconnect(ended);
             if (model.errorMessage()) {
@@ -124,7 +121,7 @@ void BM_RenderAgainstExporter(benchmark::State& state) {
             cpu = processorSeconds(RUSAGE_SELF);
             start = Clock::now();
             OfflineExporter(SessionBundle::load(bundle.url), plan).exportTo(dir / "alone.mp4");
-            r.exporterTime = seconds(start);
+            r.exporterTime = secondsSince(start);
             r.exporterCpu = processorSeconds(RUSAGE_SELF) - cpu;
             rounds.push_back(r);
         }

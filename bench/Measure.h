@@ -4,6 +4,7 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <chrono>
 #include <vector>
 
 namespace mirvo::bench {
@@ -17,6 +18,11 @@ inline double processorSeconds(int who) {
         return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6;
     };
     return seconds(use.ru_utime) + seconds(use.ru_stime);
+}
+
+// Seconds of the steady clock since `start`.
+inline double secondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 // The middle value, or the mean of the middle two.

@@ -60,11 +60,15 @@ Overrides boundedOverrides(Overrides o) {
 }  // namespace
 
 EditPlan plan(const Inputs& in) {
+    return plan(in, in.events);
+}
+
+EditPlan plan(const Inputs& in, const std::vector<InputEvent>& recorded) {
     // Numbers from files and settings are brought within ranges that no recording or setting
     // leaves, so that every time, position and speed of the plan stays finite and every kept
     // range plays at a positive speed: the plan can always be written and read back.
     std::vector<InputEvent> eventsCopy;
-    const std::vector<InputEvent>& events = boundedEvents(in.events, eventsCopy);
+    const std::vector<InputEvent>& events = boundedEvents(recorded, eventsCopy);
     SessionMeta meta = in.meta;
     meta.duration = clampOr(meta.duration, 0, kDay, 0);
     const PlanConfig config = in.config.bounded();

@@ -46,6 +46,9 @@ struct Inputs {
 // setting leaves (InputEvent::bound, PlanConfig::bounded, BeatGrid::bounded), so that whatever
 // the inputs, the plan encodes and every kept range plays at a positive speed.
 EditPlan plan(const Inputs& in);
+// The same with `events` in place of in.events, which is not read: a caller holding an hour-long
+// take's events in a cache plans from them there instead of copying them into the inputs.
+EditPlan plan(const Inputs& in, const std::vector<InputEvent>& events);
 
 // ---- Stages -------------------------------------------------------------------------------
 

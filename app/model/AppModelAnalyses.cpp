@@ -46,17 +46,20 @@ void AppModel::startAnalysis(const fs::path& bundle,
                              std::function<Apply(const SessionBundle&)> work) {
     // Nothing marks a task as running and a selection change cancels none: a recording selected
     // again before its result arrived is analysed again, and the result stored last wins.
-    runOnPool([bundle, work = std::move(work), results = m_results, this] {
-        SessionBundle loaded;
+    // The bundle comes through the cache the preview plans from: an hour-long take's events are
+    // decoded once for both.
+    std::shared_ptr<BundleCache> bundles = m_services.bundles;
+    runOnPool([bundle, work = std::move(work), results = m_results, bundles, this] {
+        std::shared_ptr<const SessionBundle> loaded;
         try {
-            loaded = SessionBundle::load(bundle);
+            loaded = bundles->load(bundle);
         } catch (const std::exception&) {
             // Nothing is cached, so the next selection tries again.
             return;
         }
         Apply apply;
         try {
-            apply = work(loaded);
+            apply = work(*loaded);
         } catch (const Cancelled&) {
             // Quitting: a stopped analysis has no result to store.
             return;

@@ -15,6 +15,7 @@
 #include "app/model/AnalysisEngines.h"
 #include "app/model/AppSettings.h"
 #include "app/model/BuildInfo.h"
+#include "app/model/BundleCache.h"
 #include "app/model/CaptureService.h"
 #include "app/model/Clock.h"
 #include "app/model/DesktopShare.h"
@@ -110,7 +111,8 @@ struct NoUpdateCheck final : UpdateCheck {
 // engines, the music reader and the render engine shared with the tasks still running). Null user
 // defaults mean the user's own, a null permission probe this session's, a null music reader the
 // platform's decoder, a null capture this X session's, a null render engine this computer's
-// exporters; any other null service is replaced by its stand-in.
+// exporters, a null bundle cache one of the model's own (main hands the preview the same one);
+// any other null service is replaced by its stand-in.
 struct AppServices {
     Clock& clock;
     FileWriter& fileWriter;
@@ -127,6 +129,8 @@ struct AppServices {
     std::unique_ptr<RecordingPanels> panels = nullptr;
     std::unique_ptr<CaptureService> capture = nullptr;
     std::unique_ptr<FocusShortcuts> focusShortcuts = nullptr;
+    // Parsed recordings, shared with the tasks still running.
+    std::shared_ptr<BundleCache> bundles = nullptr;
 };
 
 }  // namespace mirvo::app

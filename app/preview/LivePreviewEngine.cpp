@@ -276,7 +276,6 @@ void LivePreviewEngine::startPlanning(int planGeneration, PreviewInputs inputs) 
             return;
         }
         EditPlanner::Inputs in;
-        in.events = loaded->events;
         in.meta = loaded->meta;
         in.config = PlanInputs::planConfig(inputs.settings);
         in.music = inputs.music;
@@ -288,13 +287,15 @@ void LivePreviewEngine::startPlanning(int planGeneration, PreviewInputs inputs) 
         in.narration = inputs.narration;
         in.semantics = inputs.semantics;
         in.webcam = inputs.webcam;
-        PlanPair plans{EditPlanner::plan(in), {}};
+        // The events are planned where the cache keeps them: copying an hour of them costs more
+        // than planning it.
+        PlanPair plans{EditPlanner::plan(in, loaded->events), {}};
         if (inputs.overrides.removedRanges.empty()) {
             plans.timeline = plans.preview;
         } else {
             // The edit timeline shows the whole recording, trimmed parts included.
             in.overrides.removedRanges.clear();
-            plans.timeline = EditPlanner::plan(in);
+            plans.timeline = EditPlanner::plan(in, loaded->events);
         }
         results.post([generation, planGeneration, plans = std::move(plans),
                       overrides = std::move(inputs.overrides), this]() mutable {

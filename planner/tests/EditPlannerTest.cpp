@@ -307,7 +307,11 @@ TEST(EditPlanner, RandomSessionsKeepTheInvariants) {
             in.overrides.removedRanges = {{20, 25}};
             in.overrides.addedZooms = {{1e6, 50, 1.5, 1.9}};
         }
-        planChecked(in);
+        const EditPlan plan = planChecked(in);
+        // Events handed beside the inputs are planned in place of theirs.
+        EditPlanner::Inputs other = in;
+        other.events = {{1, EventKind::click, {10, 10}, 0}};
+        EXPECT_EQ(EditPlanner::plan(other, in.events), plan);
     }
 }
 

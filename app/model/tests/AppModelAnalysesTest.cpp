@@ -75,10 +75,12 @@ struct Script {
 
     std::vector<std::string> calls;  // "framing a.mirvo", "transcript a.mirvo", "semantics ..."
     std::map<std::string, std::vector<TranscriptSegment>> semanticsGot;  // the last read's input
+    std::set<const SessionBundle*> bundlesGot;  // the loaded bundles the engines were handed
 
-    void log(const std::string& call) {
+    void log(const std::string& call, const SessionBundle& bundle) {
         const std::lock_guard lock(mutex);
         calls.push_back(call);
+        bundlesGot.insert(&bundle);
     }
     int count(const std::string& call) {
         const std::lock_guard lock(mutex);
@@ -90,7 +92,7 @@ struct FakeEngines final : AnalysisEngines {
     explicit FakeEngines(std::shared_ptr<Script> script) : script(std::move(script)) {}
     std::vector<FramingHint> framingHints(const SessionBundle& bundle) override {
         const std::string name = bundle.url.filename().string();
-        script->log("framing " + name);
+        script->log("framing " + name, bundle);
         if (name == script->gatedBundle) script->framingGate.pass();
         if (cancelled) throw Cancelled{};
         const std::lock_guard lock(script->mutex);
@@ -100,7 +102,7 @@ struct FakeEngines final : AnalysisEngines {
     std::vector<TranscriptSegment> transcript(const SessionBundle& bundle) override {
         const std::string name = bundle.url.filename().string();
         if (name == script->gatedBundle) script->transcriptGate.pass();
-        script->log("transcript " + name);
+        script->log("transcript " + name, bundle);
         if (cancelled) throw Cancelled{};
         const std::lock_guard lock(script->mutex);
         return script->transcripts[name];
@@ -108,7 +110,7 @@ struct FakeEngines final : AnalysisEngines {
     std::optional<SemanticNotes> semantics(
         const SessionBundle& bundle, const std::vector<TranscriptSegment>& transcript) override {
         const std::string name = bundle.url.filename().string();
-        script->log("semantics " + name);
+        script->log("semantics " + name, bundle);
         const std::lock_guard lock(script->mutex);
         script->semanticsGot[name] = transcript;
         return script->notes[name];
@@ -176,14 +178,18 @@ class AppModelAnalysesTest : public ::testing::Test {
 
     // The model with nothing selected and the recordings made so far listed.
     AppModel& start() {
-        model = std::make_unique<AppModel>(
-            AppServices{clock, writer,
-                        std::make_unique<UserDefaults>(
-                            QString::fromStdString((home.path() / "Mirvo.conf").string())),
-                        std::make_unique<FakePreview>(pushes), nullptr, nullptr, nullptr,
-                        std::make_unique<platform::FakePermissionProbe>(),
-                        std::make_unique<FakeEngines>(script)},
-            home.path() / "none-yet");
+        AppServices services{clock,
+                             writer,
+                             std::make_unique<UserDefaults>(
+                                 QString::fromStdString((home.path() / "Mirvo.conf").string())),
+                             std::make_unique<FakePreview>(pushes),
+                             nullptr,
+                             nullptr,
+                             nullptr,
+                             std::make_unique<platform::FakePermissionProbe>(),
+                             std::make_unique<FakeEngines>(script)};
+        services.bundles = bundles;
+        model = std::make_unique<AppModel>(std::move(services), home.path() / "none-yet");
         model->setLibrary(SessionLibrary::scan(sessions));
         return *model;
     }
@@ -219,7 +225,8 @@ class AppModelAnalysesTest : public ::testing::Test {
     FileWriter writer;
     std::shared_ptr<Script> script = std::make_shared<Script>();
     std::vector<PreviewInputs> pushes;
-    std::unique_ptr<AppModel> model;  // last: goes first
+    std::shared_ptr<BundleCache> bundles;  // null: the model makes its own
+    std::unique_ptr<AppModel> model;       // last: goes first
 };
 
 TEST_F(AppModelAnalysesTest, WithoutNarrationTheReadStartsAtOnceWithAnEmptyTranscript) {
@@ -268,6 +275,26 @@ TEST_F(AppModelAnalysesTest, WithNarrationTheReadWaitsForTheStoredTranscript) {
     EXPECT_EQ(m.transcriptVersion(), 1);
     EXPECT_EQ(pushes.back().transcript, kTranscriptA);
     EXPECT_EQ(pushes.back().semantics, kNotes);
+}
+
+TEST_F(AppModelAnalysesTest, TheAnalysesTakeTheRecordingFromTheCacheTheyAreHanded) {
+    const fs::path a = makeRecording("a.mirvo", true);
+    script->hints["a.mirvo"] = kHints;
+    script->transcripts["a.mirvo"] = kTranscriptA;
+    script->notes["a.mirvo"] = kNotes;
+    bundles = std::make_shared<BundleCache>();
+    // As the preview, loading the recording first, leaves it.
+    const std::shared_ptr<const SessionBundle> loaded = bundles->load(a);
+    AppModel& m = start();
+
+    m.selectSession(a);
+    settle();
+    EXPECT_EQ(m.cachedFramingHints(a), kHints);
+    EXPECT_EQ(m.cachedTranscript(a), kTranscriptA);
+    EXPECT_EQ(m.cachedSemantics(a), kNotes);
+    // All three were handed the one parse.
+    EXPECT_EQ(script->bundlesGot, std::set<const SessionBundle*>{loaded.get()});
+    EXPECT_EQ(bundles->parses(), 1);
 }
 
 TEST_F(AppModelAnalysesTest, AnEmptyTranscriptCountsButFeedsNothingAndTheReadStillStarts) {
