@@ -232,12 +232,6 @@ class LivePreviewEngine final : public QObject, public PreviewFeed {
     int m_thumbnailGeneration = 0;
     std::vector<double> m_thumbnailTimes;
     std::shared_ptr<std::atomic<bool>> m_thumbnailCancel;  // set to stop the running filmstrip task
-    // The way back from the waveform and filmstrip tasks; shut first as the engine goes.
-    struct TimelineResults : QueuedResults {
-        using QueuedResults::QueuedResults;
-        ~TimelineResults() { close(); }
-    };
-    TimelineResults m_timelineResults{this};
 };
 
 }  // namespace mirvo::app

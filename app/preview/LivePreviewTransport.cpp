@@ -135,7 +135,7 @@ void LivePreviewEngine::rebuildTimeline() {
     if (m_bundle) {
         QThreadPool::globalInstance()->start(
             [plan = *m_timelinePlan, duration = m_timelineDuration, bundle = *m_bundle,
-             results = static_cast<const QueuedResults&>(m_timelineResults), generation,
+             results = m_results, generation,
              waveformGeneration, this] {
                 auto levels = AudioMixer::waveform(plan, duration, bundle, timeline::kWaveformBins);
                 // Runs on the GUI thread while the engine lives, or not at all.
@@ -174,7 +174,7 @@ void LivePreviewEngine::refreshThumbnails() {
     const int generation = m_generation;
     QThreadPool::globalInstance()->start(
         [movie = *m_bundle / "screen.mov", times = std::move(times), cancel,
-         results = static_cast<const QueuedResults&>(m_timelineResults), generation,
+         results = m_results, generation,
          thumbnailGeneration, this] {
             std::vector<QImage> images;
             try {
