@@ -5,14 +5,13 @@
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "app/music/MusicLibrary.h"
-#include "bench/Measure.h"
+#include "bench/Comparison.h"
 #include "core/tests/TempDir.h"
 #include "platform/FloatWavWriter.h"
 
@@ -20,10 +19,9 @@ namespace {
 
 using namespace mirvo::app;
 namespace fs = std::filesystem;
-using mirvo::bench::median;
-using mirvo::bench::processorSeconds;
-using mirvo::bench::secondsSince;
-using Clock = std::chrono::steady_clock;
+using mirvo::bench::Comparison;
+using mirvo::bench::timed;
+using mirvo::bench::Timing;
 
 void writeWav(const fs::path& file, const MusicLibrary::Synthesis& s) {
     std::vector<float> interleaved(2 * s.left.size());
@@ -36,10 +34,6 @@ void writeWav(const fs::path& file, const MusicLibrary::Synthesis& s) {
     wav.close();
 }
 
-struct Round {
-    double ours, theirs, oursCpu, theirsCpu;
-};
-
 void BM_GenerateAgainstFfmpeg(benchmark::State& state) {
     constexpr int kRounds = 5;
     const mirvo::testing::TempDir dir;
@@ -50,38 +44,23 @@ void BM_GenerateAgainstFfmpeg(benchmark::State& state) {
                                   "' && /usr/bin/ffmpeg -nostdin -hide_banner -loglevel error -y "
                                   "-i track.wav -c:a aac -b:a 192k ffmpeg.m4a";
 
-    std::vector<Round> rounds;
+    Comparison rounds;
     for (auto _ : state) {
         for (int k = 0; k < kRounds; ++k) {
-            Round r{};
-            double cpu = processorSeconds(RUSAGE_SELF);
-            auto start = Clock::now();
-            MusicLibrary::generate(track, dir.path() / "ours.m4a", MusicLibrary::kTrackSeconds);
-            r.ours = secondsSince(start);
-            r.oursCpu = processorSeconds(RUSAGE_SELF) - cpu;
-
-            cpu = processorSeconds(RUSAGE_CHILDREN);
-            start = Clock::now();
-            if (std::system(reference.c_str()) != 0) {
+            const Timing ours = timed(RUSAGE_SELF, [&] {
+                MusicLibrary::generate(track, dir.path() / "ours.m4a", MusicLibrary::kTrackSeconds);
+            });
+            bool ok = false;
+            const Timing theirs =
+                timed(RUSAGE_CHILDREN, [&] { ok = std::system(reference.c_str()) == 0; });
+            if (!ok) {
                 state.SkipWithError("the ffmpeg command line failed (scripts/setup installs it)");
                 return;
             }
-            r.theirs = secondsSince(start);
-            r.theirsCpu = processorSeconds(RUSAGE_CHILDREN) - cpu;
-            rounds.push_back(r);
+            rounds.add(ours, theirs);
         }
     }
-    const auto counter = [&](const char* name, auto value) {
-        std::vector<double> values;
-        for (const Round& r : rounds) values.push_back(value(r));
-        state.counters[name] = median(values);
-    };
-    counter("generate_s", [](const Round& r) { return r.ours; });
-    counter("ffmpeg_s", [](const Round& r) { return r.theirs; });
-    counter("x_ffmpeg", [](const Round& r) { return r.ours / r.theirs; });
-    counter("generate_cpu_s", [](const Round& r) { return r.oursCpu; });
-    counter("ffmpeg_cpu_s", [](const Round& r) { return r.theirsCpu; });
-    counter("cpu_x_ffmpeg", [](const Round& r) { return r.oursCpu / r.theirsCpu; });
+    rounds.report(state, "generate", "ffmpeg");
 }
 BENCHMARK(BM_GenerateAgainstFfmpeg)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
