@@ -23,7 +23,7 @@
 #include "app/model/AppModel.h"
 #include "app/model/OnDeviceAnalyses.h"
 #include "app/model/tests/FakeClock.h"
-#include "bench/Measure.h"
+#include "bench/Comparison.h"
 #include "core/FileIO.h"
 #include "core/Json.h"
 #include "platform/media/AacWriter.h"
@@ -35,10 +35,9 @@ namespace {
 using namespace mirvo;
 using namespace mirvo::app;
 namespace fs = std::filesystem;
-using mirvo::bench::median;
-using mirvo::bench::processorSeconds;
-using mirvo::bench::secondsSince;
-using Clock = std::chrono::steady_clock;
+using mirvo::bench::Comparison;
+using mirvo::bench::timed;
+using mirvo::bench::Timing;
 
 constexpr double kSeconds = 60;
 
@@ -58,11 +57,6 @@ void writeMusic(const fs::path& file) {
     const std::span<const float> channels[] = {channel, channel};
     platform::writeAacFile(file, channels, kRate, 192'000);
 }
-
-struct Round {
-    double renderTime, exporterTime;
-    double renderCpu, exporterCpu;
-};
 
 void BM_RenderAgainstExporter(benchmark::State& state) {
     constexpr int kRounds = 3;
@@ -97,20 +91,17 @@ void BM_RenderAgainstExporter(benchmark::State& state) {
     QThreadPool::globalInstance()->waitForDone();
     QCoreApplication::processEvents();
 
-    std::vector<Round> rounds;
+    Comparison rounds;
     for (auto _ : state) {
         for (int k = 0; k < kRounds; ++k) {
-            Round r{};
             QEventLoop loop;
             const auto ended = QObject::connect(&model, &AppModel::phaseChanged, [&] {
                 if (model.phase().kind == AppModel::Phase::Kind::idle) loop.quit();
             });
-            double cpu = processorSeconds(RUSAGE_SELF);
-            auto start = Clock::now();
-            model.render();
-            loop.exec();
-            r.renderTime = secondsSince(start);
-            r.renderCpu = processorSeconds(RUSAGE_SELF) - cpu;
+            const Timing render = timed(RUSAGE_SELF, [&] {
+                model.render();
+                loop.exec();
+            });
             QObject::disconnect(ended);
             if (model.errorMessage()) {
                 state.SkipWithError(model.errorMessage()->toStdString().c_str());
@@ -118,25 +109,13 @@ void BM_RenderAgainstExporter(benchmark::State& state) {
             }
 
             const auto plan = json::decode<EditPlan>(readFile(bundle.editPlanURL()));
-            cpu = processorSeconds(RUSAGE_SELF);
-            start = Clock::now();
-            OfflineExporter(SessionBundle::load(bundle.url), plan).exportTo(dir / "alone.mp4");
-            r.exporterTime = secondsSince(start);
-            r.exporterCpu = processorSeconds(RUSAGE_SELF) - cpu;
-            rounds.push_back(r);
+            const Timing exporter = timed(RUSAGE_SELF, [&] {
+                OfflineExporter(SessionBundle::load(bundle.url), plan).exportTo(dir / "alone.mp4");
+            });
+            rounds.add(render, exporter);
         }
     }
-    const auto counter = [&](const char* name, auto value) {
-        std::vector<double> values;
-        for (const Round& r : rounds) values.push_back(value(r));
-        state.counters[name] = median(values);
-    };
-    counter("render_s", [](const Round& r) { return r.renderTime; });
-    counter("exporter_s", [](const Round& r) { return r.exporterTime; });
-    counter("x_exporter", [](const Round& r) { return r.renderTime / r.exporterTime; });
-    counter("render_cpu_s", [](const Round& r) { return r.renderCpu; });
-    counter("exporter_cpu_s", [](const Round& r) { return r.exporterCpu; });
-    counter("cpu_x_exporter", [](const Round& r) { return r.renderCpu / r.exporterCpu; });
+    rounds.report(state, "render", "exporter");
     fs::remove_all(dir);
 }
 BENCHMARK(BM_RenderAgainstExporter)->Iterations(1)->Unit(benchmark::kSecond);

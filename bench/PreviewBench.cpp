@@ -14,7 +14,6 @@
 //   "x_decode"; aim below 1.
 #include <benchmark/benchmark.h>
 
-#include <sched.h>
 #include <sys/resource.h>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -34,6 +33,7 @@
 #include "app/model/tests/FakeClock.h"
 #include "app/preview/LivePreviewEngine.h"
 #include "app/preview/ProxyStore.h"
+#include "bench/Comparison.h"
 #include "bench/Measure.h"
 #include "core/FileIO.h"
 #include "core/Jsonl.h"
@@ -46,65 +46,13 @@ namespace {
 using namespace mirvo;
 using namespace mirvo::app;
 namespace fs = std::filesystem;
+using mirvo::bench::Comparison;
 using mirvo::bench::median;
-using mirvo::bench::processorSeconds;
-using mirvo::bench::secondsSince;
-using Steady = std::chrono::steady_clock;
+using mirvo::bench::timed;
+using mirvo::bench::Timing;
 
 constexpr int kRounds = 3;
 constexpr double kPlayhead = 30;
-
-// Elapsed and processor seconds of one job.
-struct Timing {
-    double elapsed = 0;
-    double cpu = 0;
-};
-
-// Times `job`; its processor time is this process's (all its threads) or, with RUSAGE_CHILDREN,
-// that of the children it waited for.
-Timing timed(int who, const std::function<void()>& job) {
-    const double cpu = processorSeconds(who);
-    const auto start = Steady::now();
-    job();
-    return {secondsSince(start), processorSeconds(who) - cpu};
-}
-
-int processors() {
-    cpu_set_t set;
-    sched_getaffinity(0, sizeof(set), &set);
-    return CPU_COUNT(&set);
-}
-
-// One job beside its reference, round after round: reported as the medians of their elapsed and
-// processor times, in seconds or milliseconds, and of each round's ratios ("x_<reference>",
-// "cpu_x_<reference>").
-class Comparison {
-  public:
-    void add(Timing job, Timing reference) { m_rounds.push_back({job, reference}); }
-
-    void report(benchmark::State& state, const std::string& job, const std::string& reference,
-                const std::string& unit = "s") const {
-        const double scale = unit == "ms" ? 1000 : 1;
-        const auto counter = [&](const std::string& name, auto value) {
-            std::vector<double> values;
-            for (const Round& r : m_rounds) values.push_back(value(r));
-            state.counters[name] = median(values);
-        };
-        counter(job + "_" + unit, [&](const Round& r) { return r.job.elapsed * scale; });
-        counter(reference + "_" + unit, [&](const Round& r) { return r.ref.elapsed * scale; });
-        counter("x_" + reference, [](const Round& r) { return r.job.elapsed / r.ref.elapsed; });
-        counter(job + "_cpu_" + unit, [&](const Round& r) { return r.job.cpu * scale; });
-        counter(reference + "_cpu_" + unit, [&](const Round& r) { return r.ref.cpu * scale; });
-        counter("cpu_x_" + reference, [](const Round& r) { return r.job.cpu / r.ref.cpu; });
-        state.counters["cores"] = processors();
-    }
-
-  private:
-    struct Round {
-        Timing job, ref;
-    };
-    std::vector<Round> m_rounds;
-};
 
 // A generated recording of the small application at 1920×1080 60 fps, in a fresh folder.
 fs::path writeRecording(const char* folder, double duration, double masterDuration) {
