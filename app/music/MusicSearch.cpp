@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "app/model/BuildInfo.h"
+#include "app/model/ReplyBody.h"
 #include "core/Error.h"
 #include "core/FileIO.h"
 #include "platform/media/DecodedAudio.h"
@@ -248,18 +249,12 @@ void MusicSearch::finishSearch(QNetworkReply* reply) {
     const std::unique_ptr<Transfer> transfer = std::move(it->second);
     m_transfers.erase(it);
     reply->deleteLater();
-    // An HTTP error status is no transfer failure: its page is decoded like any other answer.
-    const QNetworkReply::NetworkError error = reply->error();
-    const bool transferred = error == QNetworkReply::NoError ||
-                             (error >= QNetworkReply::ContentAccessDenied &&
-                              error <= QNetworkReply::UnknownServerError &&
-                              reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid());
     std::vector<OnlineTrack> tracks;
     std::exception_ptr failure;
     if (transfer->refused)
         failure =
             std::make_exception_ptr(std::runtime_error("the search was redirected off HTTPS"));
-    else if (!transferred)
+    else if (!bodyArrived(*reply))  // an HTTP error page is decoded like any other answer
         failure = transportError(*reply);
     else {
         try {
