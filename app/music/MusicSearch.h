@@ -83,6 +83,7 @@ class MusicSearch {
     MusicSearch(const MusicSearch&) = delete;
     MusicSearch& operator=(const MusicSearch&) = delete;
 
+    // Both virtual so that the callers' tests can answer without a network.
     // Asks for a page of music for `query` as the user typed it; the tracks come in the service's
     // order. The HTTP status is not examined: the body decides.
     virtual void search(const QString& query, SearchDone done);
