@@ -6,6 +6,8 @@
 #include <QNetworkRequest>
 #include <utility>
 
+#include "ReplyBody.h"
+
 namespace mirvo::app {
 
 NetworkUpdateCheck::NetworkUpdateCheck(Clock& clock, BuildInfo build, QUrl versionFile)
@@ -50,12 +52,7 @@ void NetworkUpdateCheck::finish(QNetworkReply* reply) {
     m_clock.cancel(fetch.timeout);
     reply->deleteLater();
     // An HTTP error status is no transfer failure: its page is judged like any other body.
-    const QNetworkReply::NetworkError error = reply->error();
-    const bool transferred = error == QNetworkReply::NoError ||
-                             (error >= QNetworkReply::ContentAccessDenied &&
-                              error <= QNetworkReply::UnknownServerError &&
-                              reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid());
-    fetch.done(transferred ? std::optional(reply->readAll()) : std::nullopt);
+    fetch.done(bodyArrived(*reply) ? std::optional(reply->readAll()) : std::nullopt);
 }
 
 void NetworkUpdateCheck::openUrl(const QUrl& url) {

@@ -5,6 +5,7 @@
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "MediaError.h"
@@ -183,7 +184,9 @@ struct OpenedAudio {
     CodecContext decoder;
 
     OpenedAudio(const std::filesystem::path& file, const std::string& quoted)
-        : input(openInputFormat(file)) {
+        : OpenedAudio(openInputFormat(file), quoted) {}
+
+    OpenedAudio(InputFormat opened, const std::string& quoted) : input(std::move(opened)) {
         const AVCodec* codec = nullptr;
         stream = checkMedia(av_find_best_stream(input.get(), AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0),
                             "find an audio stream in " + quoted);
@@ -250,16 +253,12 @@ void decodeInto(const std::filesystem::path& file, const std::string& quoted, Co
     collector.finish();
 }
 
-}  // namespace
-
-void probeAudioFile(const std::filesystem::path& file) {
-    const std::string quoted = quotedPath(file);
-    OpenedAudio opened(file, quoted);
+// Decodes the first frame of the opened stream into `frame`; false when the stream ends first.
+bool decodeFirstFrame(OpenedAudio& opened, AVFrame& frame, const std::string& quoted) {
     Packet packet = allocPacket();
-    Frame frame = allocFrame();
     for (;;) {
         const int rc = av_read_frame(opened.input.get(), packet.get());
-        if (rc == AVERROR_EOF) return;  // no sound at all is still a sound file
+        if (rc == AVERROR_EOF) return false;
         checkMedia(rc, "read " + quoted);
         if (packet->stream_index != opened.stream) {
             av_packet_unref(packet.get());
@@ -268,9 +267,30 @@ void probeAudioFile(const std::filesystem::path& file) {
         const int sent = avcodec_send_packet(opened.decoder.get(), packet.get());
         av_packet_unref(packet.get());
         checkMedia(sent, "decode " + quoted);
-        const int got = avcodec_receive_frame(opened.decoder.get(), frame.get());
-        if (got == 0) return;
+        const int got = avcodec_receive_frame(opened.decoder.get(), &frame);
+        if (got == 0) return true;
         if (got != AVERROR(EAGAIN)) checkMedia(got, "decode " + quoted);
+    }
+}
+
+}  // namespace
+
+void probeAudioFile(const std::filesystem::path& file) {
+    const std::string quoted = quotedPath(file);
+    OpenedAudio opened(file, quoted);
+    Frame frame = allocFrame();
+    decodeFirstFrame(opened, *frame, quoted);  // no sound at all is still a sound file
+}
+
+bool isPlayableAudioFile(const std::filesystem::path& file) {
+    const std::string quoted = quotedPath(file);
+    try {
+        OpenedAudio opened(openInputFormat(file, "aac,aiff,flac,matroska,mov,mp3,ogg,wav"), quoted);
+        Frame frame = allocFrame();
+        return decodeFirstFrame(opened, *frame, quoted) && frame->nb_samples > 0 &&
+               frame->sample_rate > 0;
+    } catch (const MediaError&) {
+        return false;
     }
 }
 

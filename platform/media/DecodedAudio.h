@@ -28,6 +28,12 @@ DecodedAudio decodeAudioFile(const std::filesystem::path& file,
 // finds out early whether a file is sound that decodes. Throws as decodeAudioFile does.
 void probeAudioFile(const std::filesystem::path& file);
 
+// Whether a file from outside is sound: a plain audio container (MP3, Ogg, FLAC, WAV, AIFF, AAC,
+// MP4/M4A, Matroska/WebM) with an audio stream whose first frame decodes and lasts longer than 0.
+// Nothing but the file itself is read. A file that is no such sound answers false; throws only
+// std::bad_alloc.
+bool isPlayableAudioFile(const std::filesystem::path& file);
+
 // The same, mixed down to one channel while decoding: each frame is the mean of its channels,
 // and `channels` is 1. The buffer is reserved from the duration the container announces, so the
 // samples are written once. Throws as decodeAudioFile does.

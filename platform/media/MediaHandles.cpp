@@ -77,13 +77,18 @@ void keepLibrariesQuiet() {
 
 }  // namespace
 
-InputFormat openInputFormat(const std::filesystem::path& file) {
+InputFormat openInputFormat(const std::filesystem::path& file, const char* formats) {
     keepLibrariesQuiet();
     const std::string quoted = quotedPath(file);
     AVFormatContext* raw = nullptr;
     const std::string url = fileUrl(file);
+    Dictionary options;
+    if (formats) {
+        checkMedia(av_dict_set(&options.p, "format_whitelist", formats, 0), "open " + quoted);
+        checkMedia(av_dict_set(&options.p, "protocol_whitelist", "file", 0), "open " + quoted);
+    }
     // On failure avformat_open_input frees the context itself.
-    checkMedia(avformat_open_input(&raw, url.c_str(), nullptr, nullptr), "open " + quoted);
+    checkMedia(avformat_open_input(&raw, url.c_str(), nullptr, &options.p), "open " + quoted);
     InputFormat input(raw);
     checkMedia(avformat_find_stream_info(input.get(), nullptr), "read the streams of " + quoted);
     return input;

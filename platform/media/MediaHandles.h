@@ -68,8 +68,11 @@ using Scaler = std::unique_ptr<SwsContext, ScalerFree>;
 // Owns the filters inside it too.
 using FilterGraph = std::unique_ptr<AVFilterGraph, FilterGraphFree>;
 
-// A media file opened for reading with its streams probed. Errors name the file.
-InputFormat openInputFormat(const std::filesystem::path& file);
+// A media file opened for reading with its streams probed. Errors name the file. Given `formats`
+// (FFmpeg demuxer names, comma-separated), a file of any other container is refused and nothing
+// but the file itself is read: a file from outside must not make FFmpeg follow a playlist or open
+// an address on its behalf.
+InputFormat openInputFormat(const std::filesystem::path& file, const char* formats = nullptr);
 // A muxer of the named container (an FFmpeg short name such as "mp4" or "ipod") writing to a new
 // file, replacing one there. An "mp4" file gets its index (moov) ahead of its media data when the
 // trailer is written. Errors name the file.

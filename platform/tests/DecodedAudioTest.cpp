@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/tests/TempDir.h"
+#include "platform/media/AacWriter.h"
 #include "platform/media/MediaError.h"
 #include "platform/tests/MediaTools.h"
 #include "platform/tests/WavWriter.h"
@@ -108,6 +109,38 @@ TEST(DecodedAudio, RefusesMoreFramesThanAllowed) {
     EXPECT_THROW(decodeAudioFile(file, 999), std::length_error);
     EXPECT_EQ(decodeAudioFileMono(file, 1000).frameCount(), 1000u);
     EXPECT_THROW(decodeAudioFileMono(file, 999), std::length_error);
+}
+
+TEST(DecodedAudio, PlayableAudioIsSoundReadFromTheFileAlone) {
+    TempDir dir;
+    const auto tone = dir.path() / "tone.wav";
+    mirvo::testing::writeWav16(tone, pattern(4410, 1), 1, 44100);
+    const auto m4a = dir.path() / "tone.m4a";
+    const std::vector<float> samples = pattern(4410, 1);
+    const std::span<const float> channels[] = {samples};
+    writeAacFile(m4a, channels, 44100, 128000);
+    const auto empty = dir.path() / "empty.wav";
+    mirvo::testing::writeWav16(empty, {}, 1, 44100);
+    const auto text = dir.path() / "page.mp3";
+    std::ofstream(text) << "<html>Not found</html>\n";
+    // Files that make FFmpeg read other files on their behalf, here only the tone beside them.
+    const auto playlist = dir.path() / "list.mp3";
+    std::ofstream(playlist) << "#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:1,\ntone.wav\n"
+                               "#EXT-X-ENDLIST\n";
+    const auto concat = dir.path() / "concat.mp3";
+    std::ofstream(concat) << "ffconcat version 1.0\nfile tone.wav\n";
+
+    const struct {
+        std::filesystem::path file;
+        bool playable;
+    } cases[] = {{tone, true},
+                 {m4a, true},
+                 {empty, false},
+                 {text, false},
+                 {playlist, false},
+                 {concat, false},
+                 {dir.path() / "missing.mp3", false}};
+    for (const auto& c : cases) EXPECT_EQ(isPlayableAudioFile(c.file), c.playable) << c.file;
 }
 
 TEST(DecodedAudio, UnreadableFilesFailNamingThePath) {

@@ -250,8 +250,6 @@ TEST_F(MusicLibraryFolder, AFailedWriteLeavesNoFileAndTheNextEnsureMakesIt) {
 }
 
 TEST_F(MusicLibraryFolder, EnsureInBackgroundAnswersOnTheReceiversThread) {
-    int argc = 0;
-    QCoreApplication application{argc, nullptr};
     auto receiver = std::make_unique<QObject>();
     QueuedResults results(receiver.get());
     const auto waitFor = [](const auto& done) {
@@ -265,7 +263,7 @@ TEST_F(MusicLibraryFolder, EnsureInBackgroundAnswersOnTheReceiversThread) {
     std::ofstream(pulse.url()) << "made before";
     std::optional<std::optional<fs::path>> answer;
     MusicLibrary::ensureInBackground(pulse, results, [&](std::optional<fs::path> file) {
-        EXPECT_EQ(QThread::currentThread(), application.thread());
+        EXPECT_EQ(QThread::currentThread(), QCoreApplication::instance()->thread());
         answer = std::move(file);
     });
     ASSERT_TRUE(waitFor([&] { return answer.has_value(); }));
