@@ -135,6 +135,7 @@ std::optional<double> CameraRecorder::stop() noexcept {
     } catch (...) {
         first.reset();
     }
+    m_droppedFrames = m_writer->droppedFrameCount();
     m_writer.reset();
     return first;
 }

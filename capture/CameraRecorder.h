@@ -6,6 +6,7 @@
 //
 // start() and stop() from one thread; pictures arrive on the camera's thread. Destroying a recorder
 // that was started and not stopped stops it first, finishing the movie.
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -40,10 +41,14 @@ class CameraRecorder {
     // Never throws; a second call returns absent.
     std::optional<double> stop() noexcept;
 
+    // Pictures left out because the encoder was still busy with earlier ones, once stopped.
+    std::int64_t droppedFrameCount() const { return m_droppedFrames; }
+
   private:
     std::unique_ptr<platform::VideoSource> m_source;
     std::unique_ptr<MasterMovieWriter> m_writer;
     bool m_sourceRunning = false;
+    std::int64_t m_droppedFrames = 0;
 };
 
 }  // namespace mirvo::capture

@@ -178,7 +178,11 @@ void LivePreviewEngine::load(const std::optional<fs::path>& bundle) {
 
     const int generation = m_generation;
     runNow([bundle = *bundle, generation, results = m_results, this] {
-        const auto progress = [generation, results, this](double p) {
+        // The build reports every frame; the bar moves visibly only by half a percent, so only
+        // such steps cross to the GUI thread (an hour at 60 fps would otherwise queue 216,000).
+        const auto progress = [generation, results, this, shown = -1.0](double p) mutable {
+            if (p < 1 && p - shown < 0.005) return;
+            shown = p;
             results.post([generation, p, this] { proxyProgress(generation, p); });
         };
         try {
