@@ -77,14 +77,44 @@ class SymbolEngine final : public QIconEngine {
 
 }  // namespace
 
+// The file of each symbol is named after its enumerator.
 QString IconSet::path(Symbol symbol) {
     switch (symbol) {
         case Symbol::play:
             return QStringLiteral(":/icons/play.svg");
         case Symbol::pause:
             return QStringLiteral(":/icons/pause.svg");
+        case Symbol::waveform:
+            return QStringLiteral(":/icons/waveform.svg");
+        case Symbol::magnifyingglass:
+            return QStringLiteral(":/icons/magnifyingglass.svg");
+        case Symbol::folder:
+            return QStringLiteral(":/icons/folder.svg");
+        case Symbol::checkmarkCircleFill:
+            return QStringLiteral(":/icons/checkmarkCircleFill.svg");
+        case Symbol::musicNote:
+            return QStringLiteral(":/icons/musicNote.svg");
+        case Symbol::xmarkCircleFill:
+            return QStringLiteral(":/icons/xmarkCircleFill.svg");
+        case Symbol::musicNoteList:
+            return QStringLiteral(":/icons/musicNoteList.svg");
+        case Symbol::playCircle:
+            return QStringLiteral(":/icons/playCircle.svg");
+        case Symbol::stopCircleFill:
+            return QStringLiteral(":/icons/stopCircleFill.svg");
     }
     return {};
+}
+
+const std::array<IconSet::Symbol, 11>& IconSet::all() {
+    static constexpr std::array<Symbol, 11> symbols{
+        Symbol::play,          Symbol::pause,
+        Symbol::waveform,      Symbol::magnifyingglass,
+        Symbol::folder,        Symbol::checkmarkCircleFill,
+        Symbol::musicNote,     Symbol::xmarkCircleFill,
+        Symbol::musicNoteList, Symbol::playCircle,
+        Symbol::stopCircleFill};
+    return symbols;
 }
 
 QPixmap IconSet::pixmap(Symbol symbol, QSize size, qreal ratio, const QColor& color) {

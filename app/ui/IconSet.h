@@ -6,12 +6,27 @@
 #include <QPixmap>
 #include <QSize>
 #include <QString>
+#include <array>
 
 namespace mirvo::app {
 
 class IconSet final {
   public:
-    enum class Symbol { play, pause };
+    enum class Symbol {
+        play,
+        pause,
+        waveform,
+        magnifyingglass,
+        folder,
+        checkmarkCircleFill,
+        musicNote,
+        xmarkCircleFill,
+        musicNoteList,
+        playCircle,
+        stopCircleFill,
+    };
+    // Every symbol, in declaration order.
+    static const std::array<Symbol, 11>& all();
 
     // The symbol drawn in `color` at `size` device-independent pixels and `ratio` device pixels
     // per pixel; a null pixmap when its drawing cannot be read.

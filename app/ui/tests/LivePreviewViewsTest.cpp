@@ -351,5 +351,20 @@ TEST(IconSet, SymbolsRenderAtThePixelRatioInTheirColour) {
     EXPECT_EQ(button.toImage().pixelColor(14, 14), red);
 }
 
+// Every symbol has a drawing that reads: some of it in the colour, some of it clear.
+TEST(IconSet, EverySymbolDrawsAShape) {
+    const QColor red(200, 20, 20);
+    ASSERT_EQ(IconSet::all().back(), IconSet::Symbol::stopCircleFill);  // the list is complete
+    for (const IconSet::Symbol symbol : IconSet::all()) {
+        const QImage image = IconSet::pixmap(symbol, QSize(24, 24), 1.0, red).toImage();
+        ASSERT_FALSE(image.isNull()) << IconSet::path(symbol).toStdString();
+        int inked = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) inked += image.pixelColor(x, y).alpha() > 200;
+        EXPECT_GT(inked, 24) << IconSet::path(symbol).toStdString();
+        EXPECT_LT(inked, 24 * 24 * 3 / 4) << IconSet::path(symbol).toStdString();
+    }
+}
+
 }  // namespace
 }  // namespace mirvo::app
