@@ -3,9 +3,26 @@
 #include <QColor>
 #include <QFont>
 #include <QPixmap>
+#include <utility>
+
+class QLabel;
+class QWidget;
 
 namespace mirvo::app::theme {
 
+// The window background: a dark vertical gradient under two soft glows.
+inline QColor bgTop() {
+    return QColor::fromRgbF(0.055f, 0.06f, 0.1f);
+}
+inline QColor bgBottom() {
+    return QColor::fromRgbF(0.075f, 0.08f, 0.16f);
+}
+inline QColor glowPurple() {
+    return QColor::fromRgbF(0.42f, 0.36f, 1.0f);
+}
+inline QColor glowTeal() {
+    return QColor::fromRgbF(0.2f, 0.75f, 0.95f);
+}
 inline QColor accentA() {
     return QColor::fromRgbF(0.49f, 0.42f, 1.0f);
 }
@@ -21,6 +38,22 @@ inline QColor cardFill() {
 inline QColor cardStroke() {
     return white(0.09);
 }
+// The fill of a side column (the inspector) over the window background. A name of its own: the
+// floating panels' panelFill below is another surface, dark enough to read over any desktop.
+inline QColor sidePanelFill() {
+    return white(0.035);
+}
+// Text over the dark background by importance, below plain white: what a dark desktop theme
+// gives its secondary, tertiary and quaternary labels, kept legible at caption sizes.
+inline QColor secondaryText() {
+    return white(0.62);
+}
+inline QColor tertiaryText() {
+    return white(0.46);
+}
+inline QColor quaternaryText() {
+    return white(0.34);
+}
 // The fill of the floating panels: black at 0.82 where the desktop shows through, and its look
 // over a dark desktop where nothing can show through.
 inline QColor panelFill(bool translucent) {
@@ -33,6 +66,23 @@ inline QFont pixelFont(QFont base, int pixels, QFont::Weight weight) {
     base.setWeight(weight);
     return base;
 }
+
+// `base` at a size in device-independent pixels that may have a fraction (13.5): the nearest
+// whole pixel size, since a font's pixel size is whole.
+inline QFont pixelFont(QFont base, qreal pixels, QFont::Weight weight) {
+    return pixelFont(std::move(base), qRound(pixels), weight);
+}
+// The captions under titles and beside controls.
+inline QFont captionFont(QFont base) {
+    return pixelFont(std::move(base), 11, QFont::Normal);
+}
+inline QFont caption2Font(QFont base) {
+    return pixelFont(std::move(base), 10, QFont::Normal);
+}
+
+// A label of outside or fixed text, shown as it is (never read as rich text), in `font` and
+// `colour`.
+QLabel* plainLabel(const QString& text, const QFont& font, const QColor& colour, QWidget* parent);
 
 // The application's icon, or until it has one its mark: a record dot on the accent gradient.
 // `size` in device-independent pixels.
