@@ -190,7 +190,8 @@ class AppModel final : public QObject {
     // through a scratch file renamed over the old track, so a failed copy keeps it (said in
     // errorMessage). The recording's own "music.m4a" is not copied onto itself. Then names the
     // track, drops its grid, resets the section ("Music Section") and reads length and beat anew.
-    void setMusic(const std::filesystem::path& file);
+    // True when the track is installed; false without a selection or when the copy failed.
+    bool setMusic(const std::filesystem::path& file);
     // Deletes the selected recording's music and credit files and clears the music state.
     void removeMusic();
     // Reads the length of the selected recording's music into musicDuration in the background;

@@ -87,9 +87,9 @@ void AppModel::musicFileReplaced(const fs::path& file) {
     ++m_musicFileVersions[file];
 }
 
-void AppModel::setMusic(const fs::path& file) {
+bool AppModel::setMusic(const fs::path& file) {
     const auto destination = selectedMusicFile();
-    if (!destination) return;
+    if (!destination) return false;
     std::error_code notSame;
     // Choosing the recording's own track again: copying it onto itself through a scratch file
     // would work, but there is nothing to copy; the resets below still run.
@@ -98,7 +98,7 @@ void AppModel::setMusic(const fs::path& file) {
             copyOver(file, *destination);
         } catch (const std::exception& error) {
             setErrorMessage(QStringLiteral("Could not copy music: ") + describe(error));
-            return;
+            return false;
         }
     }
     setMusicName(QFile::decodeName(file.filename().c_str()));
@@ -108,6 +108,7 @@ void AppModel::setMusic(const fs::path& file) {
     loadMusicDuration();
     analyzeMusicIfNeeded();
     markRenderStale();
+    return true;
 }
 
 void AppModel::removeMusic() {

@@ -116,7 +116,7 @@ class AppModelMusicTest : public testing::ModelFixture {
 TEST_F(AppModelMusicTest, WithoutARecordingNothingChanges) {
     AppModel& m = start();
     const fs::path track = pick("song.wav", "90");
-    m.setMusic(track);
+    EXPECT_FALSE(m.setMusic(track));
     m.removeMusic();
     m.loadMusicDuration();
     m.analyzeMusicIfNeeded();
@@ -141,7 +141,7 @@ TEST_F(AppModelMusicTest, ChosenTrackIsStoredUnchangedAndReadInTheBackground) {
         clock.advance(1);
         const int pushes = calls.previewPushes;
 
-        m.setMusic(pick(name, "80"));
+        EXPECT_TRUE(m.setMusic(pick(name, "80"))) << name;
         EXPECT_EQ(readFile(b / "music.m4a"), "80") << name;
         EXPECT_EQ(m.musicName(), QString::fromUtf8(name));
         EXPECT_EQ(m.edit().musicStart, 0) << name;
@@ -198,7 +198,7 @@ TEST_F(AppModelMusicTest, FailedCopyKeepsTheOldTrack) {
     m.setMusicStart(3);
     for (const auto& c : cases) {
         m.setErrorMessage(std::nullopt);
-        m.setMusic(c.source);
+        EXPECT_FALSE(m.setMusic(c.source)) << c.label;
         EXPECT_EQ(m.errorMessage(), c.message) << c.label;
         EXPECT_EQ(readFile(b / "music.m4a"), "100") << c.label;
         EXPECT_EQ(filesIn(b), (std::set<std::string>{"meta.json", "music.m4a"})) << c.label;
@@ -221,7 +221,7 @@ TEST_F(AppModelMusicTest, PickingTheRecordingsOwnTrackCopiesNothingButStillReset
     const int gridReads = music->gridReads;
 
     // Another spelling of the same file.
-    m.setMusic(b / "." / "music.m4a");
+    EXPECT_TRUE(m.setMusic(b / "." / "music.m4a"));
     EXPECT_FALSE(m.errorMessage());
     EXPECT_EQ(readFile(b / "music.m4a"), "100");
     EXPECT_EQ(inodeOf(b / "music.m4a"), inode);
