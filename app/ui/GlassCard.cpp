@@ -1,6 +1,5 @@
 #include "app/ui/GlassCard.h"
 
-#include <QGraphicsDropShadowEffect>
 #include <QPainter>
 
 #include "app/ui/Theme.h"
@@ -11,11 +10,7 @@ GlassCard::GlassCard(qreal corner, std::optional<qreal> padding, QWidget* parent
     : QWidget(parent), m_corner(corner) {
     const int inset = qRound(padding.value_or(0));
     setContentsMargins(inset, inset, inset, inset);
-    auto* shadow = new QGraphicsDropShadowEffect(this);
-    shadow->setColor(QColor::fromRgbF(0, 0, 0, 0.25f));
-    shadow->setBlurRadius(14);
-    shadow->setOffset(0, 6);
-    setGraphicsEffect(shadow);
+    theme::dropShadow(*this, QColor::fromRgbF(0, 0, 0, 0.25f), 14, 6);
 }
 
 void GlassCard::paintEvent(QPaintEvent*) {

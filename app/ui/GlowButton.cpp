@@ -1,6 +1,5 @@
 #include "app/ui/GlowButton.h"
 
-#include <QGraphicsDropShadowEffect>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QTimer>
@@ -33,13 +32,9 @@ GlowButton::GlowButton(const QString& text, bool prominent, QWidget* parent)
     setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     if (prominent) {
-        auto* glow = new QGraphicsDropShadowEffect(this);
         QColor colour = theme::accentA();
         colour.setAlphaF(0.45f);
-        glow->setColor(colour);
-        glow->setBlurRadius(12);
-        glow->setOffset(0, 4);
-        setGraphicsEffect(glow);
+        theme::dropShadow(*this, colour, 12, 4);
     }
     m_press->setDuration(kPressMs);
     m_press->setEasingCurve(QEasingCurve::OutCubic);

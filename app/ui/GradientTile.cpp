@@ -1,10 +1,11 @@
 #include "app/ui/GradientTile.h"
 
-#include <QGraphicsDropShadowEffect>
 #include <QLinearGradient>
 #include <QPainter>
 #include <cmath>
 #include <utility>
+
+#include "app/ui/Theme.h"
 
 namespace mirvo::app {
 
@@ -19,13 +20,9 @@ GradientTile::GradientTile(IconSet::Symbol icon, QList<QColor> colors, qreal siz
     setFixedSize(edge, edge);
     // Without colours the shadow would be clear: no effect at all then.
     if (!m_colors.isEmpty()) {
-        auto* shadow = new QGraphicsDropShadowEffect(this);
         QColor colour = m_colors.front();
         colour.setAlphaF(0.45f);
-        shadow->setColor(colour);
-        shadow->setBlurRadius(6);
-        shadow->setOffset(0, 2);
-        setGraphicsEffect(shadow);
+        theme::dropShadow(*this, colour, 6, 2);
     }
 }
 

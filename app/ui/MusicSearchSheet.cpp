@@ -58,14 +58,8 @@ class OneLineLabel final : public QLabel {
     }
 };
 
-OneLineLabel* oneLine(const QString& text, const QFont& font, const QColor& colour,
-                      QWidget* parent) {
-    auto* label = new OneLineLabel(text, parent);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    label->setPalette(palette);
-    return label;
+QLabel* oneLine(const QString& text, const QFont& font, const QColor& colour, QWidget* parent) {
+    return theme::styleLabel(new OneLineLabel(text, parent), font, colour);
 }
 
 // The platform's white space at either end of a query: spaces of every kind and tabs.

@@ -1,6 +1,7 @@
 #include "app/ui/Theme.h"
 
 #include <QApplication>
+#include <QGraphicsDropShadowEffect>
 #include <QIcon>
 #include <QLabel>
 #include <QLinearGradient>
@@ -12,11 +13,23 @@ QLabel* plainLabel(const QString& text, const QFont& font, const QColor& colour,
     auto* label = new QLabel(parent);
     label->setTextFormat(Qt::PlainText);
     label->setText(text);
+    return styleLabel(label, font, colour);
+}
+
+QLabel* styleLabel(QLabel* label, const QFont& font, const QColor& colour) {
     label->setFont(font);
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, colour);
     label->setPalette(palette);
     return label;
+}
+
+void dropShadow(QWidget& widget, const QColor& colour, qreal radius, qreal dy) {
+    auto* shadow = new QGraphicsDropShadowEffect(&widget);
+    shadow->setColor(colour);
+    shadow->setBlurRadius(radius);
+    shadow->setOffset(0, dy);
+    widget.setGraphicsEffect(shadow);
 }
 
 QPixmap markImage(int size, qreal ratio) {

@@ -83,6 +83,12 @@ inline QFont caption2Font(QFont base) {
 // A label of outside or fixed text, shown as it is (never read as rich text), in `font` and
 // `colour`.
 QLabel* plainLabel(const QString& text, const QFont& font, const QColor& colour, QWidget* parent);
+// Sets `label`'s font and text colour; returns it.
+QLabel* styleLabel(QLabel* label, const QFont& font, const QColor& colour);
+
+// Gives `widget` a soft shadow of `colour` drawn outside its bounds, blurred over `radius` and
+// moved `dy` down.
+void dropShadow(QWidget& widget, const QColor& colour, qreal radius, qreal dy);
 
 // The application's icon, or until it has one its mark: a record dot on the accent gradient.
 // `size` in device-independent pixels.
