@@ -21,6 +21,17 @@ inline QColor cardFill() {
 inline QColor cardStroke() {
     return white(0.09);
 }
+// Text beside the main text on the dark surfaces: hints, then the quietest labels.
+inline QColor secondaryText() {
+    return white(0.6);
+}
+inline QColor tertiaryText() {
+    return white(0.4);
+}
+// "Done" marks: the green of a check that something is in place.
+inline QColor doneGreen() {
+    return QColor::fromRgbF(0.19f, 0.82f, 0.35f);
+}
 // The fill of the floating panels: black at 0.82 where the desktop shows through, and its look
 // over a dark desktop where nothing can show through.
 inline QColor panelFill(bool translucent) {
