@@ -185,7 +185,8 @@ int main(int argc, char** argv) {
     QObject::connect(&model, &AppModel::phaseChanged, &capturePanel, [&model, &capturePanel] {
         if (model.phase().kind != AppModel::Phase::Kind::idle) capturePanel.hide();
     });
-    LibraryWindow window(model, windows, &preview);
+    // No online music search yet: "Find online…" does nothing.
+    LibraryWindow window(model, windows, &preview, {});
     windowAlerts.setWindow(&window);
     const auto openBundles = [&model](const QStringList& paths) {
         for (const QString& path : paths) model.openFromSearch(path);

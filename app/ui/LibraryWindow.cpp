@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTimer>
@@ -22,8 +23,10 @@
 #include "app/model/SessionLibrary.h"
 #include "app/ui/AboutWindow.h"
 #include "app/ui/LivePreviewPane.h"
+#include "app/ui/MusicSection.h"
 #include "app/ui/RenameDialog.h"
 #include "app/ui/ShareMenu.h"
+#include "app/ui/Theme.h"
 
 namespace mirvo::app {
 
@@ -69,10 +72,62 @@ double canvasAspect(const AppSettings& settings) {
                                                  : 16.0 / 9.0;
 }
 
+// The music controls are drawn for a dark surface: they sit on a dark card of their own, whatever
+// the window's colours.
+class DarkCard final : public QWidget {
+  public:
+    static constexpr int kPadding = 12;
+    static constexpr qreal kCorner = 12;
+
+    explicit DarkCard(QWidget* parent) : QWidget(parent) {
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
+    }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF card = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor::fromRgbF(0.065f, 0.07f, 0.13f));
+        painter.drawRoundedRect(card, kCorner, kCorner);
+        painter.setBrush(theme::cardFill());
+        painter.setPen(QPen(theme::cardStroke(), 1));
+        painter.drawRoundedRect(card, kCorner, kCorner);
+    }
+};
+
+// The preview above the recording's music controls, which take only the height they need.
+QWidget* previewColumn(LivePreviewPane* preview, MusicSection* music, QWidget*& musicBlock,
+                       QWidget* parent) {
+    auto* column = new QWidget(parent);
+    auto* layout = new QVBoxLayout(column);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(preview, 1);
+    musicBlock = new QWidget(column);
+    auto* block = new QVBoxLayout(musicBlock);
+    block->setContentsMargins(0, 4, 0, 0);
+    block->setSpacing(6);
+    auto* title = new QLabel(QStringLiteral("Music"), musicBlock);
+    title->setObjectName(QStringLiteral("musicTitle"));
+    QFont titleFont = title->font();
+    titleFont.setWeight(QFont::DemiBold);
+    title->setFont(titleFont);
+    auto* card = new DarkCard(musicBlock);
+    music->setParent(card);
+    card->layout()->addWidget(music);
+    block->addWidget(title);
+    block->addWidget(card);
+    layout->addWidget(musicBlock);
+    return column;
+}
+
 }  // namespace
 
 LibraryWindow::LibraryWindow(AppModel& model, WindowList windows, LivePreviewEngine* preview,
-                             QWidget* parent)
+                             MusicSearchSheet musicSearch, QWidget* parent)
     : QMainWindow(parent), m_model(model), m_windows(std::move(windows)) {
     setWindowTitle(QStringLiteral("Mirvo"));
     auto* central = new QWidget(this);
@@ -118,7 +173,10 @@ LibraryWindow::LibraryWindow(AppModel& model, WindowList windows, LivePreviewEng
         split->addWidget(m_list);
         m_preview = new LivePreviewPane(*preview, canvasAspect(m_model.settings()), split);
         m_preview->setObjectName(QStringLiteral("livePreview"));
-        split->addWidget(m_preview);
+        auto* music = new MusicSection(
+            m_model, MusicSection::Services{.makeSearchSheet = std::move(musicSearch)}, split);
+        music->setObjectName(QStringLiteral("musicSection"));
+        split->addWidget(previewColumn(m_preview, music, m_music, split));
         split->setStretchFactor(0, 1);
         split->setStretchFactor(1, 1);
         // The list keeps room for its names beside a preview large enough to judge the edit by.
@@ -161,7 +219,8 @@ LibraryWindow::LibraryWindow(AppModel& model, WindowList windows, LivePreviewEng
     statusBar()->addWidget(m_status, 1);
 
     buildMenus();
-    resize(m_preview ? 1180 : 820, 520);
+    // With the preview, room for the picture above the music controls.
+    resize(m_preview ? 1180 : 820, m_preview ? 720 : 520);
 
     connect(m_search, &QLineEdit::textChanged, this,
             [this](const QString& text) { m_model.setLibrarySearch(text); });
@@ -313,6 +372,7 @@ void LibraryWindow::showPreview() {
     if (!m_preview) return;
     m_preview->setAspect(canvasAspect(m_model.settings()));
     m_preview->setVisible(m_model.selectedSession().has_value());
+    m_music->setVisible(m_model.selectedSession().has_value());
 }
 
 void LibraryWindow::showUndo() {

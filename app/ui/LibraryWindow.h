@@ -6,7 +6,8 @@
 // (a take, an export) in the status bar; the rename sheet while the model
 // renames; the share menu when the model asks for it; the model's error note, toast and permission
 // hint; beside the list, the live preview of the selected recording when the window is given the
-// preview engine. It holds no state of its own beyond what shows the model's. GUI thread only.
+// preview engine, with the recording's music controls under it. It holds no state of its own
+// beyond what shows the model's. GUI thread only.
 #include <QMainWindow>
 #include <functional>
 #include <optional>
@@ -16,6 +17,7 @@
 #include "app/ui/TrayIcon.h"
 
 class QAction;
+class QDialog;
 class QLabel;
 class QLineEdit;
 class QTimer;
@@ -26,6 +28,7 @@ namespace mirvo::app {
 class AppModel;
 class LivePreviewEngine;
 class LivePreviewPane;
+class MusicSection;
 class RenameDialog;
 
 class LibraryWindow final : public QMainWindow {
@@ -39,9 +42,14 @@ class LibraryWindow final : public QMainWindow {
     // says there are none.
     using WindowList = std::function<std::vector<TrayIcon::WindowChoice>()>;
 
-    // `preview`: the model's preview engine, which outlives the window; none shows no preview.
+    // Makes the online music search sheet with the given parent; empty: no search.
+    using MusicSearchSheet = std::function<QDialog*(QWidget* parent)>;
+
+    // `preview`: the model's preview engine, which outlives the window; none shows no preview
+    // and no music controls.
     explicit LibraryWindow(AppModel& model, WindowList windows = {},
-                           LivePreviewEngine* preview = nullptr, QWidget* parent = nullptr);
+                           LivePreviewEngine* preview = nullptr, MusicSearchSheet musicSearch = {},
+                           QWidget* parent = nullptr);
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -53,7 +61,8 @@ class LibraryWindow final : public QMainWindow {
     // Marks the selected recording's row and enables what acts on it.
     void showSelection();
     void showUndo();
-    // Shows the preview while a recording is selected, at the shape of the edit's canvas.
+    // Shows the preview and the music while a recording is selected, the preview at the shape of
+    // the edit's canvas.
     void showPreview();
     void showError();
     void showHint();
@@ -72,6 +81,7 @@ class LibraryWindow final : public QMainWindow {
     QLineEdit* m_search = nullptr;
     QTreeWidget* m_list = nullptr;
     LivePreviewPane* m_preview = nullptr;
+    QWidget* m_music = nullptr;  // the music controls with their title
     QLabel* m_empty = nullptr;
     QLabel* m_hint = nullptr;
     QLabel* m_error = nullptr;

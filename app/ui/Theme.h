@@ -54,6 +54,10 @@ inline QColor tertiaryText() {
 inline QColor quaternaryText() {
     return white(0.34);
 }
+// "Done" marks: the green of a check that something is in place.
+inline QColor doneGreen() {
+    return QColor::fromRgbF(0.19f, 0.82f, 0.35f);
+}
 // The fill of the floating panels: black at 0.82 where the desktop shows through, and its look
 // over a dark desktop where nothing can show through.
 inline QColor panelFill(bool translucent) {

@@ -21,6 +21,7 @@
 #include "app/preview/LivePreviewEngine.h"
 #include "app/ui/AboutWindow.h"
 #include "app/ui/LivePreviewPane.h"
+#include "app/ui/MusicSection.h"
 #include "app/ui/RenameDialog.h"
 #include "app/ui/ShareMenu.h"
 #include "core/FileIO.h"
@@ -200,26 +201,34 @@ TEST_F(LibraryWindowTest, FileMenuActsOnTheSelectedRecording) {
     EXPECT_TRUE(fs::exists(bundle));
 }
 
-// The preview sits beside the list while a recording is selected, at the edit's shape; a window
-// given no engine has none.
+// The preview and under it the music controls sit beside the list while a recording is selected,
+// the preview at the edit's shape; a window given no engine has neither.
 TEST_F(LibraryWindowTest, PreviewShowsTheSelectedRecording) {
     open(nullptr, true);
     auto* pane = window->findChild<LivePreviewPane*>();
     ASSERT_NE(pane, nullptr);
+    auto* music = window->findChild<MusicSection*>();
+    ASSERT_NE(music, nullptr);
     EXPECT_FALSE(pane->isVisible());
+    EXPECT_FALSE(music->isVisible());
     EXPECT_NEAR(pane->aspect(), 16.0 / 9.0, 1e-9);
 
     addBundle("A.mirvo", "Demo");
     model->refreshLibrary();
     ASSERT_TRUE(model->selectedSession().has_value());
     EXPECT_TRUE(pane->isVisible());
+    EXPECT_TRUE(music->isVisible());
+    EXPECT_GE(music->mapTo(window.get(), QPoint()).y(),
+              pane->mapTo(window.get(), QPoint(0, pane->height())).y());
     model->selectSession(std::nullopt);
     EXPECT_FALSE(pane->isVisible());
+    EXPECT_FALSE(music->isVisible());
 
     window.reset();
     model.reset();
     open();
     EXPECT_EQ(window->findChild<LivePreviewPane*>(), nullptr);
+    EXPECT_EQ(window->findChild<MusicSection*>(), nullptr);
 }
 
 // What the File menu offers follows what the application is doing: a take is started only when
