@@ -27,12 +27,15 @@
 #include "app/model/SystemDesktopShare.h"
 #include "app/model/UserDefaults.h"
 #include "app/model/X11CaptureService.h"
+#include "app/music/MusicSearch.h"
 #include "app/preview/LivePreviewEngine.h"
 #include "app/ui/CapturePanel.h"
 #include "app/ui/LibraryWindow.h"
+#include "app/ui/MusicSearchSheet.h"
 #include "app/ui/TrayIcon.h"
 #include "app/ui/WidgetAlerts.h"
 #include "app/ui/WidgetRecordingPanels.h"
+#include "platform/pulse/PulseStreamPlayer.h"
 
 namespace {
 
@@ -185,8 +188,15 @@ int main(int argc, char** argv) {
     QObject::connect(&model, &AppModel::phaseChanged, &capturePanel, [&model, &capturePanel] {
         if (model.phase().kind != AppModel::Phase::Kind::idle) capturePanel.hide();
     });
-    // No online music search yet: "Find online…" does nothing.
-    LibraryWindow window(model, windows, &preview, {});
+    // One search for the whole run, so that its downloads stay cached between sheets; a preview
+    // plays with the same User-Agent and the same rule of HTTPS only.
+    MusicSearch musicSearch{MusicSearch::Options{}};
+    const platform::StreamPlayerFactory players = platform::makeStreamPlayerFactory(
+        {.userAgent = MusicSearch::userAgent(MusicSearch::defaultWebHost()).toStdString()});
+    const auto makeSearchSheet = [&model, &musicSearch, players](QWidget* parent) -> QDialog* {
+        return new MusicSearchSheet(model, musicSearch, players, parent);
+    };
+    LibraryWindow window(model, windows, &preview, makeSearchSheet);
     windowAlerts.setWindow(&window);
     const auto openBundles = [&model](const QStringList& paths) {
         for (const QString& path : paths) model.openFromSearch(path);

@@ -14,6 +14,8 @@ namespace {
 
 constexpr qreal kPressedOpacity = 0.8;
 constexpr qreal kPressedScale = 0.98;
+// A button that does nothing must not look as if it would: the desktop's own buttons grey out.
+constexpr qreal kDisabledOpacity = 0.45;
 constexpr int kPressMs = 120;
 constexpr int kSymbolGap = 6;
 constexpr int kSpinnerStepMs = 30;
@@ -111,7 +113,7 @@ void GlowButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF area = QRectF(rect());
-    painter.setOpacity(1 - (1 - kPressedOpacity) * m_pressed);
+    painter.setOpacity((isEnabled() ? 1 : kDisabledOpacity) * (1 - (1 - kPressedOpacity) * m_pressed));
     const qreal scale = 1 - (1 - kPressedScale) * m_pressed;
     painter.translate(area.center());
     painter.scale(scale, scale);

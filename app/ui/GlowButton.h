@@ -2,8 +2,8 @@
 // The application's button: a capsule, prominent (white text on the accent gradient, with a glow)
 // or plain (softer text on faint white). An optional symbol stands before the text; while busy, a
 // turning indicator stands in place of the label and the button keeps its size. Pressed, it dims
-// to 0.8 and shrinks to 98 % about its centre, easing over 0.12 s. A disabled button looks the
-// same but does not respond. GUI thread only.
+// to 0.8 and shrinks to 98 % about its centre, easing over 0.12 s. A disabled button is drawn
+// faded. GUI thread only.
 #include <QAbstractButton>
 #include <optional>
 

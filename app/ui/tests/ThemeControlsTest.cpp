@@ -120,6 +120,10 @@ TEST(GlowButton, PressedLookDimsAndShrinks) {
 
     QTest::mouseRelease(&button, Qt::LeftButton, {}, centre);
     EXPECT_EQ(look(), released);
+
+    // A button that would do nothing must not look like one that would.
+    button.setEnabled(false);
+    EXPECT_NEAR(look().pixelColor(centre.x(), 2).alpha(), 115, 3);
 }
 
 }  // namespace
