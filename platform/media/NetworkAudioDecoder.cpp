@@ -1,10 +1,13 @@
 #include "NetworkAudioDecoder.h"
 
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "MediaError.h"
 #include "MediaHandles.h"
+#include "OpenedAudio.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -20,9 +23,7 @@ struct NetworkAudioDecoder::State {
     std::string quoted;
     int outRate = 0;
     int outChannels = 0;
-    InputFormat input;
-    int stream = -1;
-    CodecContext decoder;
+    std::optional<OpenedAudio> audio;
     Packet packet = allocPacket();
     Frame frame = allocFrame();
     // Built for the first decoded frame and again whenever the stream's format changes, as a
@@ -45,25 +46,18 @@ struct NetworkAudioDecoder::State {
         raw->interrupt_callback = {&State::onInterrupt, this};
         Dictionary settings;
         const std::string timeout = std::to_string(options.readTimeout.count());
-        checkMedia(av_dict_set(&settings.p, "protocol_whitelist", options.protocols.c_str(), 0),
-                   "open " + quoted);
-        checkMedia(av_dict_set(&settings.p, "user_agent", options.userAgent.c_str(), 0),
-                   "open " + quoted);
-        checkMedia(av_dict_set(&settings.p, "rw_timeout", timeout.c_str(), 0), "open " + quoted);
+        for (const auto& [key, value] :
+             {std::pair<const char*, const char*>{"protocol_whitelist", options.protocols.c_str()},
+              {"format_whitelist", kAudioContainers},
+              {"user_agent", options.userAgent.c_str()},
+              {"rw_timeout", timeout.c_str()}})
+            checkMedia(av_dict_set(&settings.p, key, value, 0), "open " + quoted);
         // On failure avformat_open_input frees the context itself.
         checkMedia(avformat_open_input(&raw, url.c_str(), nullptr, &settings.p), "open " + quoted);
-        input.reset(raw);
+        InputFormat input(raw);
         checkMedia(avformat_find_stream_info(input.get(), nullptr),
                    "read the streams of " + quoted);
-        const AVCodec* codec = nullptr;
-        stream = checkMedia(av_find_best_stream(input.get(), AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0),
-                            "find an audio stream in " + quoted);
-        const AVStream& audio = *input->streams[stream];
-        decoder = allocCodecContext(codec);
-        checkStart(avcodec_parameters_to_context(decoder.get(), audio.codecpar),
-                   "read the audio parameters of " + quoted);
-        decoder->pkt_timebase = audio.time_base;
-        checkStart(avcodec_open2(decoder.get(), codec, nullptr), "open codec for " + quoted);
+        audio.emplace(std::move(input), quoted);
     }
 
     // Appends the converted samples of one frame (or, with null, what the resampler still holds).
@@ -120,7 +114,7 @@ std::span<const float> NetworkAudioDecoder::read() {
     State& s = *m;
     s.out.clear();
     while (!s.finished && s.out.empty()) {
-        const int received = avcodec_receive_frame(s.decoder.get(), s.frame.get());
+        const int received = avcodec_receive_frame(s.audio->decoder.get(), s.frame.get());
         if (received == 0) {
             s.take(*s.frame);
             av_frame_unref(s.frame.get());
@@ -132,16 +126,16 @@ std::span<const float> NetworkAudioDecoder::read() {
             break;
         }
         if (received != AVERROR(EAGAIN)) checkMedia(received, "decode " + s.quoted);
-        const int rc = av_read_frame(s.input.get(), s.packet.get());
+        const int rc = av_read_frame(s.audio->input.get(), s.packet.get());
         if (rc == AVERROR_EOF) {
-            checkMedia(avcodec_send_packet(s.decoder.get(), nullptr), "decode " + s.quoted);
+            checkMedia(avcodec_send_packet(s.audio->decoder.get(), nullptr), "decode " + s.quoted);
             continue;
         }
         checkMedia(rc, "read " + s.quoted);
         // Every decoded frame is taken before the next packet goes in, so sending cannot be
         // refused with EAGAIN.
-        const int sent = s.packet->stream_index == s.stream
-                             ? avcodec_send_packet(s.decoder.get(), s.packet.get())
+        const int sent = s.packet->stream_index == s.audio->stream
+                             ? avcodec_send_packet(s.audio->decoder.get(), s.packet.get())
                              : 0;
         av_packet_unref(s.packet.get());
         checkMedia(sent, "decode " + s.quoted);

@@ -1,8 +1,9 @@
 #pragma once
 // Decodes the first audio stream found at a network address into interleaved float samples at a
 // chosen rate and channel count, a frame at a time, while the bytes arrive. Blocking; one thread at
-// a time. Errors are MediaError naming the address; once `interrupted` answers true, whatever call
-// is waiting on the network gives up soon and throws.
+// a time. Only the containers of kAudioContainers (OpenedAudio.h) are read. Errors are MediaError
+// naming the address; once `interrupted` answers true, whatever call is waiting on the network
+// gives up soon and throws.
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -12,8 +13,8 @@
 namespace mirvo::platform {
 
 struct NetworkAudioOptions {
-    // The FFmpeg protocols allowed for the address and for anything it leads to (a redirect, a
-    // playlist's entries), comma-separated, such as "https,tls,tcp".
+    // The FFmpeg protocols allowed for the address and for any redirect it leads to,
+    // comma-separated, such as "https,tls,tcp".
     std::string protocols;
     std::string userAgent;
     // How long a read or a connection may wait for the server before the stream fails.

@@ -17,19 +17,28 @@
 
 namespace mirvo::testing {
 
+// A socket listening on an ephemeral port of 127.0.0.1 (`flags` as socket() takes them, such as
+// SOCK_NONBLOCK); sets `port`. Throws when there is none to be had.
+inline int listenOnLoopback(int& port, int flags = 0) {
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | flags, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+        listen(fd, 8) != 0 ||
+        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        if (fd >= 0) close(fd);
+        throw std::runtime_error("listen on loopback");
+    }
+    port = ntohs(address.sin_port);
+    return fd;
+}
+
 class LoopbackFileServer {
   public:
     explicit LoopbackFileServer(std::string body, bool answer = true) : m_body(std::move(body)) {
-        m_fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (m_fd < 0 || bind(m_fd, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
-            listen(m_fd, 8) != 0 ||
-            getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-            throw std::runtime_error("listen on loopback");
-        m_port = ntohs(address.sin_port);
+        m_fd = listenOnLoopback(m_port);
         if (answer) m_thread = std::thread([this] { serve(); });
     }
     ~LoopbackFileServer() {
