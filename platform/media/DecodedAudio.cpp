@@ -10,6 +10,7 @@
 
 #include "MediaError.h"
 #include "MediaHandles.h"
+#include "OpenedAudio.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -177,29 +178,6 @@ class MonoCollector {
     std::vector<const float*> m_planes;     // and as the mixer sees them
 };
 
-// A file opened for decoding its first audio stream.
-struct OpenedAudio {
-    InputFormat input;
-    int stream = -1;
-    CodecContext decoder;
-
-    OpenedAudio(const std::filesystem::path& file, const std::string& quoted)
-        : OpenedAudio(openInputFormat(file), quoted) {}
-
-    OpenedAudio(InputFormat opened, const std::string& quoted) : input(std::move(opened)) {
-        const AVCodec* codec = nullptr;
-        stream = checkMedia(av_find_best_stream(input.get(), AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0),
-                            "find an audio stream in " + quoted);
-        const AVStream& audio = *input->streams[stream];
-        decoder = allocCodecContext(codec);
-        checkMedia(avcodec_parameters_to_context(decoder.get(), audio.codecpar),
-                   "read the audio parameters of " + quoted);
-        // Decoders that drop encoder padding (MP3, Vorbis, AAC) shift timestamps in this base.
-        decoder->pkt_timebase = audio.time_base;
-        checkMedia(avcodec_open2(decoder.get(), codec, nullptr), "open codec for " + quoted);
-    }
-};
-
 // Opens the first audio stream of `file` and hands every frame its decoder gives to `collector`,
 // in order, then lets it flush. `reserve(frames)` is told first how many frames the container
 // says the stream lasts (0 when it does not say).
@@ -285,7 +263,7 @@ void probeAudioFile(const std::filesystem::path& file) {
 bool isPlayableAudioFile(const std::filesystem::path& file) {
     const std::string quoted = quotedPath(file);
     try {
-        OpenedAudio opened(openInputFormat(file, "aac,aiff,flac,matroska,mov,mp3,ogg,wav"), quoted);
+        OpenedAudio opened(openInputFormat(file, kAudioContainers), quoted);
         Frame frame = allocFrame();
         return decodeFirstFrame(opened, *frame, quoted) && frame->nb_samples > 0 &&
                frame->sample_rate > 0;

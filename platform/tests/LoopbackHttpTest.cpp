@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -11,6 +9,7 @@
 #include <stop_token>
 #include <string>
 
+#include "LoopbackFileServer.h"
 #include "core/Cancelled.h"
 #include "platform/net/LoopbackHttp.h"
 
@@ -24,18 +23,7 @@ using namespace std::chrono_literals;
 // connections, and nothing ever answers them.
 class SilentListener {
   public:
-    SilentListener() {
-        m_fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (m_fd < 0 || bind(m_fd, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
-            listen(m_fd, 8) != 0 ||
-            getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-            throw std::runtime_error("listen on loopback");
-        m_port = ntohs(address.sin_port);
-    }
+    SilentListener() { m_fd = testing::listenOnLoopback(m_port, SOCK_NONBLOCK); }
     ~SilentListener() { close(m_fd); }
     SilentListener(const SilentListener&) = delete;
     SilentListener& operator=(const SilentListener&) = delete;
