@@ -191,7 +191,7 @@ int main(int argc, char** argv) {
     // One search for the whole run, so that its downloads stay cached between sheets; a preview
     // plays with the same User-Agent and the same rule of HTTPS only.
     MusicSearch musicSearch{MusicSearch::Options{}};
-    const platform::StreamPlayerFactory players = platform::makeStreamPlayerFactory(
+    const mirvo::platform::StreamPlayerFactory players = mirvo::platform::makeStreamPlayerFactory(
         {.userAgent = MusicSearch::userAgent(MusicSearch::defaultWebHost()).toStdString()});
     const auto makeSearchSheet = [&model, &musicSearch, players](QWidget* parent) -> QDialog* {
         return new MusicSearchSheet(model, musicSearch, players, parent);
