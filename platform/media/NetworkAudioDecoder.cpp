@@ -50,8 +50,14 @@ struct NetworkAudioDecoder::State {
              {std::pair<const char*, const char*>{"protocol_whitelist", options.protocols.c_str()},
               {"format_whitelist", kAudioContainers},
               {"user_agent", options.userAgent.c_str()},
-              {"rw_timeout", timeout.c_str()}})
+              {"rw_timeout", timeout.c_str()},
+              // FFmpeg takes any certificate unless told to check it against trusted authorities
+              // and the address's host.
+              {"tls_verify", "1"}})
             checkMedia(av_dict_set(&settings.p, key, value, 0), "open " + quoted);
+        if (!options.caFile.empty())
+            checkMedia(av_dict_set(&settings.p, "ca_file", options.caFile.c_str(), 0),
+                       "open " + quoted);
         // On failure avformat_open_input frees the context itself.
         checkMedia(avformat_open_input(&raw, url.c_str(), nullptr, &settings.p), "open " + quoted);
         InputFormat input(raw);

@@ -17,6 +17,8 @@ struct NetworkAudioOptions {
     // comma-separated, such as "https,tls,tcp".
     std::string protocols;
     std::string userAgent;
+    // The authorities a server's certificate must come from (a PEM file); empty: the system's.
+    std::string caFile;
     // How long a read or a connection may wait for the server before the stream fails.
     std::chrono::microseconds readTimeout = std::chrono::seconds(20);
     // Asked from the decoding thread, often, while FFmpeg waits; must be cheap and thread-safe.

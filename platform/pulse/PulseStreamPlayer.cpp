@@ -108,8 +108,10 @@ class PulseStreamPlayer final : public StreamPlayer {
             // The audio server first: without one there is no reason to fetch anything.
             PulsePlayback playback(options.sink);
             NetworkAudioDecoder decoder(url,
-                                        {protocols, options.userAgent, std::chrono::seconds(20),
-                                         [this] { return m_stopping.load(); }},
+                                        {.protocols = protocols,
+                                         .userAgent = options.userAgent,
+                                         .readTimeout = std::chrono::seconds(20),
+                                         .interrupted = [this] { return m_stopping.load(); }},
                                         kRate, kChannels);
             while (!m_stopping) {
                 const std::span<const float> samples = decoder.read();
