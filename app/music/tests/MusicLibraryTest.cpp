@@ -16,6 +16,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "core/tests/ScopedEnv.h"
 #include "core/tests/TempDir.h"
 #include "platform/media/DecodedAudio.h"
 #include "platform/tests/MediaTools.h"
@@ -176,19 +177,8 @@ TEST(MusicLibraryGenerate, WritesAMinuteOfStereoAacThatDecodesToTheSynthesis) {
 // The library's folder lives under XDG_DATA_HOME, pointed at a fresh folder for each test.
 class MusicLibraryFolder : public ::testing::Test {
   protected:
-    MusicLibraryFolder() {
-        if (const char* old = std::getenv("XDG_DATA_HOME")) saved = old;
-        ::setenv("XDG_DATA_HOME", home.path().c_str(), 1);
-    }
-    ~MusicLibraryFolder() override {
-        if (saved)
-            ::setenv("XDG_DATA_HOME", saved->c_str(), 1);
-        else
-            ::unsetenv("XDG_DATA_HOME");
-    }
-
     const mirvo::testing::TempDir home;
-    std::optional<std::string> saved;
+    const mirvo::testing::ScopedEnv dataHome{"XDG_DATA_HOME", home.path().string()};
 };
 
 TEST_F(MusicLibraryFolder, TrackFilesLiveInTheDataFolder) {

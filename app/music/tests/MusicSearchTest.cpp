@@ -14,6 +14,7 @@
 #include "app/music/tests/LoopbackHttpServer.h"
 #include "core/Error.h"
 #include "core/FileIO.h"
+#include "core/tests/ScopedEnv.h"
 #include "core/tests/TempDir.h"
 #include "platform/tests/WavWriter.h"
 
@@ -318,15 +319,8 @@ TEST_F(MusicSearchTest, EveryRefusedDownloadFailsWith50AndLeavesTheCacheEmpty) {
 }
 
 TEST_F(MusicSearchTest, TheCacheLivesInTheUsersCacheFolder) {
-    const char* old = std::getenv("XDG_CACHE_HOME");
-    const std::optional<std::string> saved = old ? std::optional<std::string>(old) : std::nullopt;
-    ::setenv("XDG_CACHE_HOME", (dir.path() / "xdg").c_str(), 1);
-    const fs::path folder = MusicSearch::defaultCacheFolder();
-    if (saved)
-        ::setenv("XDG_CACHE_HOME", saved->c_str(), 1);
-    else
-        ::unsetenv("XDG_CACHE_HOME");
-    EXPECT_EQ(folder, dir.path() / "xdg" / "Mirvo" / "OnlineMusic");
+    const mirvo::testing::ScopedEnv cacheHome{"XDG_CACHE_HOME", (dir.path() / "xdg").string()};
+    EXPECT_EQ(MusicSearch::defaultCacheFolder(), dir.path() / "xdg" / "Mirvo" / "OnlineMusic");
 }
 
 TEST(OnlineTrack, LicenseTextNamesTheLicenceInCapitalsAndItsVersion) {

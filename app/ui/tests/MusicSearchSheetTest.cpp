@@ -25,6 +25,7 @@
 #include "app/ui/GlowButton.h"
 #include "core/FileIO.h"
 #include "core/SessionBundle.h"
+#include "core/tests/ScopedEnv.h"
 #include "core/tests/TempDir.h"
 #include "platform/FakePermissionProbe.h"
 #include "platform/FakeStreamPlayer.h"
@@ -80,8 +81,6 @@ std::exception_ptr failure() {
 class MusicSearchSheetTest : public ::testing::Test {
   public:
     MusicSearchSheetTest() {
-        if (const char* old = std::getenv("XDG_DATA_HOME")) oldDataHome = old;
-        ::setenv("XDG_DATA_HOME", (dir.path() / "data").c_str(), 1);
         fs::create_directories(sessions);
         model = std::make_unique<AppModel>(
             AppServices{clock, writer,
@@ -99,10 +98,6 @@ class MusicSearchSheetTest : public ::testing::Test {
         sheet.reset();
         QThreadPool::globalInstance()->waitForDone();
         model.reset();
-        if (oldDataHome)
-            ::setenv("XDG_DATA_HOME", oldDataHome->c_str(), 1);
-        else
-            ::unsetenv("XDG_DATA_HOME");
     }
 
     fs::path addBundle(const std::string& name) {
@@ -148,8 +143,8 @@ class MusicSearchSheetTest : public ::testing::Test {
     }
 
     mirvo::testing::TempDir dir;
+    mirvo::testing::ScopedEnv dataHome{"XDG_DATA_HOME", (dir.path() / "data").string()};
     fs::path sessions = dir.path() / "Videos" / "Mirvo";
-    std::optional<std::string> oldDataHome;
     testing::FakeClock clock;
     FileWriter writer;
     std::unique_ptr<AppModel> model;

@@ -16,6 +16,7 @@
 #include "app/model/tests/FakeClock.h"
 #include "app/model/tests/TestBundles.h"
 #include "core/FileIO.h"
+#include "core/tests/ScopedEnv.h"
 #include "core/tests/TempDir.h"
 #include "platform/FakePermissionProbe.h"
 
@@ -38,8 +39,6 @@ class TextLengthMusic final : public MusicAnalysis {
 class MusicViewsFixture : public ::testing::Test {
   protected:
     MusicViewsFixture() {
-        if (const char* old = std::getenv("XDG_DATA_HOME")) oldDataHome = old;
-        ::setenv("XDG_DATA_HOME", (dir.path() / "data").c_str(), 1);
         std::filesystem::create_directories(dir.path() / "sessions");
         model = std::make_unique<AppModel>(
             AppServices{clock, writer,
@@ -54,10 +53,6 @@ class MusicViewsFixture : public ::testing::Test {
     ~MusicViewsFixture() override {
         model.reset();
         QThreadPool::globalInstance()->waitForDone();
-        if (oldDataHome)
-            ::setenv("XDG_DATA_HOME", oldDataHome->c_str(), 1);
-        else
-            ::unsetenv("XDG_DATA_HOME");
     }
 
     // A "music file" outside the recording, `seconds` long to the fake reader.
@@ -73,8 +68,8 @@ class MusicViewsFixture : public ::testing::Test {
         QCoreApplication::sendPostedEvents();
     }
 
-    std::optional<std::string> oldDataHome;
     const mirvo::testing::TempDir dir;
+    const mirvo::testing::ScopedEnv dataHome{"XDG_DATA_HOME", (dir.path() / "data").string()};
     const std::filesystem::path recording = makeBundle(dir.path(), "A.mirvo", meta("T"));
     FakeClock clock;
     FileWriter writer;
