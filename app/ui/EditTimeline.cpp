@@ -8,6 +8,7 @@
 #include <QToolTip>
 #include <bit>
 #include <cmath>
+#include <utility>
 
 #include "app/ui/Theme.h"
 #include "app/ui/TimelineAudioLane.h"

@@ -1,0 +1,171 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QTest>
+
+#include "app/ui/EditTimeline.h"
+#include "app/ui/TimelineGeometry.h"
+#include "app/ui/TimelineSources.h"
+#include "app/ui/tests/FakeTimelineSources.h"
+#include "app/ui/tests/MusicViewsFixture.h"
+
+namespace mirvo::app {
+namespace {
+
+using testing::FakeTimelineEngine;
+using testing::FakeTimelineModel;
+using timeline::Lane;
+
+// Collects the regions the widget is asked to paint.
+class PaintSpy final : public QObject {
+  public:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            regions.push_back(static_cast<QPaintEvent*>(event)->region());
+        return false;
+    }
+    std::vector<QRegion> regions;
+};
+
+// A timeline 828 wide (lanes 800 wide, from x 14) over 100 s of a 100 s recording, kept from
+// 20 s to 80 s: the trim's edges sit at lane x 160 and 640.
+class EditTimelineTest : public ::testing::Test {
+  protected:
+    EditTimelineTest() {
+        engine.duration = 100;
+        model.recordingDuration = 100;
+        model.start = 20;
+        model.end = 80;
+        view.resize(828, int(timeline::cardHeight(false)));
+    }
+
+    QPoint in(Lane lane, double xInLane) const {
+        const QRectF r = view.laneRect(lane);
+        return QPointF(r.left() + xInLane, r.center().y()).toPoint();
+    }
+
+    FakeTimelineEngine engine;
+    FakeTimelineModel model;
+    EditTimeline view{engine, model};
+};
+
+TEST_F(EditTimelineTest, RulerClickPausesThenSeeksUnderThePointer) {
+    QTest::mouseClick(&view, Qt::LeftButton, {}, in(Lane::ruler, 200));
+    EXPECT_EQ(engine.calls, (std::vector<std::string>{"pause", "seek 25.000000"}));
+    engine.calls.clear();
+    QTest::mousePress(&view, Qt::LeftButton, {}, in(Lane::ruler, 200));
+    QTest::mouseMove(&view, in(Lane::ruler, 400));
+    QTest::mouseRelease(&view, Qt::LeftButton, {}, in(Lane::ruler, 400));
+    EXPECT_EQ(engine.calls,
+              (std::vector<std::string>{"pause", "seek 25.000000", "pause", "seek 50.000000"}));
+}
+
+TEST_F(EditTimelineTest, PressNearAnEdgeMovesItAtOnce) {
+    QTest::mousePress(&view, Qt::LeftButton, {}, in(Lane::video, 150));
+    EXPECT_EQ(model.calls, (std::vector<std::string>{"trimStart 18.750000"}));
+    QTest::mouseMove(&view, in(Lane::video, 240));
+    QTest::mouseRelease(&view, Qt::LeftButton, {}, in(Lane::video, 240));
+    EXPECT_EQ(model.start, 30);
+    EXPECT_TRUE(engine.calls.empty());  // edges never move the playhead
+}
+
+TEST_F(EditTimelineTest, PressInsideTheWindowSeeksAndMovesOnlyAfterFourPixels) {
+    QTest::mousePress(&view, Qt::LeftButton, {}, in(Lane::video, 400));
+    EXPECT_EQ(engine.calls, (std::vector<std::string>{"pause", "seek 50.000000"}));
+    QTest::mouseMove(&view, in(Lane::video, 404));
+    EXPECT_TRUE(model.calls.empty());
+    QTest::mouseMove(&view, in(Lane::video, 416));
+    QTest::mouseRelease(&view, Qt::LeftButton, {}, in(Lane::video, 416));
+    EXPECT_EQ(model.start, 22);
+    EXPECT_EQ(model.end, 82);
+    EXPECT_EQ(engine.calls.size(), 2u);  // the playhead moved only at the press
+}
+
+TEST_F(EditTimelineTest, ResetTrimPutsBothEndsBack) {
+    // The pill sits 6 right of the start grabber, its middle 12 below the lane's top.
+    QTest::mouseClick(&view, Qt::LeftButton, {},
+                      in(Lane::video, 160 + 12 + 6 + 10) - QPoint(0, 16));
+    EXPECT_EQ(model.calls, (std::vector<std::string>{"trimStart 0.000000", "trimEnd 100.000000"}));
+}
+
+TEST_F(EditTimelineTest, WithoutAPlanThereIsNoPlayhead) {
+    engine.duration = 0;
+    EXPECT_TRUE(view.playheadStrip().isEmpty());
+    engine.duration = 100;
+    EXPECT_FALSE(view.playheadStrip().isEmpty());
+}
+
+// A playback tick repaints the strip the playhead leaves and the one it enters, nothing more.
+TEST_F(EditTimelineTest, TickRepaintsOnlyThePlayheadStrips) {
+    engine.playhead = 10;
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    QCoreApplication::processEvents();
+    PaintSpy spy;
+    view.installEventFilter(&spy);
+    engine.playhead = 60;
+    engine.tell(TimelineChange::playhead);
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(spy.regions.empty());
+    QRegion painted;
+    for (const QRegion& region : spy.regions) painted += region;
+    ASSERT_EQ(painted.rectCount(), 2);
+    for (const QRect& strip : painted) {
+        EXPECT_LE(strip.width(), 16);
+        EXPECT_TRUE(strip.contains(QPoint(14 + 80, 60)) || strip.contains(QPoint(14 + 480, 60)))
+            << strip.x();
+    }
+}
+
+// With the real model, each trim gesture is one "Trim" undo step, also a window move, which
+// writes both ends.
+class EditTimelineModelTest : public testing::MusicViewsFixture {
+  protected:
+    EditTimelineModelTest() {
+        // A listed recording, so that the model knows its duration.
+        const auto bundle =
+            testing::makeBundle(dir.path() / "sessions", "B.mirvo", testing::meta("B"));
+        model->refreshLibrary();
+        model->selectSession(bundle);
+        engine.duration = model->selectedItem()->duration;
+        view.resize(828, int(timeline::cardHeight(false)));
+    }
+    QPoint in(double xInLane) const {
+        const QRectF r = view.laneRect(Lane::video);
+        return QPointF(r.left() + xInLane, r.center().y()).toPoint();
+    }
+    // Each event on its own pass of the event loop, 0.1 s apart.
+    void step() { clock.advance(0.1); }
+
+    FakeTimelineEngine engine;
+    LiveTimelineModel timelineModel{*model};
+    EditTimeline view{engine, timelineModel};
+};
+
+TEST_F(EditTimelineModelTest, EachGestureIsOneTrimStep) {
+    const double duration = model->selectedItem()->duration;
+    ASSERT_GT(duration, 4);
+    model->setTrimStart(duration / 4);
+    model->setTrimEnd(duration * 3 / 4);
+    clock.advance(5);
+    ASSERT_TRUE(model->undoManager().canUndo());
+
+    QTest::mousePress(&view, Qt::LeftButton, {}, in(400));  // inside: a move
+    step();
+    for (int x : {420, 440, 460}) {
+        QTest::mouseMove(&view, in(x));
+        step();
+    }
+    QTest::mouseRelease(&view, Qt::LeftButton, {}, in(460));
+    step();
+    EXPECT_GT(model->edit().trimStart, duration / 4);
+    EXPECT_EQ(model->undoManager().undoActionName(), "Trim");
+    model->undoManager().undo();
+    EXPECT_DOUBLE_EQ(model->edit().trimStart, duration / 4);
+    EXPECT_DOUBLE_EQ(model->edit().trimEnd, duration * 3 / 4);
+}
+
+}  // namespace
+}  // namespace mirvo::app
