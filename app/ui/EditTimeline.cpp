@@ -163,16 +163,25 @@ void EditTimeline::paintCard(QPainter& painter) const {
     }
 }
 
+void EditTimeline::paintBareLane(QPainter& painter, Lane lane) const {
+    // Inside the card's border the card is one flat fill, so a lane's patch is that fill and the
+    // lane's own frame: no second copy of the card is kept to restore it from.
+    const QRectF r = laneRect(lane);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.fillRect(r, theme::cardFill());
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    if (timeline::framed(lane))
+        frame(painter, r, timeline::kLaneCorner, QColor::fromRgbF(0, 0, 0, kLaneFillOpacity));
+}
+
 void EditTimeline::refreshLayers(qreal ratio) {
     const bool words = wordsShown();
     if (size() != m_layerSize || ratio != m_layerRatio || words != m_layerWords) {
-        m_card = QPixmap(size() * ratio);
-        m_card.setDevicePixelRatio(ratio);
-        m_card.fill(Qt::transparent);
-        QPainter painter(&m_card);
+        m_composite = QPixmap(size() * ratio);
+        m_composite.setDevicePixelRatio(ratio);
+        m_composite.fill(Qt::transparent);
+        QPainter painter(&m_composite);
         paintCard(painter);
-        painter.end();
-        m_composite = m_card;
         m_layerSize = size();
         m_layerRatio = ratio;
         m_layerWords = words;
@@ -183,17 +192,16 @@ void EditTimeline::refreshLayers(qreal ratio) {
         if (!m_lanes[i]->shown()) continue;
         const std::uint64_t version = laneVersion(i);
         if (m_drawnVersions[i] == version) continue;
-        if (!painter.isActive()) painter.begin(&m_composite);
-        const QRectF lane = laneRect(timeline::kLanes[i]);
-        // Back to the bare frame, then the lane's drawing over it.
-        painter.setCompositionMode(QPainter::CompositionMode_Source);
-        const QRectF source(lane.topLeft() * ratio, lane.size() * ratio);
-        painter.drawPixmap(lane, m_card, source);
-        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        if (!painter.isActive()) {
+            painter.begin(&m_composite);
+            painter.setRenderHint(QPainter::Antialiasing);
+        }
+        const Lane lane = timeline::kLanes[i];
+        // A lane drawn before is first put back to its bare frame; a new card has it already.
+        if (m_drawnVersions[i]) paintBareLane(painter, lane);
         painter.save();
-        painter.setClipRect(lane);
-        painter.setRenderHint(QPainter::Antialiasing);
-        m_lanes[i]->paintStatic(painter, lane);
+        painter.setClipRect(laneRect(lane));
+        m_lanes[i]->paintStatic(painter, laneRect(lane));
         painter.restore();
         m_drawnVersions[i] = version;
     }

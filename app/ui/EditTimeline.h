@@ -3,9 +3,9 @@
 // stacked lanes (ruler, video and trim, zoom, audio, words) with the playhead over them. One
 // painted widget; the lanes are objects it owns, in that order, each drawing in its rectangle.
 //
-// Drawing is cached: the card with its lane frames is one layer per (size, pixel ratio, words
-// lane shown), and each lane's static drawing is kept in a composite layer and drawn again only
-// when a change it depends on arrives. A playhead tick repaints just the old and the new strip
+// Drawing is cached in one layer per (size, pixel ratio, words lane shown): the card, its lane
+// frames and each lane's static drawing, a lane drawn again only when a change it depends on
+// arrives. A playhead tick repaints just the old and the new strip
 // under the playhead. GUI thread only; the engine and the model outlive the timeline.
 #include <QPixmap>
 #include <QWidget>
@@ -78,6 +78,7 @@ class EditTimeline final : public QWidget, private TimelineHost {
     // Draws the card layer and the lanes whose drawing is out of date into the composite.
     void refreshLayers(qreal ratio);
     void paintCard(QPainter& painter) const;
+    void paintBareLane(QPainter& painter, timeline::Lane lane) const;
     void paintPlayhead(QPainter& painter) const;
 
     TimelineEngine& m_engine;
@@ -87,8 +88,7 @@ class EditTimeline final : public QWidget, private TimelineHost {
     std::array<std::uint64_t, 10> m_changeCounts{};      // per TimelineChange bit
 
     // The caches.
-    QPixmap m_card;       // card and lane frames
-    QPixmap m_composite;  // the card with every lane's static drawing
+    QPixmap m_composite;  // the card, its lane frames and every lane's static drawing
     QSize m_layerSize;
     qreal m_layerRatio = 0;
     bool m_layerWords = false;

@@ -93,34 +93,37 @@ void VideoLane::paintStrip(QPainter& painter, const QRectF& lane) {
         return;
     }
     const qreal ratio = painter.device()->devicePixelRatioF();
+    const double cell = lane.width() / double(thumbnails.size());
+    const QSizeF cellSize(cell, lane.height());
     std::vector<qint64> keys;
     for (const QImage& image : thumbnails) keys.push_back(image.cacheKey());
-    if (keys != m_stripKeys || lane.size() != m_stripSize || ratio != m_stripRatio) {
-        m_strip = QPixmap((lane.size() * ratio).toSize());
-        m_strip.setDevicePixelRatio(ratio);
-        m_strip.fill(Qt::transparent);
-        QPainter strip(&m_strip);
-        strip.setRenderHint(QPainter::SmoothPixmapTransform);
-        const double cell = lane.width() / double(thumbnails.size());
-        for (std::size_t i = 0; i < thumbnails.size(); ++i) {
-            const QImage& image = thumbnails[i];
-            const QRectF target(cell * double(i), 0, cell, lane.height());
-            if (image.isNull()) continue;
-            // Fill the cell, keeping the frame's shape; what overflows is cut off.
-            const QSizeF fitted =
-                QSizeF(image.size()).scaled(target.size(), Qt::KeepAspectRatioByExpanding);
-            QRectF placed(QPointF(), fitted);
-            placed.moveCenter(target.center());
-            strip.save();
-            strip.setClipRect(target);
-            strip.drawImage(placed, image);
-            strip.restore();
+    if (keys != m_cellKeys || cellSize != m_cellSize || ratio != m_cellRatio) {
+        // Each frame scaled to fill its cell, keeping its shape, and cut to the cell: once per
+        // new filmstrip or size, so that trimming redraws only blit them.
+        m_cells.clear();
+        const QSize pixels = (cellSize * ratio).toSize();
+        for (const QImage& image : thumbnails) {
+            if (image.isNull() || pixels.isEmpty()) {
+                m_cells.emplace_back();
+                continue;
+            }
+            const QImage scaled =
+                image.scaled(pixels, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+            QImage cut = scaled.copy((scaled.width() - pixels.width()) / 2,
+                                     (scaled.height() - pixels.height()) / 2, pixels.width(),
+                                     pixels.height());
+            cut.setDevicePixelRatio(ratio);
+            m_cells.push_back(std::move(cut));
         }
-        m_stripKeys = std::move(keys);
-        m_stripSize = lane.size();
-        m_stripRatio = ratio;
+        m_cellKeys = std::move(keys);
+        m_cellSize = cellSize;
+        m_cellRatio = ratio;
     }
-    painter.drawPixmap(lane.topLeft(), m_strip);
+    for (std::size_t i = 0; i < m_cells.size(); ++i)
+        if (!m_cells[i].isNull())
+            painter.drawImage(
+                QRectF(lane.left() + cell * double(i), lane.top(), cell, lane.height()),
+                m_cells[i]);
 }
 
 void VideoLane::paintStatic(QPainter& painter, const QRectF& lane) {

@@ -5,7 +5,7 @@
 // pauses and moves the playhead there, and the window follows only after more than 4 px of
 // travel; a press outside moves the nearer edge. Every write goes to the model, which marks the
 // export stale and joins the writes of one gesture into one "Trim" undo step. GUI thread only.
-#include <QPixmap>
+#include <QImage>
 #include <QRectF>
 #include <optional>
 #include <vector>
@@ -43,11 +43,11 @@ class VideoLane final : public TimelineLane {
     double m_pressX = 0;               // in the lane
     bool m_pillPressed = false;
 
-    // The filmstrip scaled to the lane once, drawn again only for new frames or another size.
-    QPixmap m_strip;
-    std::vector<qint64> m_stripKeys;
-    QSizeF m_stripSize;
-    qreal m_stripRatio = 0;
+    // The filmstrip's frames scaled to their cells, made again only for new frames or sizes.
+    std::vector<QImage> m_cells;
+    std::vector<qint64> m_cellKeys;
+    QSizeF m_cellSize;
+    qreal m_cellRatio = 0;
 };
 
 }  // namespace mirvo::app
