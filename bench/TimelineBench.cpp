@@ -91,13 +91,18 @@ void BM_TimelinePaintAgainstPlainCard(benchmark::State& state) {
     Sources sources;
     const double cardWidth = kLaneWidth + 2 * kCardPadding;
     Comparison first, newBars;
+    QImage target, plain;  // made once: the rounds draw into the same memory
     for (auto _ : state) {
         for (int k = 0; k < kRounds; ++k) {
             auto view = std::make_unique<EditTimeline>(sources.engine, sources.model);
             view->resize(int(cardWidth), view->height());
             const QRect all = view->rect();
-            QImage target = canvas(view->size(), ratio);
-            QImage plain = canvas(view->size(), ratio);
+            if (target.isNull()) {
+                target = canvas(view->size(), ratio);
+                plain = canvas(view->size(), ratio);
+            }
+            target.fill(Qt::transparent);
+            plain.fill(Qt::transparent);
             const auto job = timed(RUSAGE_SELF, [&] {
                 QPainter painter(&target);
                 view->paint(painter, all, ratio);
@@ -133,7 +138,7 @@ void BM_TimelineTickAgainstFullRepaint(benchmark::State& state) {
         QPainter painter(&target);
         view.paint(painter, view.rect(), ratio);  // the caches, as after the first paint
     }
-    Comparison rounds;
+    Comparison rounds, uncached;
     double stripWidth = 0;
     for (auto _ : state) {
         for (int k = 0; k < kRounds; ++k) {
@@ -152,9 +157,18 @@ void BM_TimelineTickAgainstFullRepaint(benchmark::State& state) {
                 view.paint(painter, view.rect(), ratio);
             });
             rounds.add(tick, full);
+            // The whole timeline drawn without its cache, as a first paint.
+            EditTimeline fresh(sources.engine, sources.model);
+            fresh.resize(view.size());
+            const auto drawn = timed(RUSAGE_SELF, [&] {
+                QPainter painter(&target);
+                fresh.paint(painter, fresh.rect(), ratio);
+            });
+            uncached.add(tick, drawn);
         }
     }
     rounds.report(state, "tick", "full_repaint", "ms");
+    uncached.report(state, "tick_again", "uncached_repaint", "ms");
     state.counters["strip_px"] = stripWidth;
 }
 

@@ -242,7 +242,9 @@ void EditTimeline::paint(QPainter& painter, const QRect& exposed, qreal ratio) {
 
 void EditTimeline::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
-    paint(painter, event->rect(), devicePixelRatioF());
+    // Rect by rect: a tick's two strips may lie far apart, and their bounding rectangle would
+    // take everything between them along.
+    for (const QRect& exposed : event->region()) paint(painter, exposed, devicePixelRatioF());
 }
 
 void EditTimeline::resizeEvent(QResizeEvent* event) {
