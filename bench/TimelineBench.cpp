@@ -101,27 +101,22 @@ void BM_TimelinePaintAgainstPlainCard(benchmark::State& state) {
                 target = canvas(view->size(), ratio);
                 plain = canvas(view->size(), ratio);
             }
-            target.fill(Qt::transparent);
-            plain.fill(Qt::transparent);
-            const auto job = timed(RUSAGE_SELF, [&] {
-                QPainter painter(&target);
-                view->paint(painter, all, ratio);
-            });
-            const auto ref = timed(
-                RUSAGE_SELF, [&] { reference(plain, sources, cardWidth, view->wordsShown()); });
-            first.add(job, ref);
-
+            // The timeline's whole paint beside the reference's, both on cleared canvases.
+            const auto round = [&](Comparison& into) {
+                target.fill(Qt::transparent);
+                plain.fill(Qt::transparent);
+                const auto job = timed(RUSAGE_SELF, [&] {
+                    QPainter painter(&target);
+                    view->paint(painter, all, ratio);
+                });
+                into.add(job, timed(RUSAGE_SELF, [&] {
+                             reference(plain, sources, cardWidth, view->wordsShown());
+                         }));
+            };
+            round(first);
             sources.newLevels(k + 1);
             sources.engine.tell(TimelineChange::waveform);
-            target.fill(Qt::transparent);
-            plain.fill(Qt::transparent);
-            const auto again = timed(RUSAGE_SELF, [&] {
-                QPainter painter(&target);
-                view->paint(painter, all, ratio);
-            });
-            const auto ref2 = timed(
-                RUSAGE_SELF, [&] { reference(plain, sources, cardWidth, view->wordsShown()); });
-            newBars.add(again, ref2);
+            round(newBars);
         }
     }
     first.report(state, "first_paint", "plain_card", "ms");
