@@ -1,0 +1,28 @@
+#include "app/ui/TimelineLane.h"
+
+namespace mirvo::app {
+
+// A lane that draws only: it takes no event.
+bool TimelineLane::mousePress(QMouseEvent&, const QRectF&) {
+    return false;
+}
+bool TimelineLane::mouseMove(QMouseEvent&, const QRectF&) {
+    return false;
+}
+bool TimelineLane::mouseRelease(QMouseEvent&, const QRectF&) {
+    return false;
+}
+bool TimelineLane::mouseDoubleClick(QMouseEvent&, const QRectF&) {
+    return false;
+}
+bool TimelineLane::contextMenu(const QPointF&, const QPoint&, const QRectF&) {
+    return false;
+}
+QString TimelineLane::toolTip(const QPointF&, const QRectF&) const {
+    return {};
+}
+std::optional<Qt::CursorShape> TimelineLane::cursor(const QPointF&, const QRectF&) const {
+    return std::nullopt;
+}
+
+}  // namespace mirvo::app
