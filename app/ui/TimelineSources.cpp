@@ -105,7 +105,7 @@ int LiveTimelineModel::transcriptVersion() const {
 }
 std::optional<QString> LiveTimelineModel::updateTranscript(
     std::vector<TranscriptSegment> segments) {
-    // The model writes the file in the background and does not report a failed write yet.
+    // The model writes the file in the background and says a failed write in errorMessage itself.
     m_model.updateTranscript(std::move(segments));
     return std::nullopt;
 }
