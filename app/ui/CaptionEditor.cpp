@@ -35,6 +35,7 @@ CaptionEditor::CaptionEditor(const QString& header, const QString& text, QWidget
 
     m_field->setPlaceholderText(QStringLiteral("Caption"));
     m_field->setFixedWidth(kFieldWidth);
+    m_field->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);  // lines wrap instead
     m_field->setTabChangesFocus(true);
     m_field->installEventFilter(this);
     connect(m_field->document(), &QTextDocument::contentsChanged, this, [this] { fitField(); });
@@ -63,13 +64,19 @@ QString CaptionEditor::draft() const {
 }
 
 void CaptionEditor::fitField() {
-    // The plain text layout measures the document in lines, wrapped lines included.
+    // Measured from the text rather than the document's layout, which is not laid out at the
+    // field's width until the pop-up first shows.
+    const QFontMetrics metrics(m_field->font());
+    const int margin = int(std::ceil(m_field->document()->documentMargin()));
+    const int frame = 2 * m_field->frameWidth();
+    const int textWidth = kFieldWidth - frame - 2 * margin;
+    QString text = m_field->toPlainText();
+    if (text.isEmpty() || text.endsWith(QLatin1Char('\n'))) text += QLatin1Char('x');
+    const int textHeight =
+        metrics.boundingRect(QRect(0, 0, textWidth, 1 << 20), Qt::TextWordWrap, text).height();
     const int lines =
-        std::clamp(int(std::ceil(m_field->document()->size().height())), 1, kMostLines);
-    const QMargins margins = m_field->contentsMargins();
-    const double documentMargin = m_field->document()->documentMargin();
-    m_field->setFixedHeight(lines * m_field->fontMetrics().lineSpacing() + margins.top() +
-                            margins.bottom() + int(std::ceil(2 * documentMargin)));
+        std::clamp((textHeight + metrics.lineSpacing() - 1) / metrics.lineSpacing(), 1, kMostLines);
+    m_field->setFixedHeight(lines * metrics.lineSpacing() + frame + 2 * margin);
 }
 
 void CaptionEditor::finish(bool remove) {
