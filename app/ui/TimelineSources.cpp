@@ -46,6 +46,9 @@ LiveTimelineModel::LiveTimelineModel(AppModel& model) : m_model(model) {
                      tell(TimelineChange::music));
     QObject::connect(&model, &AppModel::transcriptVersionChanged, &m_connections,
                      tell(TimelineChange::transcript));
+    // Each recording has its own captions; selecting another raises no transcript version.
+    QObject::connect(&model, &AppModel::selectedSessionChanged, &m_connections,
+                     tell(TimelineChange::transcript));
 }
 
 double LiveTimelineModel::duration() const {

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QToolTip>
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <set>
@@ -19,6 +20,7 @@
 #include "app/ui/CaptionEditor.h"
 #include "app/ui/EditTimeline.h"
 #include "app/ui/TimelineGeometry.h"
+#include "app/ui/tests/MusicViewsFixture.h"
 #include "app/ui/tests/TimelineLaneFakes.h"
 
 namespace mirvo::app {
@@ -389,6 +391,29 @@ TEST_F(WordsLaneTest, ChipsShowTheirTextAsTooltipAndDragsScrub) {
     drag(Lane::words, {30, 50});
     EXPECT_NEAR(engine.seeks.back(), 5, 1e-9);
     EXPECT_FALSE(view.findChild<CaptionEditor*>());  // a drag opens no editor
+}
+
+}  // namespace
+}  // namespace mirvo::app
+
+namespace mirvo::app {
+namespace {
+
+class LiveWordsSourceTest : public testing::MusicViewsFixture {};
+
+// The real model: a caption edit and another recording's selection both reach the words lane.
+TEST_F(LiveWordsSourceTest, CaptionEditsAndAnotherRecordingRedrawTheWords) {
+    LiveTimelineModel source(*model);
+    std::vector<TimelineChange> told;
+    source.setListener([&](TimelineChange change) { told.push_back(change); });
+    const auto transcriptTold = [&] {
+        return std::count(told.begin(), told.end(), TimelineChange::transcript);
+    };
+    EXPECT_FALSE(source.updateTranscript({{1, 2, "hello"}}));
+    EXPECT_EQ(transcriptTold(), 1);
+    model->selectSession(testing::makeBundle(dir.path(), "B.mirvo", testing::meta("T")));
+    EXPECT_EQ(transcriptTold(), 2);
+    EXPECT_TRUE(source.currentTranscript().empty());
 }
 
 }  // namespace
