@@ -24,9 +24,19 @@ class IconSet final {
         musicNoteList,
         playCircle,
         stopCircleFill,
+        filmStack,
+        trash,
+        arrowUturnBackward,
+        arrowUturnForward,
+        link,
+        squareAndArrowUp,
+        recordCircle,
+        wandAndStars,
+        xmark,
+        circleDashed,
     };
     // Every symbol, in declaration order.
-    static const std::array<Symbol, 11>& all();
+    static const std::array<Symbol, 21>& all();
 
     // The symbol drawn in `color` at `size` device-independent pixels and `ratio` device pixels
     // per pixel; a null pixmap when its drawing cannot be read.
