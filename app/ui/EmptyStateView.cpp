@@ -82,7 +82,8 @@ EmptyStateView::EmptyStateView(AppModel& model, QWidget* parent) : QWidget(paren
         tray->setObjectName(QStringLiteral("noTrayNote"));
         tray->setWordWrap(true);
         tray->setAlignment(Qt::AlignCenter);
-        tray->setMaximumWidth(460);
+        tray->setFixedWidth(460);
+        tray->setMinimumHeight(tray->heightForWidth(460));
         column->addWidget(tray, 0, Qt::AlignHCenter);
     }
     m_error = theme::plainLabel(QString(), theme::caption2Font(font()), QColor(255, 69, 58), this);

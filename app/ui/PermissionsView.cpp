@@ -84,7 +84,8 @@ PermissionsView::PermissionsView(AppModel& model, QWidget* parent)
         tray->setObjectName(QStringLiteral("noTrayNote"));
         tray->setWordWrap(true);
         tray->setAlignment(Qt::AlignCenter);
-        tray->setMaximumWidth(460);
+        tray->setFixedWidth(460);
+        tray->setMinimumHeight(tray->heightForWidth(460));
         outer->addWidget(tray, 0, Qt::AlignHCenter);
     }
     outer->addStretch(1);

@@ -23,7 +23,6 @@ constexpr int kSpacing = 18;
 constexpr int kPadSides = 24;
 constexpr int kPadTop = 10;
 constexpr double kChrome = 52;  // the stack's spacing and paddings around preview and timeline
-constexpr int kPlaceholderHeight = 190;
 
 double outputAspect(AppSettings::Aspect aspect) {
     switch (aspect) {
@@ -47,7 +46,6 @@ bool blank(const QString& text) {
 QWidget* editTimelinePlaceholder(QWidget* parent) {
     auto* card = new GlassCard(14, std::nullopt, parent);
     card->setObjectName(QStringLiteral("editTimelinePlaceholder"));
-    card->setFixedHeight(kPlaceholderHeight);
     auto* layout = new QVBoxLayout(card);
     QLabel* label = theme::plainLabel(QStringLiteral("Timeline"), theme::captionFont(card->font()),
                                       theme::tertiaryText(), card);
@@ -103,7 +101,8 @@ SessionLayout::SessionLayout(AppModel& model, LivePreviewEngine& engine, QWidget
 
     m_editTimelineSlot = new QVBoxLayout;
     m_editTimelineSlot->setContentsMargins(0, 0, 0, 0);
-    m_editTimelineSlot->addWidget(editTimelinePlaceholder(m_content));
+    m_editTimelinePlaceholder = editTimelinePlaceholder(m_content);
+    m_editTimelineSlot->addWidget(m_editTimelinePlaceholder);
     stack->addLayout(m_editTimelineSlot);
 
     m_gifProgress = new QWidget(m_content);
@@ -129,6 +128,8 @@ SessionLayout::SessionLayout(AppModel& model, LivePreviewEngine& engine, QWidget
     m_error->setTextInteractionFlags(Qt::TextSelectableByMouse);
     stack->addWidget(m_error);
     m_scroll->setWidget(page);
+    // The scroll area fills what it holds; the window background shows through instead.
+    page->setAutoFillBackground(false);
 
     m_scroll->viewport()->installEventFilter(this);
     m_content->installEventFilter(this);
@@ -147,6 +148,8 @@ void SessionLayout::showPreview() {
     m_preview->setAspect(outputAspect(aspect));
     const double budget = timelineHeight(m_model.currentTranscript());
     m_preview->setFixedHeight(int(previewHeight(m_scroll->viewport()->height(), budget, aspect)));
+    // Until the timeline takes its place, its stand-in is as tall as the timeline's budget.
+    m_editTimelinePlaceholder->setFixedHeight(int(budget));
 }
 
 void SessionLayout::showPhase() {
@@ -166,7 +169,15 @@ bool SessionLayout::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
+void SessionLayout::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    showPreview();
+    reportHeight();
+}
+
 void SessionLayout::reportHeight() {
+    // A hidden layout has not been given its real size yet: what it would report means nothing.
+    if (!isVisible()) return;
     const int height = m_content->layout()->sizeHint().height();
     if (height == m_reported) return;
     m_reported = height;

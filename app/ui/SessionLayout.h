@@ -39,6 +39,7 @@ class SessionLayout final : public QWidget {
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
   private:
     void showPreview();
@@ -52,6 +53,7 @@ class SessionLayout final : public QWidget {
     LivePreviewPane* m_preview = nullptr;
     // Where the edit timeline goes: its own widget replaces the placeholder in this slot.
     QVBoxLayout* m_editTimelineSlot = nullptr;
+    QWidget* m_editTimelinePlaceholder = nullptr;
     QWidget* m_gifProgress = nullptr;
     QLabel* m_error = nullptr;
     int m_reported = -1;

@@ -132,6 +132,8 @@ void SheetPresenter::follow(Sheet& sheet) {
         QDialog* dialog = sheet.make();
         dialog->setObjectName(sheet.flag + QStringLiteral("Sheet"));
         dialog->setWindowModality(Qt::WindowModal);
+        // A sheet looks like the window it belongs to.
+        dialog->setPalette(m_window.window()->palette());
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         sheet.dialog = dialog;
         Sheet* s = &sheet;

@@ -96,6 +96,7 @@ TopBar::TopBar(AppModel& model, QWidget* parent) : QWidget(parent), m_model(mode
     m_trash->setObjectName(QStringLiteral("trashButton"));
     m_trash->setToolTip(QStringLiteral("Move this recording to the Trash"));
     auto* group = new UndoGroup(this);
+    group->setFixedSize(2 * 32 + 1, 28);
     auto* pair = new QHBoxLayout(group);
     pair->setContentsMargins(0, 0, 0, 0);
     pair->setSpacing(1);
