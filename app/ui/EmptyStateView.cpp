@@ -4,7 +4,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QSystemTrayIcon>
 #include <QVBoxLayout>
 
 #include "app/model/AppModel.h"
@@ -76,16 +75,7 @@ EmptyStateView::EmptyStateView(AppModel& model, QWidget* parent) : QWidget(paren
     tour->setStyleSheet(
         QStringLiteral("QPushButton { color: %1; border: none; }").arg(theme::accentA().name()));
     column->addWidget(tour, 0, Qt::AlignHCenter);
-    if (!QSystemTrayIcon::isSystemTrayAvailable()) {
-        QLabel* tray = theme::plainLabel(PermissionsView::kNoTrayNote, theme::captionFont(font()),
-                                         theme::tertiaryText(), this);
-        tray->setObjectName(QStringLiteral("noTrayNote"));
-        tray->setWordWrap(true);
-        tray->setAlignment(Qt::AlignCenter);
-        tray->setFixedWidth(460);
-        tray->setMinimumHeight(tray->heightForWidth(460));
-        column->addWidget(tray, 0, Qt::AlignHCenter);
-    }
+    PermissionsView::addNoTrayNote(*column, *this);
     m_error = theme::plainLabel(QString(), theme::caption2Font(font()), QColor(255, 69, 58), this);
     m_error->setObjectName(QStringLiteral("errorMessage"));
     m_error->setWordWrap(true);

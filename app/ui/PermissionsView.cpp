@@ -16,9 +16,19 @@
 
 namespace mirvo::app {
 
-const QString PermissionsView::kNoTrayNote = QStringLiteral(
-    "This desktop has no system tray: record from the File menu or with the hot keys, and find "
-    "your takes under Recordings.");
+void PermissionsView::addNoTrayNote(QBoxLayout& column, QWidget& parent) {
+    if (QSystemTrayIcon::isSystemTrayAvailable()) return;
+    QLabel* tray = theme::plainLabel(
+        QStringLiteral("This desktop has no system tray: record from the File menu or with the "
+                       "hot keys, and find your takes under Recordings."),
+        theme::captionFont(parent.font()), theme::tertiaryText(), &parent);
+    tray->setObjectName(QStringLiteral("noTrayNote"));
+    tray->setWordWrap(true);
+    tray->setAlignment(Qt::AlignCenter);
+    tray->setFixedWidth(460);
+    tray->setMinimumHeight(tray->heightForWidth(460));
+    column.addWidget(tray, 0, Qt::AlignHCenter);
+}
 
 namespace {
 
@@ -78,16 +88,7 @@ PermissionsView::PermissionsView(AppModel& model, QWidget* parent)
     restart->setStyleSheet(QStringLiteral("color: rgba(255,255,255,200); border: none;"));
     column->addWidget(restart, 0, Qt::AlignLeft);
     outer->addWidget(card, 0, Qt::AlignHCenter);
-    if (!QSystemTrayIcon::isSystemTrayAvailable()) {
-        QLabel* tray =
-            theme::plainLabel(kNoTrayNote, theme::captionFont(font()), theme::tertiaryText(), this);
-        tray->setObjectName(QStringLiteral("noTrayNote"));
-        tray->setWordWrap(true);
-        tray->setAlignment(Qt::AlignCenter);
-        tray->setFixedWidth(460);
-        tray->setMinimumHeight(tray->heightForWidth(460));
-        outer->addWidget(tray, 0, Qt::AlignHCenter);
-    }
+    addNoTrayNote(*outer, *this);
     outer->addStretch(1);
 
     connect(m_screen.button, &QPushButton::clicked, this,

@@ -6,6 +6,7 @@
 // this one. The rows follow the model's permission poll. GUI thread only.
 #include <QWidget>
 
+class QBoxLayout;
 class QLabel;
 class QPushButton;
 class QVBoxLayout;
@@ -18,7 +19,9 @@ class PermissionsView final : public QWidget {
     Q_OBJECT
 
   public:
-    static const QString kNoTrayNote;
+    // On a desktop without a system tray, a note of where recording starts instead, for `column`
+    // of `parent`; nothing where there is a tray.
+    static void addNoTrayNote(QBoxLayout& column, QWidget& parent);
 
     explicit PermissionsView(AppModel& model, QWidget* parent = nullptr);
 
