@@ -16,6 +16,7 @@
 #include "app/ui/AboutWindow.h"
 #include "app/ui/ShareMenu.h"
 #include "app/ui/Theme.h"
+#include "app/ui/TopBar.h"
 
 namespace mirvo::app {
 
@@ -224,7 +225,7 @@ void MainWindow::buildMenus() {
 void MainWindow::showSelection() {
     const bool selected = m_model.selectedItem().has_value();
     m_renameAction->setEnabled(selected);
-    m_trashAction->setEnabled(selected);
+    m_trashAction->setEnabled(TopBar::canMoveToTrash(m_model));
     m_shareAction->setEnabled(selected);
 }
 
@@ -246,6 +247,7 @@ void MainWindow::showPhase() {
     m_exportAction->setEnabled(exportable);
     m_gifAction->setEnabled(exportable);
     m_cancelExportAction->setEnabled(phase.kind == Kind::rendering);
+    m_trashAction->setEnabled(TopBar::canMoveToTrash(m_model));
 }
 
 void MainWindow::exportGif() {

@@ -148,6 +148,14 @@ TopBar::TopBar(AppModel& model, QWidget* parent) : QWidget(parent), m_model(mode
     showState();
 }
 
+bool TopBar::canMoveToTrash(const AppModel& model) {
+    using Kind = AppModel::Phase::Kind;
+    const Kind phase = model.phase().kind;
+    // The export and the GIF work on the selected recording's files: moving them away midway
+    // would fail the job, or leave its output beside a recording that is gone.
+    return model.selectedItem() && phase != Kind::rendering && phase != Kind::exportingGIF;
+}
+
 bool TopBar::staleMarkShown() const {
     return !m_staleMark->isHidden();
 }
@@ -161,9 +169,7 @@ void TopBar::showState() {
         QStringLiteral("Recordings"),
         QString::fromStdString(
             effectiveCombo(m_model.settings().shortcuts, ShortcutAction::recordings).display())));
-    // The export and the GIF work on the selected recording's files: moving them away midway
-    // would fail the job, or leave its output beside a recording that is gone.
-    m_trash->setEnabled(item && phase != Kind::rendering && phase != Kind::exportingGIF);
+    m_trash->setEnabled(canMoveToTrash(m_model));
     m_undo->setEnabled(m_model.undoManager().canUndo());
     m_redo->setEnabled(m_model.undoManager().canRedo());
     const bool actionable = m_model.selectedSession().has_value() && phase == Kind::idle;

@@ -39,6 +39,9 @@ class TopBar final : public QWidget {
 
     explicit TopBar(AppModel& model, QWidget* parent = nullptr);
 
+    // Whether the selected recording may go to the Trash now: not while it is being exported.
+    static bool canMoveToTrash(const AppModel& model);
+
     // Whether the orange mark over Export shows.
     bool staleMarkShown() const;
 

@@ -248,18 +248,19 @@ TEST_F(MainWindowTest, PreviewShowsTheSelectedRecording) {
 
 // What the File menu offers follows what the application is doing: a take is started only when
 // idle and stopped only while recording, an export needs a selected recording and an idle
-// application, and only a running render can be cancelled; only a render shows its progress.
+// application, only a running render can be cancelled and the recording cannot go to the Trash
+// while it is exported; only a render shows its progress.
 TEST_F(MainWindowTest, RecordAndExportCommandsFollowThePhase) {
     using Kind = AppModel::Phase::Kind;
     open();
-    const char* names[] = {"recordDisplay", "recordWindow", "recordArea",  "stopRecording",
-                           "exportVideo",   "exportGif",    "cancelExport"};
+    const char* names[] = {"recordDisplay", "recordWindow", "recordArea",   "stopRecording",
+                           "exportVideo",   "exportGif",    "cancelExport", "moveToTrash"};
     const auto enabled = [&] {
         std::string flags;
         for (const char* name : names) flags += action(name)->isEnabled() ? '1' : '0';
         return flags;
     };
-    EXPECT_EQ(enabled(), "1110000") << "idle, nothing selected";
+    EXPECT_EQ(enabled(), "11100000") << "idle, nothing selected";
     addBundle("A.mirvo", "Demo");
     model->refreshLibrary();
     const struct {
@@ -268,12 +269,12 @@ TEST_F(MainWindowTest, RecordAndExportCommandsFollowThePhase) {
         const char* name;
         const char* percent;  // none: no rendering toast
     } cases[] = {
-        {AppModel::Phase{}, "1110110", "idle", nullptr},
-        {AppModel::Phase{Kind::countingDown}, "0000000", "counting down", nullptr},
-        {AppModel::Phase{Kind::recording}, "0001000", "recording", nullptr},
-        {AppModel::Phase::rendering(0.42), "0000001", "rendering", "42%"},
-        {AppModel::Phase::rendering(0.999), "0000001", "nearly rendered", "99%"},
-        {AppModel::Phase{Kind::exportingGIF}, "0000000", "making a GIF", nullptr},
+        {AppModel::Phase{}, "11101101", "idle", nullptr},
+        {AppModel::Phase{Kind::countingDown}, "00000001", "counting down", nullptr},
+        {AppModel::Phase{Kind::recording}, "00010001", "recording", nullptr},
+        {AppModel::Phase::rendering(0.42), "00000010", "rendering", "42%"},
+        {AppModel::Phase::rendering(0.999), "00000010", "nearly rendered", "99%"},
+        {AppModel::Phase{Kind::exportingGIF}, "00000000", "making a GIF", nullptr},
     };
     auto* progress = window->findChild<RenderingToast*>();
     ASSERT_NE(progress, nullptr);
