@@ -2,11 +2,13 @@
 
 #include <QEvent>
 #include <QFontDatabase>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 #include <cmath>
 
 #include "app/model/AppModel.h"
@@ -77,6 +79,17 @@ RenderingToast::RenderingToast(AppModel& model, QWidget* parent) : QWidget(paren
     auto* wand = new QLabel(this);
     wand->setPixmap(IconSet::pixmap(IconSet::Symbol::wandAndStars, QSize(18, 18),
                                     devicePixelRatioF(), theme::accentA().lighter(130)));
+    // The wand pulses for as long as the card shows: work is under way even between reports.
+    auto* glow = new QGraphicsOpacityEffect(wand);
+    wand->setGraphicsEffect(glow);
+    m_pulse = new QVariantAnimation(this);
+    m_pulse->setDuration(1'200);
+    m_pulse->setKeyValueAt(0, 1.0);
+    m_pulse->setKeyValueAt(0.5, 0.35);
+    m_pulse->setKeyValueAt(1, 1.0);
+    m_pulse->setLoopCount(-1);
+    connect(m_pulse, &QVariantAnimation::valueChanged, glow,
+            [glow](const QVariant& value) { glow->setOpacity(value.toDouble()); });
     auto* column = new QVBoxLayout;
     column->setSpacing(5);
     column->addWidget(theme::plainLabel(QStringLiteral("Rendering your video…"),
@@ -118,7 +131,11 @@ void RenderingToast::showPhase() {
     const AppModel::Phase& phase = m_model.phase();
     const bool rendering = phase.kind == AppModel::Phase::Kind::rendering;
     setVisible(rendering);
-    if (!rendering) return;
+    if (!rendering) {
+        m_pulse->stop();
+        return;
+    }
+    if (m_pulse->state() != QAbstractAnimation::Running) m_pulse->start();
     m_progress = phase.progress;
     m_percent->setText(percentText(phase.progress));
     m_bar->update();

@@ -1,12 +1,13 @@
 #pragma once
-// What the main window shows while a video renders: a dark card at the bottom centre with a wand,
-// "Rendering your video…" over a 220-px gradient bar, the whole percent done (truncated: 0.999 is
-// 99%) and a button that cancels the export. Present only in the rendering phase. It places
+// What the main window shows while a video renders: a dark card at the bottom centre with a
+// pulsing wand, "Rendering your video…" over a 220-px gradient bar, the whole percent done
+// (truncated: 0.999 is 99%) and a button that cancels the export. Present only in the rendering phase. It places
 // itself 20 px above its parent's bottom edge. GUI thread only.
 #include <QWidget>
 
 class QLabel;
 class QToolButton;
+class QVariantAnimation;
 
 namespace mirvo::app {
 
@@ -38,6 +39,7 @@ class RenderingToast final : public QWidget {
     QWidget* m_bar = nullptr;
     QLabel* m_percent = nullptr;
     QToolButton* m_cancel = nullptr;
+    QVariantAnimation* m_pulse = nullptr;
     double m_progress = 0;
 };
 
