@@ -30,7 +30,7 @@
 #include "app/music/MusicSearch.h"
 #include "app/preview/LivePreviewEngine.h"
 #include "app/ui/CapturePanel.h"
-#include "app/ui/LibraryWindow.h"
+#include "app/ui/MainWindow.h"
 #include "app/ui/MusicSearchSheet.h"
 #include "app/ui/TrayIcon.h"
 #include "app/ui/WidgetAlerts.h"
@@ -90,6 +90,8 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("Mirvo"));
     QApplication::setOrganizationName(QStringLiteral("Mirvo"));
     QApplication::setDesktopFileName(QStringLiteral("mirvo"));
+    // Closing the window leaves the tray, the hot keys and a take under way running; Quit ends.
+    QApplication::setQuitOnLastWindowClosed(false);
 
     QStringList arguments = QApplication::arguments().mid(1);
     const bool relaunched = arguments.removeAll(SingleInstance::kRelaunchedArgument) > 0;
@@ -133,14 +135,16 @@ int main(int argc, char** argv) {
         if (recorder) recorder->pickArea();
     };
     using mirvo::capture::CaptureTarget;
-    TrayIcon tray({.recordDisplay = [&record] { record(CaptureTarget::display()); },
-                   .windows = windows,
-                   .recordWindow = [&record](std::uint32_t id) { record(CaptureTarget::window(id)); },
-                   .recordArea = pickArea,
-                   .stop = [&recorder] {
-                       if (recorder) recorder->stopRecording(nullptr);
-                   },
-                   .quit = [] { QApplication::quit(); }});
+    TrayIcon tray(
+        {.recordDisplay = [&record] { record(CaptureTarget::display()); },
+         .windows = windows,
+         .recordWindow = [&record](std::uint32_t id) { record(CaptureTarget::window(id)); },
+         .recordArea = pickArea,
+         .stop =
+             [&recorder] {
+                 if (recorder) recorder->stopRecording(nullptr);
+             },
+         .quit = [] { QApplication::quit(); }});
     tray.show();
     // "Record Window…" on the capture panel lists the windows where the pointer is.
     QMenu windowMenu;
@@ -196,13 +200,18 @@ int main(int argc, char** argv) {
     const auto makeSearchSheet = [&model, &musicSearch, players](QWidget* parent) -> QDialog* {
         return new MusicSearchSheet(model, musicSearch, players, parent);
     };
-    LibraryWindow window(model, windows, &preview, makeSearchSheet);
+    MainWindow window(model, clock, &preview, {.windows = windows, .musicSearch = makeSearchSheet});
     windowAlerts.setWindow(&window);
     const auto openBundles = [&model](const QStringList& paths) {
         for (const QString& path : paths) model.openFromSearch(path);
     };
-    // openFromSearch brings the window to the front.
-    QObject::connect(&instance, &SingleInstance::argumentsReceived, &window, openBundles);
+    // A later start shows the window, with the recording it was given; openFromSearch brings the
+    // window to the front.
+    QObject::connect(&instance, &SingleInstance::argumentsReceived, &window,
+                     [&window, openBundles](const QStringList& paths) {
+                         window.present();
+                         openBundles(paths);
+                     });
     window.show();
     openBundles(arguments);
     const int status = QApplication::exec();

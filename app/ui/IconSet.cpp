@@ -102,6 +102,26 @@ QString IconSet::path(Symbol symbol) {
             return QStringLiteral(":/icons/playCircle.svg");
         case Symbol::stopCircleFill:
             return QStringLiteral(":/icons/stopCircleFill.svg");
+        case Symbol::filmStack:
+            return QStringLiteral(":/icons/filmStack.svg");
+        case Symbol::trash:
+            return QStringLiteral(":/icons/trash.svg");
+        case Symbol::arrowUturnBackward:
+            return QStringLiteral(":/icons/arrowUturnBackward.svg");
+        case Symbol::arrowUturnForward:
+            return QStringLiteral(":/icons/arrowUturnForward.svg");
+        case Symbol::link:
+            return QStringLiteral(":/icons/link.svg");
+        case Symbol::squareAndArrowUp:
+            return QStringLiteral(":/icons/squareAndArrowUp.svg");
+        case Symbol::recordCircle:
+            return QStringLiteral(":/icons/recordCircle.svg");
+        case Symbol::wandAndStars:
+            return QStringLiteral(":/icons/wandAndStars.svg");
+        case Symbol::xmark:
+            return QStringLiteral(":/icons/xmark.svg");
+        case Symbol::circleDashed:
+            return QStringLiteral(":/icons/circleDashed.svg");
         case Symbol::plusCircleFill:
             return QStringLiteral(":/icons/plusCircleFill.svg");
         case Symbol::pencil:
@@ -110,15 +130,30 @@ QString IconSet::path(Symbol symbol) {
     return {};
 }
 
-const std::array<IconSet::Symbol, 13>& IconSet::all() {
-    static constexpr std::array<Symbol, 13> symbols{
-        Symbol::play,           Symbol::pause,
-        Symbol::waveform,       Symbol::magnifyingglass,
-        Symbol::folder,         Symbol::checkmarkCircleFill,
-        Symbol::musicNote,      Symbol::xmarkCircleFill,
-        Symbol::musicNoteList,  Symbol::playCircle,
-        Symbol::stopCircleFill, Symbol::plusCircleFill,
-        Symbol::pencil};
+const std::array<IconSet::Symbol, 23>& IconSet::all() {
+    static constexpr std::array<Symbol, 23> symbols{Symbol::play,
+                                                    Symbol::pause,
+                                                    Symbol::waveform,
+                                                    Symbol::magnifyingglass,
+                                                    Symbol::folder,
+                                                    Symbol::checkmarkCircleFill,
+                                                    Symbol::musicNote,
+                                                    Symbol::xmarkCircleFill,
+                                                    Symbol::musicNoteList,
+                                                    Symbol::playCircle,
+                                                    Symbol::stopCircleFill,
+                                                    Symbol::filmStack,
+                                                    Symbol::trash,
+                                                    Symbol::arrowUturnBackward,
+                                                    Symbol::arrowUturnForward,
+                                                    Symbol::link,
+                                                    Symbol::squareAndArrowUp,
+                                                    Symbol::recordCircle,
+                                                    Symbol::wandAndStars,
+                                                    Symbol::xmark,
+                                                    Symbol::circleDashed,
+                                                    Symbol::plusCircleFill,
+                                                    Symbol::pencil};
     return symbols;
 }
 

@@ -24,11 +24,21 @@ class IconSet final {
         musicNoteList,
         playCircle,
         stopCircleFill,
+        filmStack,
+        trash,
+        arrowUturnBackward,
+        arrowUturnForward,
+        link,
+        squareAndArrowUp,
+        recordCircle,
+        wandAndStars,
+        xmark,
+        circleDashed,
         plusCircleFill,
         pencil,
     };
     // Every symbol, in declaration order.
-    static const std::array<Symbol, 13>& all();
+    static const std::array<Symbol, 23>& all();
 
     // The symbol drawn in `color` at `size` device-independent pixels and `ratio` device pixels
     // per pixel; a null pixmap when its drawing cannot be read.

@@ -1,10 +1,10 @@
-#include "app/ui/LibraryWindow.h"
+#include "app/ui/MainWindow.h"
 
 #include <gtest/gtest.h>
 #include <QAction>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <cstdlib>
@@ -23,7 +23,11 @@
 #include "app/ui/LivePreviewPane.h"
 #include "app/ui/MusicSection.h"
 #include "app/ui/RenameDialog.h"
+#include "app/ui/RenderingToast.h"
+#include "app/ui/SessionLayout.h"
 #include "app/ui/ShareMenu.h"
+#include "app/ui/SheetPresenter.h"
+#include "app/ui/ToastView.h"
 #include "core/FileIO.h"
 #include "core/Json.h"
 #include "core/SessionBundle.h"
@@ -70,14 +74,14 @@ struct RecordingShare final : DesktopShare {
 
 // A model on a temporary data folder, defaults file and sessions folder, with a fake clock, and
 // its window.
-class LibraryWindowTest : public ::testing::Test {
+class MainWindowTest : public ::testing::Test {
   protected:
-    LibraryWindowTest() {
+    MainWindowTest() {
         if (const char* old = std::getenv("XDG_DATA_HOME")) oldDataHome = old;
         ::setenv("XDG_DATA_HOME", (dir.path() / "data").c_str(), 1);
         fs::create_directories(sessions);
     }
-    ~LibraryWindowTest() override {
+    ~MainWindowTest() override {
         window.reset();
         model.reset();
         if (oldDataHome)
@@ -118,8 +122,16 @@ class LibraryWindowTest : public ::testing::Test {
             services.preview = std::move(engine);
         }
         model = std::make_unique<AppModel>(std::move(services), sessions);
-        window = std::make_unique<LibraryWindow>(*model, LibraryWindow::WindowList{}, previewEngine);
+        window = std::make_unique<MainWindow>(
+            *model, clock, previewEngine,
+            MainWindow::Options{.frameFile =
+                                    QString::fromStdString((dir.path() / "frame.conf").string())});
         window->show();
+    }
+
+    // The sheet the model's flag has open now.
+    QDialog* sheet(const char* flag) const {
+        return window->view()->sheets()->sheet(QString::fromLatin1(flag));
     }
 
     QAction* action(const char* name) const {
@@ -137,11 +149,11 @@ class LibraryWindowTest : public ::testing::Test {
     FileWriter writer;
     RecordingAlerts* alerts = nullptr;
     std::unique_ptr<AppModel> model;
-    std::unique_ptr<LibraryWindow> window;
+    std::unique_ptr<MainWindow> window;
 };
 
 // The Edit menu names the steps the undo manager would take, and is off when there is none.
-TEST_F(LibraryWindowTest, UndoMenuFollowsTheUndoManager) {
+TEST_F(MainWindowTest, UndoMenuFollowsTheUndoManager) {
     open();
     QAction* undo = action("undo");
     QAction* redo = action("redo");
@@ -180,11 +192,13 @@ TEST_F(LibraryWindowTest, UndoMenuFollowsTheUndoManager) {
 
 // The File menu acts on the selected recording, and is off without one; an empty library says
 // where recordings are looked for.
-TEST_F(LibraryWindowTest, FileMenuActsOnTheSelectedRecording) {
+TEST_F(MainWindowTest, FileMenuActsOnTheSelectedRecording) {
     open();
     EXPECT_FALSE(action("rename")->isEnabled());
     EXPECT_FALSE(action("moveToTrash")->isEnabled());
-    auto* empty = window->findChild<QLabel*>(QStringLiteral("emptyLibrary"));
+    model->setShowLibrary(true);
+    ASSERT_NE(sheet("showLibrary"), nullptr);
+    auto* empty = sheet("showLibrary")->findChild<QLabel*>(QStringLiteral("emptyLibrary"));
     ASSERT_NE(empty, nullptr);
     EXPECT_TRUE(empty->isVisible());
     EXPECT_TRUE(empty->text().contains(QString::fromStdString(sessions.string())));
@@ -193,6 +207,7 @@ TEST_F(LibraryWindowTest, FileMenuActsOnTheSelectedRecording) {
     model->refreshLibrary();
     ASSERT_EQ(model->selectedSession(), bundle);
     EXPECT_FALSE(empty->isVisible());
+    model->setShowLibrary(false);
     EXPECT_TRUE(action("rename")->isEnabled());
     alerts->answer = 1;
     action("moveToTrash")->trigger();
@@ -201,14 +216,16 @@ TEST_F(LibraryWindowTest, FileMenuActsOnTheSelectedRecording) {
     EXPECT_TRUE(fs::exists(bundle));
 }
 
-// The preview and under it the music controls sit beside the list while a recording is selected,
-// the preview at the edit's shape; a window given no engine has neither.
-TEST_F(LibraryWindowTest, PreviewShowsTheSelectedRecording) {
+// The preview shows in the detail column while a recording is selected, at the edit's shape, and
+// the Sound tab of the inspector holds its music controls; a window given no engine has no
+// preview.
+TEST_F(MainWindowTest, PreviewShowsTheSelectedRecording) {
     open(nullptr, true);
     auto* pane = window->findChild<LivePreviewPane*>();
     ASSERT_NE(pane, nullptr);
     auto* music = window->findChild<MusicSection*>();
     ASSERT_NE(music, nullptr);
+    model->setInspectorTab(SettingsTab::sound);
     EXPECT_FALSE(pane->isVisible());
     EXPECT_FALSE(music->isVisible());
     EXPECT_NEAR(pane->aspect(), 16.0 / 9.0, 1e-9);
@@ -218,58 +235,60 @@ TEST_F(LibraryWindowTest, PreviewShowsTheSelectedRecording) {
     ASSERT_TRUE(model->selectedSession().has_value());
     EXPECT_TRUE(pane->isVisible());
     EXPECT_TRUE(music->isVisible());
-    EXPECT_GE(music->mapTo(window.get(), QPoint()).y(),
-              pane->mapTo(window.get(), QPoint(0, pane->height())).y());
+    model->setInspectorTab(SettingsTab::edit);
+    EXPECT_FALSE(music->isVisible());
     model->selectSession(std::nullopt);
     EXPECT_FALSE(pane->isVisible());
-    EXPECT_FALSE(music->isVisible());
 
     window.reset();
     model.reset();
     open();
     EXPECT_EQ(window->findChild<LivePreviewPane*>(), nullptr);
-    EXPECT_EQ(window->findChild<MusicSection*>(), nullptr);
 }
 
 // What the File menu offers follows what the application is doing: a take is started only when
 // idle and stopped only while recording, an export needs a selected recording and an idle
-// application, and only a running render can be cancelled; the status bar says what runs.
-TEST_F(LibraryWindowTest, RecordAndExportCommandsFollowThePhase) {
+// application, only a running render can be cancelled and the recording cannot go to the Trash
+// while it is exported; only a render shows its progress.
+TEST_F(MainWindowTest, RecordAndExportCommandsFollowThePhase) {
     using Kind = AppModel::Phase::Kind;
     open();
-    const char* names[] = {"recordDisplay", "recordWindow", "recordArea", "stopRecording",
-                           "exportVideo",   "exportGif",    "cancelExport"};
+    const char* names[] = {"recordDisplay", "recordWindow", "recordArea",   "stopRecording",
+                           "exportVideo",   "exportGif",    "cancelExport", "moveToTrash"};
     const auto enabled = [&] {
         std::string flags;
         for (const char* name : names) flags += action(name)->isEnabled() ? '1' : '0';
         return flags;
     };
-    EXPECT_EQ(enabled(), "1110000") << "idle, nothing selected";
+    EXPECT_EQ(enabled(), "11100000") << "idle, nothing selected";
     addBundle("A.mirvo", "Demo");
     model->refreshLibrary();
     const struct {
         AppModel::Phase phase;
         const char* flags;
-        const char* status;
+        const char* name;
+        const char* percent;  // none: no rendering toast
     } cases[] = {
-        {AppModel::Phase{}, "1110110", ""},
-        {AppModel::Phase{Kind::countingDown}, "0000000", "Recording starts in a moment…"},
-        {AppModel::Phase{Kind::recording}, "0001000", "Recording…"},
-        {AppModel::Phase::rendering(0.42), "0000001", "Exporting… 42%"},
-        {AppModel::Phase{Kind::exportingGIF}, "0000000", "Making the GIF…"},
+        {AppModel::Phase{}, "11101101", "idle", nullptr},
+        {AppModel::Phase{Kind::countingDown}, "00000001", "counting down", nullptr},
+        {AppModel::Phase{Kind::recording}, "00010001", "recording", nullptr},
+        {AppModel::Phase::rendering(0.42), "00000010", "rendering", "42%"},
+        {AppModel::Phase::rendering(0.999), "00000010", "nearly rendered", "99%"},
+        {AppModel::Phase{Kind::exportingGIF}, "00000000", "making a GIF", nullptr},
     };
-    auto* status = window->findChild<QLabel*>(QStringLiteral("status"));
-    ASSERT_NE(status, nullptr);
+    auto* progress = window->findChild<RenderingToast*>();
+    ASSERT_NE(progress, nullptr);
     for (const auto& c : cases) {
         model->setPhase(c.phase);
-        EXPECT_EQ(enabled(), c.flags) << c.status;
-        EXPECT_EQ(status->text().toStdString(), c.status);
+        EXPECT_EQ(enabled(), c.flags) << c.name;
+        EXPECT_EQ(progress->isVisible(), c.percent != nullptr) << c.name;
+        if (c.percent) EXPECT_EQ(progress->percentShown().toStdString(), c.percent) << c.name;
     }
 }
 
 // The rename sheet shows while the model renames; Save renames before the renaming ends, Cancel
 // only ends it.
-TEST_F(LibraryWindowTest, RenameSheetSavesOrCancels) {
+TEST_F(MainWindowTest, RenameSheetSavesOrCancels) {
     const fs::path bundle = addBundle("A.mirvo", "Demo");
     open();
     struct Case {
@@ -279,7 +298,7 @@ TEST_F(LibraryWindowTest, RenameSheetSavesOrCancels) {
     for (const Case& c : {Case{"Cancel", "Demo"}, Case{"Save", "Launch demo"}}) {
         action("rename")->trigger();
         ASSERT_TRUE(model->renaming()) << c.button;
-        auto* sheet = window->findChild<RenameDialog*>();
+        QPointer<RenameDialog> sheet = qobject_cast<RenameDialog*>(this->sheet("renaming"));
         ASSERT_NE(sheet, nullptr);
         EXPECT_TRUE(sheet->isVisible()) << c.button;
         EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
@@ -292,35 +311,40 @@ TEST_F(LibraryWindowTest, RenameSheetSavesOrCancels) {
         ASSERT_NE(pressed, nullptr) << c.button;
         pressed->click();
         EXPECT_FALSE(model->renaming()) << c.button;
-        EXPECT_FALSE(sheet->isVisible()) << c.button;
+        EXPECT_TRUE(!sheet || !sheet->isVisible()) << c.button;
         EXPECT_EQ(title(bundle), c.title) << c.button;
     }
 }
 
-// A toast shows its full 2.2 s, also when it replaces one still showing, then the window sets
-// it back to none. Real time: the window's own timer is the thing tested.
-TEST_F(LibraryWindowTest, ToastClearsAfterItsTime) {
+// A toast shows for 2.2 s on the model's clock from when it first showed: a new text while it
+// shows replaces the words but not the time; then the window sets it back to none.
+TEST_F(MainWindowTest, ToastClearsAfterItsTimeWithoutRestarting) {
     open();
-    auto* toast = window->findChild<QLabel*>(QStringLiteral("toast"));
+    auto* toast = window->findChild<ToastView*>();
     ASSERT_NE(toast, nullptr);
+    EXPECT_FALSE(toast->isVisible());
     model->setToast(QStringLiteral("Video exported"));
     EXPECT_TRUE(toast->isVisible());
-    QTest::qWait(1'200);
+    clock.advance(1.2);
     model->setToast(QStringLiteral("GIF exported"));
-    QElapsedTimer shown;
-    shown.start();
-    QTest::qWait(1'400);  // past the first toast's end
-    EXPECT_EQ(model->toast(), QStringLiteral("GIF exported"));
-    EXPECT_TRUE(toast->isVisible());
     EXPECT_EQ(toast->text(), "GIF exported");
-    QTRY_VERIFY_WITH_TIMEOUT(!model->toast(), 3'000);
-    EXPECT_GE(shown.elapsed(), LibraryWindow::kToastMs);
+    clock.advance(0.99);
+    EXPECT_EQ(model->toast(), QStringLiteral("GIF exported"));
+    clock.advance(0.02);
+    EXPECT_FALSE(model->toast());
     EXPECT_FALSE(toast->isVisible());
+
+    // A toast after that gets its own full time.
+    model->setToast(QStringLiteral("Export cancelled"));
+    clock.advance(2.1);
+    EXPECT_TRUE(toast->isVisible());
+    clock.advance(0.2);
+    EXPECT_FALSE(model->toast());
 }
 
 // Help: a check on request says its outcome in the toast (a build without a web host fails at
 // once), and About Mirvo shows the one About window.
-TEST_F(LibraryWindowTest, HelpMenuChecksForUpdatesAndShowsAbout) {
+TEST_F(MainWindowTest, HelpMenuChecksForUpdatesAndShowsAbout) {
     open();
     QAction* check = action("checkForUpdates");
     QAction* about = action("about");
@@ -342,7 +366,7 @@ TEST_F(LibraryWindowTest, HelpMenuChecksForUpdatesAndShowsAbout) {
 // Share… in the File menu opens the share menu for the selected recording's export, centred under
 // the top of the window's content; Email… is there only with a mail client, and each entry hands
 // the export to the desktop.
-TEST_F(LibraryWindowTest, ShareOpensTheMenuOfTheDesktopsActionsUnderTheContentsTop) {
+TEST_F(MainWindowTest, ShareOpensTheMenuOfTheDesktopsActionsUnderTheContentsTop) {
     addBundle("A.mirvo", "Demo");
     const fs::path exported = sessions / "A.mp4";
     std::ofstream(exported) << "mp4";

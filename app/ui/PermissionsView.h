@@ -1,0 +1,43 @@
+#pragma once
+// What the detail column shows while the desktop session lacks something recording needs: the
+// screen capture of an X11 session, input events and accessibility, each with its state and, when
+// missing, what to do: Accessibility's "Enable…" switches the session's accessibility on, the
+// others' "How to…" say what the user can do. "Restart Mirvo" starts a new instance and quits
+// this one. The rows follow the model's permission poll. GUI thread only.
+#include <QWidget>
+
+class QBoxLayout;
+class QLabel;
+class QPushButton;
+class QVBoxLayout;
+
+namespace mirvo::app {
+
+class AppModel;
+
+class PermissionsView final : public QWidget {
+    Q_OBJECT
+
+  public:
+    // On a desktop without a system tray, a note of where recording starts instead, for `column`
+    // of `parent`; nothing where there is a tray.
+    static void addNoTrayNote(QBoxLayout& column, QWidget& parent);
+
+    explicit PermissionsView(AppModel& model, QWidget* parent = nullptr);
+
+  private:
+    struct Row {
+        QLabel* status = nullptr;
+        QPushButton* button = nullptr;
+    };
+    Row addRow(QVBoxLayout* card, const QString& title, const QString& detail,
+               const QString& action, const QString& name);
+    void showPermissions();
+    void say(const QString& text);
+
+    AppModel& m_model;
+    Row m_screen, m_input, m_accessibility;
+    QLabel* m_answer = nullptr;  // what a button found out
+};
+
+}  // namespace mirvo::app

@@ -1,0 +1,153 @@
+#include "app/ui/SheetPresenter.h"
+
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "app/model/AppModel.h"
+#include "app/ui/LibraryList.h"
+#include "app/ui/RenameDialog.h"
+#include "app/ui/Theme.h"
+
+namespace mirvo::app {
+
+namespace {
+
+// A sheet whose content comes later: its title and a Close button.
+QDialog* placeholderSheet(const QString& title, QWidget& parent) {
+    auto* dialog = new QDialog(&parent);
+    dialog->setWindowTitle(title);
+    auto* layout = new QVBoxLayout(dialog);
+    layout->setContentsMargins(24, 20, 24, 20);
+    layout->setSpacing(16);
+    QLabel* label = theme::plainLabel(title, theme::pixelFont(dialog->font(), 15, QFont::DemiBold),
+                                      Qt::white, dialog);
+    layout->addWidget(label);
+    auto* close = new QPushButton(QStringLiteral("Close"), dialog);
+    close->setAccessibleName(QStringLiteral("Close"));
+    close->setDefault(true);
+    QObject::connect(close, &QPushButton::clicked, dialog, &QDialog::reject);
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    row->addWidget(close);
+    layout->addLayout(row);
+    return dialog;
+}
+
+QDialog* librarySheet(AppModel& model, QWidget& parent) {
+    auto* dialog = new QDialog(&parent);
+    dialog->setWindowTitle(QStringLiteral("Recordings"));
+    dialog->resize(720, 460);
+    auto* layout = new QVBoxLayout(dialog);
+    auto* list = new LibraryList(model, dialog);
+    layout->addWidget(list, 1);
+    auto* close = new QPushButton(QStringLiteral("Close"), dialog);
+    close->setAccessibleName(QStringLiteral("Close"));
+    QObject::connect(close, &QPushButton::clicked, dialog, &QDialog::reject);
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    row->addWidget(close);
+    layout->addLayout(row);
+    QObject::connect(list, &LibraryList::chosen, dialog, &QDialog::accept);
+    return dialog;
+}
+
+bool requiredGrants(const AppModel& model) {
+    const Permissions& p = model.permissions();
+    return p.screen && p.input && p.accessibility;
+}
+
+}  // namespace
+
+SheetPresenter::SheetPresenter(AppModel& model, QWidget& window)
+    : QObject(&window), m_model(model), m_window(window) {
+    AppModel* m = &model;
+    QWidget* w = &window;
+    add({.flag = QStringLiteral("showLibrary"),
+         .wanted = [m] { return m->showLibrary(); },
+         .closedByUser = [m] { m->setShowLibrary(false); },
+         .make = [m, w] { return librarySheet(*m, *w); }});
+    add({.flag = QStringLiteral("showWelcome"),
+         .wanted = [m] { return m->showWelcome() && requiredGrants(*m); },
+         .closedByUser = [m] { m->setShowWelcome(false); },
+         .make = [w] { return placeholderSheet(QStringLiteral("Welcome to Mirvo"), *w); }});
+    add({.flag = QStringLiteral("showExport"),
+         .wanted = [m] { return m->showExport(); },
+         .closedByUser = [m] { m->setShowExport(false); },
+         .make = [w] { return placeholderSheet(QStringLiteral("Export"), *w); }});
+    add({.flag = QStringLiteral("pendingWindowPicker"),
+         .wanted = [m] { return m->pendingWindowPicker(); },
+         .closedByUser = [m] { m->setPendingWindowPicker(false); },
+         .make = [w] { return placeholderSheet(QStringLiteral("Record a Window"), *w); }});
+    add({.flag = QStringLiteral("pendingShotWindowPicker"),
+         .wanted = [m] { return m->pendingShotWindowPicker(); },
+         .closedByUser = [m] { m->setPendingShotWindowPicker(false); },
+         .make = [w] { return placeholderSheet(QStringLiteral("Screenshot a Window"), *w); }});
+    add({.flag = QStringLiteral("renaming"),
+         .wanted = [m] { return m->renaming().has_value(); },
+         .closedByUser = [m] { m->setRenaming(std::nullopt); },
+         .make = [m, w]() -> QDialog* {
+             auto* dialog = new RenameDialog(w);
+             // The item the sheet was opened for, whatever the model holds when it is saved.
+             const SessionItem item = *m->renaming();
+             dialog->setRecording(item.title.value_or(QString()), item.name);
+             QObject::connect(dialog, &QDialog::accepted, m,
+                              [m, dialog, item] { m->renameSession(item, dialog->title()); });
+             return dialog;
+         }});
+
+    const auto followAll = [this] {
+        for (auto& sheet : m_sheets) follow(*sheet);
+    };
+    for (auto signal : {&AppModel::showLibraryChanged, &AppModel::showWelcomeChanged,
+                        &AppModel::permissionsChanged, &AppModel::showExportChanged,
+                        &AppModel::pendingWindowPickerChanged,
+                        &AppModel::pendingShotWindowPickerChanged, &AppModel::renamingChanged})
+        connect(&m_model, signal, this, followAll);
+    followAll();
+}
+
+SheetPresenter::~SheetPresenter() {
+    for (auto& sheet : m_sheets) {
+        sheet->closingForModel = true;
+        delete sheet->dialog.data();
+    }
+}
+
+QDialog* SheetPresenter::sheet(const QString& flag) const {
+    for (const auto& sheet : m_sheets)
+        if (sheet->flag == flag) return sheet->dialog;
+    return nullptr;
+}
+
+void SheetPresenter::add(Sheet sheet) {
+    m_sheets.push_back(std::make_unique<Sheet>(std::move(sheet)));
+}
+
+void SheetPresenter::follow(Sheet& sheet) {
+    const bool wanted = sheet.wanted();
+    if (wanted && !sheet.dialog) {
+        QDialog* dialog = sheet.make();
+        dialog->setObjectName(sheet.flag + QStringLiteral("Sheet"));
+        dialog->setWindowModality(Qt::WindowModal);
+        // A sheet looks like the window it belongs to.
+        dialog->setPalette(m_window.window()->palette());
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        sheet.dialog = dialog;
+        Sheet* s = &sheet;
+        // Every way a dialog ends runs finished: its buttons, Escape, the close box.
+        connect(dialog, &QDialog::finished, this, [s] {
+            s->dialog = nullptr;
+            if (!s->closingForModel && s->wanted()) s->closedByUser();
+            s->closingForModel = false;
+        });
+        dialog->open();
+    } else if (!wanted && sheet.dialog) {
+        sheet.closingForModel = true;
+        sheet.dialog->reject();
+    }
+}
+
+}  // namespace mirvo::app
