@@ -11,7 +11,7 @@
 
 #include "app/model/AppModel.h"
 #include "app/preview/LivePreviewEngine.h"
-#include "app/ui/GlassCard.h"
+#include "app/ui/EditTimeline.h"
 #include "app/ui/LivePreviewPane.h"
 #include "app/ui/Theme.h"
 
@@ -43,17 +43,6 @@ bool blank(const QString& text) {
 }
 
 // Holds the edit timeline's place until the timeline widget takes it.
-QWidget* editTimelinePlaceholder(QWidget* parent) {
-    auto* card = new GlassCard(14, std::nullopt, parent);
-    card->setObjectName(QStringLiteral("editTimelinePlaceholder"));
-    auto* layout = new QVBoxLayout(card);
-    QLabel* label = theme::plainLabel(QStringLiteral("Timeline"), theme::captionFont(card->font()),
-                                      theme::tertiaryText(), card);
-    label->setAlignment(Qt::AlignCenter);
-    layout->addWidget(label);
-    return card;
-}
-
 }  // namespace
 
 double SessionLayout::timelineHeight(const std::vector<TranscriptSegment>& transcript) {
@@ -99,11 +88,11 @@ SessionLayout::SessionLayout(AppModel& model, LivePreviewEngine& engine, QWidget
     theme::dropShadow(*m_preview, QColor::fromRgbF(0, 0, 0, 0.5f), 22, 12);
     stack->addWidget(m_preview);
 
-    m_editTimelineSlot = new QVBoxLayout;
-    m_editTimelineSlot->setContentsMargins(0, 0, 0, 0);
-    m_editTimelinePlaceholder = editTimelinePlaceholder(m_content);
-    m_editTimelineSlot->addWidget(m_editTimelinePlaceholder);
-    stack->addLayout(m_editTimelineSlot);
+    m_timelineEngine = std::make_unique<LiveTimelineEngine>(engine);
+    m_timelineModel = std::make_unique<LiveTimelineModel>(model);
+    m_editTimeline = new EditTimeline(*m_timelineEngine, *m_timelineModel, m_content);
+    m_editTimeline->setObjectName(QStringLiteral("editTimeline"));
+    stack->addWidget(m_editTimeline);
 
     m_gifProgress = new QWidget(m_content);
     m_gifProgress->setObjectName(QStringLiteral("gifProgress"));
@@ -143,13 +132,16 @@ SessionLayout::SessionLayout(AppModel& model, LivePreviewEngine& engine, QWidget
     showError();
 }
 
+// The timeline listens to the adapters until it goes: it goes first.
+SessionLayout::~SessionLayout() {
+    delete m_editTimeline;
+}
+
 void SessionLayout::showPreview() {
     const AppSettings::Aspect aspect = m_model.settings().aspect;
     m_preview->setAspect(outputAspect(aspect));
     const double budget = timelineHeight(m_model.currentTranscript());
     m_preview->setFixedHeight(int(previewHeight(m_scroll->viewport()->height(), budget, aspect)));
-    // Until the timeline takes its place, its stand-in is as tall as the timeline's budget.
-    m_editTimelinePlaceholder->setFixedHeight(int(budget));
 }
 
 void SessionLayout::showPhase() {

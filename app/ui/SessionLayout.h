@@ -4,6 +4,7 @@
 // progress and the model's error message. It reports its content's height to the model, which
 // fits the main window to it. GUI thread only; the engine outlives it.
 #include <QWidget>
+#include <memory>
 #include <vector>
 
 #include "app/model/AppSettings.h"
@@ -17,7 +18,10 @@ namespace mirvo::app {
 
 class AppModel;
 class LivePreviewEngine;
+class EditTimeline;
 class LivePreviewPane;
+class TimelineEngine;
+class TimelineModel;
 
 class SessionLayout final : public QWidget {
     Q_OBJECT
@@ -28,6 +32,7 @@ class SessionLayout final : public QWidget {
     static constexpr int kMaxWidth = 1160;
 
     SessionLayout(AppModel& model, LivePreviewEngine& engine, QWidget* parent = nullptr);
+    ~SessionLayout() override;
 
     // The timeline's height budget: taller when some segment has text beyond blanks and tabs.
     static double timelineHeight(const std::vector<TranscriptSegment>& transcript);
@@ -51,9 +56,9 @@ class SessionLayout final : public QWidget {
     QScrollArea* m_scroll = nullptr;
     QWidget* m_content = nullptr;
     LivePreviewPane* m_preview = nullptr;
-    // Where the edit timeline goes: its own widget replaces the placeholder in this slot.
-    QVBoxLayout* m_editTimelineSlot = nullptr;
-    QWidget* m_editTimelinePlaceholder = nullptr;
+    std::unique_ptr<TimelineEngine> m_timelineEngine;
+    std::unique_ptr<TimelineModel> m_timelineModel;
+    EditTimeline* m_editTimeline = nullptr;
     QWidget* m_gifProgress = nullptr;
     QLabel* m_error = nullptr;
     int m_reported = -1;
