@@ -20,6 +20,7 @@
 #include "app/preview/TimelineData.h"
 #include "app/ui/IconSet.h"
 #include "app/ui/LiveFrameView.h"
+#include "app/ui/Theme.h"
 
 namespace mirvo::app {
 
@@ -140,9 +141,10 @@ LivePreviewPane::LivePreviewPane(LivePreviewEngine& engine, double aspect, QWidg
     m_time->setObjectName(QStringLiteral("currentTime"));
     m_total = new QLabel(this);
     m_total->setObjectName(QStringLiteral("totalTime"));
+    // The pane lies on the main window's dark background, also while the window is inactive.
     for (QLabel* label : {m_time, m_total}) {
         label->setFont(monospaced(caption));
-        label->setForegroundRole(QPalette::PlaceholderText);
+        setTextColor(label, theme::secondaryText());
     }
     m_slider = new QSlider(Qt::Horizontal, this);
     m_slider->setObjectName(QStringLiteral("position"));
@@ -257,7 +259,7 @@ void LivePreviewPane::showDuration() {
 
 void LivePreviewPane::showPlaying() {
     const bool playing = m_engine.isPlaying();
-    const QColor color = palette().color(QPalette::ButtonText);
+    const QColor color = theme::white(0.85);
     m_play->setIcon(IconSet::icon(playing ? IconSet::Symbol::pause : IconSet::Symbol::play, color));
     m_play->setAccessibleName(playing ? QStringLiteral("Pause") : QStringLiteral("Play"));
 }
