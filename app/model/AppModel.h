@@ -211,7 +211,8 @@ class AppModel final : public QObject {
     // when nothing is selected or cached.
     std::vector<TranscriptSegment> currentTranscript() const;
     // Stores an edited transcript: the cache entry, transcriptVersion, "transcript.json" (written
-    // in the background; a failure keeps the old file and says nothing) and markRenderStale.
+    // in the background; a failure keeps the old file and the edit in memory, and says "Could not
+    // save captions: " and why in errorMessage) and markRenderStale.
     void updateTranscript(std::vector<TranscriptSegment> segments);
     // Forgets the transcript (cache and "transcript.json"), raises transcriptVersion and asks for
     // a new transcription of the narration.

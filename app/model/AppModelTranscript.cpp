@@ -1,6 +1,9 @@
 // The model's side of transcript edits: the selected recording's cached transcript, an edited one
 // stored in the cache and in the bundle's "transcript.json" (the transcriber's own cache, so
 // later launches load the edit), and a new transcription asked for.
+#include <QString>
+#include <optional>
+#include <string>
 #include <system_error>
 #include <utility>
 
@@ -25,16 +28,30 @@ void AppModel::updateTranscript(std::vector<TranscriptSegment> segments) {
     if (!m_selected) return;
     const std::filesystem::path bundle = *m_selected;
     std::string bytes;
-    bool encoded = true;
+    std::optional<std::string> unencodable;
     try {
         bytes = json::encode(segments);
-    } catch (const std::exception&) {
-        encoded = false;  // a time JSON cannot write: the file keeps its last good state
+    } catch (const std::exception& e) {
+        unencodable = e.what();  // a time JSON cannot write: the file keeps its last good state
     }
     m_transcripts[bundle] = std::move(segments);
     raiseTranscriptVersion();
-    if (encoded)
-        m_services.fileWriter.write(NarrationTranscriber::cacheURL(bundle), std::move(bytes));
+    // The edit stays in memory either way; the user only needs to know that a later launch will
+    // not find it.
+    const auto reportUnsaved = [this](const std::string& description) {
+        setErrorMessage(QStringLiteral("Could not save captions: ") +
+                        QString::fromStdString(description));
+    };
+    if (unencodable) {
+        reportUnsaved(*unencodable);
+    } else {
+        m_services.fileWriter.write(
+            NarrationTranscriber::cacheURL(bundle), std::move(bytes),
+            [results = m_results, reportUnsaved](const std::filesystem::path&,
+                                                 const std::string& message) {
+                results.post([reportUnsaved, message] { reportUnsaved(message); });
+            });
+    }
     markRenderStale();
 }
 

@@ -29,7 +29,7 @@ FileWriter::~FileWriter() {
     m_thread.join();
 }
 
-void FileWriter::write(std::filesystem::path file, std::string bytes) {
+void FileWriter::write(std::filesystem::path file, std::string bytes, FailureHandler onFailure) {
     file = key(file);
     {
         std::lock_guard lock(m_mutex);
@@ -37,9 +37,10 @@ void FileWriter::write(std::filesystem::path file, std::string bytes) {
                                     [&](const Job& job) { return job.file == file; });
         if (waiting != m_queue.end()) {
             waiting->bytes = std::move(bytes);
+            waiting->onFailure = std::move(onFailure);
             return;  // the thread is already due to take it
         }
-        m_queue.push_back({std::move(file), std::move(bytes)});
+        m_queue.push_back({std::move(file), std::move(bytes), std::move(onFailure)});
     }
     m_wake.notify_one();
 }
@@ -79,9 +80,10 @@ void FileWriter::run() {
         } catch (...) {
             failure = "unknown error";
         }
-        if (failure && m_onFailure) {
+        const FailureHandler& report = job.onFailure ? job.onFailure : m_onFailure;
+        if (failure && report) {
             try {
-                m_onFailure(job.file, *failure);
+                report(job.file, *failure);
             } catch (...) {
                 // A failing report must not end the writer: later files still need writing.
             }

@@ -33,8 +33,10 @@ class FileWriter {
     FileWriter(const FileWriter&) = delete;
     FileWriter& operator=(const FileWriter&) = delete;
 
-    // Queues the whole new contents of `file`; returns at once.
-    void write(std::filesystem::path file, std::string bytes);
+    // Queues the whole new contents of `file`; returns at once. `onFailure`, when given, is told
+    // of this write's failure instead of the writer's handler (same thread and rules); bytes that
+    // replace a waiting write bring their own handler with them.
+    void write(std::filesystem::path file, std::string bytes, FailureHandler onFailure = {});
     // Blocks until no write of `file` is pending or running, so that a read sees the last bytes
     // handed over.
     void waitFor(const std::filesystem::path& file);
@@ -45,6 +47,7 @@ class FileWriter {
     struct Job {
         std::filesystem::path file;
         std::string bytes;
+        FailureHandler onFailure;  // none: the writer's own
     };
 
     void run();

@@ -102,18 +102,23 @@ QString IconSet::path(Symbol symbol) {
             return QStringLiteral(":/icons/playCircle.svg");
         case Symbol::stopCircleFill:
             return QStringLiteral(":/icons/stopCircleFill.svg");
+        case Symbol::plusCircleFill:
+            return QStringLiteral(":/icons/plusCircleFill.svg");
+        case Symbol::pencil:
+            return QStringLiteral(":/icons/pencil.svg");
     }
     return {};
 }
 
-const std::array<IconSet::Symbol, 11>& IconSet::all() {
-    static constexpr std::array<Symbol, 11> symbols{
-        Symbol::play,          Symbol::pause,
-        Symbol::waveform,      Symbol::magnifyingglass,
-        Symbol::folder,        Symbol::checkmarkCircleFill,
-        Symbol::musicNote,     Symbol::xmarkCircleFill,
-        Symbol::musicNoteList, Symbol::playCircle,
-        Symbol::stopCircleFill};
+const std::array<IconSet::Symbol, 13>& IconSet::all() {
+    static constexpr std::array<Symbol, 13> symbols{
+        Symbol::play,           Symbol::pause,
+        Symbol::waveform,       Symbol::magnifyingglass,
+        Symbol::folder,         Symbol::checkmarkCircleFill,
+        Symbol::musicNote,      Symbol::xmarkCircleFill,
+        Symbol::musicNoteList,  Symbol::playCircle,
+        Symbol::stopCircleFill, Symbol::plusCircleFill,
+        Symbol::pencil};
     return symbols;
 }
 

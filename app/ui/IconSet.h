@@ -24,9 +24,11 @@ class IconSet final {
         musicNoteList,
         playCircle,
         stopCircleFill,
+        plusCircleFill,
+        pencil,
     };
     // Every symbol, in declaration order.
-    static const std::array<Symbol, 11>& all();
+    static const std::array<Symbol, 13>& all();
 
     // The symbol drawn in `color` at `size` device-independent pixels and `ratio` device pixels
     // per pixel; a null pixmap when its drawing cannot be read.

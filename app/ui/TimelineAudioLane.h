@@ -1,5 +1,7 @@
 #pragma once
-// The edit timeline's audio lane: the soundtrack's levels; a stub for now. GUI thread only.
+// The edit timeline's audio lane: the levels of the soundtrack mixed for the
+// current plan as bars on the lane's middle, or a note while there are none; a
+// press or drag scrubs the playhead. GUI thread only.
 #include "app/ui/TimelineLane.h"
 
 namespace mirvo::app {
@@ -10,6 +12,10 @@ class AudioLane final : public TimelineLane {
 
     TimelineChanges dependsOn() const override;
     void paintStatic(QPainter& painter, const QRectF& lane) override;
+
+    bool mousePress(QMouseEvent& event, const QRectF& lane) override;
+    bool mouseMove(QMouseEvent& event, const QRectF& lane) override;
+    bool mouseRelease(QMouseEvent& event, const QRectF& lane) override;
 };
 
 }  // namespace mirvo::app

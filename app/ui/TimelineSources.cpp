@@ -46,6 +46,9 @@ LiveTimelineModel::LiveTimelineModel(AppModel& model) : m_model(model) {
                      tell(TimelineChange::music));
     QObject::connect(&model, &AppModel::transcriptVersionChanged, &m_connections,
                      tell(TimelineChange::transcript));
+    // Each recording has its own captions; selecting another raises no transcript version.
+    QObject::connect(&model, &AppModel::selectedSessionChanged, &m_connections,
+                     tell(TimelineChange::transcript));
 }
 
 double LiveTimelineModel::duration() const {
@@ -105,7 +108,7 @@ int LiveTimelineModel::transcriptVersion() const {
 }
 std::optional<QString> LiveTimelineModel::updateTranscript(
     std::vector<TranscriptSegment> segments) {
-    // The model writes the file in the background and does not report a failed write yet.
+    // The model writes the file in the background and says a failed write in errorMessage itself.
     m_model.updateTranscript(std::move(segments));
     return std::nullopt;
 }

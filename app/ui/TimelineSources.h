@@ -98,7 +98,8 @@ class TimelineModel : public TimelineSource {
 
     virtual std::vector<TranscriptSegment> currentTranscript() const = 0;
     virtual int transcriptVersion() const = 0;
-    // Stores the edited transcript; none when "transcript.json" was written, else what failed.
+    // Stores the edited transcript; what failed when writing "transcript.json" failed at once,
+    // else none (a write that fails later is the model's to say).
     virtual std::optional<QString> updateTranscript(std::vector<TranscriptSegment> segments) = 0;
     virtual void setErrorMessage(std::optional<QString> message) = 0;
 };

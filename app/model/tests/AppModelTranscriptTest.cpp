@@ -76,6 +76,40 @@ TEST_F(AppModelTranscriptTest, EditThatCannotBeWrittenStaysInMemory) {
     EXPECT_TRUE(m.renderStale());
     EXPECT_TRUE(writesOf(a / "transcript.json").empty());
     EXPECT_EQ(readFile(a / "transcript.json"), json::encode(kLines));
+    ASSERT_TRUE(m.errorMessage());
+    EXPECT_TRUE(m.errorMessage()->startsWith("Could not save captions: "))
+        << m.errorMessage()->toStdString();
+}
+
+TEST_F(AppModelTranscriptTest, AFailedWriteIsSaidAndTheEditStays) {
+    const fs::path a = bundle("a.mirvo");
+    // A folder where the file should go: no write can replace it.
+    fs::create_directories(a / "transcript.json");
+    AppModel& m = start();
+    m.selectSession(a);
+    std::vector<TranscriptSegment> edited = kLines;
+    edited[0].text = "Open the preferences";
+    m.updateTranscript(edited);
+    EXPECT_FALSE(m.errorMessage());  // the write has not run yet
+    writer.flush();
+    QCoreApplication::sendPostedEvents();
+
+    ASSERT_TRUE(m.errorMessage());
+    EXPECT_TRUE(m.errorMessage()->startsWith("Could not save captions: "))
+        << m.errorMessage()->toStdString();
+    EXPECT_GT(m.errorMessage()->size(), QString("Could not save captions: ").size());
+    EXPECT_EQ(m.currentTranscript(), edited);
+    EXPECT_EQ(m.transcriptVersion(), 1);
+    EXPECT_TRUE(m.renderStale());
+
+    // A write that succeeds afterwards says nothing new.
+    m.setErrorMessage(std::nullopt);
+    fs::remove(a / "transcript.json");
+    m.updateTranscript(kLines);
+    writer.flush();
+    QCoreApplication::sendPostedEvents();
+    EXPECT_FALSE(m.errorMessage());
+    EXPECT_EQ(readFile(a / "transcript.json"), json::encode(kLines));
 }
 
 TEST_F(AppModelTranscriptTest, TranscribingAgainForgetsTheTranscriptAndTranscribesAnew) {

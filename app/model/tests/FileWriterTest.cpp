@@ -145,6 +145,28 @@ TEST(FileWriter, AFailedWriteIsReportedAndTheWriterGoesOn) {
     EXPECT_FALSE(fs::exists(missingFolder.parent_path()));
 }
 
+TEST(FileWriter, AWriteWithItsOwnHandlerIsReportedThereWithTheBytesThatReplacedIt) {
+    HeldWrites held("held");
+    std::vector<std::string> general, own;  // writer thread; read after flush
+    FileWriter writer(
+        [&](const fs::path& file, const std::string&) { general.push_back(file.string()); },
+        [write = held.function()](const fs::path& file, std::string_view b) {
+            write(file, b);
+            if (b.starts_with("bad")) throw std::runtime_error("refused");
+        });
+    writer.write("held", "1");
+    held.waitUntilHeld();
+    writer.write("t", "bad 1",
+                 [&](const fs::path&, const std::string& m) { own.push_back("1 " + m); });
+    writer.write("t", "bad 2",
+                 [&](const fs::path&, const std::string& m) { own.push_back("2 " + m); });
+    writer.write("s", "bad");
+    held.release();
+    writer.flush();
+    EXPECT_EQ(own, std::vector<std::string>{"2 refused"});
+    EXPECT_EQ(general, std::vector<std::string>{"s"});
+}
+
 TEST(FileWriter, AFailureWithoutAHandlerIsDropped) {
     testing::TempDir dir;
     FileWriter writer;
