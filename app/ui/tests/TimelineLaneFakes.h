@@ -11,7 +11,7 @@
 
 namespace mirvo::app::testing {
 
-struct FakeTimelineEngine final : TimelineEngine {
+struct FakeLaneEngine final : TimelineEngine {
     double duration = 0;
     std::optional<RemapCurve> remap;
     double playhead = 0;
@@ -35,7 +35,7 @@ struct FakeTimelineEngine final : TimelineEngine {
     void tell(TimelineChange change) { changed(change); }
 };
 
-struct FakeTimelineModel final : TimelineModel {
+struct FakeLaneModel final : TimelineModel {
     double length = 0;
     double start = 0, end = 0;
     std::set<double> deleted;

@@ -88,8 +88,8 @@ class TimelineLanesTest : public ::testing::Test {
         return nullptr;
     }
 
-    testing::FakeTimelineEngine engine;
-    testing::FakeTimelineModel model;
+    testing::FakeLaneEngine engine;
+    testing::FakeLaneModel model;
     EditTimeline view{engine, model};
 };
 
