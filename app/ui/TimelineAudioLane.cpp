@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QLinearGradient>
-#include <QMouseEvent>
 #include <QPainter>
 
 #include "app/ui/Theme.h"
@@ -10,7 +9,7 @@
 
 namespace mirvo::app {
 
-AudioLane::AudioLane(TimelineHost& host) : TimelineLane(host) {}
+AudioLane::AudioLane(TimelineHost& host) : ScrubLane(host) {}
 
 TimelineChanges AudioLane::dependsOn() const {
     return TimelineChange::waveform | TimelineChange::music;
@@ -40,20 +39,6 @@ void AudioLane::paintStatic(QPainter& painter, const QRectF& lane) {
     for (const QRectF& bar : waveform::bars(levels, lane.size()))
         painter.fillRect(bar.translated(lane.topLeft()), brush);
     painter.setRenderHint(QPainter::Antialiasing, antialiased);
-}
-
-bool AudioLane::mousePress(QMouseEvent& event, const QRectF& lane) {
-    host().scrub(event.position().x() - lane.left(), lane.width());
-    return true;
-}
-
-bool AudioLane::mouseMove(QMouseEvent& event, const QRectF& lane) {
-    host().scrub(event.position().x() - lane.left(), lane.width());
-    return true;
-}
-
-bool AudioLane::mouseRelease(QMouseEvent&, const QRectF&) {
-    return true;
 }
 
 }  // namespace mirvo::app

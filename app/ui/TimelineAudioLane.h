@@ -6,16 +6,13 @@
 
 namespace mirvo::app {
 
-class AudioLane final : public TimelineLane {
+class AudioLane final : public ScrubLane {
   public:
     explicit AudioLane(TimelineHost& host);
 
     TimelineChanges dependsOn() const override;
     void paintStatic(QPainter& painter, const QRectF& lane) override;
 
-    bool mousePress(QMouseEvent& event, const QRectF& lane) override;
-    bool mouseMove(QMouseEvent& event, const QRectF& lane) override;
-    bool mouseRelease(QMouseEvent& event, const QRectF& lane) override;
 };
 
 }  // namespace mirvo::app

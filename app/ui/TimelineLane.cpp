@@ -1,5 +1,7 @@
 #include "app/ui/TimelineLane.h"
 
+#include <QMouseEvent>
+
 namespace mirvo::app {
 
 // A lane that draws only: it takes no event.
@@ -23,6 +25,20 @@ QString TimelineLane::toolTip(const QPointF&, const QRectF&) const {
 }
 std::optional<Qt::CursorShape> TimelineLane::cursor(const QPointF&, const QRectF&) const {
     return std::nullopt;
+}
+
+bool ScrubLane::mousePress(QMouseEvent& event, const QRectF& lane) {
+    host().scrub(event.position().x() - lane.left(), lane.width());
+    return true;
+}
+
+bool ScrubLane::mouseMove(QMouseEvent& event, const QRectF& lane) {
+    host().scrub(event.position().x() - lane.left(), lane.width());
+    return true;
+}
+
+bool ScrubLane::mouseRelease(QMouseEvent&, const QRectF&) {
+    return true;
 }
 
 }  // namespace mirvo::app

@@ -80,4 +80,14 @@ class TimelineLane {
     TimelineHost& m_host;
 };
 
+// A lane whose press and every move scrub the playhead from the pointer's place (the ruler, the
+// audio lane): nothing waits for the pointer to travel first.
+class ScrubLane : public TimelineLane {
+  public:
+    using TimelineLane::TimelineLane;
+    bool mousePress(QMouseEvent& event, const QRectF& lane) override;
+    bool mouseMove(QMouseEvent& event, const QRectF& lane) override;
+    bool mouseRelease(QMouseEvent& event, const QRectF& lane) override;
+};
+
 }  // namespace mirvo::app

@@ -2,7 +2,6 @@
 
 #include <QFontDatabase>
 #include <QFontMetricsF>
-#include <QMouseEvent>
 #include <QPainter>
 
 #include "app/ui/Theme.h"
@@ -16,7 +15,7 @@ constexpr double kLabelPixels = 9.5;
 
 }  // namespace
 
-RulerLane::RulerLane(TimelineHost& host) : TimelineLane(host) {}
+RulerLane::RulerLane(TimelineHost& host) : ScrubLane(host) {}
 
 QFont RulerLane::labelFont() {
     return theme::pixelFont(QFontDatabase::systemFont(QFontDatabase::FixedFont), kLabelPixels,
@@ -55,20 +54,6 @@ void RulerLane::paintStatic(QPainter& painter, const QRectF& lane) {
          })) {
         painter.drawText(QPointF(lane.left() + label.left, rowTop + metrics.ascent()), label.text);
     }
-}
-
-bool RulerLane::mousePress(QMouseEvent& event, const QRectF& lane) {
-    host().scrub(event.position().x() - lane.left(), lane.width());
-    return true;
-}
-
-bool RulerLane::mouseMove(QMouseEvent& event, const QRectF& lane) {
-    host().scrub(event.position().x() - lane.left(), lane.width());
-    return true;
-}
-
-bool RulerLane::mouseRelease(QMouseEvent&, const QRectF&) {
-    return true;
 }
 
 }  // namespace mirvo::app

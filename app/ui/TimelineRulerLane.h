@@ -9,7 +9,7 @@
 
 namespace mirvo::app {
 
-class RulerLane final : public TimelineLane {
+class RulerLane final : public ScrubLane {
   public:
     static constexpr double kMajorTick = 6;
     static constexpr double kMinorTick = 3;
@@ -24,9 +24,6 @@ class RulerLane final : public TimelineLane {
 
     TimelineChanges dependsOn() const override;
     void paintStatic(QPainter& painter, const QRectF& lane) override;
-    bool mousePress(QMouseEvent& event, const QRectF& lane) override;
-    bool mouseMove(QMouseEvent& event, const QRectF& lane) override;
-    bool mouseRelease(QMouseEvent& event, const QRectF& lane) override;
 };
 
 }  // namespace mirvo::app

@@ -1,30 +1,18 @@
 #pragma once
-// Stand-ins for the timeline's engine and model: plain fields the test sets, and a log of the
-// calls the timeline makes, in order.
+// Stand-ins for the timeline's engine and model: plain fields the test sets, and what the
+// timeline asked of them, the trim's writes and the scrub's calls also in order.
 #include <QString>
+#include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/ui/TimelineSources.h"
 
 namespace mirvo::app::testing {
 
-class FakeTimelineEngine final : public TimelineEngine {
-  public:
-    double timelineDuration() const override { return duration; }
-    const RemapCurve* timelineRemap() const override { return remap ? &*remap : nullptr; }
-    double playheadTimeline() const override { return playhead; }
-    void pause() override { calls.push_back("pause"); }
-    void seekTimeline(double t) override { calls.push_back("seek " + std::to_string(t)); }
-    const std::vector<LivePreviewEngine::ZoomBar>& zoomBars() const override { return bars; }
-    const std::vector<double>& cuts() const override { return cutTimes; }
-    const std::vector<float>& waveform() const override { return levels; }
-    const std::vector<QImage>& thumbnails() const override { return frames; }
-
-    // Tells the timeline, as the engine's signals would.
-    void tell(TimelineChange change) { changed(change); }
-
+struct FakeTimelineEngine final : TimelineEngine {
     double duration = 0;
     std::optional<RemapCurve> remap;
     double playhead = 0;
@@ -32,11 +20,61 @@ class FakeTimelineEngine final : public TimelineEngine {
     std::vector<double> cutTimes;
     std::vector<float> levels;
     std::vector<QImage> frames;
-    std::vector<std::string> calls;
+
+    int pauses = 0;
+    std::vector<double> seeks;
+    std::vector<std::string> calls;  // pauses and seeks in the order they came
+
+    double timelineDuration() const override { return duration; }
+    const RemapCurve* timelineRemap() const override { return remap ? &*remap : nullptr; }
+    double playheadTimeline() const override { return playhead; }
+    void pause() override {
+        ++pauses;
+        calls.push_back("pause");
+    }
+    void seekTimeline(double t) override {
+        seeks.push_back(t);
+        calls.push_back("seek " + std::to_string(t));
+    }
+    const std::vector<LivePreviewEngine::ZoomBar>& zoomBars() const override { return bars; }
+    const std::vector<double>& cuts() const override { return cutTimes; }
+    const std::vector<float>& waveform() const override { return levels; }
+    const std::vector<QImage>& thumbnails() const override { return frames; }
+    void tell(TimelineChange change) { changed(change); }
 };
 
-class FakeTimelineModel final : public TimelineModel {
-  public:
+struct FakeTimelineModel final : TimelineModel {
+    double recordingDuration = 0;
+    double start = 0, end = 0;
+    std::set<double> deleted;
+    std::vector<FocusMoment> moments;
+    std::optional<QString> music;
+    std::vector<TranscriptSegment> transcript;
+    int version = 0;
+    std::optional<QString> writeFailure;  // what the next transcript writes report
+    std::optional<QString> error;
+
+    // What the lanes asked for.
+    std::vector<double> added;
+    std::vector<std::pair<double, double>> moved, resized, levels;
+    std::vector<FocusMoment> toggled;
+    std::vector<double> reset, removed;
+    int restores = 0;
+    int transcriptWrites = 0;
+    std::vector<std::string> calls;  // the trim's writes in order
+    void forgetCalls() {
+        added.clear();
+        moved.clear();
+        resized.clear();
+        levels.clear();
+        toggled.clear();
+        reset.clear();
+        removed.clear();
+        restores = 0;
+        transcriptWrites = 0;
+        calls.clear();
+    }
+
     double duration() const override { return recordingDuration; }
     double trimStart() const override { return start; }
     double trimEnd() const override { return end; }
@@ -50,32 +88,30 @@ class FakeTimelineModel final : public TimelineModel {
         calls.push_back("trimEnd " + std::to_string(value));
         changed(TimelineChange::trim);
     }
-    void addZoom(double) override {}
-    void moveZoom(double, double) override {}
-    void resizeZoom(double, double) override {}
-    void toggleZoom(const FocusMoment&) override {}
-    void setZoomLevel(double, double) override {}
-    void resetZoom(double) override {}
-    void deleteZoom(double) override {}
+    void addZoom(double atSource) override { added.push_back(atSource); }
+    void moveZoom(double id, double toSource) override { moved.emplace_back(id, toSource); }
+    void resizeZoom(double id, double hold) override { resized.emplace_back(id, hold); }
+    void toggleZoom(const FocusMoment& moment) override { toggled.push_back(moment); }
+    void setZoomLevel(double id, double level) override { levels.emplace_back(id, level); }
+    void resetZoom(double id) override { reset.push_back(id); }
+    void deleteZoom(double id) override { removed.push_back(id); }
     const std::set<double>& deletedZooms() const override { return deleted; }
-    void setDeletedZooms(std::set<double> value) override { deleted = std::move(value); }
+    void setDeletedZooms(std::set<double> value) override {
+        deleted = std::move(value);
+        ++restores;
+    }
     const std::vector<FocusMoment>& focusMoments() const override { return moments; }
-    std::optional<QString> musicName() const override { return std::nullopt; }
+    std::optional<QString> musicName() const override { return music; }
     std::vector<TranscriptSegment> currentTranscript() const override { return transcript; }
-    int transcriptVersion() const override { return 0; }
+    int transcriptVersion() const override { return version; }
     std::optional<QString> updateTranscript(std::vector<TranscriptSegment> segments) override {
         transcript = std::move(segments);
-        return std::nullopt;
+        ++version;
+        ++transcriptWrites;
+        changed(TimelineChange::transcript);
+        return writeFailure;
     }
-    void setErrorMessage(std::optional<QString>) override {}
-
-    double recordingDuration = 0;
-    double start = 0;
-    double end = 0;
-    std::set<double> deleted;
-    std::vector<FocusMoment> moments;
-    std::vector<TranscriptSegment> transcript;
-    std::vector<std::string> calls;
+    void setErrorMessage(std::optional<QString> message) override { error = std::move(message); }
 };
 
 }  // namespace mirvo::app::testing

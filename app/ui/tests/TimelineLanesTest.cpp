@@ -20,8 +20,8 @@
 #include "app/ui/CaptionEditor.h"
 #include "app/ui/EditTimeline.h"
 #include "app/ui/TimelineGeometry.h"
+#include "app/ui/tests/FakeTimelineSources.h"
 #include "app/ui/tests/MusicViewsFixture.h"
-#include "app/ui/tests/TimelineLaneFakes.h"
 
 namespace mirvo::app {
 namespace {
@@ -88,8 +88,8 @@ class TimelineLanesTest : public ::testing::Test {
         return nullptr;
     }
 
-    testing::FakeLaneEngine engine;
-    testing::FakeLaneModel model;
+    testing::FakeTimelineEngine engine;
+    testing::FakeTimelineModel model;
     EditTimeline view{engine, model};
 };
 
