@@ -177,6 +177,8 @@ class AppModel final : public QObject {
     void setInspectorTab(SettingsTab tab);
     bool showWelcome() const { return m_showWelcome; }
     void setShowWelcome(bool show);
+    // The views keep their own keys here (the tour remembers that it was seen).
+    UserDefaults& userDefaults() { return *m_services.userDefaults; }
 
     const std::optional<QString>& errorMessage() const { return m_errorMessage; }
     void setErrorMessage(std::optional<QString> message);

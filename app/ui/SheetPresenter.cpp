@@ -71,7 +71,12 @@ SheetPresenter::SheetPresenter(AppModel& model, QWidget& window)
          .make = [m, w] { return librarySheet(*m, *w); }});
     add({.flag = QStringLiteral("showWelcome"),
          .wanted = [m] { return m->showWelcome() && requiredGrants(*m); },
-         .closedByUser = [m] { m->setShowWelcome(false); },
+         .closedByUser =
+             [m] {
+                 // Closing the tour is skipping it: it does not come back at the next start.
+                 m->userDefaults().setBool(QStringLiteral("welcomeShown"), true);
+                 m->setShowWelcome(false);
+             },
          .make = [w] { return placeholderSheet(QStringLiteral("Welcome to Mirvo"), *w); }});
     add({.flag = QStringLiteral("showExport"),
          .wanted = [m] { return m->showExport(); },

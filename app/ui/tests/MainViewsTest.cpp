@@ -239,6 +239,21 @@ TEST_F(MainViewTest, WelcomeWaitsForTheThreeGrants) {
     EXPECT_TRUE(model->showWelcome());
 }
 
+// Closing the tour is skipping it: the next start does not show it again; the model closing it
+// (a grant lost) remembers nothing.
+TEST_F(MainViewTest, ClosingTheWelcomeRemembersItForTheNextStart) {
+    const QString ini = QString::fromStdString((dir.path() / "Mirvo.conf").string());
+    grant(true, true, true);
+    model->setShowWelcome(true);
+    grant(true, false, true);
+    EXPECT_FALSE(UserDefaults(ini).boolValue("welcomeShown").value_or(false));
+    grant(true, true, true);
+    ASSERT_NE(sheet("showWelcome"), nullptr);
+    QTest::keyClick(sheet("showWelcome"), Qt::Key_Escape);
+    EXPECT_FALSE(model->showWelcome());
+    EXPECT_EQ(UserDefaults(ini).boolValue("welcomeShown"), true);
+}
+
 // The library sheet lists the recordings; choosing one selects it and closes the sheet.
 TEST_F(MainViewTest, ChoosingInTheLibrarySelectsAndCloses) {
     const fs::path older = addRecording("A.mirvo");
