@@ -126,12 +126,14 @@ QString IconSet::path(Symbol symbol) {
             return QStringLiteral(":/icons/plusCircleFill.svg");
         case Symbol::pencil:
             return QStringLiteral(":/icons/pencil.svg");
+        case Symbol::sidebarTrailing:
+            return QStringLiteral(":/icons/sidebarTrailing.svg");
     }
     return {};
 }
 
-const std::array<IconSet::Symbol, 23>& IconSet::all() {
-    static constexpr std::array<Symbol, 23> symbols{Symbol::play,
+const std::array<IconSet::Symbol, 24>& IconSet::all() {
+    static constexpr std::array<Symbol, 24> symbols{Symbol::play,
                                                     Symbol::pause,
                                                     Symbol::waveform,
                                                     Symbol::magnifyingglass,
@@ -153,7 +155,8 @@ const std::array<IconSet::Symbol, 23>& IconSet::all() {
                                                     Symbol::xmark,
                                                     Symbol::circleDashed,
                                                     Symbol::plusCircleFill,
-                                                    Symbol::pencil};
+                                                    Symbol::pencil,
+                                                    Symbol::sidebarTrailing};
     return symbols;
 }
 

@@ -36,9 +36,10 @@ class IconSet final {
         circleDashed,
         plusCircleFill,
         pencil,
+        sidebarTrailing,
     };
     // Every symbol, in declaration order.
-    static const std::array<Symbol, 23>& all();
+    static const std::array<Symbol, 24>& all();
 
     // The symbol drawn in `color` at `size` device-independent pixels and `ratio` device pixels
     // per pixel; a null pixmap when its drawing cannot be read.

@@ -116,6 +116,10 @@ TopBar::TopBar(AppModel& model, QWidget* parent) : QWidget(parent), m_model(mode
     m_export->setObjectName(QStringLiteral("exportButton"));
     m_export->setSymbol(Symbol::squareAndArrowUp);
     m_export->setAccessibleName(QStringLiteral("Export"));
+    // The window manager's frame has no inspector control: the bar carries it, so a hidden
+    // sidebar can always be brought back.
+    m_sidebar = new TopBarIconButton(Symbol::sidebarTrailing, QString(), true, this);
+    m_sidebar->setObjectName(QStringLiteral("sidebarButton"));
     // Over Export's top-right corner, 2 px out: a child of the bar so the button's own painting
     // never covers it.
     m_staleMark = new StaleMark(this);
@@ -128,6 +132,8 @@ TopBar::TopBar(AppModel& model, QWidget* parent) : QWidget(parent), m_model(mode
     row->addWidget(m_share);
     row->addSpacing(2);
     row->addWidget(m_export);
+    row->addSpacing(4);
+    row->addWidget(m_sidebar);
 
     connect(m_recordings, &QAbstractButton::clicked, this,
             [this] { m_model.setShowLibrary(true); });
@@ -139,10 +145,12 @@ TopBar::TopBar(AppModel& model, QWidget* parent) : QWidget(parent), m_model(mode
     connect(m_redo, &QAbstractButton::clicked, this, [this] { m_model.undoManager().redo(); });
     connect(m_share, &QAbstractButton::clicked, &m_model, &AppModel::shareLastExport);
     connect(m_export, &QAbstractButton::clicked, this, [this] { m_model.setShowExport(true); });
+    connect(m_sidebar, &QAbstractButton::clicked, this,
+            [this] { m_model.setShowInspector(!m_model.showInspector()); });
 
     for (auto signal :
          {&AppModel::phaseChanged, &AppModel::selectedSessionChanged, &AppModel::libraryChanged,
-          &AppModel::renderStaleChanged, &AppModel::settingsChanged})
+          &AppModel::renderStaleChanged, &AppModel::settingsChanged, &AppModel::showInspectorChanged})
         connect(&m_model, signal, this, &TopBar::showState);
     connect(&m_model.undoManager(), &UndoManager::changed, this, &TopBar::showState);
     showState();
@@ -179,6 +187,10 @@ void TopBar::showState() {
                                  : QStringLiteral("Export first, then share it"));
     m_staleMark->setVisible(exported && m_model.renderStale());
     placeStaleMark();
+    const QString sidebar = m_model.showInspector() ? QStringLiteral("Hide Settings Sidebar")
+                                                    : QStringLiteral("Show Settings Sidebar");
+    m_sidebar->setAccessibleName(sidebar);
+    m_sidebar->setToolTip(sidebar);
 }
 
 void TopBar::resizeEvent(QResizeEvent* event) {

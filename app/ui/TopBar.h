@@ -57,6 +57,7 @@ class TopBar final : public QWidget {
     TopBarIconButton* m_trash = nullptr;
     TopBarIconButton* m_undo = nullptr;
     TopBarIconButton* m_redo = nullptr;
+    TopBarIconButton* m_sidebar = nullptr;
     GlowButton* m_share = nullptr;
     GlowButton* m_export = nullptr;
     QWidget* m_staleMark = nullptr;

@@ -254,6 +254,25 @@ TEST_F(MainViewTest, ClosingTheWelcomeRemembersItForTheNextStart) {
     EXPECT_EQ(UserDefaults(ini).boolValue("welcomeShown"), true);
 }
 
+// The bar's sidebar control hides and shows the inspector column, saves the choice for the next
+// start and names what it will do.
+TEST_F(MainViewTest, SidebarControlTogglesTheInspectorAndRemembersIt) {
+    const QString ini = QString::fromStdString((dir.path() / "Mirvo.conf").string());
+    auto* toggle = child<QAbstractButton>("sidebarButton");
+    auto* inspector = child<QWidget>("inspectorToolbar")->parentWidget();
+    ASSERT_TRUE(model->showInspector());
+    EXPECT_TRUE(inspector->isVisible());
+    EXPECT_EQ(toggle->accessibleName(), "Hide Settings Sidebar");
+    toggle->click();
+    EXPECT_FALSE(inspector->isVisible());
+    EXPECT_EQ(UserDefaults(ini).boolValue("showInspector"), false);
+    EXPECT_EQ(toggle->accessibleName(), "Show Settings Sidebar");
+    EXPECT_TRUE(toggle->isVisible()) << "the control stays to bring the sidebar back";
+    toggle->click();
+    EXPECT_TRUE(inspector->isVisible());
+    EXPECT_EQ(UserDefaults(ini).boolValue("showInspector"), true);
+}
+
 // The library sheet lists the recordings; choosing one selects it and closes the sheet.
 TEST_F(MainViewTest, ChoosingInTheLibrarySelectsAndCloses) {
     const fs::path older = addRecording("A.mirvo");
