@@ -170,7 +170,14 @@ void SessionLayout::showEvent(QShowEvent* event) {
 void SessionLayout::reportHeight() {
     // A hidden layout has not been given its real size yet: what it would report means nothing.
     if (!isVisible()) return;
-    const int height = m_content->layout()->sizeHint().height();
+    // The preview's height leaves the timeline its budget, which is more than the card takes:
+    // counting the card as drawn would report less than the window holds whenever the preview is
+    // between its bounds, and the fit would shrink the window by the difference at every start,
+    // down to the smallest preview. Counted at its budget, a window only shrinks where the preview
+    // has reached its cap.
+    const int budget = int(timelineHeight(m_model.currentTranscript()));
+    const int height = m_content->layout()->sizeHint().height() +
+                       std::max(0, budget - m_editTimeline->sizeHint().height());
     if (height == m_reported) return;
     m_reported = height;
     m_model.setMainContentHeight(height);

@@ -246,6 +246,22 @@ TEST_F(MainWindowTest, PreviewShowsTheSelectedRecording) {
     EXPECT_EQ(window->findChild<LivePreviewPane*>(), nullptr);
 }
 
+// A preview between its bounds fills the column: the fit finds nothing to take away, at this start
+// or the next (a window shrinking at every start would end at the smallest preview).
+TEST_F(MainWindowTest, FitLeavesAWindowThatThePreviewFills) {
+    addBundle("A.mirvo", "Demo");
+    for (int start = 0; start < 2; ++start) {
+        SCOPED_TRACE(start);
+        open(nullptr, true);
+        ASSERT_TRUE(model->selectedSession().has_value());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return model->mainContentHeight() > 100; }));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(window->height(), 760);
+        window.reset();
+        model.reset();
+    }
+}
+
 // What the File menu offers follows what the application is doing: a take is started only when
 // idle and stopped only while recording, an export needs a selected recording and an idle
 // application, only a running render can be cancelled and the recording cannot go to the Trash
