@@ -77,6 +77,11 @@ void CaptionEditor::fitField() {
     const int lines =
         std::clamp((textHeight + metrics.lineSpacing() - 1) / metrics.lineSpacing(), 1, kMostLines);
     m_field->setFixedHeight(lines * metrics.lineSpacing() + frame + 2 * margin);
+    // A field grown to the text needs no scroll bar (the plain-text layout asks for one by a few
+    // pixels and would show its arrows beside a single line); only a longer text scrolls.
+    m_field->setVerticalScrollBarPolicy(textHeight > kMostLines * metrics.lineSpacing()
+                                            ? Qt::ScrollBarAsNeeded
+                                            : Qt::ScrollBarAlwaysOff);
 }
 
 void CaptionEditor::finish(bool remove) {
