@@ -206,12 +206,15 @@ struct Row {
     bool operator==(const Row&) const = default;
 };
 
+// The list is the node of that name with rows: a button or a sheet may bear the same name.
 std::optional<std::vector<Row>> rowsOfList(AtspiAccessible* app, const std::string& listName) {
-    const Accessible list =
-        findNode(app, [&](AtspiAccessible* node) { return nameOf(node) == listName; });
+    std::unique_ptr<AtspiTable, GObjectUnref> table;
+    const Accessible list = findNode(app, [&](AtspiAccessible* node) {
+        if (nameOf(node) != listName) return false;
+        table.reset(atspi_accessible_get_table_iface(node));
+        return table != nullptr;
+    });
     if (!list) return std::nullopt;
-    std::unique_ptr<AtspiTable, GObjectUnref> table(atspi_accessible_get_table_iface(list.get()));
-    if (!table) return std::nullopt;
     std::vector<Row> rows;
     const gint count = atspi_table_get_n_rows(table.get(), nullptr);
     for (gint r = 0; r < count; ++r) {
@@ -275,6 +278,36 @@ bool act(AtspiAccessible* node, const std::string& wanted) {
     atspi_action_do_action(action.get(), chosen, &error);
     if (error) g_error_free(error);
     return true;
+}
+
+// The push button named `name` under `node`, as a screen reader finds it.
+Accessible buttonIn(AtspiAccessible* node, const std::string& name) {
+    return findNode(node, [&](AtspiAccessible* n) {
+        return atspi_accessible_get_role(n, nullptr) == ATSPI_ROLE_PUSH_BUTTON && nameOf(n) == name;
+    });
+}
+
+// The rows of the library sheet. While the sheet is not open, presses the window's "Recordings"
+// button to open it and has no rows yet: the sheet shows a moment later.
+std::optional<std::vector<Row>> libraryRowsOf(AtspiAccessible* app) {
+    if (std::optional<std::vector<Row>> rows = rowsOfList(app, "Recordings")) return rows;
+    if (const Accessible open = buttonIn(app, "Recordings")) act(open.get(), "press");
+    return std::nullopt;
+}
+
+// Closes the sheet titled `title` with its "Close" button; true once it is gone.
+bool closeSheet(pid_t pid, const std::string& title) {
+    return waitUntil([&] {
+        const Accessible app = applicationOf(pid);
+        if (!app) return false;
+        const Accessible sheet = findNode(app.get(), [&](AtspiAccessible* node) {
+            return atspi_accessible_get_role(node, nullptr) == ATSPI_ROLE_DIALOG &&
+                   nameOf(node) == title;
+        });
+        if (!sheet) return true;
+        if (const Accessible close = buttonIn(sheet.get(), "Close")) act(close.get(), "press");
+        return false;
+    });
 }
 
 // What the window's note named `name` says while it shows ("Notification" for the toasts,
@@ -473,15 +506,19 @@ class MirvoEndToEnd : public ::testing::Test {
                   R"({"countdownSeconds": 1, "fps": 30, "cutIdle": false})");
     }
 
-    // Starts mirvo on the desktop; true once its window lists the recordings (or it ended).
+    // Starts mirvo on the desktop; returns once its window shows (or it ended). A first start
+    // greets the user with a sheet over the window, which blocks the window's clicks, keys and
+    // menus: the user closes it first. The sheet opens before the window shows.
     std::unique_ptr<Child> startMirvo() const {
         auto mirvo = std::make_unique<Child>(std::vector<std::string>{MIRVO_EXECUTABLE},
                                              environment("x11"), log());
-        waitUntil([&] {
+        const bool shown = waitUntil([&] {
             if (!mirvo->running()) return true;
             const Accessible app = applicationOf(mirvo->pid());
-            return app && rowsOfList(app.get(), "Recordings").has_value();
+            const Accessible button = app ? buttonIn(app.get(), "Recordings") : nullptr;
+            return button && hasState(button.get(), ATSPI_STATE_SHOWING);
         });
+        if (shown && mirvo->running()) closeSheet(mirvo->pid(), "Welcome to Mirvo");
         return mirvo;
     }
 
@@ -607,7 +644,7 @@ TEST_F(MirvoEndToEnd, ListsTheReadableRecordingsAndSelectsOneASecondStartHandsOv
     const bool listed = waitUntil([&] {
         if (!first.running()) return true;
         const Accessible app = applicationOf(first.pid());
-        rows = app ? rowsOfList(app.get(), "Recordings") : std::nullopt;
+        rows = app ? libraryRowsOf(app.get()) : std::nullopt;
         return rows == atStart;
     });
     ASSERT_TRUE(first.running()) << describeStatus(first.waitForEnd(0ms)) << "\n" << logText();
@@ -623,7 +660,7 @@ TEST_F(MirvoEndToEnd, ListsTheReadableRecordingsAndSelectsOneASecondStartHandsOv
     const std::vector<Row> afterOpen = {{"Newer demo", false}, {"Older demo", true}};
     const bool selected = waitUntil([&] {
         const Accessible app = applicationOf(first.pid());
-        rows = app ? rowsOfList(app.get(), "Recordings") : std::nullopt;
+        rows = app ? libraryRowsOf(app.get()) : std::nullopt;
         return rows == afterOpen;
     });
     EXPECT_TRUE(selected) << describeRows(rows) << "\n" << logText();
@@ -646,24 +683,38 @@ TEST_F(MirvoEndToEnd, ListsTheReadableRecordingsAndSelectsOneASecondStartHandsOv
                                                                << logText();
 }
 
-// A Wayland session cannot be recorded: the window says what to do about it.
+// A Wayland session cannot be recorded: the screen capture row's "How to…" says what to do
+// about it.
 TEST_F(MirvoEndToEnd, WaylandSessionShowsTheHint) {
     Child mirvo({MIRVO_EXECUTABLE}, environment("wayland"), log());
     const std::string hint = PermissionMonitor::kWaylandHint.toStdString();
+    // The row that names screen capture holds its own "How to…" button.
+    const auto screenRowButton = [](AtspiAccessible* app) -> Accessible {
+        const Accessible row = findNode(app, [](AtspiAccessible* node) {
+            for (const Accessible& child : childrenOf(node))
+                if (nameOf(child.get()) == "Screen capture (X11 session)") return true;
+            return false;
+        });
+        return row ? buttonIn(row.get(), "How to\u2026") : nullptr;
+    };
     std::string seen;
     const bool shown = waitUntil([&] {
         if (!mirvo.running()) return true;
         const Accessible app = applicationOf(mirvo.pid());
-        if (!app) return false;
+        const Accessible howTo = app ? screenRowButton(app.get()) : nullptr;
+        if (!howTo || !hasState(howTo.get(), ATSPI_STATE_SHOWING)) return false;
         seen.clear();
-        return findNode(app.get(), [&](AtspiAccessible* node) {
-                   for (const std::string& word : wordsOf(node)) {
-                       if (word.empty()) continue;
-                       seen += " \"" + word + "\"";
-                       if (word == hint) return true;
-                   }
-                   return false;
-               }) != nullptr;
+        const bool found = findNode(app.get(), [&](AtspiAccessible* node) {
+                               if (!hasState(node, ATSPI_STATE_SHOWING)) return false;
+                               for (const std::string& word : wordsOf(node)) {
+                                   if (word.empty()) continue;
+                                   seen += " \"" + word + "\"";
+                                   if (word == hint) return true;
+                               }
+                               return false;
+                           }) != nullptr;
+        if (!found) act(howTo.get(), "press");
+        return found;
     });
     ASSERT_TRUE(mirvo.running()) << describeStatus(mirvo.waitForEnd(0ms)) << "\n" << logText();
     EXPECT_TRUE(shown) << "what the window says:" << seen << "\n" << logText();
@@ -700,7 +751,7 @@ TEST_F(MirvoEndToEnd, RecordsTheDisplayByHotKeyThenExportsTheMovieAndTheGif) {
     std::optional<std::vector<Row>> rows;
     EXPECT_TRUE(waitUntil([&] {
         const Accessible app = applicationOf(mirvo->pid());
-        rows = app ? rowsOfList(app.get(), "Recordings") : std::nullopt;
+        rows = app ? libraryRowsOf(app.get()) : std::nullopt;
         return rows && rows->size() == 1 && rows->front().selected;
     })) << describeRows(rows)
         << "\n"
@@ -708,6 +759,8 @@ TEST_F(MirvoEndToEnd, RecordsTheDisplayByHotKeyThenExportsTheMovieAndTheGif) {
     EXPECT_TRUE(waitUntil([&] { return fs::exists(take / "framing.json"); }))
         << "the selected take was not analysed\n"
         << logText();
+    // The sheet is window-modal: the user closes it before going to the menu.
+    EXPECT_TRUE(closeSheet(mirvo->pid(), "Recordings")) << logText();
 
     ASSERT_TRUE(exportBy(mirvo->pid(), "Export Video", "Video exported"));
     EXPECT_TRUE(fs::exists(take / "editplan.json"));
@@ -806,7 +859,7 @@ TEST_F(MirvoEndToEnd, SigtermDuringATakeFinishesItFirst) {
     std::optional<std::vector<Row>> rows;
     EXPECT_TRUE(waitUntil([&] {
         const Accessible app = applicationOf(again->pid());
-        rows = app ? rowsOfList(app.get(), "Recordings") : std::nullopt;
+        rows = app ? libraryRowsOf(app.get()) : std::nullopt;
         return rows && rows->size() == 1;
     })) << describeRows(rows)
         << "\n"

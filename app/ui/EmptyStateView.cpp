@@ -78,6 +78,8 @@ EmptyStateView::EmptyStateView(AppModel& model, QWidget* parent) : QWidget(paren
     PermissionsView::addNoTrayNote(*column, *this);
     m_error = theme::plainLabel(QString(), theme::caption2Font(font()), QColor(255, 69, 58), this);
     m_error->setObjectName(QStringLiteral("errorMessage"));
+    // A screen reader finds the note by its kind and reads out the message.
+    m_error->setAccessibleName(QStringLiteral("Error"));
     m_error->setWordWrap(true);
     m_error->setAlignment(Qt::AlignCenter);
     m_error->setMaximumWidth(560);
@@ -106,6 +108,7 @@ void EmptyStateView::showCombos() {
 
 void EmptyStateView::showError() {
     m_error->setText(m_model.errorMessage().value_or(QString()));
+    m_error->setAccessibleDescription(m_error->text());
     m_error->setVisible(m_model.errorMessage().has_value());
 }
 

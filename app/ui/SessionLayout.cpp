@@ -113,6 +113,8 @@ SessionLayout::SessionLayout(AppModel& model, LivePreviewEngine& engine, QWidget
     m_error =
         theme::plainLabel(QString(), theme::caption2Font(font()), QColor(255, 69, 58), m_content);
     m_error->setObjectName(QStringLiteral("errorMessage"));
+    // A screen reader finds the note by its kind and reads out the message.
+    m_error->setAccessibleName(QStringLiteral("Error"));
     m_error->setWordWrap(true);
     m_error->setTextInteractionFlags(Qt::TextSelectableByMouse);
     stack->addWidget(m_error);
@@ -150,6 +152,7 @@ void SessionLayout::showPhase() {
 
 void SessionLayout::showError() {
     m_error->setText(m_model.errorMessage().value_or(QString()));
+    m_error->setAccessibleDescription(m_error->text());
     m_error->setVisible(m_model.errorMessage().has_value());
 }
 

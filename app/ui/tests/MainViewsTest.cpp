@@ -309,6 +309,12 @@ TEST_F(MainViewTest, DetailShowsPermissionsThenTheEmptyStateWithItsError) {
     model->setErrorMessage(QStringLiteral("Screenshot failed: no display"));
     EXPECT_TRUE(error->isVisible());
     EXPECT_EQ(error->text(), "Screenshot failed: no display");
+    // What a screen reader reads: the note's kind, then the message; nothing once it is gone.
+    EXPECT_EQ(error->accessibleName(), "Error");
+    EXPECT_EQ(error->accessibleDescription(), "Screenshot failed: no display");
+    model->setErrorMessage(std::nullopt);
+    EXPECT_FALSE(error->isVisible());
+    EXPECT_EQ(error->accessibleDescription(), "");
 }
 
 // The chips show the current combinations of the three recording commands as this desktop
