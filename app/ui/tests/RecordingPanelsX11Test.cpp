@@ -124,7 +124,7 @@ std::vector<std::uint32_t> stackingOf(void* connection, const std::vector<QWidge
 TEST_F(X11Panels, HiddenWindowsComeBackInTheirStackingOrderWhereTheyWere) {
     // Three windows, the top one active. Whichever order the toolkit lists them in, one of the
     // two arrangements below differs from it.
-    for (const std::vector<int> order : {std::vector<int>{0, 1, 2}, std::vector<int>{1, 0, 2}}) {
+    for (const std::vector<int>& order : {std::vector<int>{0, 1, 2}, std::vector<int>{1, 0, 2}}) {
         SCOPED_TRACE(::testing::Message() << "bottom first: " << order[0] << order[1] << order[2]);
         QWidget windows[3];
         std::vector<QWidget*> all;
