@@ -1,7 +1,5 @@
 #include "app/ui/AreaPicker.h"
 
-#include <QCursor>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -9,6 +7,7 @@
 #include <cmath>
 
 #include "app/ui/FloatingPanel.h"
+#include "app/ui/ScreenLocator.h"
 #include "app/ui/Theme.h"
 #include "platform/x11/X11WindowSync.h"
 
@@ -43,8 +42,7 @@ AreaPicker* AreaPicker::current() {
 
 void AreaPicker::pick(Done done) {
     if (s_current) s_current->finish(std::nullopt);
-    QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
-    if (!screen) screen = QGuiApplication::primaryScreen();
+    QScreen* screen = ScreenLocator::underCursor();
     if (!screen) {
         if (done) done(std::nullopt);
         return;

@@ -1,11 +1,10 @@
 #include "app/ui/CapturePanel.h"
 
-#include <QCursor>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QScreen>
 
+#include "app/ui/ScreenLocator.h"
 #include "app/ui/Theme.h"
 
 namespace mirvo::app {
@@ -57,8 +56,7 @@ void CapturePanel::toggle() {
         hideAndWait();
         return;
     }
-    QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
-    if (!screen) screen = QGuiApplication::primaryScreen();
+    QScreen* screen = ScreenLocator::underCursor();
     if (!screen) return;
     showAt(frameOn(screen->geometry()));
 }

@@ -1,20 +1,13 @@
 #include "app/ui/WidgetRecordingPanels.h"
 
-#include <QApplication>
-#include <QMainWindow>
-#include <algorithm>
-
 #include "app/ui/AreaPicker.h"
 #include "app/ui/CountdownPanel.h"
 #include "app/ui/StopPanel.h"
 #include "app/ui/TrayIcon.h"
-#include "platform/x11/X11WindowSync.h"
 
 namespace mirvo::app {
 
 namespace {
-
-constexpr int kHideWaitMs = 1'000;
 
 // Windows that belong to a take rather than to the application: hiding the application leaves
 // them alone.
@@ -22,50 +15,19 @@ bool partOfTake(const QWidget* window) {
     return qobject_cast<const FloatingPanel*>(window) || qobject_cast<const AreaPicker*>(window);
 }
 
-// A menu or tooltip is closed, never brought back.
-bool transient(const QWidget* window) {
-    return window->windowType() == Qt::Popup || window->windowType() == Qt::ToolTip;
-}
-
 }  // namespace
 
-WidgetRecordingPanels::WidgetRecordingPanels(const TrayIcon* tray) : m_tray(tray) {}
+WidgetRecordingPanels::WidgetRecordingPanels(const TrayIcon* tray)
+    : m_tray(tray), m_visibility(partOfTake) {}
 
 WidgetRecordingPanels::~WidgetRecordingPanels() = default;
 
 void WidgetRecordingPanels::hideApplication() {
-    std::vector<std::uint32_t> ids;
-    QWidget* active = QApplication::activeWindow();
-    for (QWidget* window : QApplication::topLevelWidgets()) {
-        if (!window->isVisible() || partOfTake(window)) continue;
-        if (!m_active && window == active) m_active = window;
-        if (!transient(window) &&
-            std::find(m_hidden.begin(), m_hidden.end(), window) == m_hidden.end())
-            m_hidden.emplace_back(window);
-        if (x11Connection() && window->internalWinId())
-            ids.push_back(std::uint32_t(window->internalWinId()));
-        window->hide();
-    }
-    platform::waitUntilHidden(x11Connection(), ids, kHideWaitMs);
+    m_visibility.hide();
 }
 
 void WidgetRecordingPanels::showApplication() {
-    for (const QPointer<QWidget>& window : m_hidden)
-        if (window) window->show();
-    // The main window comes to the front; without one, what the user last worked in.
-    QWidget* main = m_active.data();
-    for (const QPointer<QWidget>& window : m_hidden)
-        if (qobject_cast<QMainWindow*>(window.data())) {
-            main = window;
-            break;
-        }
-    if (!main && !m_hidden.empty()) main = m_hidden.front();
-    if (main) {
-        main->raise();
-        main->activateWindow();
-    }
-    m_hidden.clear();
-    m_active = nullptr;
+    m_visibility.restore();
 }
 
 void WidgetRecordingPanels::showCountdownPanel(const QRect& frame, int remaining, int total,

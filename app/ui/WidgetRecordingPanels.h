@@ -1,12 +1,10 @@
 #pragma once
 // The recording lifecycle's windows as Qt widgets: the countdown and stop panels, the area picker,
 // and hiding the application's own windows while a take runs. GUI thread only.
-#include <QPointer>
-#include <QWidget>
 #include <memory>
-#include <vector>
 
 #include "app/model/RecordingPanels.h"
+#include "app/ui/AppVisibility.h"
 
 namespace mirvo::app {
 
@@ -39,8 +37,7 @@ class WidgetRecordingPanels final : public RecordingPanels {
     const TrayIcon* m_tray;
     std::unique_ptr<CountdownPanel> m_countdown;
     std::unique_ptr<StopPanel> m_stop;
-    std::vector<QPointer<QWidget>> m_hidden;  // what hideApplication took away, to show again
-    QPointer<QWidget> m_active;               // the active one when they went
+    AppVisibility m_visibility;  // the application's own windows, hidden while a take runs
 };
 
 }  // namespace mirvo::app

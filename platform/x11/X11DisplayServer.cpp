@@ -186,24 +186,13 @@ class X11DisplayServer final : public DisplayServer {
 
     xcb_get_property_cookie_t requestProperty(xcb_window_t window, xcb_atom_t property,
                                               xcb_atom_t type) {
-        return xcb_get_property(m_c, 0, window, property, type, 0, 4096);
+        return x11::requestProperty(m_c, window, property, type);
     }
-
-    // The property's bytes (empty when it is missing or of another type).
     std::string propertyText(xcb_get_property_cookie_t cookie) {
-        auto reply = replyOf<xcb_get_property_reply_t>(m_c, cookie, xcb_get_property_reply);
-        if (!reply || reply->type == XCB_ATOM_NONE) return {};
-        const auto* data = static_cast<const char*>(xcb_get_property_value(reply.get()));
-        return std::string(data, data + xcb_get_property_value_length(reply.get()));
+        return x11::propertyBytes(m_c, cookie);
     }
-
     std::vector<xcb_window_t> windowList(xcb_window_t window, xcb_atom_t property) {
-        if (property == XCB_ATOM_NONE) return {};
-        const std::string bytes = propertyText(requestProperty(window, property, XCB_ATOM_WINDOW));
-        std::vector<xcb_window_t> ids(bytes.size() / sizeof(xcb_window_t));
-        std::copy_n(bytes.data(), ids.size() * sizeof(xcb_window_t),
-                    reinterpret_cast<char*>(ids.data()));
-        return ids;
+        return x11::windowList(m_c, window, property);
     }
 
     // WM_CLASS holds the instance and then the class, each ended by a NUL; the class names the

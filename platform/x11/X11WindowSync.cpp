@@ -92,4 +92,19 @@ bool waitUntilHidden(void* connection, const std::vector<std::uint32_t>& windows
     return true;
 }
 
+std::vector<std::uint32_t> clientStacking(void* connection) {
+    xcb_connection_t* c = usable(connection);
+    if (!c) return {};
+    static constexpr char kName[] = "_NET_CLIENT_LIST_STACKING";
+    const auto atom = replyOf<xcb_intern_atom_reply_t>(
+        c, xcb_intern_atom(c, 1, std::uint16_t(sizeof kName - 1), kName), xcb_intern_atom_reply);
+    if (!atom) return {};
+    std::vector<std::uint32_t> stacking;
+    for (auto roots = xcb_setup_roots_iterator(xcb_get_setup(c)); roots.rem;
+         xcb_screen_next(&roots))
+        for (const xcb_window_t window : x11::windowList(c, roots.data->root, atom->atom))
+            stacking.push_back(window);
+    return stacking;
+}
+
 }  // namespace mirvo::platform

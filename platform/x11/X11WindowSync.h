@@ -23,4 +23,8 @@ bool windowViewable(void* connection, std::uint32_t window);
 // whether they all went in time.
 bool waitUntilHidden(void* connection, const std::vector<std::uint32_t>& windows, int timeoutMs);
 
+// The client windows the window manager manages, bottom to top (_NET_CLIENT_LIST_STACKING). Empty
+// when no manager keeps that list.
+std::vector<std::uint32_t> clientStacking(void* connection);
+
 }  // namespace mirvo::platform

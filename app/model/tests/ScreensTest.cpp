@@ -6,21 +6,10 @@
 #include <vector>
 
 #include "app/model/Screens.h"
+#include "app/model/tests/FakeDisplayServer.h"
 
 namespace mirvo::app {
 namespace {
-
-class FakeDisplayServer final : public platform::DisplayServer {
-  public:
-    std::vector<platform::DisplayInfo> screens;
-    std::optional<platform::PointerPosition> pointer;
-
-    std::vector<platform::DisplayInfo> displays() override { return screens; }
-    std::vector<platform::WindowInfo> windows() override { return {}; }
-    std::optional<platform::PixelRect> windowBounds(std::uint32_t) override { return std::nullopt; }
-    std::optional<std::string> activeApplicationName() override { return std::nullopt; }
-    std::optional<platform::PointerPosition> pointerPosition() override { return pointer; }
-};
 
 // Two displays side by side with a gap between them; the second is the main one.
 const platform::DisplayInfo kLeft{71, {0, 0, 1920, 1080}, false};

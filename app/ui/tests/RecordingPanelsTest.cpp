@@ -259,6 +259,7 @@ TEST(WidgetRecordingPanels, HidesTheApplicationButNotTheTakesPanelsAndBringsItBa
     other.show();
     main.show();
     other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
     WidgetRecordingPanels panels;
     int cancels = 0;
     panels.showCountdownPanel(QRect(100, 100, 220, 250), 3, 3, [&] { ++cancels; });
@@ -278,7 +279,8 @@ TEST(WidgetRecordingPanels, HidesTheApplicationButNotTheTakesPanelsAndBringsItBa
     EXPECT_TRUE(main.isVisible());
     EXPECT_TRUE(other.isVisible());
     EXPECT_FALSE(neverShown.isVisible());
-    EXPECT_TRUE(QTest::qWaitForWindowActive(&main)) << "the main window comes to the front";
+    // No window manager to tell the stacking: the window the user worked in comes back on top.
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&other));
 
     // No X server here: the stop panel has no X window id.
     int stops = 0;

@@ -1,19 +1,24 @@
 // The take's windows on a real X server (a private Xvfb with a window manager): hidden windows are
-// off the screen when the call returns, panels never take the focus, the area picker follows a
-// pointer driven by xdotool. Each test makes its own desktop and application.
+// off the screen when the call returns and come back in their stacking order, panels never take
+// the focus, the area picker follows a pointer driven by xdotool. Each test makes its own desktop
+// and application.
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
 #include <QApplication>
+#include <QDialog>
 #include <QFile>
 #include <QMainWindow>
 #include <QScreen>
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
+#include "app/ui/AppVisibility.h"
 #include "app/ui/AreaPicker.h"
 #include "app/ui/CapturePanel.h"
 #include "app/ui/CountdownPanel.h"
@@ -105,6 +110,87 @@ TEST_F(X11Panels, HidingTheApplicationTakesItsFramedWindowsOffTheScreen) {
     EXPECT_TRUE(platform::waitUntilHidden(connection, {id}, 0));
     panels.showApplication();
     EXPECT_TRUE(waitUntil([&] { return viewable(id); }));
+}
+
+// Our windows as the window manager stacks them now, bottom first.
+std::vector<std::uint32_t> stackingOf(void* connection, const std::vector<QWidget*>& windows) {
+    std::vector<std::uint32_t> ours;
+    for (const std::uint32_t id : platform::clientStacking(connection))
+        for (const QWidget* window : windows)
+            if (std::uint32_t(window->winId()) == id) ours.push_back(id);
+    return ours;
+}
+
+TEST_F(X11Panels, HiddenWindowsComeBackInTheirStackingOrderWhereTheyWere) {
+    // Three windows, the top one active. Whichever order the toolkit lists them in, one of the
+    // two arrangements below differs from it.
+    for (const std::vector<int>& order : {std::vector<int>{0, 1, 2}, std::vector<int>{1, 0, 2}}) {
+        SCOPED_TRACE(::testing::Message() << "bottom first: " << order[0] << order[1] << order[2]);
+        QWidget windows[3];
+        std::vector<QWidget*> all;
+        for (int i = 0; i < 3; ++i) {
+            windows[i].setWindowTitle(QStringLiteral("window %1").arg(i));
+            windows[i].resize(500, 360);
+            windows[i].show();
+            all.push_back(&windows[i]);
+        }
+        // Placed by the window manager, as a first window is: one that maps again unpinned is
+        // placed anew. Let every map finish before arranging them.
+        ASSERT_TRUE(waitUntil([&] {
+            return std::all_of(all.begin(), all.end(), [&](const QWidget* window) {
+                return viewable(std::uint32_t(window->winId()));
+            });
+        }));
+        std::vector<std::uint32_t> expected;
+        for (const int i : order) {
+            windows[i].raise();
+            windows[i].activateWindow();
+            expected.push_back(std::uint32_t(windows[i].winId()));
+            ASSERT_TRUE(waitUntil([&] { return focusedWindow() == expected.back(); }));
+        }
+        ASSERT_TRUE(waitUntil([&] { return stackingOf(connection, all) == expected; }));
+        QRect geometry[3];
+        for (int i = 0; i < 3; ++i) geometry[i] = windows[i].geometry();
+
+        AppVisibility visibility;
+        visibility.hide();
+        for (QWidget* window : all) EXPECT_FALSE(viewable(std::uint32_t(window->winId())));
+        visibility.restore();
+        EXPECT_TRUE(waitUntil([&] { return stackingOf(connection, all) == expected; }));
+        EXPECT_TRUE(waitUntil([&] { return focusedWindow() == expected.back(); }))
+            << "the top one is active";
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(windows[i].geometry(), geometry[i]) << i;
+    }
+}
+
+TEST_F(X11Panels, AnOpenSheetStaysOpenWhileTheApplicationIsHidden) {
+    QMainWindow main;
+    main.setGeometry(200, 200, 700, 500);
+    main.show();
+    ASSERT_TRUE(waitUntil([&] { return focusedWindow() == std::uint32_t(main.winId()); }));
+    QDialog sheet(&main);
+    sheet.setWindowModality(Qt::WindowModal);
+    sheet.resize(300, 200);
+    int finished = 0;
+    QObject::connect(&sheet, &QDialog::finished, [&] { ++finished; });
+    sheet.open();
+    const auto sheetID = std::uint32_t(sheet.winId());
+    ASSERT_TRUE(waitUntil([&] { return viewable(sheetID) && focusedWindow() == sheetID; }))
+        << "focus on " << focusedWindow() << ", sheet " << sheetID << ", main " << main.winId();
+
+    WidgetRecordingPanels panels;
+    panels.hideApplication();
+    EXPECT_FALSE(viewable(sheetID));
+    QCoreApplication::processEvents();
+    panels.showApplication();
+    EXPECT_TRUE(waitUntil([&] { return focusedWindow() == sheetID; })) << "the sheet is on top";
+    EXPECT_TRUE(sheet.isVisible());
+    EXPECT_EQ(finished, 0);
+    EXPECT_EQ(stackingOf(connection, {&main, &sheet}),
+              (std::vector<std::uint32_t>{std::uint32_t(main.winId()), sheetID}));
+    // Still the sheet the user can answer.
+    sheet.accept();
+    EXPECT_EQ(finished, 1);
 }
 
 TEST_F(X11Panels, PanelsStayAboveWithoutTakingTheFocus) {
