@@ -7,6 +7,7 @@
 #include <QColor>
 #include <QPixmap>
 #include <QRectF>
+#include <map>
 #include <optional>
 
 class QPainter;
@@ -31,10 +32,18 @@ class RoundedSlices {
 
   private:
     void render(qreal ratio);
+    // Draws onto whole device pixels; `target` is in device pixels.
+    void drawOnPixels(QPainter& painter, const QRectF& target);
+    // The pieces side by side over `width` device pixels, the painter on device pixels.
+    void copyPieces(QPainter& painter, int left, int top, int width) const;
+
+    // Shapes up to this many device pixels wide are kept whole, by width.
+    static constexpr int kWholeWidths = 128;
 
     Look m_look;
     qreal m_ratio = 0;
     QPixmap m_left, m_middle, m_right;
+    std::map<int, QPixmap> m_wholes;
 };
 
 }  // namespace mirvo::app

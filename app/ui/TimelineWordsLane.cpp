@@ -90,13 +90,16 @@ void WordsLane::paintStatic(QPainter& painter, const QRectF& lane) {
     const auto& transcript = model().currentTranscript();
     const QFont font = chipFont();
     const QFontMetricsF metrics(font);
+    // Room narrower than an ellipsis shows no text, and most chips of a long recording are that
+    // narrow: they skip shaping their caption only to elide all of it.
+    const double ellipsis = metrics.horizontalAdvance(QChar(0x2026));
     painter.setFont(font);
     painter.setPen(theme::white(0.92));
     for (const captions::Chip& chip : chips(lane.width())) {
         const QRectF r = chipRect(chip, lane);
         m_chip.draw(painter, r, ratio);
         const QRectF text = r.adjusted(kTextPadding, 0, -kTextPadding, 0);
-        if (text.width() <= 0) continue;
+        if (text.width() <= 0 || text.width() < ellipsis) continue;
         const QString line =
             QString::fromStdString(transcript[std::size_t(chip.index)].text).simplified();
         painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter,
