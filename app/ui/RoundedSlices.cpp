@@ -9,14 +9,17 @@
 namespace mirvo::app {
 
 namespace {
-constexpr double kTile = 6;  // one dash period
-}
+constexpr double kDashTile = 6;  // one dash period
+// Without dashes the middle's columns are all alike: a wider tile takes fewer copies.
+constexpr double kPlainTile = 32;
+}  // namespace
 
 RoundedSlices::RoundedSlices(Look look) : m_look(std::move(look)) {}
 
 void RoundedSlices::render(qreal ratio) {
     const double cap = std::ceil(m_look.corner);
-    const QSizeF whole(2 * cap + kTile, m_look.height);
+    const double tile = m_look.dashed ? kDashTile : kPlainTile;
+    const QSizeF whole(2 * cap + tile, m_look.height);
     QPixmap shape((whole * ratio).toSize());
     shape.setDevicePixelRatio(ratio);
     shape.fill(Qt::transparent);
@@ -46,8 +49,8 @@ void RoundedSlices::render(qreal ratio) {
             QRectF(left * ratio, 0, width * ratio, m_look.height * ratio).toAlignedRect());
     };
     m_left = piece(0, cap);
-    m_middle = piece(cap, kTile);
-    m_right = piece(cap + kTile, cap);
+    m_middle = piece(cap, tile);
+    m_right = piece(cap + tile, cap);
     for (QPixmap* p : {&m_left, &m_middle, &m_right}) p->setDevicePixelRatio(ratio);
     m_wholes.clear();
     m_ratio = ratio;

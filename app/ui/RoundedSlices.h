@@ -1,8 +1,8 @@
 #pragma once
 // A rounded rectangle of one fixed height, drawn from pieces rendered once per pixel ratio: the
 // two rounded ends and a middle tile repeated between them. Drawing hundreds of small antialiased
-// rounded outlines on every repaint is slow at a pixel ratio of 2; copying pixmaps is not. The
-// middle tile is as long as one period of a dashed border, so dashes run on across the middle.
+// rounded outlines on every repaint is slow at a pixel ratio of 2; copying pixmaps is not. A
+// dashed border's middle tile is one dash period long, so dashes run on across the middle.
 // GUI thread only.
 #include <QColor>
 #include <QPixmap>

@@ -25,7 +25,7 @@ TEST(RoundedSlices, AShapeCoversWholeDevicePixelsFromItsLeftToItsRight) {
     };
     const QColor red(255, 0, 0);
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message()
+        SCOPED_TRACE(::testing::Message()
                      << "ratio " << c.ratio << " shift " << c.shift << " width " << c.width);
         RoundedSlices shape({.height = 20, .corner = 5, .fill = std::pair{red, red}});
         const QRectF rect(10.3, 4, c.width, 20);
