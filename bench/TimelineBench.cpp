@@ -1,7 +1,9 @@
-// The edit timeline's drawing on an hour-long recording, beside a reference drawn with plain
-// QPainter calls (the card, the lane frames and the filmstrip's cells): the first paint, a
-// repaint after new levels, and a playback tick's strip beside a full repaint. Offscreen, at
-// pixel ratios 1 and 2, lanes 1112 wide. Medians of interleaved rounds.
+// The edit timeline's drawing on an hour-long recording, every lane filled (thumbnails, zoom bars
+// and cuts, levels, captions), beside a reference drawn with plain QPainter calls (the card, the
+// lane frames and the filmstrip's cells): the first paint, a repaint after new zoom bars and one
+// after new levels, and a playback tick's strip beside a full repaint from the caches and beside
+// an uncached one. Offscreen, at pixel ratios 1 and 2, lanes 1112 wide. Medians of interleaved
+// rounds.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -26,7 +28,7 @@ using mirvo::bench::Comparison;
 using mirvo::bench::timed;
 using namespace mirvo::app::timeline;
 
-constexpr int kRounds = 15;
+constexpr int kRounds = 21;
 constexpr double kLaneWidth = 1112;
 constexpr double kDuration = 3600;
 
@@ -41,16 +43,21 @@ struct Sources {
             engine.frames.push_back(frame);
         }
         newLevels(0);
-        for (int i = 0; i < 200; ++i) {
-            const double t = i * 18.0;
-            engine.bars.push_back({t, t, t, t + 4, 1.6, i % 7 != 0, i % 11 == 0, i % 5 == 0});
-        }
+        newBars(0);
         for (int i = 0; i < 300; ++i) engine.cutTimes.push_back(i * 12.0 + 3);
         for (int i = 0; i < 1000; ++i)
             model.transcript.push_back({i * 3.6, i * 3.6 + 3, "a caption of a few words"});
         model.recordingDuration = kDuration;
         model.start = 300;
         model.end = 3300;
+    }
+    void newBars(int seed) {
+        engine.bars.clear();
+        for (int i = 0; i < 200; ++i) {
+            const double t = i * 18.0 + seed % 3;
+            const double zoom = 1.25 + 0.25 * ((i + seed) % 5);
+            engine.bars.push_back({t, t, t, t + 4, zoom, i % 7 != 0, i % 11 == 0, i % 5 == 0});
+        }
     }
     void newLevels(int seed) {
         engine.levels.clear();
@@ -90,12 +97,16 @@ void BM_TimelinePaintAgainstPlainCard(benchmark::State& state) {
     const qreal ratio = qreal(state.range(0));
     Sources sources;
     const double cardWidth = kLaneWidth + 2 * kCardPadding;
-    Comparison first, newBars;
+    Comparison first, newBars, newLevels;
     QImage target, plain;  // made once: the rounds draw into the same memory
     for (auto _ : state) {
         for (int k = 0; k < kRounds; ++k) {
             auto view = std::make_unique<EditTimeline>(sources.engine, sources.model);
             view->resize(int(cardWidth), view->height());
+            if (!view->wordsShown()) {
+                state.SkipWithError("the captions lane is not shown");
+                return;
+            }
             const QRect all = view->rect();
             if (target.isNull()) {
                 target = canvas(view->size(), ratio);
@@ -114,13 +125,17 @@ void BM_TimelinePaintAgainstPlainCard(benchmark::State& state) {
                          }));
             };
             round(first);
+            sources.newBars(k + 1);
+            sources.engine.tell(TimelineChange::zoomBars);
+            round(newBars);
             sources.newLevels(k + 1);
             sources.engine.tell(TimelineChange::waveform);
-            round(newBars);
+            round(newLevels);
         }
     }
     first.report(state, "first_paint", "plain_card", "ms");
-    newBars.report(state, "new_levels", "plain_card_again", "ms");
+    newBars.report(state, "new_bars", "plain_card_bars", "ms");
+    newLevels.report(state, "new_levels", "plain_card_levels", "ms");
 }
 
 void BM_TimelineTickAgainstFullRepaint(benchmark::State& state) {

@@ -100,20 +100,20 @@ const std::vector<FocusMoment>& LiveTimelineModel::focusMoments() const {
 std::optional<QString> LiveTimelineModel::musicName() const {
     return m_model.musicName();
 }
-std::vector<TranscriptSegment> LiveTimelineModel::currentTranscript() const {
-    return m_model.currentTranscript();
+const std::vector<TranscriptSegment>& LiveTimelineModel::currentTranscript() const {
+    // Every change of the stored transcript raises its version; another recording's comes with
+    // the selection.
+    const int version = m_model.transcriptVersion();
+    const auto& recording = m_model.selectedSession();
+    if (!m_transcript || m_transcript->version != version || m_transcript->recording != recording)
+        m_transcript = TranscriptCopy{version, recording, m_model.currentTranscript()};
+    return m_transcript->segments;
 }
 int LiveTimelineModel::transcriptVersion() const {
     return m_model.transcriptVersion();
 }
-std::optional<QString> LiveTimelineModel::updateTranscript(
-    std::vector<TranscriptSegment> segments) {
-    // The model writes the file in the background and says a failed write in errorMessage itself.
+void LiveTimelineModel::updateTranscript(std::vector<TranscriptSegment> segments) {
     m_model.updateTranscript(std::move(segments));
-    return std::nullopt;
-}
-void LiveTimelineModel::setErrorMessage(std::optional<QString> message) {
-    m_model.setErrorMessage(std::move(message));
 }
 
 }  // namespace mirvo::app

@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QObject>
 #include <QString>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <set>
@@ -96,12 +97,13 @@ class TimelineModel : public TimelineSource {
 
     virtual std::optional<QString> musicName() const = 0;
 
-    virtual std::vector<TranscriptSegment> currentTranscript() const = 0;
+    // The selected recording's transcript; the reference holds until the next transcript change.
+    // Read on every pointer move: handed out by reference, never copied per call.
+    virtual const std::vector<TranscriptSegment>& currentTranscript() const = 0;
     virtual int transcriptVersion() const = 0;
-    // Stores the edited transcript; what failed when writing "transcript.json" failed at once,
-    // else none (a write that fails later is the model's to say).
-    virtual std::optional<QString> updateTranscript(std::vector<TranscriptSegment> segments) = 0;
-    virtual void setErrorMessage(std::optional<QString> message) = 0;
+    // Stores the edited transcript. The edit stays even when "transcript.json" cannot be written;
+    // the model says such a failure itself.
+    virtual void updateTranscript(std::vector<TranscriptSegment> segments) = 0;
 };
 
 // The timeline's view of the real preview engine.
@@ -147,14 +149,20 @@ class LiveTimelineModel final : public TimelineModel {
     void setDeletedZooms(std::set<double> value) override;
     const std::vector<FocusMoment>& focusMoments() const override;
     std::optional<QString> musicName() const override;
-    std::vector<TranscriptSegment> currentTranscript() const override;
+    const std::vector<TranscriptSegment>& currentTranscript() const override;
     int transcriptVersion() const override;
-    std::optional<QString> updateTranscript(std::vector<TranscriptSegment> segments) override;
-    void setErrorMessage(std::optional<QString> message) override;
+    void updateTranscript(std::vector<TranscriptSegment> segments) override;
 
   private:
     AppModel& m_model;
     QObject m_connections;
+    // The model hands out copies: one is kept per transcript version and selected recording.
+    struct TranscriptCopy {
+        int version = 0;
+        std::optional<std::filesystem::path> recording;
+        std::vector<TranscriptSegment> segments;
+    };
+    mutable std::optional<TranscriptCopy> m_transcript;
 };
 
 }  // namespace mirvo::app

@@ -107,11 +107,16 @@ void VideoLane::paintStrip(QPainter& painter, const QRectF& lane) {
                 m_cells.emplace_back();
                 continue;
             }
-            const QImage scaled =
-                image.scaled(pixels, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
-            QImage cut = scaled.copy((scaled.width() - pixels.width()) / 2,
-                                     (scaled.height() - pixels.height()) / 2, pixels.width(),
-                                     pixels.height());
+            // Cut to the cell's shape first: scaling what the cell cuts away would be wasted.
+            const double scale = std::max(double(pixels.width()) / image.width(),
+                                          double(pixels.height()) / image.height());
+            const QSize kept(std::min(image.width(), qRound(pixels.width() / scale)),
+                             std::min(image.height(), qRound(pixels.height() / scale)));
+            QImage cut =
+                image
+                    .copy((image.width() - kept.width()) / 2, (image.height() - kept.height()) / 2,
+                          kept.width(), kept.height())
+                    .scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
             cut.setDevicePixelRatio(ratio);
             m_cells.push_back(std::move(cut));
         }

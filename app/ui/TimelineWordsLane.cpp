@@ -51,7 +51,7 @@ TimelineChanges WordsLane::dependsOn() const {
 }
 
 bool WordsLane::shown() const {
-    const auto transcript = model().currentTranscript();
+    const auto& transcript = model().currentTranscript();
     return std::any_of(transcript.begin(), transcript.end(),
                        [](const TranscriptSegment& s) { return !captions::isBlank(s.text); });
 }
@@ -87,16 +87,19 @@ std::optional<captions::Chip> WordsLane::chipAt(const QPointF& pos, const QRectF
 
 void WordsLane::paintStatic(QPainter& painter, const QRectF& lane) {
     const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-    const auto transcript = model().currentTranscript();
+    const auto& transcript = model().currentTranscript();
     const QFont font = chipFont();
     const QFontMetricsF metrics(font);
+    // Room narrower than an ellipsis shows no text, and most chips of a long recording are that
+    // narrow: they skip shaping their caption only to elide all of it.
+    const double ellipsis = metrics.horizontalAdvance(QChar(0x2026));
     painter.setFont(font);
     painter.setPen(theme::white(0.92));
     for (const captions::Chip& chip : chips(lane.width())) {
         const QRectF r = chipRect(chip, lane);
         m_chip.draw(painter, r, ratio);
         const QRectF text = r.adjusted(kTextPadding, 0, -kTextPadding, 0);
-        if (text.width() <= 0) continue;
+        if (text.width() <= 0 || text.width() < ellipsis) continue;
         const QString line =
             QString::fromStdString(transcript[std::size_t(chip.index)].text).simplified();
         painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter,
@@ -138,7 +141,7 @@ void WordsLane::openEditor(int index, const QRectF& chip) {
         QObject::disconnect(m_editor, nullptr, nullptr, nullptr);
         m_editor->close();
     }
-    const auto transcript = model().currentTranscript();
+    const auto& transcript = model().currentTranscript();
     if (index < 0 || std::size_t(index) >= transcript.size()) return;
     m_open = captions::opened(transcript, index);
     const TranscriptSegment& segment = transcript[std::size_t(index)];
@@ -160,8 +163,8 @@ void WordsLane::commitWord(const QString& draft) {
     const captions::OpenCaption open = *std::exchange(m_open, std::nullopt);
     auto updated = captions::committed(model().currentTranscript(), open, draft);
     if (!updated) return;
-    if (const auto failure = model().updateTranscript(std::move(*updated)))
-        model().setErrorMessage(QStringLiteral("Could not save captions: ") + *failure);
+    // A failed write keeps the edit; the model says so.
+    model().updateTranscript(std::move(*updated));
 }
 
 }  // namespace mirvo::app

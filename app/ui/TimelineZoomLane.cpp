@@ -84,9 +84,14 @@ std::optional<ZoomLane::ZoomBar> ZoomLane::barAt(const QPointF& pos, const QRect
 void ZoomLane::paintStatic(QPainter& painter, const QRectF& lane) {
     const QRectF area = inner(lane);
     const double width = lane.width();
+    // Crisp marks on whole pixels: an antialiased fill of a sliver is rasterised, and handed to
+    // worker threads, once per mark.
+    const bool antialiased = painter.testRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::Antialiasing, false);
     for (double cut : engine().cuts())
         painter.fillRect(QRectF(lane.left() + xOf(cut, width), area.top(), 1, area.height()),
                          theme::white(0.28));
+    painter.setRenderHint(QPainter::Antialiasing, antialiased);
 
     const auto& bars = engine().zoomBars();
     if (bars.empty()) {

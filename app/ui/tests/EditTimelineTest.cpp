@@ -119,6 +119,49 @@ TEST_F(EditTimelineTest, TickRepaintsOnlyThePlayheadStrips) {
     }
 }
 
+// Each thumbnail fills its cell keeping its shape, cut evenly on the sides that overflow: a frame
+// green in its middle (half its width, a third of its height) and red around shows green at the
+// edges that the cut makes, whether it cuts the sides (narrow cells) or the top and bottom (wide
+// cells).
+TEST_F(EditTimelineTest, ThumbnailsFillTheirCellsCutToTheirMiddle) {
+    model.start = 0;
+    model.end = 100;
+    QImage frame(240, 120, QImage::Format_RGB32);
+    frame.fill(Qt::red);
+    QPainter(&frame).fillRect(60, 40, 120, 40, Qt::green);
+    const struct {
+        int frames;
+        bool cutsSides;
+    } cases[] = {{16, true}, {2, false}};
+    for (qreal ratio : {1.0, 2.0}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(::testing::Message() << c.frames << " frames at ratio " << ratio);
+            engine.frames.assign(std::size_t(c.frames), frame);
+            engine.tell(TimelineChange::thumbnails);
+            QImage image(view.size() * ratio, QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(ratio);
+            image.fill(Qt::black);
+            {
+                QPainter painter(&image);
+                view.paint(painter, view.rect(), ratio);
+            }
+            const QRectF lane = view.laneRect(Lane::video);
+            const double cell = lane.width() / c.frames;
+            const QRectF second(lane.left() + cell, lane.top(), cell, lane.height());
+            const std::vector<QPointF> edges =
+                c.cutsSides ? std::vector<QPointF>{{second.left() + 2, second.center().y()},
+                                                   {second.right() - 3, second.center().y()}}
+                            : std::vector<QPointF>{{second.center().x(), second.top() + 4},
+                                                   {second.center().x(), second.bottom() - 5}};
+            for (const QPointF& at : edges) {
+                const QRgb pixel = image.pixel((at * ratio).toPoint());
+                EXPECT_GT(qGreen(pixel), 200) << at.x() << "," << at.y();
+                EXPECT_LT(qRed(pixel), 60) << at.x() << "," << at.y();
+            }
+        }
+    }
+}
+
 // With the real model, each trim gesture is one "Trim" undo step, also a window move, which
 // writes both ends.
 class EditTimelineModelTest : public testing::MusicViewsFixture {

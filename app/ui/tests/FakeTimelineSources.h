@@ -51,8 +51,6 @@ struct FakeTimelineModel final : TimelineModel {
     std::optional<QString> music;
     std::vector<TranscriptSegment> transcript;
     int version = 0;
-    std::optional<QString> writeFailure;  // what the next transcript writes report
-    std::optional<QString> error;
 
     // What the lanes asked for.
     std::vector<double> added;
@@ -102,16 +100,14 @@ struct FakeTimelineModel final : TimelineModel {
     }
     const std::vector<FocusMoment>& focusMoments() const override { return moments; }
     std::optional<QString> musicName() const override { return music; }
-    std::vector<TranscriptSegment> currentTranscript() const override { return transcript; }
+    const std::vector<TranscriptSegment>& currentTranscript() const override { return transcript; }
     int transcriptVersion() const override { return version; }
-    std::optional<QString> updateTranscript(std::vector<TranscriptSegment> segments) override {
+    void updateTranscript(std::vector<TranscriptSegment> segments) override {
         transcript = std::move(segments);
         ++version;
         ++transcriptWrites;
         changed(TimelineChange::transcript);
-        return writeFailure;
     }
-    void setErrorMessage(std::optional<QString> message) override { error = std::move(message); }
 };
 
 }  // namespace mirvo::app::testing

@@ -298,7 +298,6 @@ TEST_F(WordsLaneTest, AClickOnAChipOpensItsEditorAndSaveStoresTheTrimmedText) {
               "  ");  // the hidden caption keeps its index
     EXPECT_EQ(model.transcriptWrites, 1);
     EXPECT_FALSE(view.findChild<CaptionEditor*>());
-    EXPECT_FALSE(model.error);
 }
 
 TEST_F(WordsLaneTest, ReturnSavesAndShiftReturnBreaksTheLine) {
@@ -365,17 +364,6 @@ TEST_F(WordsLaneTest, ACaptionThatChangedWhileEditingIsNotOverwritten) {
     }
 }
 
-TEST_F(WordsLaneTest, AFailedWriteIsSaidAndTheEditStays) {
-    model.writeFailure = QStringLiteral("No space left on device");
-    CaptionEditor* editor = openOn(30);
-    ASSERT_TRUE(editor);
-    editor->field()->setPlainText("open the preferences");
-    editor->saveButton()->click();
-    settle();
-    EXPECT_EQ(model.error, QStringLiteral("Could not save captions: No space left on device"));
-    EXPECT_EQ(model.transcript[0].text, "open the preferences");
-}
-
 TEST_F(WordsLaneTest, ChipsShowTheirTextAsTooltipAndDragsScrub) {
     const QPoint pos = at(Lane::words, 30);
     QHelpEvent help(QEvent::ToolTip, pos, view.mapToGlobal(pos));
@@ -409,11 +397,53 @@ TEST_F(LiveWordsSourceTest, CaptionEditsAndAnotherRecordingRedrawTheWords) {
     const auto transcriptTold = [&] {
         return std::count(told.begin(), told.end(), TimelineChange::transcript);
     };
-    EXPECT_FALSE(source.updateTranscript({{1, 2, "hello"}}));
+    const std::vector<TranscriptSegment> hello = {{1, 2, "hello"}};
+    source.updateTranscript(hello);
     EXPECT_EQ(transcriptTold(), 1);
+    EXPECT_EQ(source.currentTranscript(), hello);
     model->selectSession(testing::makeBundle(dir.path(), "B.mirvo", testing::meta("T")));
     EXPECT_EQ(transcriptTold(), 2);
     EXPECT_TRUE(source.currentTranscript().empty());
+    model->selectSession(recording);
+    EXPECT_EQ(source.currentTranscript(), hello);
+}
+
+// The real model behind the lane: a caption whose "transcript.json" cannot be written is said in
+// the model's error message, and the edit stays.
+TEST_F(LiveWordsSourceTest, AFailedWriteIsSaidAndTheEditStays) {
+    LiveTimelineModel source(*model);
+    testing::FakeTimelineEngine engine;
+    engine.duration = 100;
+    source.updateTranscript({{5, 8, "open the settings"}});
+    writer.flush();
+    QCoreApplication::sendPostedEvents();
+    ASSERT_FALSE(model->errorMessage());
+    // A folder where the file goes: no write can replace it.
+    const std::filesystem::path file = recording / "transcript.json";
+    std::filesystem::remove(file);
+    std::filesystem::create_directories(file);
+
+    EditTimeline view(engine, source);
+    view.resize(1000 + 2 * int(timeline::kCardPadding), view.sizeHint().height());
+    view.show();
+    ASSERT_TRUE(view.wordsShown());
+    const QRectF lane = view.laneRect(Lane::words);
+    QTest::mouseClick(&view, Qt::LeftButton, {},
+                      QPointF(lane.left() + 60, lane.center().y()).toPoint());
+    auto* editor = view.findChild<CaptionEditor*>();
+    ASSERT_TRUE(editor);
+    editor->field()->setPlainText("open the preferences");
+    editor->saveButton()->click();
+    writer.flush();
+    QCoreApplication::sendPostedEvents();
+
+    const QString said = QStringLiteral("Could not save captions: ");
+    ASSERT_TRUE(model->errorMessage());
+    EXPECT_TRUE(model->errorMessage()->startsWith(said)) << model->errorMessage()->toStdString();
+    EXPECT_GT(model->errorMessage()->size(), said.size());  // and why
+    ASSERT_EQ(model->currentTranscript().size(), 1u);
+    EXPECT_EQ(model->currentTranscript()[0].text, "open the preferences");
+    EXPECT_EQ(source.currentTranscript(), model->currentTranscript());
 }
 
 }  // namespace
