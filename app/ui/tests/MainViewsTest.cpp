@@ -15,6 +15,7 @@
 
 #include "app/model/AppModel.h"
 #include "app/model/tests/FakeClock.h"
+#include "app/model/tests/ProbedModel.h"
 #include "app/model/tests/TestBundles.h"
 #include "app/ui/DetailView.h"
 #include "app/ui/EmptyStateView.h"
@@ -69,14 +70,7 @@ class MainViewTest : public ::testing::Test {
   protected:
     MainViewTest() {
         fs::create_directories(sessions);
-        auto fakeProbe = std::make_unique<platform::FakePermissionProbe>();
-        probe = fakeProbe.get();
-        model = std::make_unique<AppModel>(
-            AppServices{clock, writer,
-                        std::make_unique<UserDefaults>(
-                            QString::fromStdString((dir.path() / "Mirvo.conf").string())),
-                        nullptr, nullptr, nullptr, nullptr, std::move(fakeProbe)},
-            sessions);
+        model = testing::probedModel(clock, writer, dir.path(), sessions, probe);
         // The tour of a first start would cover what the tests click.
         model->setShowWelcome(false);
         view = std::make_unique<MainView>(*model, clock, nullptr);

@@ -15,6 +15,7 @@
 
 #include "app/model/AppModel.h"
 #include "app/model/tests/FakeClock.h"
+#include "app/model/tests/ProbedModel.h"
 #include "app/ui/MainWindow.h"
 #include "core/tests/TempDir.h"
 #include "platform/FakePermissionProbe.h"
@@ -52,14 +53,7 @@ class X11MainWindow : public ::testing::Test {
         ::setenv("QT_QPA_PLATFORM", "xcb", 1);
         application = std::make_unique<QApplication>(argc, argv);
         fs::create_directories(dir.path() / "sessions");
-        auto fakeProbe = std::make_unique<platform::FakePermissionProbe>();
-        probe = fakeProbe.get();
-        model = std::make_unique<AppModel>(
-            AppServices{clock, writer,
-                        std::make_unique<UserDefaults>(
-                            QString::fromStdString((dir.path() / "Mirvo.conf").string())),
-                        nullptr, nullptr, nullptr, nullptr, std::move(fakeProbe)},
-            dir.path() / "sessions");
+        model = testing::probedModel(clock, writer, dir.path(), dir.path() / "sessions", probe);
         model->setShowWelcome(false);
     }
     void TearDown() override {

@@ -1,0 +1,26 @@
+#pragma once
+// A model whose permission grants the test sets through the returned probe, with its user
+// defaults in `folder` and no preview, hot keys or update check.
+#include <filesystem>
+#include <memory>
+
+#include "app/model/AppModel.h"
+#include "platform/FakePermissionProbe.h"
+
+namespace mirvo::app::testing {
+
+inline std::unique_ptr<AppModel> probedModel(Clock& clock, FileWriter& writer,
+                                             const std::filesystem::path& folder,
+                                             const std::filesystem::path& sessions,
+                                             platform::FakePermissionProbe*& probe) {
+    auto fakeProbe = std::make_unique<platform::FakePermissionProbe>();
+    probe = fakeProbe.get();
+    return std::make_unique<AppModel>(
+        AppServices{clock, writer,
+                    std::make_unique<UserDefaults>(
+                        QString::fromStdString((folder / "Mirvo.conf").string())),
+                    nullptr, nullptr, nullptr, nullptr, std::move(fakeProbe)},
+        sessions);
+}
+
+}  // namespace mirvo::app::testing
