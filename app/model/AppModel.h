@@ -211,8 +211,9 @@ class AppModel final : public QObject {
 
     // ---- Transcript edits (AppModelTranscript.cpp) ----
     // The selected recording's cached transcript as stored (texts kept with captions off); empty
-    // when nothing is selected or cached.
-    std::vector<TranscriptSegment> currentTranscript() const;
+    // when nothing is selected or cached. The reference holds until the next transcript change
+    // (transcriptVersion) or selection: views read it on every pointer move without a copy.
+    const std::vector<TranscriptSegment>& currentTranscript() const;
     // Stores an edited transcript: the cache entry, transcriptVersion, "transcript.json" (written
     // in the background; a failure keeps the old file and the edit in memory, and says "Could not
     // save captions: " and why in errorMessage) and markRenderStale.

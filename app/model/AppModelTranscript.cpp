@@ -18,10 +18,11 @@ void AppModel::raiseTranscriptVersion() {
     emit transcriptVersionChanged();
 }
 
-std::vector<TranscriptSegment> AppModel::currentTranscript() const {
-    if (!m_selected) return {};
+const std::vector<TranscriptSegment>& AppModel::currentTranscript() const {
+    static const std::vector<TranscriptSegment> none;
+    if (!m_selected) return none;
     const auto found = m_transcripts.find(*m_selected);
-    return found != m_transcripts.end() ? found->second : std::vector<TranscriptSegment>{};
+    return found != m_transcripts.end() ? found->second : none;
 }
 
 void AppModel::updateTranscript(std::vector<TranscriptSegment> segments) {

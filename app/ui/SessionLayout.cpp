@@ -42,7 +42,6 @@ bool blank(const QString& text) {
     return true;
 }
 
-// Holds the edit timeline's place until the timeline widget takes it.
 }  // namespace
 
 double SessionLayout::timelineHeight(const std::vector<TranscriptSegment>& transcript) {

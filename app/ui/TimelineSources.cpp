@@ -101,13 +101,7 @@ std::optional<QString> LiveTimelineModel::musicName() const {
     return m_model.musicName();
 }
 const std::vector<TranscriptSegment>& LiveTimelineModel::currentTranscript() const {
-    // Every change of the stored transcript raises its version; another recording's comes with
-    // the selection.
-    const int version = m_model.transcriptVersion();
-    const auto& recording = m_model.selectedSession();
-    if (!m_transcript || m_transcript->version != version || m_transcript->recording != recording)
-        m_transcript = TranscriptCopy{version, recording, m_model.currentTranscript()};
-    return m_transcript->segments;
+    return m_model.currentTranscript();
 }
 int LiveTimelineModel::transcriptVersion() const {
     return m_model.transcriptVersion();

@@ -9,7 +9,6 @@
 #include <QImage>
 #include <QObject>
 #include <QString>
-#include <filesystem>
 #include <functional>
 #include <optional>
 #include <set>
@@ -156,13 +155,6 @@ class LiveTimelineModel final : public TimelineModel {
   private:
     AppModel& m_model;
     QObject m_connections;
-    // The model hands out copies: one is kept per transcript version and selected recording.
-    struct TranscriptCopy {
-        int version = 0;
-        std::optional<std::filesystem::path> recording;
-        std::vector<TranscriptSegment> segments;
-    };
-    mutable std::optional<TranscriptCopy> m_transcript;
 };
 
 }  // namespace mirvo::app
