@@ -337,9 +337,10 @@ TEST_F(ExportSheetTest, WithoutASelectionTheSheetOffersOnlyTheSettings) {
 }
 
 // Export and Make GIF wait for an idle application (the model would refuse them); the other
-// actions on the export stay usable in every phase.
+// actions on the export stay usable in every phase. Return exports only while Export is enabled.
 TEST_F(ExportSheetTest, ExportAndMakeGifAreEnabledOnlyWhileIdle) {
     addRecording("Demo", true);
+    model->setShowExport(true);
     open();
     auto* exportButton = child<QAbstractButton>("export");
     auto* makeGif = child<QAbstractButton>("makeGif");
@@ -352,6 +353,9 @@ TEST_F(ExportSheetTest, ExportAndMakeGifAreEnabledOnlyWhileIdle) {
         EXPECT_EQ(makeGif->isEnabled(), idle);
         for (const char* name : {"share", "showInFolder", "copyVideo", "cancel", "choose"})
             EXPECT_TRUE(child<QAbstractButton>(name)->isEnabled()) << name;
+        QTest::keyClick(sheet.get(), Qt::Key_Return);
+        // The export hides the sheet through the model.
+        EXPECT_EQ(model->showExport(), !idle);
     }
 }
 
