@@ -7,7 +7,11 @@
 namespace mirvo {
 
 std::string SessionBundle::encodeMeta(const SessionMeta& meta) {
-    return json::encode(meta, {json::Layout::Pretty, /*escapeSlashes=*/true});
+    return encodeMetaDocument(json::Json(meta));
+}
+
+std::string SessionBundle::encodeMetaDocument(const json::Json& document) {
+    return json::dump(document, {json::Layout::Pretty, /*escapeSlashes=*/true});
 }
 
 SessionBundle SessionBundle::load(const std::filesystem::path& folder) {

@@ -41,6 +41,9 @@ struct SessionBundle {
 
     // The exact bytes of "meta.json".
     static std::string encodeMeta(const SessionMeta& meta);
+    // The same layout for a "meta.json" held as a plain document, so that keys the record does not
+    // know are written back as they were read. Throws json::EncodeError like encodeMeta.
+    static std::string encodeMetaDocument(const json::Json& document);
 };
 
 }  // namespace mirvo

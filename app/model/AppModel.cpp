@@ -65,6 +65,7 @@ AppModel::AppModel(AppServices services, std::filesystem::path sessionsFolder, Q
     if (!m_services.updates) m_services.updates = std::make_unique<NoUpdateCheck>();
     if (!m_services.alerts) m_services.alerts = std::make_unique<NoAlerts>();
     if (!m_services.share) m_services.share = std::make_unique<NoDesktopShare>();
+    if (!m_services.trash) m_services.trash = std::make_unique<SystemTrash>();
     if (!m_services.permissionProbe) m_services.permissionProbe = platform::makePermissionProbe();
     if (!m_services.music) m_services.music = makeMusicAnalysis();
     if (!m_services.panels) m_services.panels = std::make_unique<NoRecordingPanels>();
@@ -122,6 +123,8 @@ void AppModel::prepareToQuit() {
 
 void AppModel::setPhase(Phase phase) {
     m_phase = phase;
+    if (phase.kind != Phase::Kind::rendering && phase.kind != Phase::Kind::exportingGIF)
+        m_jobBundle.reset();
     emit phaseChanged();
 }
 
@@ -467,14 +470,45 @@ void AppModel::selectSession(std::optional<std::filesystem::path> bundle) {
 }
 
 void AppModel::renameSession(const SessionItem& item, const QString& title) {
-    if (SessionLibrary::rename(item, title)) refreshLibrary();
+    try {
+        SessionLibrary::rename(item, title);
+    } catch (const std::exception& error) {
+        setErrorMessage(QStringLiteral("Rename failed: ") + QString::fromUtf8(error.what()));
+        return;
+    }
+    refreshLibrary();
+}
+
+bool AppModel::canMoveToTrash(const SessionItem& item) const {
+    const bool job =
+        m_phase.kind == Phase::Kind::rendering || m_phase.kind == Phase::Kind::exportingGIF;
+    // Moving the files away midway would fail the job, or leave its output beside a recording
+    // that is gone.
+    return !job || (m_jobBundle && *m_jobBundle != item.url);
 }
 
 void AppModel::deleteSession(const SessionItem& item) {
+    if (!canMoveToTrash(item)) return;
     if (m_services.alerts->runAlert(SessionLibrary::trashAlert(item)) != 0) return;
-    SessionLibrary::moveToTrash(item);
+    const auto trash = [this](const std::filesystem::path& path) -> std::optional<QString> {
+        try {
+            m_services.trash->moveToTrash(path);
+            return std::nullopt;
+        } catch (const std::exception& error) {
+            return QStringLiteral("Could not move to Trash: ") + QString::fromUtf8(error.what());
+        }
+    };
+    // Never deleted instead: a recording the Trash does not take stays where it is, listed.
+    if (std::optional<QString> failure = trash(item.url)) {
+        setErrorMessage(std::move(failure));
+        return;
+    }
+    const std::optional<QString> exportFailure =
+        item.hasRender ? trash(defaultExportFile(item.url)) : std::nullopt;
     if (m_selected == item.url) setSelectedSession(std::nullopt);
     refreshLibrary();
+    // After the rescan, whose new selection clears the message field.
+    if (exportFailure) setErrorMessage(exportFailure);
 }
 
 void AppModel::openFromSearch(const QString& identifier) {

@@ -148,10 +148,18 @@ class AppModel final : public QObject {
     // one's copy, plan, music and overrides without marking anything stale, loads the preview and
     // starts the analyses.
     void selectSession(std::optional<std::filesystem::path> bundle);
-    // Rewrites the title in the item's meta.json and rescans.
+    // Rewrites the title in the item's meta.json (see SessionLibrary::rename) and rescans; a
+    // failure leaves the file and the library as they were and says "Rename failed: " and why in
+    // errorMessage.
     void renameSession(const SessionItem& item, const QString& title);
-    // Asks, then moves the recording (and its export) to the Trash and rescans.
+    // Unless canMoveToTrash refuses: asks, then moves the bundle and, when the item has one, its
+    // default export file to the Trash, and rescans. When the bundle cannot go, nothing changes
+    // (the recording stays listed and selected) but errorMessage: "Could not move to Trash: " and
+    // why; when only the export cannot, the same message after the rescan.
     void deleteSession(const SessionItem& item);
+    // Whether `item` may go to the Trash now: not while an export or a GIF works on its files, nor
+    // on anyone's while such a job runs for a recording not known.
+    bool canMoveToTrash(const SessionItem& item) const;
     // A bundle path handed over by desktop search or a later start: brings the application to
     // the front and selects the recording when it is listed.
     void openFromSearch(const QString& identifier);
@@ -520,14 +528,16 @@ class AppModel final : public QObject {
     // the stale mark only when `destination` is its default export file.
     void finishRender(const std::filesystem::path& bundle, const std::filesystem::path& destination,
                       std::vector<FocusMoment> moments);
-    // The GIF of `source`, the movie named when it was asked for.
-    void makeGif(const std::filesystem::path& source, const std::filesystem::path& target,
+    // The GIF of `bundle`'s default export file, the recording named when it was asked for.
+    void makeGif(const std::filesystem::path& bundle, const std::filesystem::path& target,
                  bool reveal);
     std::shared_ptr<RenderEngine> m_renderEngine;  // shared with the tasks still running
     int m_renderGeneration = 0;
     std::optional<std::filesystem::path> m_exportDestination;
     std::function<void()> m_onRenderComplete;
     std::optional<std::filesystem::path> m_onRenderCompleteBundle;  // whose render it waits for
+    // The recording the running export or GIF works on; none outside those phases.
+    std::optional<std::filesystem::path> m_jobBundle;
     // The latest render's stop, kept after it ends. The model going away stops it, so quitting
     // never waits for an export.
     struct RenderStop {

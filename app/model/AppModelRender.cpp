@@ -80,6 +80,7 @@ EditPlan planForExport(const RenderJob& job, const SessionBundle& loaded,
 void AppModel::render(const std::optional<fs::path>& to) {
     if (!m_selected || !idle()) return;
     const fs::path bundle = *m_selected;
+    m_jobBundle = bundle;
     setPhase(Phase::rendering(0));
     setErrorMessage(std::nullopt);
     saveOverrides(bundle);
@@ -184,7 +185,8 @@ void AppModel::exportFromSheet() {
         // The GIF is made from the movie this render writes, even when another recording is
         // selected by the time it ends.
         const fs::path gif = fs::path(destination.value_or(movie)).replace_extension(".gif");
-        setOnRenderComplete([this, movie, gif, reveal] { makeGif(movie, gif, reveal); });
+        setOnRenderComplete(
+            [this, bundle = *m_selected, gif, reveal] { makeGif(bundle, gif, reveal); });
         render(std::nullopt);
         return;
     }
@@ -199,11 +201,13 @@ void AppModel::exportFromSheet() {
 void AppModel::exportGIF(const std::optional<fs::path>& to, bool reveal) {
     if (!m_selected) return;
     const fs::path movie = defaultExportFile(*m_selected);
-    makeGif(movie, to.value_or(fs::path(movie).replace_extension(".gif")), reveal);
+    makeGif(*m_selected, to.value_or(fs::path(movie).replace_extension(".gif")), reveal);
 }
 
-void AppModel::makeGif(const fs::path& source, const fs::path& target, bool reveal) {
+void AppModel::makeGif(const fs::path& bundle, const fs::path& target, bool reveal) {
+    const fs::path source = defaultExportFile(bundle);
     if (!idle() || !fileExists(source)) return;
+    m_jobBundle = bundle;
     setPhase(Phase{Phase::Kind::exportingGIF});
     runOnPool([exporter = m_renderEngine, source, target, reveal, results = m_results, this] {
         std::optional<QString> failure;

@@ -25,6 +25,7 @@
 #include "app/model/PreviewInputs.h"
 #include "app/model/RecordingPanels.h"
 #include "app/model/RenderEngine.h"
+#include "app/model/Trash.h"
 #include "app/model/UserDefaults.h"
 #include "platform/PermissionProbe.h"
 
@@ -111,8 +112,8 @@ struct NoUpdateCheck final : UpdateCheck {
 // engines, the music reader and the render engine shared with the tasks still running). Null user
 // defaults mean the user's own, a null permission probe this session's, a null music reader the
 // platform's decoder, a null capture this X session's, a null render engine this computer's
-// exporters, a null bundle cache one of the model's own (main hands the preview the same one);
-// any other null service is replaced by its stand-in.
+// exporters, a null bundle cache one of the model's own (main hands the preview the same one), a
+// null Trash the user's; any other null service is replaced by its stand-in.
 struct AppServices {
     Clock& clock;
     FileWriter& fileWriter;
@@ -131,6 +132,7 @@ struct AppServices {
     std::unique_ptr<FocusShortcuts> focusShortcuts = nullptr;
     // Parsed recordings, shared with the tasks still running.
     std::shared_ptr<BundleCache> bundles = nullptr;
+    std::unique_ptr<Trash> trash = nullptr;
 };
 
 }  // namespace mirvo::app

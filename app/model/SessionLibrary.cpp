@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <exception>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -13,22 +14,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QFile>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QStringMatcher>
 
 #include "app/model/BundleFiles.h"
 #include "core/FileIO.h"
+#include "core/Json.h"
 #include "core/SessionBundle.h"
 
 namespace mirvo::app::SessionLibrary {
 
 namespace {
-
-QString qPath(const std::filesystem::path& path) {
-    return QString::fromStdString(path.string());
-}
 
 std::optional<QString> qText(const std::optional<std::string>& text) {
     if (!text) return std::nullopt;
@@ -256,20 +253,23 @@ std::optional<SessionItem> find(const std::vector<SessionItem>& library,
     return *it;
 }
 
-bool rename(const SessionItem& item, const QString& title) {
-    std::optional<SessionMeta> meta = readMeta(item.url);
-    if (!meta) return false;
+void rename(const SessionItem& item, const QString& title) {
+    const std::filesystem::path file = item.url / "meta.json";
+    // As a plain document, not through SessionMeta: keys and values the record does not know,
+    // written by a newer capture, are written back as they were.
+    json::Json document;
+    try {
+        document = json::parse(readFile(file));
+        json::Node(document).requireObject();
+    } catch (const json::DecodeError& error) {
+        throw std::runtime_error("meta.json does not decode: " + std::string(error.what()));
+    }
     const QString trimmed = title.trimmed();
     if (trimmed.isEmpty())
-        meta->title.reset();
+        document.erase("title");
     else
-        meta->title = trimmed.toStdString();
-    try {
-        replaceFile(item.url / "meta.json", SessionBundle::encodeMeta(*meta));
-    } catch (const std::exception&) {
-        // The rescan that follows shows the title that stayed.
-    }
-    return true;
+        document["title"] = trimmed.toStdString();
+    replaceFile(file, SessionBundle::encodeMetaDocument(document));
 }
 
 Alert trashAlert(const SessionItem& item) {
@@ -283,11 +283,6 @@ Alert trashAlert(const SessionItem& item) {
                   "in your file manager.");
     alert.buttons = {QStringLiteral("Move to Trash"), QStringLiteral("Cancel")};
     return alert;
-}
-
-void moveToTrash(const SessionItem& item) {
-    QFile::moveToTrash(qPath(item.url));
-    if (item.hasRender) QFile::moveToTrash(qPath(defaultExportFile(item.url)));
 }
 
 }  // namespace mirvo::app::SessionLibrary

@@ -1,7 +1,8 @@
 #pragma once
 // The recordings in the sessions folder: the scan into SessionItems, the search filter, the
-// selection a scan restores, renaming and moving to the Trash. Called on the GUI thread by the
-// model; every function reads or writes its files synchronously and throws nothing.
+// selection a scan restores, renaming and the question asked before the Trash. Called on the GUI
+// thread by the model; every function reads or writes its files synchronously and throws nothing
+// but rename.
 #include <filesystem>
 #include <optional>
 #include <vector>
@@ -49,17 +50,14 @@ std::optional<std::filesystem::path> selectionAfterScan(const std::vector<Sessio
 std::optional<SessionItem> find(const std::vector<SessionItem>& library,
                                 const std::filesystem::path& url);
 
-// Rewrites the title in the item's "meta.json": trimmed of white space and line breaks, absent
-// when nothing is left. False, with nothing written, when the meta cannot be read or decoded (the
-// library is then not rescanned); a failed write is ignored and still answers true.
-bool rename(const SessionItem& item, const QString& title);
+// Rewrites the title in the item's "meta.json": trimmed of white space and line breaks at both
+// ends, removed when nothing is left; every other key and value stays as it was. Written through
+// a scratch file renamed over the old one. Throws std::exception saying why (unreadable, not a
+// JSON object, not writable), with the file left as it was.
+void rename(const SessionItem& item, const QString& title);
 
 // The confirmation asked before moving a recording to the Trash: "Move to Trash" (the default,
 // answer 0) or "Cancel".
 Alert trashAlert(const SessionItem& item);
-
-// Moves the bundle, and its default export file when the item has one, to the user's Trash.
-// Failures are ignored: the next scan still lists what stayed.
-void moveToTrash(const SessionItem& item);
 
 }  // namespace mirvo::app::SessionLibrary

@@ -1,39 +1,75 @@
 #include "RenameDialog.h"
 
-#include <QDialogButtonBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "app/ui/Theme.h"
+
 namespace mirvo::app {
 
-RenameDialog::RenameDialog(QWidget* parent) : QDialog(parent) {
-    setWindowTitle(QStringLiteral("Rename Recording"));
-    setWindowModality(Qt::WindowModal);
-    auto* layout = new QVBoxLayout(this);
-    auto* label = new QLabel(QStringLiteral("Title:"), this);
-    m_title = new QLineEdit(this);
-    m_title->setAccessibleName(QStringLiteral("Title"));
-    label->setBuddy(m_title);
-    auto* buttons = new QDialogButtonBox(this);
-    QPushButton* save = buttons->addButton(QDialogButtonBox::Save);
-    QPushButton* cancel = buttons->addButton(QDialogButtonBox::Cancel);
-    save->setAccessibleName(QStringLiteral("Save"));
-    cancel->setAccessibleName(QStringLiteral("Cancel"));
-    save->setDefault(true);
-    layout->addWidget(label);
-    layout->addWidget(m_title);
-    layout->addWidget(buttons);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    setMinimumWidth(420);
+namespace {
+
+constexpr int kMargin = 20;
+constexpr int kSpacing = 14;
+
+QPushButton* button(const QString& text, QWidget* parent) {
+    auto* button = new QPushButton(text, parent);
+    button->setAccessibleName(text);
+    // Return belongs to Save wherever the focus is, as on every sheet; a focused Cancel must not
+    // take it over.
+    button->setAutoDefault(false);
+    return button;
 }
 
-void RenameDialog::setRecording(const QString& title, const QString& name) {
-    m_title->setText(title);
-    m_title->setPlaceholderText(name);
+}  // namespace
+
+RenameDialog::RenameDialog(const SessionItem& item, QWidget* parent) : QDialog(parent) {
+    const QString heading = QStringLiteral("Rename recording");
+    setWindowTitle(heading);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
+    layout->setSpacing(kSpacing);
+
+    // In the sheet's own text colour, which the window it belongs to gives it.
+    auto* title = new QLabel(this);
+    title->setTextFormat(Qt::PlainText);
+    title->setText(heading);
+    title->setFont(theme::pixelFont(font(), 13, QFont::DemiBold));
+    layout->addWidget(title);
+
+    m_title = new QLineEdit(item.title.value_or(QString()), this);
+    m_title->setAccessibleName(QStringLiteral("Title"));
+    m_title->setPlaceholderText(dateText(item.date));
     m_title->selectAll();
+    layout->addWidget(m_title);
+
+    QLabel* note =
+        theme::plainLabel(QStringLiteral("Leave it empty to go back to the recording date."),
+                          theme::captionFont(font()), theme::secondaryText(), this);
+    note->setWordWrap(true);
+    layout->addWidget(note);
+
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    QPushButton* cancel = button(QStringLiteral("Cancel"), this);
+    QPushButton* save = button(QStringLiteral("Save"), this);
+    save->setDefault(true);
+    row->addWidget(cancel);
+    row->addWidget(save);
+    layout->addLayout(row);
+
+    // Escape rejects any dialog by itself.
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(save, &QPushButton::clicked, this, [this] {
+        emit saved(m_title->text());
+        accept();
+    });
+
+    setFixedSize(kWidth, layout->hasHeightForWidth() ? layout->totalHeightForWidth(kWidth)
+                                                     : layout->totalSizeHint().height());
     m_title->setFocus();
 }
 

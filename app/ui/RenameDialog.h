@@ -1,10 +1,11 @@
 #pragma once
-// The sheet that edits a recording's title: a window-modal dialog with the title field, Save
-// (the default) and Cancel. It knows no model: the window fills it and acts on its answer.
-// GUI thread only.
+// The sheet that gives a recording a title of its own or takes it away: the title field, a note,
+// Cancel (Escape) and Save (the default, also Return in the field). It knows no model: it hands
+// the text over exactly as entered and whoever opened it saves it. GUI thread only.
 #include <QDialog>
 
-class QLabel;
+#include "app/model/SessionItem.h"
+
 class QLineEdit;
 
 namespace mirvo::app {
@@ -13,12 +14,17 @@ class RenameDialog final : public QDialog {
     Q_OBJECT
 
   public:
-    explicit RenameDialog(QWidget* parent);
+    static constexpr int kWidth = 380;
 
-    // Shows `title` selected for typing over; `name` is what the recording is called now, shown
-    // as the hint when the title is empty.
-    void setRecording(const QString& title, const QString& name);
+    // Filled from `item`: its title, or nothing with its date text showing as the hint.
+    RenameDialog(const SessionItem& item, QWidget* parent);
+
+    // What the field holds now.
     QString title() const;
+
+  signals:
+    // Save, or Return: the field's text as it stands; the dialog then closes.
+    void saved(const QString& title);
 
   private:
     QLineEdit* m_title = nullptr;

@@ -89,10 +89,14 @@ SheetPresenter::SheetPresenter(AppModel& model, QWidget& window)
                  m->setShowExport(false);
              },
          .make = [m, w] { return new ExportSheet(*m, ExportSheet::systemFileChooser(), w); }});
+    // The library's record bar asks for this one over the library.
     add({.flag = QStringLiteral("pendingWindowPicker"),
          .wanted = [m] { return m->pendingWindowPicker(); },
          .closedByUser = [m] { m->setPendingWindowPicker(false); },
-         .make = [w] { return placeholderSheet(QStringLiteral("Record a Window"), *w); }});
+         .make =
+             [this] {
+                 return placeholderSheet(QStringLiteral("Record a Window"), sheetParent());
+             }});
     add({.flag = QStringLiteral("pendingShotWindowPicker"),
          .wanted = [m] { return m->pendingShotWindowPicker(); },
          .closedByUser = [m] { m->setPendingShotWindowPicker(false); },
@@ -100,13 +104,12 @@ SheetPresenter::SheetPresenter(AppModel& model, QWidget& window)
     add({.flag = QStringLiteral("renaming"),
          .wanted = [m] { return m->renaming().has_value(); },
          .closedByUser = [m] { m->setRenaming(std::nullopt); },
-         .make = [m, w]() -> QDialog* {
-             auto* dialog = new RenameDialog(w);
+         .make = [this, m]() -> QDialog* {
              // The item the sheet was opened for, whatever the model holds when it is saved.
              const SessionItem item = *m->renaming();
-             dialog->setRecording(item.title.value_or(QString()), item.name);
-             QObject::connect(dialog, &QDialog::accepted, m,
-                              [m, dialog, item] { m->renameSession(item, dialog->title()); });
+             auto* dialog = new RenameDialog(item, &sheetParent());
+             QObject::connect(dialog, &RenameDialog::saved, m,
+                              [m, item](const QString& title) { m->renameSession(item, title); });
              return dialog;
          }});
 
@@ -122,16 +125,21 @@ SheetPresenter::SheetPresenter(AppModel& model, QWidget& window)
 }
 
 SheetPresenter::~SheetPresenter() {
-    for (auto& sheet : m_sheets) {
-        sheet->closingForModel = true;
-        delete sheet->dialog.data();
-    }
+    // All marked first: a sheet deleted may end another one over it, which must not write back
+    // either.
+    for (auto& sheet : m_sheets) sheet->closingForModel = true;
+    for (auto& sheet : m_sheets) delete sheet->dialog.data();
 }
 
 QDialog* SheetPresenter::sheet(const QString& flag) const {
     for (const auto& sheet : m_sheets)
         if (sheet->flag == flag) return sheet->dialog;
     return nullptr;
+}
+
+QWidget& SheetPresenter::sheetParent() const {
+    if (QDialog* library = sheet(QStringLiteral("showLibrary"))) return *library;
+    return m_window;
 }
 
 void SheetPresenter::add(Sheet sheet) {
@@ -150,10 +158,15 @@ void SheetPresenter::follow(Sheet& sheet) {
         sheet.dialog = dialog;
         Sheet* s = &sheet;
         // Every way a dialog ends runs finished: its buttons, Escape, the close box.
-        connect(dialog, &QDialog::finished, this, [s] {
+        connect(dialog, &QDialog::finished, this, [this, s, dialog] {
             s->dialog = nullptr;
             if (!s->closingForModel && s->wanted()) s->closedByUser();
             s->closingForModel = false;
+            // A sheet over this one goes with it, as if its user closed it: after this one has
+            // written back, so that nothing opens this one again.
+            for (auto& other : m_sheets)
+                if (other->dialog && other->dialog->parentWidget() == dialog)
+                    other->dialog->reject();
         });
         dialog->open();
     } else if (!wanted && sheet.dialog) {

@@ -3,7 +3,8 @@
 // window-modal dialog (opened with open(), so hiding the application ends none), and a sheet that
 // the user closes (its buttons, Escape, the window manager) writes false, or none, back. The
 // welcome sheet waits until the screen, input and accessibility grants are all there. A sheet
-// whose flag the model clears closes without writing anything. GUI thread only.
+// whose flag the model clears closes without writing anything. The rename sheet and the window
+// picker open over the library sheet while it shows. GUI thread only.
 #include <QObject>
 #include <QPointer>
 #include <functional>
@@ -33,11 +34,14 @@ class SheetPresenter final : public QObject {
         QString flag;
         std::function<bool()> wanted;        // the flag, as the sheet reads it
         std::function<void()> closedByUser;  // writes false, or none, back
-        std::function<QDialog*()> make;      // a new dialog parented to the window
+        std::function<QDialog*()> make;      // a new dialog parented to the window or a sheet
         QPointer<QDialog> dialog;
         bool closingForModel = false;
     };
     void add(Sheet sheet);
+    // Where a sheet that may be asked for over the library opens: the library sheet while it is
+    // open, else the window.
+    QWidget& sheetParent() const;
     void follow(Sheet& sheet);
 
     AppModel& m_model;

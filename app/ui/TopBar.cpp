@@ -157,11 +157,8 @@ TopBar::TopBar(AppModel& model, QWidget* parent) : QWidget(parent), m_model(mode
 }
 
 bool TopBar::canMoveToTrash(const AppModel& model) {
-    using Kind = AppModel::Phase::Kind;
-    const Kind phase = model.phase().kind;
-    // The export and the GIF work on the selected recording's files: moving them away midway
-    // would fail the job, or leave its output beside a recording that is gone.
-    return model.selectedItem() && phase != Kind::rendering && phase != Kind::exportingGIF;
+    const std::optional<SessionItem> item = model.selectedItem();
+    return item && model.canMoveToTrash(*item);
 }
 
 bool TopBar::staleMarkShown() const {

@@ -39,7 +39,8 @@ class TopBar final : public QWidget {
 
     explicit TopBar(AppModel& model, QWidget* parent = nullptr);
 
-    // Whether the selected recording may go to the Trash now: not while it is being exported.
+    // Whether there is a selected recording and the model lets it go to the Trash now (not while
+    // it is being exported); the File menu's entry follows the same answer.
     static bool canMoveToTrash(const AppModel& model);
 
     // Whether the orange mark over Export shows.

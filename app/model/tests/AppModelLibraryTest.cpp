@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "app/model/AppModel.h"
 #include "app/model/SavedOverrides.h"
 #include "app/model/tests/FakeClock.h"
+#include "app/model/tests/FakeTrash.h"
 #include "app/model/tests/TestBundles.h"
 #include "core/EditPlan.h"
 #include "core/FileIO.h"
@@ -109,17 +111,26 @@ class AppModelLibraryTest : public ::testing::Test {
         }
     }
 
-    // Starts the model; stand-in hot keys when `fakeHotkeys` is false.
-    AppModel& start(bool fakeHotkeys = true) {
+    // Starts the model; stand-in hot keys when `fakeHotkeys` is false; the Trash in the temporary
+    // home unless `fakeTrash`, which the test then finds in `trash`.
+    AppModel& start(bool fakeHotkeys = true, bool fakeTrash = false) {
         auto fakeProbe = std::make_unique<platform::FakePermissionProbe>();
         probe = fakeProbe.get();
-        model = std::make_unique<AppModel>(
-            AppServices{clock, writer, std::make_unique<UserDefaults>(defaultsFile),
-                        std::make_unique<FakePreview>(calls),
-                        fakeHotkeys ? std::make_unique<FakeHotkeys>(calls) : nullptr,
-                        std::make_unique<FakeUpdates>(calls), std::make_unique<FakeAlerts>(calls),
-                        std::move(fakeProbe)},
-            sessions);
+        AppServices services{clock,
+                             writer,
+                             std::make_unique<UserDefaults>(defaultsFile),
+                             std::make_unique<FakePreview>(calls),
+                             fakeHotkeys ? std::make_unique<FakeHotkeys>(calls) : nullptr,
+                             std::make_unique<FakeUpdates>(calls),
+                             std::make_unique<FakeAlerts>(calls),
+                             std::move(fakeProbe)};
+        trash = nullptr;
+        if (fakeTrash) {
+            auto fake = std::make_unique<testing::FakeTrash>(home.path() / "trash");
+            trash = fake.get();
+            services.trash = std::move(fake);
+        }
+        model = std::make_unique<AppModel>(std::move(services), sessions);
         return *model;
     }
 
@@ -164,7 +175,8 @@ class AppModelLibraryTest : public ::testing::Test {
                           writes.emplace_back(file, std::string(bytes));
                       }};
     platform::FakePermissionProbe* probe = nullptr;
-    std::unique_ptr<AppModel> model;  // last: goes first
+    testing::FakeTrash* trash = nullptr;  // owned by the model
+    std::unique_ptr<AppModel> model;      // last: goes first
 };
 
 const std::vector<std::string> kLoadWithoutMusic = {"load new.mirvo", "push"};
@@ -411,12 +423,16 @@ TEST_F(AppModelLibraryTest, RenameRewritesTheTitleAndRescans) {
     EXPECT_EQ(m.library().at(1).name, u"Better name");
     EXPECT_EQ(json::decode<SessionMeta>(readFile(oldBundle / "meta.json")).title, "Better name");
 
-    // A meta.json that no longer decodes is left as it is, and the library is not rescanned.
+    // A meta.json that no longer decodes is left as it is, the library is not rescanned, and the
+    // message field says why.
     replaceFile(newBundle / "meta.json", "{broken");
     m.renameSession(m.library().at(0), QStringLiteral("Other"));
     EXPECT_EQ(rescans, 1);
     EXPECT_EQ(readFile(newBundle / "meta.json"), "{broken");
     EXPECT_EQ(m.selectedSession(), newBundle);
+    ASSERT_TRUE(m.errorMessage());
+    EXPECT_TRUE(m.errorMessage()->startsWith(u"Rename failed: meta.json does not decode: "))
+        << m.errorMessage()->toStdString();
 }
 
 TEST_F(AppModelLibraryTest, DeleteAnsweredOtherwiseChangesNothing) {
@@ -460,6 +476,45 @@ TEST_F(AppModelLibraryTest, DeletingTheSelectedRecordingSelectsTheNewestRemainin
     EXPECT_TRUE(writesOf(overridesFile(middle)).empty());
     EXPECT_FALSE(
         fs::exists(home.path() / "data" / "Trash" / "files" / "middle.mirvo" / "overrides.json"));
+}
+
+// What the Trash takes goes from the library; what it refuses stays where it was, listed and
+// selected, with the reason in the message field: the bundle refused, its export is not tried;
+// the export refused, the recording still goes and the message outlives the new selection.
+TEST_F(AppModelLibraryTest, TheTrashTakesTheRecordingAndItsExportOrSaysWhy) {
+    const QString refusal =
+        QStringLiteral("Could not move to Trash: ") + testing::FakeTrash::kRefusal;
+    const struct {
+        const char* label;
+        std::set<std::string> refused;
+        std::vector<std::string> asked;
+        std::vector<std::string> listed;
+        std::optional<QString> message;
+    } cases[] = {
+        {"taken", {}, {"new.mirvo", "new.mp4"}, {"old.mirvo"}, std::nullopt},
+        {"bundle refused", {"new.mirvo"}, {"new.mirvo"}, {"new.mirvo", "old.mirvo"}, refusal},
+        {"export refused", {"new.mp4"}, {"new.mirvo", "new.mp4"}, {"old.mirvo"}, refusal},
+    };
+    for (const auto& c : cases) {
+        model.reset();
+        fs::remove_all(sessions);
+        fs::remove_all(home.path() / "trash");
+        makeOldAndNew();
+        replaceFile(sessions / "new.mp4", "movie");
+        AppModel& m = start(true, true);
+        m.selectSession(newBundle);
+        trash->refused = c.refused;
+        calls.alertAnswer = 0;
+        m.deleteSession(*m.selectedItem());
+        EXPECT_EQ(trash->asked, c.asked) << c.label;
+        std::vector<std::string> listed;
+        for (const SessionItem& item : m.library()) listed.push_back(item.url.filename().string());
+        EXPECT_EQ(listed, c.listed) << c.label;
+        EXPECT_EQ(m.selectedSession(), sessions / c.listed.front()) << c.label;
+        EXPECT_EQ(m.errorMessage(), c.message) << c.label;
+        // Never deleted instead: what was refused is still on disk.
+        for (const std::string& name : c.refused) EXPECT_TRUE(fs::exists(sessions / name)) << name;
+    }
 }
 
 TEST_F(AppModelLibraryTest, DeletingTheOnlyRecordingSelectsNothingAndLeavesTheRest) {

@@ -18,6 +18,8 @@
 #include "app/model/DesktopShare.h"
 #include "app/model/RenderEngine.h"
 #include "app/model/SavedOverrides.h"
+#include "app/model/SessionLibrary.h"
+#include "app/model/tests/FakeTrash.h"
 #include "app/model/tests/ModelFixture.h"
 #include "core/Cancelled.h"
 #include "core/FileIO.h"
@@ -103,6 +105,17 @@ struct FakeShare final : DesktopShare {
     std::vector<fs::path> shown, copied;
 };
 
+// Says yes to every question (to the Trash's: "Move to Trash"), counting them.
+struct AgreeingAlerts final : AlertService {
+    explicit AgreeingAlerts(int& asked) : asked(asked) {}
+    int runAlert(const Alert&) override {
+        ++asked;
+        return 0;
+    }
+    void activateApplication() override {}
+    int& asked;
+};
+
 // Any file is music of 30 s at 100 beats a minute; a file saying "noise" cannot be read.
 struct FakeMusic final : MusicAnalysis {
     double duration(const fs::path&) const override { return 30; }
@@ -118,15 +131,23 @@ class AppModelRenderTest : public testing::ModelFixture {
     AppModel& start(std::unique_ptr<RenderEngine> engine) {
         auto sharing = std::make_unique<FakeShare>();
         share = sharing.get();
-        model = std::make_unique<AppModel>(
-            AppServices{clock, writer,
-                        std::make_unique<UserDefaults>(
-                            QString::fromStdString((dir.path() / "Mirvo.conf").string())),
-                        std::make_unique<testing::CountingFeed>(calls), nullptr, nullptr, nullptr,
-                        std::make_unique<platform::FakePermissionProbe>(),
-                        std::make_unique<testing::CountingEngines>(calls),
-                        std::make_shared<FakeMusic>(), std::move(sharing), std::move(engine)},
-            sessions);
+        auto fakeTrash = std::make_unique<testing::FakeTrash>(dir.path() / "trash");
+        trash = fakeTrash.get();
+        AppServices services{clock,
+                             writer,
+                             std::make_unique<UserDefaults>(
+                                 QString::fromStdString((dir.path() / "Mirvo.conf").string())),
+                             std::make_unique<testing::CountingFeed>(calls),
+                             nullptr,
+                             nullptr,
+                             std::make_unique<AgreeingAlerts>(alertsAsked),
+                             std::make_unique<platform::FakePermissionProbe>(),
+                             std::make_unique<testing::CountingEngines>(calls),
+                             std::make_shared<FakeMusic>(),
+                             std::move(sharing),
+                             std::move(engine)};
+        services.trash = std::move(fakeTrash);
+        model = std::make_unique<AppModel>(std::move(services), sessions);
         QObject::connect(model.get(), &AppModel::phaseChanged,
                          [this] { phases.push_back(model->phase()); });
         return *model;
@@ -168,6 +189,8 @@ class AppModelRenderTest : public testing::ModelFixture {
     const fs::path sessions = dir.path() / "sessions";
     FakeRender* fake = nullptr;
     FakeShare* share = nullptr;
+    testing::FakeTrash* trash = nullptr;
+    int alertsAsked = 0;
     std::vector<AppModel::Phase> phases;
 };
 
@@ -552,6 +575,56 @@ TEST_F(AppModelRenderTest, ALeftOverActionNeverRunsForAnotherRecordingsRender) {
     EXPECT_EQ(m.toast(), QStringLiteral("Video exported"));
     EXPECT_TRUE(share->shown.empty());
     EXPECT_FALSE(m.onRenderComplete());
+}
+
+// The recording an export or a GIF works on stays out of the Trash until its job has ended, without
+// a question asked, whichever recording is selected meanwhile; the others may go. While a job runs
+// for a recording not known, none goes.
+TEST_F(AppModelRenderTest, TheRecordingAtWorkCannotGoToTheTrash) {
+    const fs::path busy = recording("Busy.mirvo");
+    const fs::path other = recording("Other.mirvo");
+    const fs::path last = recording("Last.mirvo");
+    AppModel& m = start();
+    const auto item = [&](const fs::path& bundle) {
+        const auto found = SessionLibrary::find(m.library(), bundle);
+        EXPECT_TRUE(found) << bundle;
+        return found.value_or(SessionItem{});
+    };
+    const auto trashable = [&] {
+        std::string flags;
+        for (const fs::path& bundle : {busy, other})
+            flags += m.canMoveToTrash(item(bundle)) ? '1' : '0';
+        return flags;
+    };
+    EXPECT_EQ(trashable(), "11");
+
+    m.selectSession(busy);
+    fake->hold();
+    m.render();
+    ASSERT_EQ(m.phase().kind, Kind::rendering);
+    m.selectSession(other);
+    EXPECT_EQ(trashable(), "01") << "rendering";
+    m.deleteSession(item(busy));
+    EXPECT_EQ(alertsAsked, 0);
+    EXPECT_TRUE(trash->asked.empty());
+    fake->release();
+    finish();
+    EXPECT_EQ(trashable(), "11") << "rendered";
+
+    m.selectSession(busy);
+    m.exportGIF(std::nullopt, false);
+    ASSERT_EQ(m.phase().kind, Kind::exportingGIF);
+    m.selectSession(other);
+    EXPECT_EQ(trashable(), "01") << "making a GIF";
+    m.deleteSession(item(busy));
+    m.deleteSession(item(last));
+    EXPECT_EQ(alertsAsked, 1);
+    EXPECT_EQ(trash->asked, std::vector<std::string>{"Last.mirvo"});
+    finish();
+    EXPECT_EQ(trashable(), "11") << "GIF made";
+
+    m.setPhase(AppModel::Phase::rendering(0.5));
+    EXPECT_EQ(trashable(), "00") << "a render of a recording not known";
 }
 
 // The computer's own exporters on a one-second recording: the sheet's GIF export writes the

@@ -151,7 +151,7 @@ TEST(SearchIndexAttributes, EachScanWritesTheEntriesThatChanged) {
     // A rename and an export show at the next scan.
     const auto demoItem = SessionLibrary::readItem(demo);
     ASSERT_TRUE(demoItem);
-    ASSERT_TRUE(SessionLibrary::rename(*demoItem, QStringLiteral("Renamed")));
+    ASSERT_NO_THROW(SessionLibrary::rename(*demoItem, QStringLiteral("Renamed")));
     replaceFile(dir.path() / "demo.mp4", "movie");
     SearchIndex::index(SessionLibrary::scan(dir.path()));
     EXPECT_EQ(attribute(demo, SearchIndex::kCommentAttribute),

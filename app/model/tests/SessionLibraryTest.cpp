@@ -1,13 +1,17 @@
 #include <gtest/gtest.h>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include <QTimeZone>
 
 #include "app/model/SessionLibrary.h"
+#include "app/model/Trash.h"
 #include "app/model/tests/TestBundles.h"
 #include "core/FileIO.h"
 #include "core/SessionBundle.h"
@@ -205,29 +209,104 @@ TEST(LibraryRename, RewritesOnlyTheTrimmedTitle) {
     } cases[] = {
         {"  New name\n", "New name"},
         {"\t Two\nlines \n", "Two\nlines"},
+        // Every kind of white space and line break: no-break space, CR LF, paragraph separator.
+        {"\r\n\u00a0Spaced out\u2029 ", "Spaced out"},
         {"   \n", std::nullopt},  // the name falls back to the date
     };
     for (const auto& c : cases) {
         const auto item = SessionLibrary::readItem(bundle);
         ASSERT_TRUE(item);
-        EXPECT_TRUE(SessionLibrary::rename(*item, QString::fromUtf8(c.entered)));
+        ASSERT_NO_THROW(SessionLibrary::rename(*item, QString::fromUtf8(c.entered))) << c.entered;
         SessionMeta expected = original;
         expected.title = c.stored;
         EXPECT_EQ(readFile(bundle / "meta.json"), SessionBundle::encodeMeta(expected)) << c.entered;
     }
 }
 
-TEST(LibraryRename, UnreadableMetaIsLeftAlone) {
+// A meta.json written by a newer capture: keys the record does not know and values of every kind
+// come back byte for byte; only the title's line changes.
+TEST(LibraryRename, KeepsEveryOtherKeyAndValueAsItWas) {
     mirvo::testing::TempDir dir;
-    const fs::path bundle = makeBundle(dir.path(), "a.mirvo", meta("Title"));
+    const fs::path bundle = makeBundle(dir.path(), "a.mirvo", meta("Old"));
+    const auto withTitle = [](const std::string& titleLine) {
+        return R"({
+  "appName": "Text \"Editor\"",
+  "duration": 12.25,
+  "future": {
+    "list": [
+      1,
+      -0.5,
+      "a\/b",
+      1e+300
+    ],
+    "none": null,
+    "on": false
+  },
+  "nominalFPS": 60,
+  "pixelHeight": 1080,
+  "pixelWidth": 1920,
+  "scaleFactor": 2,
+)" + titleLine +
+               R"(  "updatedBy": "capture 2.1"
+})";
+    };
+    replaceFile(bundle / "meta.json", withTitle("  \"title\": \"Old\",\n"));
     const auto item = SessionLibrary::readItem(bundle);
     ASSERT_TRUE(item);
-    replaceFile(bundle / "meta.json", "{broken");
-    EXPECT_FALSE(SessionLibrary::rename(*item, QStringLiteral("New")));
-    EXPECT_EQ(readFile(bundle / "meta.json"), "{broken");
-    fs::remove(bundle / "meta.json");
-    EXPECT_FALSE(SessionLibrary::rename(*item, QStringLiteral("New")));
-    EXPECT_FALSE(fs::exists(bundle / "meta.json"));
+    SessionLibrary::rename(*item, QStringLiteral(" Über/Ünter "));
+    EXPECT_EQ(readFile(bundle / "meta.json"), withTitle("  \"title\": \"Über\\/Ünter\",\n"));
+    SessionLibrary::rename(*item, QString());
+    EXPECT_EQ(readFile(bundle / "meta.json"), withTitle(""));
+}
+
+// Whatever stops a rename (reading, decoding, writing), the reason comes out and "meta.json" is
+// as it was. Root is not stopped by permissions, so the write fails on a name too long for the
+// scratch file beside the file it replaces.
+TEST(LibraryRename, AFailureSaysWhyAndLeavesTheFileAsItWas) {
+    mirvo::testing::TempDir dir;
+    const fs::path bundle = makeBundle(dir.path(), "a.mirvo", meta("Title"));
+    const fs::path file = bundle / "meta.json";
+    const auto item = SessionLibrary::readItem(bundle);
+    ASSERT_TRUE(item);
+    const fs::path longName = dir.path() / "elsewhere" / (std::string(245, 'm') + ".json");
+    const struct {
+        const char* label;
+        std::optional<std::string> bytes;  // none: no meta.json
+        bool linkedToLongName;
+        const char* why;
+    } cases[] = {
+        {"undecodable", "{broken", false, "meta.json does not decode: "},
+        {"not an object", "[1, 2]", false, "meta.json does not decode: "},
+        {"missing", std::nullopt, false, "No such file or directory"},
+        {"not writable", SessionBundle::encodeMeta(meta("Title")), true, "File name too long"},
+    };
+    for (const auto& c : cases) {
+        fs::remove(file);
+        if (c.linkedToLongName) {
+            fs::create_directories(longName.parent_path());
+            // Written in place: a name this long leaves no room for replaceFile's scratch file.
+            std::ofstream(longName) << *c.bytes;
+            fs::create_symlink(longName, file);
+        } else if (c.bytes) {
+            replaceFile(file, *c.bytes);
+        }
+        try {
+            SessionLibrary::rename(*item, QStringLiteral("New"));
+            ADD_FAILURE() << c.label << ": no failure";
+        } catch (const std::exception& error) {
+            EXPECT_NE(std::string(error.what()).find(c.why), std::string::npos)
+                << c.label << ": " << error.what();
+        }
+        if (c.bytes)
+            EXPECT_EQ(readFile(file), *c.bytes) << c.label;
+        else
+            EXPECT_FALSE(fs::exists(file)) << c.label;
+        EXPECT_EQ(fs::is_symlink(file), c.linkedToLongName) << c.label;
+        // No scratch file left behind.
+        EXPECT_EQ(std::distance(fs::directory_iterator(bundle), fs::directory_iterator()),
+                  c.bytes ? 1 : 0)
+            << c.label;
+    }
 }
 
 TEST(LibraryTrash, AlertNamesTheRecordingAndWhatGoesWithIt) {
@@ -275,32 +354,27 @@ class PrivateTrash : public ::testing::Test {
     std::vector<std::optional<std::string>> m_saved;
 };
 
-TEST_F(PrivateTrash, MovesTheBundleAndItsExportTogether) {
-    makeBundle(sessions(), "rendered.mirvo", meta("Rendered"));
+// The desktop's Trash takes a recording's folder and its export file whole, as the file manager
+// shows them, and puts back nothing in their place.
+TEST_F(PrivateTrash, SystemTrashTakesFoldersAndFiles) {
+    const fs::path bundle = makeBundle(sessions(), "rendered.mirvo", meta("Rendered"));
     replaceFile(sessions() / "rendered.mp4", "movie");
-    makeBundle(sessions(), "kept.mirvo", meta("Kept"));
-    replaceFile(sessions() / "kept.mp4", "movie");
-
-    const auto rendered = SessionLibrary::readItem(sessions() / "rendered.mirvo");
-    ASSERT_TRUE(rendered && rendered->hasRender);
-    SessionLibrary::moveToTrash(*rendered);
+    SystemTrash trash;
+    trash.moveToTrash(bundle);
+    trash.moveToTrash(sessions() / "rendered.mp4");
     EXPECT_TRUE(fs::exists(trashFiles() / "rendered.mirvo" / "meta.json"));
-    EXPECT_TRUE(fs::exists(trashFiles() / "rendered.mp4"));
-    EXPECT_EQ(names(SessionLibrary::scan(sessions())), std::vector<std::string>{"kept.mirvo"});
-
-    // An item scanned before its export was made leaves the export where it is.
-    auto kept = SessionLibrary::readItem(sessions() / "kept.mirvo");
-    ASSERT_TRUE(kept);
-    kept->hasRender = false;
-    SessionLibrary::moveToTrash(*kept);
-    EXPECT_TRUE(fs::exists(trashFiles() / "kept.mirvo"));
-    EXPECT_TRUE(fs::exists(sessions() / "kept.mp4"));
-    EXPECT_TRUE(SessionLibrary::scan(sessions()).empty());
+    EXPECT_EQ(readFile(trashFiles() / "rendered.mp4"), "movie");
+    EXPECT_TRUE(fs::is_empty(sessions()));
 }
 
-TEST_F(PrivateTrash, AVanishedBundleIsIgnored) {
-    const SessionItem gone = itemAt((sessions() / "gone.mirvo").c_str(), utc(2025, 1, 1));
-    SessionLibrary::moveToTrash(gone);
+TEST_F(PrivateTrash, SystemTrashSaysWhyWhenItTakesNothing) {
+    SystemTrash trash;
+    try {
+        trash.moveToTrash(sessions() / "gone.mirvo");
+        ADD_FAILURE() << "a vanished folder went to the Trash";
+    } catch (const std::runtime_error& error) {
+        EXPECT_STRNE(error.what(), "");
+    }
     EXPECT_FALSE(fs::exists(trashFiles() / "gone.mirvo"));
 }
 
