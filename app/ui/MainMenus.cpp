@@ -80,6 +80,12 @@ MainMenus::MainMenus(AppModel& model, QMainWindow& window, Options options)
     buildEdit(*bar->addMenu(QStringLiteral("&Edit")));
     buildView(*bar->addMenu(QStringLiteral("&View")));
     buildHelp(*bar->addMenu(QStringLiteral("&Help")));
+    // A menu opens as a window of its own, which takes the desktop's colours, not the window's:
+    // the menus are part of the window, which is always drawn dark. The style etches disabled
+    // text with the light colour, which on dark makes it look enabled.
+    QPalette dark = window.palette();
+    dark.setColor(QPalette::Disabled, QPalette::Light, Qt::transparent);
+    for (QMenu* menu : bar->findChildren<QMenu*>()) menu->setPalette(dark);
     assignShortcuts();
 
     for (auto signal : {&AppModel::permissionsChanged, &AppModel::selectedSessionChanged,
