@@ -6,7 +6,6 @@
 #include <QMenu>
 #include <QScreen>
 #include <QTest>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -23,6 +22,7 @@
 #include "app/ui/ScreenLocator.h"
 #include "core/FileIO.h"
 #include "core/SessionBundle.h"
+#include "core/tests/ScopedEnv.h"
 #include "core/tests/TempDir.h"
 
 namespace mirvo::app {
@@ -49,18 +49,10 @@ struct MenusFakeCapture final : CaptureService {
 // The menus of a main window over a model with a fake capture and grants the test sets.
 class MainMenusTest : public ::testing::Test {
   protected:
-    MainMenusTest() {
-        if (const char* old = std::getenv("XDG_DATA_HOME")) oldDataHome = old;
-        ::setenv("XDG_DATA_HOME", (dir.path() / "data").c_str(), 1);
-        fs::create_directories(sessions);
-    }
+    MainMenusTest() { fs::create_directories(sessions); }
     ~MainMenusTest() override {
         window.reset();
         model.reset();
-        if (oldDataHome)
-            ::setenv("XDG_DATA_HOME", oldDataHome->c_str(), 1);
-        else
-            ::unsetenv("XDG_DATA_HOME");
     }
 
     void open(MainMenus::Options menus = {}) {
@@ -98,7 +90,7 @@ class MainMenusTest : public ::testing::Test {
 
     mirvo::testing::TempDir dir;
     fs::path sessions = dir.path() / "Videos" / "Mirvo";
-    std::optional<std::string> oldDataHome;
+    mirvo::testing::ScopedEnv dataHome{"XDG_DATA_HOME", (dir.path() / "data").string()};
     testing::FakeClock clock;
     FileWriter writer;
     platform::FakePermissionProbe* probe = nullptr;
