@@ -200,7 +200,12 @@ int main(int argc, char** argv) {
     const auto makeSearchSheet = [&model, &musicSearch, players](QWidget* parent) -> QDialog* {
         return new MusicSearchSheet(model, musicSearch, players, parent);
     };
-    MainWindow window(model, clock, &preview, {.windows = windows, .musicSearch = makeSearchSheet});
+    const auto screens = [&captureService] {
+        return MainMenus::desktopScreens(captureService.displayServer());
+    };
+    MainWindow window(
+        model, clock, &preview,
+        {.menus = {.windows = windows, .screens = screens}, .musicSearch = makeSearchSheet});
     windowAlerts.setWindow(&window);
     const auto openBundles = [&model](const QStringList& paths) {
         for (const QString& path : paths) model.openFromSearch(path);

@@ -34,4 +34,9 @@ QString BuildInfo::homePage() const {
     return webHost.isEmpty() ? QString() : QStringLiteral("https://") + webHost + QLatin1Char('/');
 }
 
+QString BuildInfo::supportPage() const {
+    return webHost.isEmpty() ? QString()
+                             : QStringLiteral("https://") + webHost + QStringLiteral("/support");
+}
+
 }  // namespace mirvo::app

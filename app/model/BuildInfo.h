@@ -25,6 +25,8 @@ struct BuildInfo {
     QString comparedVersion() const;
     // The product's home page on the web host; empty when there is no host.
     QString homePage() const;
+    // The help page on the web host ("/support"); empty when there is no host.
+    QString supportPage() const;
 
     bool operator==(const BuildInfo&) const = default;
 };

@@ -22,6 +22,8 @@ class X11CaptureService final : public CaptureService {
     // The other applications' windows on screen, top first; a window whose application calls
     // itself `ownName` (ours) is left out. Empty without an X server.
     std::vector<platform::WindowInfo> windows(const std::string& ownName);
+    // The display server the takes record from; null without an X server.
+    platform::DisplayServer* displayServer() { return server(); }
 
   private:
     // Null when there is no X server to ask.

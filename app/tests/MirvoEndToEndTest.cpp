@@ -255,7 +255,9 @@ Accessible menuItemIn(AtspiAccessible* node, const std::string& name) {
     return findNode(node, [&](AtspiAccessible* n) {
         if (!isMenuItem(n)) return false;
         const std::string shown = nameOf(n);
-        return shown == name || shown.starts_with(name + " \u2014 ");
+        // A menu item's text carries its shortcut after a tab.
+        return shown == name || shown.starts_with(name + " \u2014 ") ||
+               shown.starts_with(name + "\t");
     });
 }
 
@@ -782,7 +784,7 @@ TEST_F(MirvoEndToEnd, RecordsTheDraggedArea) {
     const auto mirvo = startMirvo();
     ASSERT_TRUE(mirvo->running()) << describeStatus(mirvo->waitForEnd(0ms)) << "\n" << logText();
 
-    ASSERT_TRUE(choose(mirvo->pid(), {"Record Area"})) << logText();
+    ASSERT_TRUE(choose(mirvo->pid(), {"Record Area…"})) << logText();
     ASSERT_TRUE(waitUntil([] {
         return s_desktop->run(
                    "xdotool search --onlyvisible --name '^Select an area$' "
@@ -820,7 +822,7 @@ TEST_F(MirvoEndToEnd, RecordsTheChosenWindow) {
     const auto mirvo = startMirvo();
     ASSERT_TRUE(mirvo->running()) << describeStatus(mirvo->waitForEnd(0ms)) << "\n" << logText();
 
-    ASSERT_TRUE(choose(mirvo->pid(), {"Record Window", "Quarterly numbers"})) << logText();
+    ASSERT_TRUE(choose(mirvo->pid(), {"Record Open Window", "Quarterly numbers"})) << logText();
     fs::path take;
     ASSERT_TRUE(recordTake(take, 1500ms));
     const nlohmann::json meta = metaOf(take);

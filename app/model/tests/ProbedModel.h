@@ -1,6 +1,6 @@
 #pragma once
 // A model whose permission grants the test sets through the returned probe, with its user
-// defaults in `folder` and no preview, hot keys or update check.
+// defaults in `folder` and no preview, hot keys or update check; `capture` none: this X session's.
 #include <filesystem>
 #include <memory>
 
@@ -12,15 +12,21 @@ namespace mirvo::app::testing {
 inline std::unique_ptr<AppModel> probedModel(Clock& clock, FileWriter& writer,
                                              const std::filesystem::path& folder,
                                              const std::filesystem::path& sessions,
-                                             platform::FakePermissionProbe*& probe) {
+                                             platform::FakePermissionProbe*& probe,
+                                             std::unique_ptr<CaptureService> capture = nullptr) {
     auto fakeProbe = std::make_unique<platform::FakePermissionProbe>();
     probe = fakeProbe.get();
-    return std::make_unique<AppModel>(
-        AppServices{clock, writer,
-                    std::make_unique<UserDefaults>(
-                        QString::fromStdString((folder / "Mirvo.conf").string())),
-                    nullptr, nullptr, nullptr, nullptr, std::move(fakeProbe)},
-        sessions);
+    AppServices services{
+        clock,
+        writer,
+        std::make_unique<UserDefaults>(QString::fromStdString((folder / "Mirvo.conf").string())),
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        std::move(fakeProbe)};
+    services.capture = std::move(capture);
+    return std::make_unique<AppModel>(std::move(services), sessions);
 }
 
 }  // namespace mirvo::app::testing

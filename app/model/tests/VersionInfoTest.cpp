@@ -124,11 +124,13 @@ TEST(BuildInfo, ShowsDevAndComparesZeroWithoutAVersion) {
     EXPECT_EQ(none.versionText(), QStringLiteral("dev (0)"));
     EXPECT_EQ(none.comparedVersion(), QStringLiteral("0"));
     EXPECT_TRUE(none.homePage().isEmpty());
+    EXPECT_TRUE(none.supportPage().isEmpty());
     const BuildInfo release{
         QStringLiteral("1.4.2"), QStringLiteral("57"), QStringLiteral("mirvo.test"), {}};
     EXPECT_EQ(release.versionText(), QStringLiteral("1.4.2 (57)"));
     EXPECT_EQ(release.comparedVersion(), QStringLiteral("1.4.2"));
     EXPECT_EQ(release.homePage(), QStringLiteral("https://mirvo.test/"));
+    EXPECT_EQ(release.supportPage(), QStringLiteral("https://mirvo.test/support"));
     EXPECT_FALSE(BuildInfo::current().shortVersion.isEmpty()) << "the project's version";
 }
 

@@ -158,7 +158,7 @@ TEST_F(MainWindowTest, UndoMenuFollowsTheUndoManager) {
     QAction* undo = action("undo");
     QAction* redo = action("redo");
     ASSERT_TRUE(undo && redo);
-    EXPECT_EQ(undo->text(), "Undo");
+    EXPECT_EQ(undo->text(), "Undo\tCtrl+Z");
     EXPECT_FALSE(undo->isEnabled());
     EXPECT_FALSE(redo->isEnabled());
 
@@ -173,20 +173,20 @@ TEST_F(MainWindowTest, UndoMenuFollowsTheUndoManager) {
     set(2);
     manager.setActionName(QStringLiteral("Trim Start"));
     clock.runPending();
-    EXPECT_EQ(undo->text(), "Undo Trim Start");
+    EXPECT_EQ(undo->text(), "Undo Trim Start\tCtrl+Z");
     EXPECT_TRUE(undo->isEnabled());
     EXPECT_FALSE(redo->isEnabled());
 
     undo->trigger();
     EXPECT_EQ(value, 1);
-    EXPECT_EQ(undo->text(), "Undo");
+    EXPECT_EQ(undo->text(), "Undo\tCtrl+Z");
     EXPECT_FALSE(undo->isEnabled());
-    EXPECT_EQ(redo->text(), "Redo Trim Start");
+    EXPECT_EQ(redo->text(), "Redo Trim Start\tCtrl+Shift+Z");
     EXPECT_TRUE(redo->isEnabled());
 
     redo->trigger();
     EXPECT_EQ(value, 2);
-    EXPECT_EQ(undo->text(), "Undo Trim Start");
+    EXPECT_EQ(undo->text(), "Undo Trim Start\tCtrl+Z");
     EXPECT_FALSE(redo->isEnabled());
 }
 
@@ -194,8 +194,8 @@ TEST_F(MainWindowTest, UndoMenuFollowsTheUndoManager) {
 // where recordings are looked for.
 TEST_F(MainWindowTest, FileMenuActsOnTheSelectedRecording) {
     open();
-    EXPECT_FALSE(action("rename")->isEnabled());
-    EXPECT_FALSE(action("moveToTrash")->isEnabled());
+    EXPECT_FALSE(action("renameRecording")->isEnabled());
+    EXPECT_FALSE(action("deleteRecording")->isEnabled());
     model->setShowLibrary(true);
     ASSERT_NE(sheet("showLibrary"), nullptr);
     auto* empty = sheet("showLibrary")->findChild<QLabel*>(QStringLiteral("emptyLibrary"));
@@ -208,9 +208,9 @@ TEST_F(MainWindowTest, FileMenuActsOnTheSelectedRecording) {
     ASSERT_EQ(model->selectedSession(), bundle);
     EXPECT_FALSE(empty->isVisible());
     model->setShowLibrary(false);
-    EXPECT_TRUE(action("rename")->isEnabled());
+    EXPECT_TRUE(action("renameRecording")->isEnabled());
     alerts->answer = 1;
-    action("moveToTrash")->trigger();
+    action("deleteRecording")->trigger();
     ASSERT_EQ(alerts->asked.size(), 1u);
     EXPECT_EQ(alerts->asked[0].message, "Move “Demo” to the Trash?");
     EXPECT_TRUE(fs::exists(bundle));
@@ -269,8 +269,8 @@ TEST_F(MainWindowTest, FitLeavesAWindowThatThePreviewFills) {
 TEST_F(MainWindowTest, RecordAndExportCommandsFollowThePhase) {
     using Kind = AppModel::Phase::Kind;
     open();
-    const char* names[] = {"recordDisplay", "recordWindow", "recordArea",   "stopRecording",
-                           "exportVideo",   "exportGif",    "cancelExport", "moveToTrash"};
+    const char* names[] = {"recordScreen", "recordWindow", "recordArea",   "stopRecording",
+                           "exportVideo",  "exportGif",    "cancelExport", "deleteRecording"};
     const auto enabled = [&] {
         std::string flags;
         for (const char* name : names) flags += action(name)->isEnabled() ? '1' : '0';
@@ -312,7 +312,7 @@ TEST_F(MainWindowTest, RenameSheetSavesOrCancels) {
         std::optional<std::string> title;
     };
     for (const Case& c : {Case{"Cancel", "Demo"}, Case{"Save", "Launch demo"}}) {
-        action("rename")->trigger();
+        action("renameRecording")->trigger();
         ASSERT_TRUE(model->renaming()) << c.button;
         QPointer<RenameDialog> sheet = qobject_cast<RenameDialog*>(this->sheet("renaming"));
         ASSERT_NE(sheet, nullptr);
