@@ -2,9 +2,10 @@
 // recordings: each keystroke filters the model's library, updates the list and paints the visible
 // rows once (the list's viewport rendered into an image). Beside it the plain way in the same run:
 // the same filter, then a QListWidget cleared and refilled with the matches' two lines of text and
-// painted the same way. The typing is "dec 14" and back to nothing, so that both the long lists of
-// the first letters and the short ones of the whole date are timed. Medians of interleaved rounds
-// (their order alternating), per keystroke; the aim is a ratio of at most 0.5.
+// painted the same way. The typing is a day's date ("Dec 14" in English) and back to nothing, so
+// that both the long lists of the first letters and the short ones of the whole date are timed.
+// Medians of interleaved rounds (their order alternating), per keystroke; the aim is a ratio of at
+// most 0.5.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -57,8 +58,9 @@ std::vector<SessionItem> makeLibrary() {
     return items;
 }
 
-std::vector<QString> keystrokes() {
-    const QString typed = QStringLiteral("dec 14");
+// A day's date as the user's locale writes it ("Dec 14" in English), typed and erased.
+std::vector<QString> keystrokes(const std::vector<SessionItem>& library) {
+    const QString typed = mirvo::app::dateText(library[kRecordings / 3].date).left(6);
     std::vector<QString> texts;
     for (qsizetype n = 1; n <= typed.size(); ++n) texts.push_back(typed.left(n));
     for (qsizetype n = typed.size() - 1; n >= 0; --n) texts.push_back(typed.left(n));
@@ -94,7 +96,7 @@ void BM_LibrarySearchAgainstListWidget(benchmark::State& state) {
     QImage ours = canvas(*list.viewport());
     QImage theirs = canvas(*plain.viewport());
 
-    const std::vector<QString> texts = keystrokes();
+    const std::vector<QString> texts = keystrokes(library);
     const auto type = [&] {
         for (const QString& text : texts) {
             model->setLibrarySearch(text);
@@ -130,7 +132,7 @@ void BM_LibrarySearchAgainstListWidget(benchmark::State& state) {
             rounds.add({job.elapsed * per, job.cpu * per},
                        {reference.elapsed * per, reference.cpu * per});
         }
-        model->setLibrarySearch(QStringLiteral("dec 14"));
+        model->setLibrarySearch(texts[texts.size() / 2 - 1]);
         shown = std::size_t(sheet.rows()->rowCount());
     }
     if (shown == 0 || shown == library.size()) {
@@ -138,7 +140,7 @@ void BM_LibrarySearchAgainstListWidget(benchmark::State& state) {
         return;
     }
     rounds.report(state, "sheet_keystroke", "list_widget", "ms");
-    state.counters["dec_14_rows"] = double(shown);
+    state.counters["day_rows"] = double(shown);
 }
 
 BENCHMARK(BM_LibrarySearchAgainstListWidget)->Iterations(1)->Unit(benchmark::kMillisecond);

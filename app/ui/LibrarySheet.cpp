@@ -1,6 +1,7 @@
 #include "app/ui/LibrarySheet.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -160,7 +161,6 @@ QWidget* LibrarySheet::makeHeader() {
     m_search->setAccessibleName(QStringLiteral("Search"));
     m_search->setPlaceholderText(QStringLiteral("Search recordings"));
     m_search->setFixedWidth(kSearchWidth);
-    m_search->setClearButtonEnabled(true);
     m_search->setFont(theme::pixelFont(font(), 12, QFont::Normal));
     m_search->addAction(IconSet::icon(IconSet::Symbol::magnifyingglass, theme::tertiaryText()),
                         QLineEdit::LeadingPosition);
@@ -172,7 +172,16 @@ QWidget* LibrarySheet::makeHeader() {
                        " padding: 2px 4px; color: white; }"
                        "QLineEdit:focus { border-color: %3; }")
             .arg(css(theme::white(0.06)), css(theme::white(0.14)), css(theme::accentA())));
+    // The style's own clear button is drawn for light fields: this one shows on the dark one.
+    QAction* clear =
+        m_search->addAction(IconSet::icon(IconSet::Symbol::xmarkCircleFill, theme::tertiaryText()),
+                            QLineEdit::TrailingPosition);
+    clear->setText(QStringLiteral("Clear"));
+    connect(clear, &QAction::triggered, m_search, &QLineEdit::clear);
+    connect(m_search, &QLineEdit::textChanged, clear,
+            [clear](const QString& text) { clear->setVisible(!text.isEmpty()); });
     m_search->setText(m_model.librarySearch());
+    clear->setVisible(!m_search->text().isEmpty());
     row->addWidget(m_search);
 
     auto* close = new CloseButton(header);
