@@ -15,6 +15,7 @@
 
 #include "app/model/AppModel.h"
 #include "app/ui/AppBackground.h"
+#include "app/ui/CrossButton.h"
 #include "app/ui/GradientTile.h"
 #include "app/ui/IconSet.h"
 #include "app/ui/LibraryListModel.h"
@@ -34,32 +35,6 @@ constexpr int kBarMargin = 12;
 QString css(const QColor& colour) {
     return colour.name(QColor::HexArgb);
 }
-
-// The sheet's close control: a bold cross in a faint circle, without button chrome.
-class CloseButton final : public QAbstractButton {
-  public:
-    static constexpr int kSize = 26;
-    static constexpr int kSymbol = 11;
-
-    explicit CloseButton(QWidget* parent) : QAbstractButton(parent) {
-        setAccessibleName(QStringLiteral("Close"));
-        setFixedSize(kSize, kSize);
-        setFocusPolicy(Qt::NoFocus);
-        setCursor(Qt::PointingHandCursor);
-    }
-
-  protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(theme::white(isDown() ? 0.16 : 0.08));
-        painter.drawEllipse(QRectF(rect()));
-        const QRect symbol((width() - kSymbol) / 2, (height() - kSymbol) / 2, kSymbol, kSymbol);
-        painter.drawPixmap(symbol, IconSet::pixmap(IconSet::Symbol::xmark, symbol.size(),
-                                                   devicePixelRatioF(), theme::white(0.85)));
-    }
-};
 
 QWidget* divider(QWidget* parent) {
     auto* line = new QWidget(parent);
@@ -184,8 +159,10 @@ QWidget* LibrarySheet::makeHeader() {
     clear->setVisible(!m_search->text().isEmpty());
     row->addWidget(m_search);
 
-    auto* close = new CloseButton(header);
+    auto* close = new CrossButton(26, 0.08, 0.16, theme::white(0.85), header);
     close->setObjectName(QStringLiteral("close"));
+    close->setAccessibleName(QStringLiteral("Close"));
+    close->setFocusPolicy(Qt::NoFocus);
     connect(close, &QAbstractButton::clicked, this, &QDialog::reject);
     row->addWidget(close);
     return header;
