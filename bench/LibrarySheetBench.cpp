@@ -8,7 +8,6 @@
 // most 0.5.
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <QImage>
 #include <QListView>
 #include <QListWidget>
@@ -146,13 +145,3 @@ void BM_LibrarySearchAgainstListWidget(benchmark::State& state) {
 BENCHMARK(BM_LibrarySearchAgainstListWidget)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-// Widgets need a QApplication; the offscreen platform needs no display.
-int main(int argc, char** argv) {
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
