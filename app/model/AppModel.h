@@ -478,14 +478,16 @@ class AppModel final : public QObject {
     // Renders the selected recording to `to`, or to its default export file, and returns at once:
     // saves the overrides, takes every input now and plans, writes "editplan.json" and exports in
     // a pool task. Progress goes to phase; the end to toast ("Video exported", "Export cancelled")
-    // or errorMessage ("Render failed: "). Refused unless the phase is idle, so neither a take nor
-    // a running export is disturbed.
+    // or errorMessage ("Render failed: "). Only a render to the default export file clears
+    // renderStale. Refused unless the phase is idle, so neither a take nor a running export is
+    // disturbed.
     void render(const std::optional<std::filesystem::path>& to = std::nullopt);
     // The window's cancel control: stops the running render; nothing when none runs.
     void cancelRender();
-    // The export sheet's export button: hides the sheet and renders as its format, reveal switch
-    // and destination say (a GIF is made from the MP4 at the default export file). Refused
-    // unless idle.
+    // The export sheet's export button: takes exportDestination, hides the sheet and renders as
+    // its format, reveal switch and destination say (a GIF is made from the MP4 at the default
+    // export file and written to the destination with the extension "gif"); the reveal shows the
+    // file written last. Refused unless idle.
     void exportFromSheet();
     // Makes a GIF (12 per second, at most 960 pixels wide) of the selected recording's default
     // export file, to `to` or beside it; nothing without that file or unless idle.
@@ -517,8 +519,10 @@ class AppModel final : public QObject {
 
   private:
     bool idle() const { return m_phase.kind == Phase::Kind::idle; }
-    // What a render's end changes; the edit's own state only when `bundle` is still selected.
-    void finishRender(const std::filesystem::path& bundle, std::vector<FocusMoment> moments);
+    // What a render's end changes; the edit's own state only when `bundle` is still selected, and
+    // the stale mark only when `destination` is its default export file.
+    void finishRender(const std::filesystem::path& bundle, const std::filesystem::path& destination,
+                      std::vector<FocusMoment> moments);
     // The GIF of `source`, the movie named when it was asked for.
     void makeGif(const std::filesystem::path& source, const std::filesystem::path& target,
                  bool reveal);

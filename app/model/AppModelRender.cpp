@@ -129,9 +129,9 @@ void AppModel::render(const std::optional<fs::path>& to) {
                     });
                 },
                 stop);
-            results.post([this, bundle = job.bundle,
+            results.post([this, bundle = job.bundle, destination = job.destination,
                           moments = plan.focusMoments.value_or(std::vector<FocusMoment>{})] {
-                finishRender(bundle, moments);
+                finishRender(bundle, destination, moments);
             });
         } catch (const Cancelled&) {
             results.post([this] {
@@ -147,13 +147,16 @@ void AppModel::render(const std::optional<fs::path>& to) {
     });
 }
 
-void AppModel::finishRender(const fs::path& bundle, std::vector<FocusMoment> moments) {
+void AppModel::finishRender(const fs::path& bundle, const fs::path& destination,
+                            std::vector<FocusMoment> moments) {
     // Another recording selected meanwhile keeps its own edit state; the rest is the
     // application's and follows the render whatever is selected.
     const bool stillSelected = m_selected == bundle;
     if (stillSelected) setFocusMoments(std::move(moments));
     setPhase(Phase{});
-    if (stillSelected) setRenderStale(false);
+    // The stale mark speaks of the file beside the recording, the one the last-export actions
+    // hand on: a copy written elsewhere leaves that file as old as it was.
+    if (stillSelected && destination == defaultExportFile(bundle)) setRenderStale(false);
     ++m_renderGeneration;
     emit renderGenerationChanged();
     refreshLibrary();
@@ -171,9 +174,11 @@ void AppModel::exportFromSheet() {
     // Checked before anything changes: the completion action installed below would otherwise
     // be run by the render already going.
     if (!m_selected || !idle()) return;
-    setShowExport(false);
-    const bool reveal = m_settings.revealAfterExport;
+    // Taken before the sheet is told to close: a sheet that forgets its choice as it closes must
+    // not take the destination of this export with it.
     const std::optional<fs::path> destination = std::exchange(m_exportDestination, std::nullopt);
+    const bool reveal = m_settings.revealAfterExport;
+    setShowExport(false);
     const fs::path movie = defaultExportFile(*m_selected);
     if (m_settings.exportFormat == "gif") {
         // The GIF is made from the movie this render writes, even when another recording is

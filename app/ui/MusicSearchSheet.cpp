@@ -4,7 +4,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPointer>
 #include <QSaveFile>
 #include <QScrollArea>
@@ -16,6 +15,7 @@
 #include "app/model/AppModel.h"
 #include "app/ui/AppBackground.h"
 #include "app/ui/CardHeader.h"
+#include "app/ui/ElidedLabel.h"
 #include "app/ui/GlassCard.h"
 #include "app/ui/GlowButton.h"
 #include "app/ui/IconSet.h"
@@ -39,27 +39,8 @@ const QString kNoResults = QStringLiteral("No results — try different words");
 const QString kSearchFailed = QStringLiteral("Search failed — try again");
 const QString kDownloadFailed = QStringLiteral("Download failed — try another track");
 
-// One line of text that ends in "…" where it does not fit, instead of widening the row.
-class OneLineLabel final : public QLabel {
-  public:
-    OneLineLabel(const QString& text, QWidget* parent) : QLabel(parent) {
-        setTextFormat(Qt::PlainText);
-        setText(text);
-    }
-    QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
-
-  protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setPen(palette().color(QPalette::WindowText));
-        const QRect area = contentsRect();
-        painter.drawText(area, Qt::AlignLeft | Qt::AlignVCenter,
-                         fontMetrics().elidedText(text(), Qt::ElideRight, area.width()));
-    }
-};
-
 QLabel* oneLine(const QString& text, const QFont& font, const QColor& colour, QWidget* parent) {
-    return theme::styleLabel(new OneLineLabel(text, parent), font, colour);
+    return theme::styleLabel(new ElidedLabel(text, Qt::ElideRight, parent), font, colour);
 }
 
 // The platform's white space at either end of a query: spaces of every kind and tabs.

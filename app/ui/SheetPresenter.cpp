@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "app/model/AppModel.h"
+#include "app/ui/ExportSheet.h"
 #include "app/ui/LibrarySheet.h"
 #include "app/ui/RenameDialog.h"
 #include "app/ui/Theme.h"
@@ -62,8 +63,14 @@ SheetPresenter::SheetPresenter(AppModel& model, QWidget& window)
          .make = [w] { return placeholderSheet(QStringLiteral("Welcome to Mirvo"), *w); }});
     add({.flag = QStringLiteral("showExport"),
          .wanted = [m] { return m->showExport(); },
-         .closedByUser = [m] { m->setShowExport(false); },
-         .make = [w] { return placeholderSheet(QStringLiteral("Export"), *w); }});
+         .closedByUser =
+             [m] {
+                 // A destination lasts one showing of the sheet: closed without exporting, the
+                 // next export goes beside the recording again.
+                 m->setExportDestination(std::nullopt);
+                 m->setShowExport(false);
+             },
+         .make = [m, w] { return new ExportSheet(*m, ExportSheet::systemFileChooser(), w); }});
     add({.flag = QStringLiteral("pendingWindowPicker"),
          .wanted = [m] { return m->pendingWindowPicker(); },
          .closedByUser = [m] { m->setPendingWindowPicker(false); },

@@ -467,6 +467,70 @@ TEST_F(AppModelRenderTest, TheSheetsRevealRunsOnceAfterTheNextSuccess) {
     EXPECT_EQ(share->shown, std::vector<fs::path>{dir.path() / "picked.mp4"});
 }
 
+// The sheet's export on its three choices: where the movie and the GIF go, which file the reveal
+// shows, and whether the file the last-export actions hand on is current again. The sheet may
+// forget its choice as it closes; the export keeps it all the same.
+TEST_F(AppModelRenderTest, TheSheetsExportWritesTheChosenFileAndRevealsWhatItWrote) {
+    const fs::path picked = dir.path() / "picked.mp4";
+    struct Case {
+        const char* label;
+        std::string format;
+        std::optional<fs::path> destination;
+        bool reveal;
+        const char* movie;  // relative to the sessions folder, or "picked" for the chosen file
+        std::optional<fs::path> gif;
+        bool shown;  // the reveal shows the GIF when there is one, else the movie
+        bool staleAfter;
+    };
+    const Case cases[] = {
+        {"mp4 beside", "mp4", std::nullopt, true, "mp4 beside.mp4", std::nullopt, true, false},
+        {"mp4 chosen", "mp4", picked, true, "picked", std::nullopt, true, true},
+        {"mp4 chosen quiet", "mp4", picked, false, "picked", std::nullopt, false, true},
+        {"gif beside", "gif", std::nullopt, true, "gif beside.mp4", sessions / "gif beside.gif",
+         true, false},
+        {"gif chosen", "gif", picked, true, "gif chosen.mp4", dir.path() / "picked.gif", true,
+         false},
+        {"gif chosen bare", "gif", dir.path() / "bare", false, "gif chosen bare.mp4",
+         dir.path() / "bare.gif", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const fs::path bundle = recording(std::string(c.label) + ".mirvo");
+        AppModel& m = start();
+        m.selectSession(bundle);
+        changeSettings([&c](AppSettings& s) {
+            s.exportFormat = c.format;
+            s.revealAfterExport = c.reveal;
+        });
+        ASSERT_TRUE(m.renderStale());
+        QObject::connect(&m, &AppModel::showExportChanged, [&m] {
+            if (!m.showExport()) m.setExportDestination(std::nullopt);
+        });
+        m.setShowExport(true);
+        m.setExportDestination(c.destination);
+        m.exportFromSheet();
+        finish();
+
+        const fs::path movie = std::string(c.movie) == "picked" ? picked : sessions / c.movie;
+        ASSERT_EQ(fake->exports().size(), 1u);
+        EXPECT_EQ(fake->exports()[0].destination, movie);
+        EXPECT_TRUE(fs::exists(movie));
+        if (c.gif) {
+            ASSERT_EQ(fake->gifs().size(), 1u);
+            EXPECT_EQ(fake->gifs()[0].video, movie);
+            EXPECT_EQ(fake->gifs()[0].gif, *c.gif);
+        } else {
+            EXPECT_TRUE(fake->gifs().empty());
+        }
+        const std::vector<fs::path> shown =
+            c.shown ? std::vector<fs::path>{c.gif.value_or(movie)} : std::vector<fs::path>{};
+        EXPECT_EQ(share->shown, shown);
+        EXPECT_EQ(m.renderStale(), c.staleAfter);
+        EXPECT_FALSE(m.exportDestination());
+        model.reset();
+    }
+}
+
 // A sheet's choice kept by a failed export is the recording's it was made for: a later render of
 // another recording neither reveals nor makes a GIF for it, and drops it.
 TEST_F(AppModelRenderTest, ALeftOverActionNeverRunsForAnotherRecordingsRender) {
