@@ -6,10 +6,8 @@
 // rounds.
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <QImage>
 #include <QPainter>
-#include <cstdlib>
 #include <memory>
 
 #include "app/ui/EditTimeline.h"
@@ -194,13 +192,3 @@ BENCHMARK(BM_TimelineTickAgainstFullRepaint)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-// Widgets need a QApplication; the offscreen platform needs no display.
-int main(int argc, char** argv) {
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

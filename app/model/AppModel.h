@@ -466,6 +466,9 @@ class AppModel final : public QObject {
     bool canEmail() const;
     // What the desktop did not take, said in the toast "Sharing failed: " + description.
     void reportShareFailure(const QString& description);
+    // Shows a recording's bundle folder in the file manager; a failure comes back as the share
+    // actions' do.
+    void revealSession(const SessionItem& item);
 
   signals:
     void showExportChanged();

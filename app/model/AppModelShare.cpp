@@ -44,4 +44,8 @@ void AppModel::reportShareFailure(const QString& description) {
     setToast(QStringLiteral("Sharing failed: ") + description);
 }
 
+void AppModel::revealSession(const SessionItem& item) {
+    m_services.share->showInFolder(item.url);
+}
+
 }  // namespace mirvo::app

@@ -128,12 +128,26 @@ QString IconSet::path(Symbol symbol) {
             return QStringLiteral(":/icons/pencil.svg");
         case Symbol::sidebarTrailing:
             return QStringLiteral(":/icons/sidebarTrailing.svg");
+        case Symbol::display:
+            return QStringLiteral(":/icons/display.svg");
+        case Symbol::macwindow:
+            return QStringLiteral(":/icons/macwindow.svg");
+        case Symbol::rectangleDashed:
+            return QStringLiteral(":/icons/rectangleDashed.svg");
+        case Symbol::micFill:
+            return QStringLiteral(":/icons/micFill.svg");
+        case Symbol::webCameraFill:
+            return QStringLiteral(":/icons/webCameraFill.svg");
+        case Symbol::speakerWave2Fill:
+            return QStringLiteral(":/icons/speakerWave2Fill.svg");
+        case Symbol::checkmarkSealFill:
+            return QStringLiteral(":/icons/checkmarkSealFill.svg");
     }
     return {};
 }
 
-const std::array<IconSet::Symbol, 24>& IconSet::all() {
-    static constexpr std::array<Symbol, 24> symbols{Symbol::play,
+const std::array<IconSet::Symbol, 31>& IconSet::all() {
+    static constexpr std::array<Symbol, 31> symbols{Symbol::play,
                                                     Symbol::pause,
                                                     Symbol::waveform,
                                                     Symbol::magnifyingglass,
@@ -156,7 +170,14 @@ const std::array<IconSet::Symbol, 24>& IconSet::all() {
                                                     Symbol::circleDashed,
                                                     Symbol::plusCircleFill,
                                                     Symbol::pencil,
-                                                    Symbol::sidebarTrailing};
+                                                    Symbol::sidebarTrailing,
+                                                    Symbol::display,
+                                                    Symbol::macwindow,
+                                                    Symbol::rectangleDashed,
+                                                    Symbol::micFill,
+                                                    Symbol::webCameraFill,
+                                                    Symbol::speakerWave2Fill,
+                                                    Symbol::checkmarkSealFill};
     return symbols;
 }
 

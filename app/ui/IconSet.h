@@ -37,9 +37,16 @@ class IconSet final {
         plusCircleFill,
         pencil,
         sidebarTrailing,
+        display,
+        macwindow,
+        rectangleDashed,
+        micFill,
+        webCameraFill,
+        speakerWave2Fill,
+        checkmarkSealFill,
     };
     // Every symbol, in declaration order.
-    static const std::array<Symbol, 24>& all();
+    static const std::array<Symbol, 31>& all();
 
     // The symbol drawn in `color` at `size` device-independent pixels and `ratio` device pixels
     // per pixel; a null pixmap when its drawing cannot be read.

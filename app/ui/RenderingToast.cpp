@@ -12,6 +12,7 @@
 #include <cmath>
 
 #include "app/model/AppModel.h"
+#include "app/ui/CrossButton.h"
 #include "app/ui/IconSet.h"
 #include "app/ui/Theme.h"
 
@@ -48,27 +49,6 @@ class GradientBar final : public QWidget {
     const double& m_progress;
 };
 
-// The 24-px round cancel button with its cross.
-class CancelButton final : public QToolButton {
-  public:
-    explicit CancelButton(QWidget* parent) : QToolButton(parent) {
-        setFixedSize(24, 24);
-        setCursor(Qt::PointingHandCursor);
-    }
-
-  protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(theme::white(underMouse() ? 0.18 : 0.1));
-        painter.drawEllipse(rect());
-        const QPixmap cross =
-            IconSet::pixmap(IconSet::Symbol::xmark, QSize(11, 11), devicePixelRatioF(), Qt::white);
-        painter.drawPixmap(QPointF(6.5, 6.5), cross);
-    }
-};
-
 }  // namespace
 
 RenderingToast::RenderingToast(AppModel& model, QWidget* parent) : QWidget(parent), m_model(model) {
@@ -103,7 +83,7 @@ RenderingToast::RenderingToast(AppModel& model, QWidget* parent) : QWidget(paren
     m_percent->setObjectName(QStringLiteral("renderPercent"));
     m_percent->setMinimumWidth(44);
     m_percent->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    m_cancel = new CancelButton(this);
+    m_cancel = new CrossButton(24, 0.1, 0.18, Qt::white, this);
     m_cancel->setObjectName(QStringLiteral("cancelExport"));
     m_cancel->setToolTip(QStringLiteral("Cancel export"));
     m_cancel->setAccessibleName(QStringLiteral("Cancel export"));

@@ -8,7 +8,7 @@
 
 #include "app/model/AppModel.h"
 #include "app/ui/ExportSheet.h"
-#include "app/ui/LibraryList.h"
+#include "app/ui/LibrarySheet.h"
 #include "app/ui/RenameDialog.h"
 #include "app/ui/Theme.h"
 
@@ -37,24 +37,6 @@ QDialog* placeholderSheet(const QString& title, QWidget& parent) {
     return dialog;
 }
 
-QDialog* librarySheet(AppModel& model, QWidget& parent) {
-    auto* dialog = new QDialog(&parent);
-    dialog->setWindowTitle(QStringLiteral("Recordings"));
-    dialog->resize(720, 460);
-    auto* layout = new QVBoxLayout(dialog);
-    auto* list = new LibraryList(model, dialog);
-    layout->addWidget(list, 1);
-    auto* close = new QPushButton(QStringLiteral("Close"), dialog);
-    close->setAccessibleName(QStringLiteral("Close"));
-    QObject::connect(close, &QPushButton::clicked, dialog, &QDialog::reject);
-    auto* row = new QHBoxLayout;
-    row->addStretch(1);
-    row->addWidget(close);
-    layout->addLayout(row);
-    QObject::connect(list, &LibraryList::chosen, dialog, &QDialog::accept);
-    return dialog;
-}
-
 bool requiredGrants(const AppModel& model) {
     const Permissions& p = model.permissions();
     return p.screen && p.input && p.accessibility;
@@ -69,7 +51,7 @@ SheetPresenter::SheetPresenter(AppModel& model, QWidget& window)
     add({.flag = QStringLiteral("showLibrary"),
          .wanted = [m] { return m->showLibrary(); },
          .closedByUser = [m] { m->setShowLibrary(false); },
-         .make = [m, w] { return librarySheet(*m, *w); }});
+         .make = [m, w] { return new LibrarySheet(*m, w); }});
     add({.flag = QStringLiteral("showWelcome"),
          .wanted = [m] { return m->showWelcome() && requiredGrants(*m); },
          .closedByUser =

@@ -143,5 +143,21 @@ TEST_F(AppModelShareTest, WhatTheDesktopDidNotTakeIsSaidInTheToast) {
     EXPECT_EQ(m.toast(), QStringLiteral("Sharing failed: xdg-email could not be started"));
 }
 
+// The library's Show in Folder shows the bundle folder itself, of any recording, exported or not.
+TEST_F(AppModelShareTest, ShowInFolderOfARecordingShowsItsBundle) {
+    AppModel& m = startWith(false);
+    testing::makeBundle(dir.path() / "sessions", "2025-01-01T00-00-00Z.mirvo",
+                        testing::meta("Old"));
+    m.refreshLibrary();
+    ASSERT_EQ(m.library().size(), 2u);
+    ASSERT_EQ(m.selectedSession(), recording);
+    for (const SessionItem& item : m.library()) {
+        handed.clear();
+        m.revealSession(item);
+        EXPECT_EQ(handed, (std::vector<Handed>{{"show", item.url}}));
+    }
+    EXPECT_EQ(m.toast(), std::nullopt);
+}
+
 }  // namespace
 }  // namespace mirvo::app

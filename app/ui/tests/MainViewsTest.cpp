@@ -4,11 +4,11 @@
 #include <gtest/gtest.h>
 #include <QDialog>
 #include <QLabel>
+#include <QListView>
 #include <QPushButton>
 #include <QSystemTrayIcon>
 #include <QTest>
 #include <QThreadPool>
-#include <QTreeWidget>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -20,6 +20,7 @@
 #include "app/ui/DetailView.h"
 #include "app/ui/EmptyStateView.h"
 #include "app/ui/GlowButton.h"
+#include "app/ui/LibrarySheet.h"
 #include "app/ui/MainView.h"
 #include "app/ui/PermissionsView.h"
 #include "app/ui/SessionLayout.h"
@@ -275,11 +276,12 @@ TEST_F(MainViewTest, ChoosingInTheLibrarySelectsAndCloses) {
     model->selectSession(std::nullopt);
     child<QAbstractButton>("recordingsButton")->click();
     ASSERT_TRUE(model->showLibrary());
-    auto* list = sheet("showLibrary")->findChild<QTreeWidget*>();
-    ASSERT_NE(list, nullptr);
-    ASSERT_EQ(list->topLevelItemCount(), 2);
-    QTreeWidgetItem* row = list->topLevelItem(1);
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(row).center());
+    auto* library = qobject_cast<LibrarySheet*>(sheet("showLibrary"));
+    ASSERT_NE(library, nullptr);
+    QListView* list = library->list();
+    ASSERT_EQ(list->model()->rowCount(), 2);
+    const QModelIndex row = list->model()->index(1, 0);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(row).center());
     EXPECT_EQ(model->selectedSession(), older);
     EXPECT_FALSE(model->showLibrary());
 }

@@ -20,6 +20,7 @@
 #include "app/model/tests/FakeClock.h"
 #include "app/preview/LivePreviewEngine.h"
 #include "app/ui/AboutWindow.h"
+#include "app/ui/LibrarySheet.h"
 #include "app/ui/LivePreviewPane.h"
 #include "app/ui/MusicSection.h"
 #include "app/ui/RenameDialog.h"
@@ -190,23 +191,23 @@ TEST_F(MainWindowTest, UndoMenuFollowsTheUndoManager) {
     EXPECT_FALSE(redo->isEnabled());
 }
 
-// The File menu acts on the selected recording, and is off without one; an empty library says
-// where recordings are looked for.
+// The File menu acts on the selected recording, and is off without one; the library sheet says
+// when there are no recordings yet.
 TEST_F(MainWindowTest, FileMenuActsOnTheSelectedRecording) {
     open();
     EXPECT_FALSE(action("renameRecording")->isEnabled());
     EXPECT_FALSE(action("deleteRecording")->isEnabled());
     model->setShowLibrary(true);
     ASSERT_NE(sheet("showLibrary"), nullptr);
-    auto* empty = sheet("showLibrary")->findChild<QLabel*>(QStringLiteral("emptyLibrary"));
-    ASSERT_NE(empty, nullptr);
-    EXPECT_TRUE(empty->isVisible());
-    EXPECT_TRUE(empty->text().contains(QString::fromStdString(sessions.string())));
+    auto* library = qobject_cast<LibrarySheet*>(sheet("showLibrary"));
+    ASSERT_NE(library, nullptr);
+    EXPECT_TRUE(library->showsEmptyState());
+    EXPECT_EQ(library->emptyTitle(), "No recordings yet");
 
     const fs::path bundle = addBundle("A.mirvo", "Demo");
     model->refreshLibrary();
     ASSERT_EQ(model->selectedSession(), bundle);
-    EXPECT_FALSE(empty->isVisible());
+    EXPECT_FALSE(library->showsEmptyState());
     model->setShowLibrary(false);
     EXPECT_TRUE(action("renameRecording")->isEnabled());
     alerts->answer = 1;
