@@ -243,8 +243,10 @@ std::unique_ptr<QMenu> LibrarySheet::rowMenu(int row) {
     menu->addAction(QStringLiteral("Show in Folder"), this,
                     [this, item] { m_model.revealSession(item); });
     menu->addSeparator();
-    menu->addAction(QStringLiteral("Move to Trash…"), this,
-                    [this, item] { m_model.deleteSession(item); });
+    QAction* trash = menu->addAction(QStringLiteral("Move to Trash…"), this,
+                                     [this, item] { m_model.deleteSession(item); });
+    // The recording an export is reading from stays where it is until the export ends.
+    trash->setEnabled(m_model.canMoveToTrash(item));
     return menu;
 }
 

@@ -264,10 +264,14 @@ TEST_F(LibrarySheetTest, RowMenuRenamesTheRowsRecording) {
         entries.push_back(action->isSeparator() ? "-" : action->text().toStdString());
     EXPECT_EQ(entries,
               (std::vector<std::string>{"Rename…", "Show in Folder", "-", "Move to Trash…"}));
+    EXPECT_TRUE(menu->actions().back()->isEnabled());
     menu->actions().front()->trigger();
     ASSERT_TRUE(model->renaming().has_value());
     EXPECT_EQ(model->renaming()->url, "/s/3.mirvo");
     EXPECT_NE(presenter->sheet(QStringLiteral("renaming")), nullptr);
+    // An export under way keeps its recording out of the Trash.
+    model->setPhase(AppModel::Phase::rendering(0.5));
+    EXPECT_FALSE(sheet->rowMenu(2)->actions().back()->isEnabled());
 }
 
 class RecordBarTest : public LibrarySheetTest {
