@@ -256,12 +256,16 @@ void LibrarySheet::paintEvent(QPaintEvent*) {
 }
 
 bool LibrarySheet::eventFilter(QObject* watched, QEvent* event) {
-    // A press beside the rows would clear the selection, which here means choosing no recording:
-    // only a row's own deselection (Ctrl+click) does that.
+    // Selecting is choosing here, and only a left click on a row chooses. A press beside the rows
+    // would clear the selection (choosing no recording; a row's own Ctrl+click does that), and a
+    // right or middle press would choose the row and close the sheet under its own row menu,
+    // which the window system asks for separately.
     if (watched == m_list->viewport() && (event->type() == QEvent::MouseButtonPress ||
                                           event->type() == QEvent::MouseButtonDblClick)) {
         const auto* press = static_cast<QMouseEvent*>(event);
-        if (!m_list->indexAt(press->position().toPoint()).isValid()) return true;
+        if (press->button() != Qt::LeftButton ||
+            !m_list->indexAt(press->position().toPoint()).isValid())
+            return true;
     }
     return QDialog::eventFilter(watched, event);
 }

@@ -209,6 +209,21 @@ TEST_F(LibrarySheetTest, DeselectingTheSelectedRowSelectsNothingAndCloses) {
     EXPECT_FALSE(model->showLibrary());
 }
 
+// Only a left click chooses: a right press (which opens the row menu) or a middle press on another
+// row leaves the selection and the sheet as they are.
+TEST_F(LibrarySheetTest, OtherButtonsOnARowChooseNothing) {
+    setThreeRecordings();
+    model->setSelectedSession(fs::path("/s/1.mirvo"));
+    LibrarySheet* sheet = open();
+    QListView* list = sheet->list();
+    const QPoint third = list->visualRect(list->model()->index(2, 0)).center();
+    for (Qt::MouseButton button : {Qt::RightButton, Qt::MiddleButton}) {
+        QTest::mouseClick(list->viewport(), button, {}, third);
+        EXPECT_EQ(model->selectedSession(), fs::path("/s/1.mirvo")) << button;
+        EXPECT_TRUE(model->showLibrary()) << button;
+    }
+}
+
 // The search text is the model's: typed text survives closing and reopening, and a change made
 // elsewhere shows in the field.
 TEST_F(LibrarySheetTest, SearchSurvivesClosingAndReopening) {
