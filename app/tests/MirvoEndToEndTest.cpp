@@ -328,7 +328,8 @@ std::string describeNotes(const Notes& notes) {
     return "toast \"" + notes.toast + "\", error \"" + notes.error + "\"";
 }
 
-// --- The live preview, as the user sees it --------------------------------------------------------
+// --- The live preview, as the user sees it
+// --------------------------------------------------------
 
 // The names of the nodes under `app` that `match`, in the order a screen reader reads them.
 std::vector<std::string> namesOf(AtspiAccessible* node,
@@ -349,10 +350,9 @@ std::vector<std::string> namesOf(AtspiAccessible* node,
 bool isTimeLabel(const std::string& text) {
     const auto colon = text.find(':');
     return colon != std::string::npos && colon > 0 && text.size() == colon + 5 &&
-           text[colon + 3] == '.' &&
-           std::all_of(text.begin(), text.end(),
-                       [](char c) { return std::isdigit(static_cast<unsigned char>(c)) ||
-                                           c == ':' || c == '.'; });
+           text[colon + 3] == '.' && std::all_of(text.begin(), text.end(), [](char c) {
+               return std::isdigit(static_cast<unsigned char>(c)) || c == ':' || c == '.';
+           });
 }
 
 // What the preview pane shows now: its time labels (current, total), the play button's name
@@ -371,14 +371,13 @@ std::optional<PaneView> paneOf(AtspiAccessible* app) {
     if (!pane) return std::nullopt;
     PaneView view;
     view.times = namesOf(pane.get(), isTimeLabel);
-    for (const std::string& name : namesOf(pane.get(), [](const std::string& n) {
-             return n == "Play" || n == "Pause";
-         }))
+    for (const std::string& name :
+         namesOf(pane.get(), [](const std::string& n) { return n == "Play" || n == "Pause"; }))
         view.button = name;
-    view.preparing = findNode(pane.get(), [](AtspiAccessible* node) {
-                         return nameOf(node) == "Preparing preview\u2026" &&
-                                hasState(node, ATSPI_STATE_SHOWING);
-                     }) != nullptr;
+    view.preparing =
+        findNode(pane.get(), [](AtspiAccessible* node) {
+            return nameOf(node) == "Preparing preview\u2026" && hasState(node, ATSPI_STATE_SHOWING);
+        }) != nullptr;
     for (const std::string& name : namesOf(pane.get(), [](const std::string& n) {
              return n.find(" \u00b7 frame ") != std::string::npos;
          }))
@@ -425,6 +424,9 @@ struct Home {
           data(root / ".local" / "share"),
           sessions(root / "Videos" / "Mirvo") {
         writeText(config / "user-dirs.dirs", "XDG_VIDEOS_DIR=\"$HOME/Videos\"\n");
+        // The tour was seen: a first start's welcome sheet blocks the window's menus, and it opens
+        // only once the grants are read, which on a loaded machine can be after the window shows.
+        writeText(config / "Mirvo" / "Mirvo.conf", "[General]\nwelcomeShown=true\n");
         fs::create_directories(sessions);
     }
 
@@ -508,19 +510,16 @@ class MirvoEndToEnd : public ::testing::Test {
                   R"({"countdownSeconds": 1, "fps": 30, "cutIdle": false})");
     }
 
-    // Starts mirvo on the desktop; returns once its window shows (or it ended). A first start
-    // greets the user with a sheet over the window, which blocks the window's clicks, keys and
-    // menus: the user closes it first. The sheet opens before the window shows.
+    // Starts mirvo on the desktop; returns once its window shows (or it ended).
     std::unique_ptr<Child> startMirvo() const {
         auto mirvo = std::make_unique<Child>(std::vector<std::string>{MIRVO_EXECUTABLE},
                                              environment("x11"), log());
-        const bool shown = waitUntil([&] {
+        waitUntil([&] {
             if (!mirvo->running()) return true;
             const Accessible app = applicationOf(mirvo->pid());
             const Accessible button = app ? buttonIn(app.get(), "Recordings") : nullptr;
             return button && hasState(button.get(), ATSPI_STATE_SHOWING);
         });
-        if (shown && mirvo->running()) closeSheet(mirvo->pid(), "Welcome to Mirvo");
         return mirvo;
     }
 
