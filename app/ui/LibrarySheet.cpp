@@ -238,6 +238,7 @@ void LibrarySheet::selectionChangedByUser() {
 
 std::unique_ptr<QMenu> LibrarySheet::rowMenu(int row) {
     auto menu = std::make_unique<QMenu>(this);
+    theme::darkMenu(*menu, *this);
     const SessionItem item = m_rows->item(row);
     menu->addAction(QStringLiteral("Rename…"), this, [this, item] { m_model.setRenaming(item); });
     menu->addAction(QStringLiteral("Show in Folder"), this,

@@ -16,6 +16,7 @@
 #include "app/model/SettingsTab.h"
 #include "app/ui/AboutWindow.h"
 #include "app/ui/ScreenLocator.h"
+#include "app/ui/Theme.h"
 #include "app/ui/TopBar.h"
 
 namespace mirvo::app {
@@ -80,12 +81,7 @@ MainMenus::MainMenus(AppModel& model, QMainWindow& window, Options options)
     buildEdit(*bar->addMenu(QStringLiteral("&Edit")));
     buildView(*bar->addMenu(QStringLiteral("&View")));
     buildHelp(*bar->addMenu(QStringLiteral("&Help")));
-    // A menu opens as a window of its own, which takes the desktop's colours, not the window's:
-    // the menus are part of the window, which is always drawn dark. The style etches disabled
-    // text with the light colour, which on dark makes it look enabled.
-    QPalette dark = window.palette();
-    dark.setColor(QPalette::Disabled, QPalette::Light, Qt::transparent);
-    for (QMenu* menu : bar->findChildren<QMenu*>()) menu->setPalette(dark);
+    for (QMenu* menu : bar->findChildren<QMenu*>()) theme::darkMenu(*menu, window);
     assignShortcuts();
 
     for (auto signal : {&AppModel::permissionsChanged, &AppModel::selectedSessionChanged,

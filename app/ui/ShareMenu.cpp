@@ -3,11 +3,13 @@
 #include <QAction>
 
 #include "app/model/AppModel.h"
+#include "app/ui/Theme.h"
 
 namespace mirvo::app {
 
 ShareMenu::ShareMenu(AppModel& model, QWidget* parent) : QMenu(parent) {
     setAccessibleName(QStringLiteral("Share"));
+    if (parent) theme::darkMenu(*this, *parent);
     const auto add = [this, &model](const QString& text, const QString& name,
                                     void (AppModel::*action)()) {
         addAction(text, &model, action)->setObjectName(name);

@@ -5,6 +5,7 @@
 #include <QIcon>
 #include <QLabel>
 #include <QLinearGradient>
+#include <QMenu>
 #include <QPainter>
 
 namespace mirvo::app::theme {
@@ -22,6 +23,12 @@ QLabel* styleLabel(QLabel* label, const QFont& font, const QColor& colour) {
     palette.setColor(QPalette::WindowText, colour);
     label->setPalette(palette);
     return label;
+}
+
+void darkMenu(QMenu& menu, const QWidget& window) {
+    QPalette dark = window.window()->palette();
+    dark.setColor(QPalette::Disabled, QPalette::Light, Qt::transparent);
+    menu.setPalette(dark);
 }
 
 void dropShadow(QWidget& widget, const QColor& colour, qreal radius, qreal dy) {

@@ -6,6 +6,7 @@
 #include <utility>
 
 class QLabel;
+class QMenu;
 class QWidget;
 
 namespace mirvo::app::theme {
@@ -93,6 +94,11 @@ QLabel* styleLabel(QLabel* label, const QFont& font, const QColor& colour);
 // Gives `widget` a soft shadow of `colour` drawn outside its bounds, blurred over `radius` and
 // moved `dy` down.
 void dropShadow(QWidget& widget, const QColor& colour, qreal radius, qreal dy);
+
+// Draws `menu` in `window`'s dark colours. A menu opens as a window of its own, which takes the
+// desktop's colours, not the window's, and the style etches disabled text with the light colour,
+// which on dark makes it look enabled.
+void darkMenu(QMenu& menu, const QWidget& window);
 
 // The application's icon, or until it has one its mark: a record dot on the accent gradient.
 // `size` in device-independent pixels.

@@ -262,6 +262,7 @@ void ZoomLane::fillLaneMenu(QMenu& menu) {
 
 bool ZoomLane::contextMenu(const QPointF& pos, const QPoint& globalPos, const QRectF& lane) {
     auto* menu = new QMenu(&host().widget());
+    theme::darkMenu(*menu, host().widget());
     menu->setAttribute(Qt::WA_DeleteOnClose);
     if (const auto bar = barAt(pos, lane))
         fillBarMenu(*menu, *bar);
