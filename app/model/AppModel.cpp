@@ -140,7 +140,10 @@ void AppModel::setSettings(AppSettings settings) {
     const bool shortcutsChanged = old.shortcuts != m_settings.shortcuts;
     registerUndo(QStringLiteral("Settings"), QStringLiteral("settings"), std::move(old),
                  [this](AppSettings previous) { setSettings(std::move(previous)); });
-    if (shortcutsChanged) m_services.hotkeys->registerHotkeys(m_settings);
+    if (shortcutsChanged) {
+        m_services.hotkeys->registerHotkeys(m_settings);
+        reportTakenHotkeys();
+    }
 }
 
 void AppModel::setRenderStale(bool stale) {

@@ -359,7 +359,8 @@ class AppModel final : public QObject {
     void transcriptVersionChanged();
 
   private:
-    // Says in errorMessage which hot keys the start-up registration did not get.
+    // Says in errorMessage which hot keys the last registration (at start-up or after a
+    // rebinding) did not get.
     void reportTakenHotkeys();
 
     // ---- Takes a crash cut off (AppModelRecovery.cpp) ----

@@ -1,4 +1,4 @@
-// The model's shortcut bindings and the start-up report of its global hot keys.
+// The model's shortcut bindings and the report of the global hot keys another app holds.
 #include <QStringList>
 #include <string>
 #include <utility>

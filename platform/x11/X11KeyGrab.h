@@ -33,7 +33,9 @@ class X11KeyGrab {
     bool grabbed() const;
     // Reads one event of the connection (an xcb_generic_event_t*). A press counts once: the key
     // repeat that follows while the key is held, in either form the server sends it (presses
-    // alone, or release and press pairs of one time stamp), is held.
+    // alone, or release and press pairs of one time stamp), is held. A keymap change (a mapping
+    // notice, or the keyboard extension's new keyboard) grabs the keysym again where it now
+    // lies; it stays unrelated, for the connection's other readers.
     Meaning handle(const void* event);
 
   private:

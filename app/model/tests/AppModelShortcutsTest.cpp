@@ -220,12 +220,29 @@ TEST_F(AppModelShortcutsTest, AWaylandSessionBlamesNoOtherApplication) {
     EXPECT_TRUE(m.permissionHint());
 }
 
-TEST_F(AppModelShortcutsTest, ALaterRegistrationSaysNothing) {
-    AppModel& m = start();
-    system.otherApps = {FakeHotkeySystem::keyOf(kShiftSuperR)};
-    m.setCombo(kShiftSuperR, A::toggleRecording);
-    EXPECT_FALSE(system.press(kShiftSuperR));
-    EXPECT_FALSE(m.errorMessage());
+// The user learns of a taken combination when binding it, not only at the next start.
+TEST_F(AppModelShortcutsTest, ARebindingNamesTheCombinationAnotherAppHolds) {
+    const struct {
+        const char* label;
+        KeyCombo combo;
+        std::optional<std::string> message;
+    } cases[] = {
+        {"taken", kShiftSuperR,
+         "Another app already uses Shift+Super+R (record), so that shortcut won't reach Mirvo. "
+         "The tray icon and the File menu still work."},
+        {"free", KeyCombo("r", true, true, false, false), std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        saveShortcuts({});
+        system.otherApps.clear();
+        AppModel& m = start();
+        system.otherApps = {FakeHotkeySystem::keyOf(kShiftSuperR)};
+        m.setCombo(c.combo, A::toggleRecording);
+        EXPECT_EQ(system.press(c.combo), !c.message);
+        const auto message = m.errorMessage();
+        EXPECT_EQ(message ? std::optional(message->toStdString()) : std::nullopt, c.message);
+    }
 }
 
 TEST_F(AppModelShortcutsTest, APressAfterTheModelIsGoneDoesNothing) {

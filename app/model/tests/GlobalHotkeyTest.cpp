@@ -9,10 +9,14 @@
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "app/model/AppModel.h"
+#include "app/model/GlobalHotkeyService.h"
+#include "app/model/tests/FakeHotkeySystem.h"
 #include "core/KeyCombo.h"
 #include "platform/tests/TestDesktop.h"
 #include "platform/x11/X11KeyGrab.h"
@@ -65,6 +69,15 @@ class ScopedPlatform {
     std::optional<std::string> m_old;
 };
 
+// What a test needs beside the X server that the desktop lacks, empty when nothing.
+std::string missingTools(const TestDesktop& desktop, std::initializer_list<const char*> tools) {
+    std::string missing;
+    for (const char* tool : tools)
+        if (desktop.run(std::string("command -v ") + tool + " >/dev/null") != 0)
+            missing += (missing.empty() ? "" : ", ") + std::string(tool);
+    return missing;
+}
+
 struct Disconnect {
     void operator()(xcb_connection_t* c) const { xcb_disconnect(c); }
 };
@@ -72,6 +85,8 @@ struct Disconnect {
 TEST(GlobalHotkey, APressOfTheGrabbedKeysRunsItsCallbackOnceOnTheGuiThread) {
     TestDesktop desktop({.windowManager = false});
     if (!desktop.ok()) GTEST_SKIP() << desktop.whyNot();
+    if (const auto missing = missingTools(desktop, {"xdotool"}); !missing.empty())
+        GTEST_SKIP() << "missing: " << missing;
     // The server repeats a held key after 100 ms, 50 times a second.
     ASSERT_EQ(desktop.run("xset r rate 100 50"), 0);
     const ScopedPlatform platform("xcb");
@@ -94,7 +109,13 @@ TEST(GlobalHotkey, APressOfTheGrabbedKeysRunsItsCallbackOnceOnTheGuiThread) {
     } cases[] = {
         {"a press", "xdotool key ctrl+alt+r", 1},
         {"with Num Lock on", "xdotool key Num_Lock key ctrl+alt+r key Num_Lock", 1},
+        {"with Caps Lock on", "xdotool key Caps_Lock key ctrl+alt+r key Caps_Lock", 1},
+        {"with both locks on",
+         "xdotool key Caps_Lock key Num_Lock key ctrl+alt+r key Num_Lock key Caps_Lock", 1},
         {"held", "xdotool keydown ctrl+alt+r sleep 0.4 keyup r keyup ctrl+alt", 1},
+        // Some 70 repeats at this rate.
+        {"held 1.5 s", "xdotool keydown ctrl+alt+r sleep 1.5 keyup r keyup ctrl+alt", 1},
+        {"pressed twice", "xdotool key ctrl+alt+r sleep 0.2 key ctrl+alt+r", 2},
         {"another combination", "xdotool key ctrl+r", 0},
     };
     for (const auto& c : cases) {
@@ -151,6 +172,95 @@ TEST(GlobalHotkey, AKeyHeldElsewhereIsNotRegisteredAndADroppedOneIsFree) {
     const platform::X11KeyGrab after(other.get(), *kCtrlAltR.platformKeyCode(),
                                      kCtrlAltR.platformModifiers());
     EXPECT_TRUE(after.grabbed());
+}
+
+// A new keymap that puts the key elsewhere: the hot key follows it, whichever way the keymap
+// changed (a core mapping change, a whole new keyboard description).
+TEST(GlobalHotkey, AKeymapChangeMovesTheGrab) {
+    TestDesktop desktop({.windowManager = false});
+    if (!desktop.ok()) GTEST_SKIP() << desktop.whyNot();
+    if (const auto missing = missingTools(desktop, {"xdotool", "xmodmap", "setxkbmap"});
+        !missing.empty())
+        GTEST_SKIP() << "missing: " << missing;
+    const ScopedPlatform platform("xcb");
+    int argc = 1;
+    char name[] = "mirvo_app_tests";
+    char* argv[] = {name, nullptr};
+    QGuiApplication application(argc, argv);
+
+    int presses = 0;
+    const KeyCombo ctrlAltZ("z", true, false, true, false);
+    const auto record = hotkey(kCtrlAltR, [&] { ++presses; });
+    const auto z = hotkey(ctrlAltZ, [&] { ++presses; });
+    ASSERT_TRUE(record->registered());
+    ASSERT_TRUE(z->registered());
+
+    const struct {
+        const char* label;
+        const char* change;
+        const char* press;
+    } cases[] = {
+        {"r and x swap keys",
+         "R=$(xmodmap -pke | awk '$4==\"r\"{print $2; exit}'); "
+         "X=$(xmodmap -pke | awk '$4==\"x\"{print $2; exit}'); "
+         "xmodmap -e \"keycode $R = x X\" -e \"keycode $X = r R\"",
+         "xdotool key ctrl+alt+r"},
+        // The German layout has Z where the US one has Y.
+        {"another layout", "setxkbmap de", "xdotool key ctrl+alt+z"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        presses = 0;
+        ASSERT_EQ(desktop.run(c.change), 0);
+        settle();
+        ASSERT_EQ(desktop.run(c.press), 0);
+        EXPECT_TRUE(waitUntil([&] { return presses >= 1; }));
+        settle();
+        EXPECT_EQ(presses, 1);
+    }
+}
+
+// The model's service with the real hot keys: what the user rebinds and what another
+// application holds.
+TEST(GlobalHotkey, TheServiceGivesAReplacedCombinationBackAndNamesATakenOne) {
+    TestDesktop desktop({.windowManager = false});
+    if (!desktop.ok()) GTEST_SKIP() << desktop.whyNot();
+    if (const auto missing = missingTools(desktop, {"xdotool"}); !missing.empty())
+        GTEST_SKIP() << "missing: " << missing;
+    const ScopedPlatform platform("xcb");
+    int argc = 1;
+    char name[] = "mirvo_app_tests";
+    char* argv[] = {name, nullptr};
+    QGuiApplication application(argc, argv);
+
+    int recordings = 0, panels = 0;
+    GlobalHotkeyService service(
+        std::make_unique<testing::CountingHotkeyActions>(recordings, panels));
+    service.registerHotkeys({});
+    ASSERT_TRUE(service.recordingHotkeyRegistered());
+    AppSettings rebound;
+    rebound.shortcuts["toggleRecording"] = KeyCombo("r", false, true, true, false);  // Shift+Alt+R
+    service.registerHotkeys(rebound);
+    ASSERT_TRUE(service.recordingHotkeyRegistered());
+
+    ASSERT_EQ(desktop.run("xdotool key ctrl+alt+r"), 0);
+    settle();
+    EXPECT_EQ(recordings, 0);
+    ASSERT_EQ(desktop.run("xdotool key shift+alt+r"), 0);
+    EXPECT_TRUE(waitUntil([&] { return recordings == 1; }));
+    EXPECT_EQ(panels, 0);
+
+    // Another client takes Ctrl+Alt+R first; going back to it is refused, and named.
+    const std::unique_ptr<xcb_connection_t, Disconnect> other(xcb_connect(nullptr, nullptr));
+    ASSERT_FALSE(xcb_connection_has_error(other.get()));
+    const platform::X11KeyGrab held(other.get(), *kCtrlAltR.platformKeyCode(),
+                                    kCtrlAltR.platformModifiers());
+    ASSERT_TRUE(held.grabbed());
+    service.registerHotkeys({});
+    EXPECT_FALSE(service.recordingHotkeyRegistered());
+    EXPECT_TRUE(service.panelHotkeyRegistered());
+    EXPECT_EQ(AppModel::hotkeyLabel({}, ShortcutAction::toggleRecording).toStdString(),
+              "Ctrl+Alt+R (record)");
 }
 
 TEST(GlobalHotkey, WithoutAnXConnectionNothingIsRegistered) {
