@@ -78,6 +78,16 @@ std::string missingTools(const TestDesktop& desktop, std::initializer_list<const
     return missing;
 }
 
+// A Qt application of this process on the given platform plugin, for one test.
+struct TestApplication {
+    explicit TestApplication(const char* platformName) : platform(platformName) {}
+    ScopedPlatform platform;
+    int argc = 1;
+    char name[16] = "mirvo_app_tests";
+    char* argv[2] = {name, nullptr};
+    QGuiApplication gui{argc, argv};
+};
+
 struct Disconnect {
     void operator()(xcb_connection_t* c) const { xcb_disconnect(c); }
 };
@@ -89,16 +99,12 @@ TEST(GlobalHotkey, APressOfTheGrabbedKeysRunsItsCallbackOnceOnTheGuiThread) {
         GTEST_SKIP() << "missing: " << missing;
     // The server repeats a held key after 100 ms, 50 times a second.
     ASSERT_EQ(desktop.run("xset r rate 100 50"), 0);
-    const ScopedPlatform platform("xcb");
-    int argc = 1;
-    char name[] = "mirvo_app_tests";
-    char* argv[] = {name, nullptr};
-    QGuiApplication application(argc, argv);
+    const TestApplication application("xcb");
 
     int presses = 0;
     auto record = hotkey(kCtrlAltR, [&] {
         ++presses;
-        EXPECT_EQ(QThread::currentThread(), application.thread());
+        EXPECT_EQ(QThread::currentThread(), application.gui.thread());
     });
     ASSERT_TRUE(record->registered());
 
@@ -147,11 +153,7 @@ TEST(GlobalHotkey, APressOfTheGrabbedKeysRunsItsCallbackOnceOnTheGuiThread) {
 TEST(GlobalHotkey, AKeyHeldElsewhereIsNotRegisteredAndADroppedOneIsFree) {
     TestDesktop desktop({.windowManager = false});
     if (!desktop.ok()) GTEST_SKIP() << desktop.whyNot();
-    const ScopedPlatform platform("xcb");
-    int argc = 1;
-    char name[] = "mirvo_app_tests";
-    char* argv[] = {name, nullptr};
-    QGuiApplication application(argc, argv);
+    const TestApplication application("xcb");
     const std::unique_ptr<xcb_connection_t, Disconnect> other(xcb_connect(nullptr, nullptr));
     ASSERT_FALSE(xcb_connection_has_error(other.get()));
 
@@ -182,11 +184,7 @@ TEST(GlobalHotkey, AKeymapChangeMovesTheGrab) {
     if (const auto missing = missingTools(desktop, {"xdotool", "xmodmap", "setxkbmap"});
         !missing.empty())
         GTEST_SKIP() << "missing: " << missing;
-    const ScopedPlatform platform("xcb");
-    int argc = 1;
-    char name[] = "mirvo_app_tests";
-    char* argv[] = {name, nullptr};
-    QGuiApplication application(argc, argv);
+    const TestApplication application("xcb");
 
     int presses = 0;
     const KeyCombo ctrlAltZ("z", true, false, true, false);
@@ -227,11 +225,7 @@ TEST(GlobalHotkey, TheServiceGivesAReplacedCombinationBackAndNamesATakenOne) {
     if (!desktop.ok()) GTEST_SKIP() << desktop.whyNot();
     if (const auto missing = missingTools(desktop, {"xdotool"}); !missing.empty())
         GTEST_SKIP() << "missing: " << missing;
-    const ScopedPlatform platform("xcb");
-    int argc = 1;
-    char name[] = "mirvo_app_tests";
-    char* argv[] = {name, nullptr};
-    QGuiApplication application(argc, argv);
+    const TestApplication application("xcb");
 
     int recordings = 0, panels = 0;
     GlobalHotkeyService service(
@@ -264,11 +258,7 @@ TEST(GlobalHotkey, TheServiceGivesAReplacedCombinationBackAndNamesATakenOne) {
 }
 
 TEST(GlobalHotkey, WithoutAnXConnectionNothingIsRegistered) {
-    const ScopedPlatform platform("offscreen");
-    int argc = 1;
-    char name[] = "mirvo_app_tests";
-    char* argv[] = {name, nullptr};
-    QGuiApplication application(argc, argv);
+    const TestApplication application("offscreen");
     EXPECT_FALSE(hotkey(kCtrlAltR, [] {})->registered());
 }
 
