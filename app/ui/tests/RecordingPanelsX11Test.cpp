@@ -66,6 +66,20 @@ class X11Panels : public ::testing::Test {
         if (const char* folder = std::getenv("MIRVO_PANEL_SHOTS"))
             image.save(QString::fromUtf8(folder) + "/panels-" + name + ".png");
     }
+    // Whether another client could take the pointer now, that is no one holds it.
+    bool pointerFree() {
+        xcb_connection_t* other = xcb_connect(desktop.display().c_str(), nullptr);
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(other)).data->root;
+        xcb_grab_pointer_reply_t* reply = xcb_grab_pointer_reply(
+            other,
+            xcb_grab_pointer(other, 0, root, 0, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC, XCB_NONE,
+                             XCB_NONE, XCB_CURRENT_TIME),
+            nullptr);
+        const bool free = reply && reply->status == XCB_GRAB_STATUS_SUCCESS;
+        std::free(reply);
+        xcb_disconnect(other);
+        return free;
+    }
     std::uint32_t focusedWindow() {
         const std::string file = (desktop.folder() / "focus").string();
         if (desktop.run("xdotool getwindowfocus > " + file) != 0) return 0;
@@ -344,6 +358,7 @@ TEST_F(X11Panels, ASecondAreaPickLeavesOneOverlayThatTakesTheKeys) {
     EXPECT_EQ(first, std::vector<std::optional<QRectF>>{std::nullopt});
     EXPECT_FALSE(viewable(firstOverlay));
     ASSERT_TRUE(waitUntil([&] { return viewable(secondOverlay); }));
+    EXPECT_TRUE(pointerFree()) << "the other screens stay usable";
 
     // The keyboard went to the second overlay: its Escape ends it, and no key is held after.
     ASSERT_EQ(desktop.run("xdotool key Escape"), 0);
