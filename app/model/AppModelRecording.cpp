@@ -160,8 +160,10 @@ void AppModel::pickArea() {
             if (area)
                 model->startRecording(capture::CaptureTarget::area(area->x(), area->y(),
                                                                    area->width(), area->height()));
-            // Also when the start was refused (too little space): the window says why.
-            if (model->m_phase.kind == Phase::Kind::idle)
+            // Also when the start was refused (too little space, or the model got busy meanwhile):
+            // the window says why. Only a take, ours or one begun meanwhile, keeps it hidden.
+            const Phase::Kind now = model->m_phase.kind;
+            if (now != Phase::Kind::countingDown && now != Phase::Kind::recording)
                 model->m_services.panels->showApplication();
         });
     });

@@ -1,5 +1,6 @@
 #include "app/ui/AreaPicker.h"
 
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -18,6 +19,27 @@ namespace {
 constexpr double kLeast = 40;  // an area must be wider and taller than this
 constexpr double kDim = 0.25;
 
+QFont labelFont() {
+    return theme::pixelFont(QFont(QStringLiteral("JetBrains Mono")), 12, QFont::Medium);
+}
+
+// Where the size label of `dragged` goes: just above its top edge, a little in from the left.
+QRectF labelRect(const QRectF& dragged, const QFontMetricsF& metrics) {
+    const QString size = areaSizeText(dragged);
+    return {dragged.left() + 6, dragged.top() - 6 - metrics.height(),
+            metrics.horizontalAdvance(size) + 2, metrics.height()};
+}
+
+// What drawing the selection `dragged` touches: its edge and its size label.
+QRect paintedArea(const QRectF& dragged) {
+    if (dragged.width() <= 1) return {};
+    // The edge is a 2-pixel pen centred on the rectangle's border.
+    const QRectF edge = dragged.adjusted(-2, -2, 2, 2);
+    return edge.united(labelRect(dragged, QFontMetricsF(labelFont())))
+        .toAlignedRect()
+        .adjusted(-1, -1, 1, 1);
+}
+
 }  // namespace
 
 QRectF dragRect(QPointF from, QPointF to) {
@@ -25,9 +47,11 @@ QRectF dragRect(QPointF from, QPointF to) {
             std::abs(to.y() - from.y())};
 }
 
-std::optional<QRectF> pickedArea(const QRectF& dragged, QPoint screenOrigin, qreal scale) {
+std::optional<QRectF> pickedArea(const QRectF& dragged, QPoint screenOrigin, QPoint primaryOrigin,
+                                 qreal scale) {
     if (!(dragged.width() > kLeast && dragged.height() > kLeast)) return std::nullopt;
-    return QRectF(QPointF(screenOrigin) + dragged.topLeft() * scale, dragged.size() * scale);
+    return QRectF(QPointF(screenOrigin - primaryOrigin) + dragged.topLeft() * scale,
+                  dragged.size() * scale);
 }
 
 QString areaSizeText(const QRectF& dragged) {
@@ -54,10 +78,10 @@ void AreaPicker::pick(Done done) {
     picker->raise();
     picker->activateWindow();
     // A grab succeeds only on a window the server shows: wait for the map, then take the keyboard
-    // (so Escape comes here whatever had the focus) and the pointer.
+    // (so Escape comes here whatever had the focus). The pointer stays free: the overlay covers
+    // its screen, so a press there lands on it, and the other screens stay usable.
     platform::syncServer(x11Connection());
     picker->grabKeyboard();
-    picker->grabMouse(Qt::CrossCursor);
 }
 
 AreaPicker::AreaPicker(QScreen& screen, Done done)
@@ -82,10 +106,11 @@ void AreaPicker::finish(std::optional<QRectF> dragged) {
     if (!m_done) return;
     Done done = std::exchange(m_done, nullptr);
     std::optional<QRectF> area;
-    if (dragged && m_screen)
-        area = pickedArea(*dragged, m_screen->geometry().topLeft(), m_screen->devicePixelRatio());
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    if (dragged && m_screen && primary)
+        area = pickedArea(*dragged, m_screen->geometry().topLeft(), primary->geometry().topLeft(),
+                          m_screen->devicePixelRatio());
     releaseKeyboard();
-    releaseMouse();
     hide();
     platform::syncServer(x11Connection());
     if (s_current == this) s_current = nullptr;
@@ -105,8 +130,10 @@ void AreaPicker::mousePressEvent(QMouseEvent* event) {
 
 void AreaPicker::mouseMoveEvent(QMouseEvent* event) {
     if (!m_start) return;
+    const QRect before = paintedArea(m_dragged);
     m_dragged = dragRect(*m_start, event->position());
-    update();
+    // The rest of the screen looks the same: a full repaint per move would lag behind the pointer.
+    update(QRegion(before) | paintedArea(m_dragged));
 }
 
 void AreaPicker::mouseReleaseEvent(QMouseEvent*) {
@@ -136,14 +163,10 @@ void AreaPicker::paintEvent(QPaintEvent*) {
     painter.setPen(QPen(Qt::white, 2));
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(m_dragged);
-    // The size sits just above the top edge, a little in from the left.
-    const QFont font = theme::pixelFont(QFont(QStringLiteral("JetBrains Mono")), 12, QFont::Medium);
-    const QString size = areaSizeText(m_dragged);
-    const QFontMetricsF metrics(font);
+    const QFont font = labelFont();
     painter.setFont(font);
-    painter.drawText(QRectF(m_dragged.left() + 6, m_dragged.top() - 6 - metrics.height(),
-                            metrics.horizontalAdvance(size) + 2, metrics.height()),
-                     Qt::AlignLeft | Qt::AlignBottom, size);
+    painter.drawText(labelRect(m_dragged, QFontMetricsF(font)), Qt::AlignLeft | Qt::AlignBottom,
+                     areaSizeText(m_dragged));
 }
 
 }  // namespace mirvo::app

@@ -16,9 +16,11 @@ namespace mirvo::app {
 // The rectangle between the point where the drag began and `to`: dragging either way gives the
 // same rectangle, of non-negative size.
 QRectF dragRect(QPointF from, QPointF to);
-// What a pick reports: `dragged` (in the overlay's coordinates) in root-window pixels, given the
-// overlay's screen's top-left corner there and its scale; none when not wider and taller than 40.
-std::optional<QRectF> pickedArea(const QRectF& dragged, QPoint screenOrigin, qreal scale = 1);
+// What a pick reports: `dragged` (in the overlay's coordinates) in pixels from the primary screen's
+// top-left corner, given the top-left corners of the overlay's screen and of the primary screen on
+// the root window and the overlay's scale; none when not wider and taller than 40.
+std::optional<QRectF> pickedArea(const QRectF& dragged, QPoint screenOrigin, QPoint primaryOrigin,
+                                 qreal scale = 1);
 // The size label: "width × height" in whole units.
 QString areaSizeText(const QRectF& dragged);
 
@@ -28,8 +30,8 @@ class AreaPicker final : public QWidget {
   public:
     using Done = std::function<void(std::optional<QRectF>)>;
 
-    // Shows the overlay; `done` runs once with the area in root-window pixels or none. A pick
-    // still running ends first, with none.
+    // Shows the overlay; `done` runs once with the area as pickedArea() reports it, or none. A
+    // pick still running ends first, with none.
     static void pick(Done done);
     // The overlay of the pick in progress, or null.
     static AreaPicker* current();

@@ -1,5 +1,8 @@
 #include "app/ui/WidgetRecordingPanels.h"
 
+#include <QGuiApplication>
+#include <QScreen>
+
 #include "app/ui/AreaPicker.h"
 #include "app/ui/CountdownPanel.h"
 #include "app/ui/StopPanel.h"
@@ -64,7 +67,13 @@ void WidgetRecordingPanels::closeStopPanel() {
 }
 
 void WidgetRecordingPanels::pickArea(std::function<void(std::optional<QRectF>)> done) {
-    AreaPicker::pick(std::move(done));
+    // The picker counts from the primary screen's corner; a take grabs the root window.
+    AreaPicker::pick([done = std::move(done)](std::optional<QRectF> area) {
+        if (area)
+            if (const QScreen* primary = QGuiApplication::primaryScreen())
+                area->translate(primary->geometry().topLeft());
+        if (done) done(area);
+    });
 }
 
 bool WidgetRecordingPanels::trayAvailable() const {

@@ -582,6 +582,29 @@ TEST_F(AppModelRecordingTest, PickedAreaIsRecordedAndNoAreaShowsTheApplication) 
     stop();
 }
 
+TEST_F(AppModelRecordingTest, PickingAnAreaOutsideIdleHidesNothingAndATakeBegunMeanwhileWins) {
+    AppModel& m = startModel(3);
+    m.startRecording(CaptureTarget::display());
+    ASSERT_EQ(m.phase().kind, Kind::countingDown);
+    const std::size_t before = desk.calls.size();
+    m.pickArea();
+    clock.advance(0.25);
+    EXPECT_EQ(desk.calls.size(), before) << "neither hidden nor picked";
+    m.cancelCountdown();
+
+    // The picker opens while idle; a countdown begun before the pick ends refuses the area, and
+    // the application stays hidden for that countdown's take.
+    m.pickArea();
+    clock.advance(0.25);
+    ASSERT_EQ(desk.count("pick"), 1);
+    m.startRecording(CaptureTarget::display());
+    const std::size_t picked = desk.calls.size();
+    desk.pickDone(QRectF(10, 20, 300, 200));
+    EXPECT_EQ(desk.calls.size(), picked);
+    m.cancelCountdown();
+    EXPECT_EQ(desk.calls.back(), "show");
+}
+
 TEST_F(AppModelRecordingTest, QuittingMidTakeFinishesIt) {
     startModel(0);
     record();

@@ -1,6 +1,7 @@
 // The countdown, stop and capture panels, the area picker and the tray menu on the offscreen
 // platform: their texts and geometry as pure functions, their buttons and keys through QTest.
 #include <gtest/gtest.h>
+#include <QGuiApplication>
 #include <QMainWindow>
 #include <QMenu>
 #include <QScreen>
@@ -129,20 +130,27 @@ TEST(AreaPicker, GeometryOfADrag) {
     const struct {
         QRectF dragged;
         QPoint origin;
+        QPoint primary;
         qreal scale;
         std::optional<QRectF> area;
     } cases[] = {
-        {{10, 10, 40, 100}, {0, 0}, 1, std::nullopt},  // 40 is not enough
-        {{10, 10, 100, 40}, {0, 0}, 1, std::nullopt},
-        {{10, 10, 41, 41}, {0, 0}, 1, QRectF(10, 10, 41, 41)},
-        {{10, 10, 0, 0}, {0, 0}, 1, std::nullopt},  // a click
-        // A screen right of a 1920-wide one: its top-left corner offsets the area.
-        {{100, 730, 300, 150}, {1920, 0}, 1, QRectF(2020, 730, 300, 150)},
-        {{100, 100, 300, 150}, {300, -1024}, 1, QRectF(400, -924, 300, 150)},
-        // A screen drawn at twice the scale reports root pixels.
-        {{100, 50, 300, 150}, {1920, 0}, 2, QRectF(2120, 100, 600, 300)},
+        {{10, 10, 40, 100}, {0, 0}, {0, 0}, 1, std::nullopt},  // 40 is not enough
+        {{10, 10, 100, 40}, {0, 0}, {0, 0}, 1, std::nullopt},
+        {{10, 10, 41, 41}, {0, 0}, {0, 0}, 1, QRectF(10, 10, 41, 41)},
+        {{10, 10, 0, 0}, {0, 0}, {0, 0}, 1, std::nullopt},  // a click
+        // A screen right of a 1920-wide primary: its top-left corner offsets the area.
+        {{100, 730, 300, 150}, {1920, 0}, {0, 0}, 1, QRectF(2020, 730, 300, 150)},
+        {{100, 100, 300, 150}, {300, -1024}, {0, 0}, 1, QRectF(400, -924, 300, 150)},
+        // The primary below another screen: areas count from the primary's corner, so one on the
+        // screen above lies at negative y and one on the primary itself needs no offset.
+        {{100, 730, 300, 150}, {0, 0}, {0, 1024}, 1, QRectF(100, -294, 300, 150)},
+        {{100, 730, 300, 150}, {0, 1024}, {0, 1024}, 1, QRectF(100, 730, 300, 150)},
+        {{100, 730, 300, 150}, {3200, 200}, {1920, 0}, 1, QRectF(1380, 930, 300, 150)},
+        // A screen drawn at twice the scale reports pixels.
+        {{100, 50, 300, 150}, {1920, 0}, {0, 0}, 2, QRectF(2120, 100, 600, 300)},
     };
-    for (const auto& c : cases) EXPECT_EQ(pickedArea(c.dragged, c.origin, c.scale), c.area);
+    for (const auto& c : cases)
+        EXPECT_EQ(pickedArea(c.dragged, c.origin, c.primary, c.scale), c.area);
     EXPECT_EQ(areaSizeText({100, 730, 300, 150}), QStringLiteral("300 × 150"));
     EXPECT_EQ(areaSizeText({0, 0, 40.4, 99.6}), QStringLiteral("40 × 100"));
 }
@@ -155,7 +163,8 @@ class AreaPickerTest : public ::testing::Test {
             result = area;
         });
         ASSERT_NE(AreaPicker::current(), nullptr);
-        origin = AreaPicker::current()->geometry().topLeft();
+        origin = AreaPicker::current()->geometry().topLeft() -
+                 QGuiApplication::primaryScreen()->geometry().topLeft();
     }
     void drag(QPoint from, QPoint to) {
         AreaPicker* overlay = AreaPicker::current();

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFile>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QScreen>
 #include <algorithm>
@@ -64,6 +65,20 @@ class X11Panels : public ::testing::Test {
     void keep(const QImage& image, const char* name) {
         if (const char* folder = std::getenv("MIRVO_PANEL_SHOTS"))
             image.save(QString::fromUtf8(folder) + "/panels-" + name + ".png");
+    }
+    // Whether another client could take the pointer now, that is no one holds it.
+    bool pointerFree() {
+        xcb_connection_t* other = xcb_connect(desktop.display().c_str(), nullptr);
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(other)).data->root;
+        xcb_grab_pointer_reply_t* reply = xcb_grab_pointer_reply(
+            other,
+            xcb_grab_pointer(other, 0, root, 0, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC, XCB_NONE,
+                             XCB_NONE, XCB_CURRENT_TIME),
+            nullptr);
+        const bool free = reply && reply->status == XCB_GRAB_STATUS_SUCCESS;
+        std::free(reply);
+        xcb_disconnect(other);
+        return free;
     }
     std::uint32_t focusedWindow() {
         const std::string file = (desktop.folder() / "focus").string();
@@ -293,6 +308,74 @@ TEST_F(X11Panels, AreaPickerFollowsTheRealPointerAndKeyboard) {
     EXPECT_EQ(area, std::nullopt);
     EXPECT_FALSE(viewable(overlay));
     desktop.run("xdotool mouseup 1");
+}
+
+TEST_F(X11Panels, AreaPickerEndsOnARealReleaseOrEscape) {
+    const struct {
+        const char* input;  // xdotool commands once the overlay is up
+        std::optional<QRectF> area;
+    } cases[] = {
+        {"mousemove 300 200 mousedown 1 mousemove 500 400 mousemove 700 500 mouseup 1",
+         QRectF(300, 200, 400, 300)},
+        {"mousemove 700 500 mousedown 1 mousemove 500 400 mousemove 300 200 mouseup 1",
+         QRectF(300, 200, 400, 300)},
+        {"mousemove 100 100 mousedown 1 mousemove 120 150 mousemove 141 141 mouseup 1",
+         QRectF(100, 100, 41, 41)},
+        {"mousemove 100 100 mousedown 1 mousemove 120 150 mousemove 140 200 mouseup 1",
+         std::nullopt},
+        {"mousemove 400 400 click 1", std::nullopt},
+        // Keys other than Escape go nowhere, the picker's own window included.
+        {"key a key Return key Escape", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.input);
+        int calls = 0;
+        std::optional<QRectF> area = QRectF();
+        ASSERT_EQ(desktop.run("xdotool mousemove 960 540"), 0);
+        AreaPicker::pick([&](std::optional<QRectF> picked) {
+            ++calls;
+            area = picked;
+        });
+        const auto overlay = std::uint32_t(AreaPicker::current()->winId());
+        ASSERT_TRUE(waitUntil([&] { return viewable(overlay); }));
+        ASSERT_EQ(desktop.run(std::string("xdotool ") + c.input), 0);
+        ASSERT_TRUE(waitUntil([&] { return calls > 0; }));
+        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        EXPECT_EQ(calls, 1);
+        EXPECT_EQ(area, c.area);
+        EXPECT_FALSE(viewable(overlay));
+    }
+}
+
+TEST_F(X11Panels, ASecondAreaPickLeavesOneOverlayThatTakesTheKeys) {
+    std::vector<std::optional<QRectF>> first, second;
+    ASSERT_EQ(desktop.run("xdotool mousemove 960 540"), 0);
+    AreaPicker::pick([&](std::optional<QRectF> picked) { first.push_back(picked); });
+    const auto firstOverlay = std::uint32_t(AreaPicker::current()->winId());
+    ASSERT_TRUE(waitUntil([&] { return viewable(firstOverlay); }));
+    AreaPicker::pick([&](std::optional<QRectF> picked) { second.push_back(picked); });
+    const auto secondOverlay = std::uint32_t(AreaPicker::current()->winId());
+    EXPECT_EQ(first, std::vector<std::optional<QRectF>>{std::nullopt});
+    EXPECT_FALSE(viewable(firstOverlay));
+    ASSERT_TRUE(waitUntil([&] { return viewable(secondOverlay); }));
+    EXPECT_TRUE(pointerFree()) << "the other screens stay usable";
+
+    // The keyboard went to the second overlay: its Escape ends it, and no key is held after.
+    ASSERT_EQ(desktop.run("xdotool key Escape"), 0);
+    ASSERT_TRUE(waitUntil([&] { return !second.empty(); }));
+    EXPECT_EQ(second, std::vector<std::optional<QRectF>>{std::nullopt});
+    EXPECT_EQ(first.size(), 1u);
+    EXPECT_EQ(AreaPicker::current(), nullptr);
+    EXPECT_FALSE(viewable(secondOverlay));
+    QLineEdit typed;
+    typed.setGeometry(100, 100, 300, 40);
+    typed.show();
+    ASSERT_TRUE(waitUntil([&] { return viewable(std::uint32_t(typed.winId())); }));
+    typed.activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return focusedWindow() == std::uint32_t(typed.winId()); }));
+    ASSERT_EQ(desktop.run("xdotool type ab"), 0);
+    EXPECT_TRUE(waitUntil([&] { return typed.text() == QStringLiteral("ab"); }))
+        << "no overlay holds the keyboard any more";
 }
 
 TEST_F(X11Panels, TheTrayIconShowsOnceADesktopOffersATray) {
