@@ -872,11 +872,13 @@ TEST_F(MirvoEndToEnd, SigtermDuringATakeFinishesItFirst) {
 TEST_F(MirvoEndToEnd, ThePreviewPreparesPlaysStepsAndSaysWhatFailed) {
     if (const std::string missing = missingPrograms({"xdotool", "ffmpeg"}); !missing.empty())
         GTEST_SKIP() << "needs " << missing;
-    // Large enough that its proxy takes a moment to build, so the preparing state can be seen.
+    // Large enough that its proxy takes a moment to build, so the preparing state can be seen,
+    // and long enough that a slow build (the sanitizers') still pauses and resumes it before it
+    // has played to its end.
     testing::BundleSpec spec;
-    spec.width = 1920;
-    spec.height = 1080;
-    spec.duration = 12;
+    spec.width = 1280;
+    spec.height = 720;
+    spec.duration = 40;
     // Made first, so that the library lists it as the older recording.
     const fs::path broken = writeBundle(m_home->sessions / "2025-03-07T14-05-09Z.mirvo", "Broken");
     writeText(broken / "screen.mov", std::string(100000, 'x'));
