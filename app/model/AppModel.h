@@ -302,6 +302,17 @@ class AppModel final : public QObject {
     // Ends the take once, however many ask; a reason (the disk guard's, a stream's end) is said
     // as an early stop. The take stops on a pool thread; phase stays recording until it has.
     void stopRecording(std::exception_ptr systemReason);
+    // ---- Screenshot commands (AppModelScreenshots.cpp) ----
+    static constexpr double kScreenshotDelay = 0.35;  // seconds after hiding, before a screen shot
+    // Hides the application and, after kScreenshotDelay, captures the display under the pointer.
+    void screenshotScreen();
+    // Hides the application and, after kAreaPickerDelay, lets the user drag the area to capture.
+    void screenshotArea();
+    // Hides the application, picks an area, scrolls and stitches it.
+    void screenshotScrolling();
+    // Captures `target` now (the window picker's choice) with the settings of this moment and
+    // opens the picture in the screenshot editor; a failure says "Screenshot failed: " and why.
+    void screenshot(const capture::CaptureTarget& target);
     int countdownRemaining() const { return m_countdownRemaining; }
     // When the take began (UTC); none outside a take.
     const std::optional<QDateTime>& recordingStarted() const { return m_recordingStarted; }

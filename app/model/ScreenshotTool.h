@@ -1,0 +1,36 @@
+#pragma once
+// Still pictures of a display, an area or one window, without the pointer. The application runs on
+// the X11 tool, tests on fakes. GUI thread.
+#include <QImage>
+#include <QString>
+#include <functional>
+#include <optional>
+
+#include "capture/CaptureSession.h"
+
+namespace mirvo::app {
+
+// A captured picture and how many of its pixels make one point of the screen it came from.
+struct Screenshot {
+    QImage image;
+    double scale = 1;
+};
+
+// What a capture gave: the picture, or the description of why there is none.
+struct ScreenshotOutcome {
+    std::optional<Screenshot> shot;
+    QString error;  // set exactly when shot is none
+};
+
+class ScreenshotTool {
+  public:
+    virtual ~ScreenshotTool() = default;
+    // Captures `target`: a display, the display under the pointer now, an area (global points,
+    // origin at the primary screen's top left; parts beyond the screens are black) or one window
+    // on its own. `done` runs once on the GUI thread, never within this call. Errors: "No display
+    // is available to capture.", "The window is no longer on screen.", else the X server's.
+    virtual void capture(const capture::CaptureTarget& target,
+                         std::function<void(ScreenshotOutcome)> done) = 0;
+};
+
+}  // namespace mirvo::app
