@@ -8,8 +8,8 @@
 #include <fstream>
 #include <mutex>
 #include <stdexcept>
-#include <string_view>
 
+#include "platform/x11/XcbConnection.h"
 #include "platform/x11/XcbReply.h"
 
 namespace mirvo::platform {
@@ -18,42 +18,25 @@ namespace {
 using x11::replyOf;
 using x11::XcbReply;
 
-std::string displayName() {
-    const char* name = std::getenv("DISPLAY");
-    return name && *name ? name : "(DISPLAY is not set)";
-}
-
 class X11DisplayServer final : public DisplayServer {
   public:
     X11DisplayServer() {
         int screenNumber = 0;
-        m_c = xcb_connect(nullptr, &screenNumber);
-        if (xcb_connection_has_error(m_c)) {
-            xcb_disconnect(m_c);
-            throw std::runtime_error("cannot open the X display " + displayName());
-        }
-        auto it = xcb_setup_roots_iterator(xcb_get_setup(m_c));
-        for (int i = 0; i < screenNumber && it.rem; ++i) xcb_screen_next(&it);
-        m_root = it.data->root;
-        m_rootWidth = it.data->width_in_pixels;
-        m_rootHeight = it.data->height_in_pixels;
+        m_c = x11::connectToDisplay(screenNumber).release();
+        const xcb_screen_t* screen = x11::screenOf(m_c, screenNumber);
+        m_root = screen->root;
+        m_rootWidth = screen->width_in_pixels;
+        m_rootHeight = screen->height_in_pixels;
 
-        // Ask for every atom at once: one round trip instead of eight.
-        const char* names[] = {"_NET_CLIENT_LIST_STACKING",
-                               "_NET_CLIENT_LIST",
-                               "_NET_WM_NAME",
-                               "UTF8_STRING",
-                               "_NET_WM_PID",
-                               "_NET_ACTIVE_WINDOW"};
-        xcb_intern_atom_cookie_t cookies[std::size(names)];
-        for (std::size_t i = 0; i < std::size(names); ++i)
-            cookies[i] = xcb_intern_atom(m_c, 0, std::string_view(names[i]).size(), names[i]);
-        xcb_atom_t* slots[] = {&m_clientListStacking, &m_clientList, &m_netWmName,
-                               &m_utf8String,         &m_netWmPid,   &m_activeWindow};
-        for (std::size_t i = 0; i < std::size(names); ++i) {
-            auto reply = replyOf<xcb_intern_atom_reply_t>(m_c, cookies[i], xcb_intern_atom_reply);
-            *slots[i] = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-        }
+        const auto atoms =
+            x11::internAtoms(m_c, {"_NET_CLIENT_LIST_STACKING", "_NET_CLIENT_LIST", "_NET_WM_NAME",
+                                   "UTF8_STRING", "_NET_WM_PID", "_NET_ACTIVE_WINDOW"});
+        m_clientListStacking = atoms[0];
+        m_clientList = atoms[1];
+        m_netWmName = atoms[2];
+        m_utf8String = atoms[3];
+        m_netWmPid = atoms[4];
+        m_activeWindow = atoms[5];
 
         const auto* randr = xcb_get_extension_data(m_c, &xcb_randr_id);
         if (randr && randr->present) {
@@ -198,12 +181,7 @@ class X11DisplayServer final : public DisplayServer {
     // WM_CLASS holds the instance and then the class, each ended by a NUL; the class names the
     // application. Without it, the name of the process behind _NET_WM_PID.
     static std::string appNameFrom(const std::string& wmClass, const std::string& pidBytes) {
-        const std::size_t split = wmClass.find('\0');
-        if (split != std::string::npos) {
-            std::string name = wmClass.substr(split + 1);
-            name = name.substr(0, name.find('\0'));
-            if (!name.empty()) return name;
-        }
+        if (std::string name = x11::wmClassName(wmClass); !name.empty()) return name;
         if (pidBytes.size() < sizeof(std::uint32_t)) return {};
         std::uint32_t pid = 0;
         std::copy_n(pidBytes.data(), sizeof pid, reinterpret_cast<char*>(&pid));

@@ -10,7 +10,6 @@
 
 #include <chrono>
 #include <condition_variable>
-#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <stdexcept>
@@ -19,24 +18,15 @@
 
 #include "platform/HostClock.h"
 #include "platform/ScaleBilinear.h"
+#include "platform/x11/XcbConnection.h"
 #include "platform/x11/XcbReply.h"
 
 namespace mirvo::platform {
 namespace {
 
+using x11::extensionPresent;
 using x11::replyOf;
 using x11::XcbReply;
-
-std::string hex(std::uint32_t id) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%x", id);
-    return text;
-}
-
-bool extensionPresent(xcb_connection_t* c, xcb_extension_t* extension) {
-    const auto* data = xcb_get_extension_data(c, extension);
-    return data && data->present;
-}
 
 // One shared-memory segment known to the server, marked for removal as soon as both sides have it
 // so that a crash cannot leak it.
@@ -102,13 +92,7 @@ class Grabber {
                                      std::to_string(config.height) + " is empty");
         if (!(config.fps > 0)) throw std::runtime_error("the frame rate must be above zero");
         int screenNumber = 0;
-        m_c = xcb_connect(nullptr, &screenNumber);
-        if (xcb_connection_has_error(m_c)) {
-            xcb_disconnect(m_c);
-            const char* name = std::getenv("DISPLAY");
-            throw std::runtime_error(std::string("cannot open the X display ") +
-                                     (name && *name ? name : "(DISPLAY is not set)"));
-        }
+        m_c = x11::connectToDisplay(screenNumber).release();
         m_shm = std::make_unique<ShmSegment>(m_c);
         try {
             setUp(screenNumber);
@@ -224,9 +208,7 @@ class Grabber {
 
   private:
     void setUp(int screenNumber) {
-        auto it = xcb_setup_roots_iterator(xcb_get_setup(m_c));
-        for (int i = 0; i < screenNumber && it.rem; ++i) xcb_screen_next(&it);
-        const xcb_screen_t* screen = it.data;
+        const xcb_screen_t* screen = x11::screenOf(m_c, screenNumber);
 
         if (!extensionPresent(m_c, &xcb_shm_id) ||
             !replyOf<xcb_shm_query_version_reply_t>(m_c, xcb_shm_query_version(m_c),
@@ -277,15 +259,13 @@ class Grabber {
     }
 
     void setUpWindow(xcb_window_t window) {
-        if (!extensionPresent(m_c, &xcb_composite_id) ||
-            !replyOf<xcb_composite_query_version_reply_t>(
-                m_c, xcb_composite_query_version(m_c, 0, 4), xcb_composite_query_version_reply))
-            throw std::runtime_error("the X server has no Composite extension");
+        x11::requireComposite(m_c);
         auto attributes = replyOf<xcb_get_window_attributes_reply_t>(
             m_c, xcb_get_window_attributes(m_c, window), xcb_get_window_attributes_reply);
-        if (!attributes) throw std::runtime_error("window " + hex(window) + " does not exist");
+        if (!attributes)
+            throw std::runtime_error("window " + x11::hexId(window) + " does not exist");
         if (attributes->map_state != XCB_MAP_STATE_VIEWABLE)
-            throw std::runtime_error("window " + hex(window) + " is not on screen");
+            throw std::runtime_error("window " + x11::hexId(window) + " is not on screen");
         // Watch for resizes and for the end before anything else, so that neither slips by.
         const std::uint32_t mask = attributes->your_event_mask | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
         xcb_change_window_attributes(m_c, window, XCB_CW_EVENT_MASK, &mask);
@@ -293,7 +273,7 @@ class Grabber {
         m_window = window;
         if (!namePixmap()) {
             if (!windowExists()) m_window = 0;
-            throw std::runtime_error("window " + hex(window) + " cannot be grabbed");
+            throw std::runtime_error("window " + x11::hexId(window) + " cannot be grabbed");
         }
     }
 
@@ -301,20 +281,13 @@ class Grabber {
     // grabs of its size.
     bool namePixmap() {
         if (m_pixmap) xcb_free_pixmap(m_c, m_pixmap);
-        m_pixmap = xcb_generate_id(m_c);
-        xcb_generic_error_t* error = xcb_request_check(
-            m_c, xcb_composite_name_window_pixmap_checked(m_c, m_window, m_pixmap));
-        auto geometry = error ? nullptr
-                              : replyOf<xcb_get_geometry_reply_t>(
-                                    m_c, xcb_get_geometry(m_c, m_pixmap), xcb_get_geometry_reply);
-        std::free(error);
-        if (!geometry) {
-            m_pixmap = 0;
-            return false;
-        }
+        m_pixmap = 0;
+        const auto named = x11::nameWindowPixmap(m_c, m_window);
+        if (!named) return false;
+        m_pixmap = named->pixmap;
         m_drawable = m_pixmap;
-        m_width = geometry->width;
-        m_height = geometry->height;
+        m_width = named->width;
+        m_height = named->height;
         m_shm->reserve(std::size_t(m_width) * m_height * 4);
         m_renamePixmap = false;
         return true;

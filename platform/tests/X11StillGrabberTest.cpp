@@ -1,0 +1,160 @@
+// Still grabs under a private Xvfb with openbox: a window's own picture whatever covers it, clean
+// failures for windows that cannot be grabbed, and root areas that reach beyond the screen.
+#include "platform/x11/X11StillGrabber.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <thread>
+
+#include "platform/tests/TestDesktop.h"
+#include "platform/tests/TestWindow.h"
+#include "platform/x11/X11DisplayServer.h"
+
+namespace mirvo::platform {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::TestDesktop;
+using testing::TestWindow;
+using testing::waitUntil;
+
+constexpr std::uint32_t kStillRed = 0xff0000, kStillGreen = 0x00ff00, kStillBlue = 0x0000ff;
+
+std::uint32_t rgbAt(const QImage& image, int x, int y) {
+    return image.pixel(x, y) & 0xffffff;
+}
+
+// Where the window manager put the window's client area, once it shows.
+PixelRect shownBounds(TestWindow& window) {
+    EXPECT_TRUE(window.waitManaged());
+    window.sync();
+    auto server = connectX11DisplayServer();
+    std::optional<PixelRect> bounds;
+    EXPECT_TRUE(
+        waitUntil([&] { return (bounds = server->windowBounds(window.id())).has_value(); }));
+    return bounds.value_or(PixelRect{});
+}
+
+TEST(X11StillGrabber, WindowIsGrabbedWholeAtItsSizeEvenWhereAnotherCoversIt) {
+    TestDesktop desktop;
+    if (!desktop.ok()) GTEST_SKIP() << desktop.whyNot();
+    TestWindow window({.x = 200, .y = 200, .width = 410, .height = 230, .colour = kStillBlue});
+    shownBounds(window);
+    TestWindow cover({.x = 300, .y = 250, .width = 500, .height = 300, .colour = kStillGreen});
+    const PixelRect coverBounds = shownBounds(cover);
+    std::this_thread::sleep_for(100ms);
+
+    X11StillGrabber grabber;
+    // The cover really is on top on screen, so a plain screen grab would show it.
+    const QImage screen = grabber.rootArea(coverBounds);
+    ASSERT_EQ(rgbAt(screen, 10, 10), kStillGreen);
+
+    const QImage picture = grabber.window(window.id());
+    ASSERT_EQ(picture.size(), QSize(410, 230));
+    EXPECT_EQ(picture.format(), QImage::Format_RGB32);
+    for (auto [x, y] : {std::pair{0, 0}, {409, 229}, {205, 115}, {300, 200}, {409, 0}})
+        EXPECT_EQ(picture.pixel(x, y), 0xff0000ffu) << "at " << x << "," << y;
+
+    // The grab leaves the window as it was: grabbed again after a repaint, it shows the change.
+    window.fill(kStillRed);
+    window.sync();
+    EXPECT_TRUE(
+        waitUntil([&] { return rgbAt(grabber.window(window.id()), 300, 200) == kStillRed; }));
+}
+
+TEST(X11StillGrabber, WindowThatCannotBeGrabbedFailsWithAReason) {
+    TestDesktop desktop;
+    if (!desktop.ok()) GTEST_SKIP() << desktop.whyNot();
+    TestWindow gone({.colour = kStillRed});
+    TestWindow hidden({.x = 500, .colour = kStillRed});
+    shownBounds(gone);
+    shownBounds(hidden);
+    const std::uint32_t destroyedId = gone.id();
+    gone.destroy();
+    hidden.unmap();
+    hidden.sync();
+    const std::uint32_t goneId = 0x3fffff1;  // in the range of a client that never connected
+
+    X11StillGrabber grabber;
+    struct Case {
+        const char* name;
+        std::uint32_t id;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"destroyed", destroyedId, "does not exist"},
+        {"never existed", goneId, "does not exist"},
+        {"unmapped", hidden.id(), "is not on screen"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            grabber.window(c.id);
+            ADD_FAILURE() << "no error";
+        } catch (const std::runtime_error& e) {
+            EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << e.what();
+        }
+    }
+    // The grabber still works afterwards.
+    TestWindow shown({.x = 900, .colour = kStillGreen});
+    shownBounds(shown);
+    EXPECT_EQ(rgbAt(grabber.window(shown.id()), 5, 5), kStillGreen);
+}
+
+TEST(X11StillGrabber, RootAreaBeyondTheScreenIsBlackThere) {
+    TestDesktop desktop;
+    if (!desktop.ok()) GTEST_SKIP() << desktop.whyNot();
+    TestWindow corner({.x = 40, .y = 60, .width = 300, .height = 200, .colour = kStillRed});
+    TestWindow far({.x = 1700, .y = 900, .width = 200, .height = 150, .colour = kStillBlue});
+    const PixelRect cornerBounds = shownBounds(corner), farBounds = shownBounds(far);
+    std::this_thread::sleep_for(100ms);
+    X11StillGrabber grabber;
+
+    struct Case {
+        const char* name;
+        PixelRect area;
+        QRect onScreen;      // the part of the area inside the root, in area coordinates
+        QPoint windowPixel;  // a pixel of a known window, in area coordinates
+        std::uint32_t windowColour;
+    };
+    const Case cases[] = {
+        {"over the top left",
+         {-50, -40, 400, 300},
+         {50, 40, 350, 260},
+         {50 + cornerBounds.x + 10, 40 + cornerBounds.y + 10},
+         kStillRed},
+        {"over the bottom right",
+         {1800, 1000, 300, 200},
+         {0, 0, 120, 80},
+         {farBounds.x + farBounds.width - 1800 - 5, farBounds.y + farBounds.height - 1000 - 5},
+         kStillBlue},
+        {"wholly inside",
+         {0, 0, 400, 300},
+         {0, 0, 400, 300},
+         {cornerBounds.x + 10, cornerBounds.y + 10},
+         kStillRed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QImage image = grabber.rootArea(c.area);
+        ASSERT_EQ(image.size(), QSize(c.area.width, c.area.height));
+        EXPECT_EQ(rgbAt(image, c.windowPixel.x(), c.windowPixel.y()), c.windowColour);
+        // Inside: the same pixels as a grab of that part alone; outside: black.
+        const QRect inside = c.onScreen;
+        const QImage part = grabber.rootArea(
+            {c.area.x + inside.x(), c.area.y + inside.y(), inside.width(), inside.height()});
+        EXPECT_EQ(image.copy(inside), part);
+        int notBlack = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (!inside.contains(x, y)) notBlack += image.pixel(x, y) != 0xff000000u;
+        EXPECT_EQ(notBlack, 0);
+    }
+    const QImage off = grabber.rootArea({-500, -500, 100, 100});
+    EXPECT_EQ(off.pixel(50, 50), 0xff000000u);
+    EXPECT_THROW(grabber.rootArea({0, 0, 0, 10}), std::runtime_error);
+}
+
+}  // namespace
+}  // namespace mirvo::platform

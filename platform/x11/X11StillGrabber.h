@@ -1,0 +1,39 @@
+#pragma once
+// Single pictures from the X server, on a connection of the grabber's own: one window's own
+// contents through Composite, or a rectangle of the root window. Not thread-safe: one thread at a
+// time uses a grabber (made on one thread, it may be handed to a worker and used only there).
+// Grabs block until the server answers.
+#include <QImage>
+#include <cstdint>
+#include <memory>
+
+#include "platform/DisplayServer.h"
+
+namespace mirvo::platform {
+
+class X11StillGrabber {
+  public:
+    // Connects to the display DISPLAY names. Throws std::runtime_error ("cannot open the X display
+    // …") when no server answers.
+    X11StillGrabber();
+    ~X11StillGrabber();
+    X11StillGrabber(X11StillGrabber&&) noexcept;
+    X11StillGrabber& operator=(X11StillGrabber&&) noexcept;
+
+    // The window's own picture at its own size, including what other windows cover: RGB32, or
+    // ARGB32 premultiplied for a window with an alpha channel. Throws std::runtime_error when the
+    // server has no Composite, or the window does not exist or is not on screen (minimised, on
+    // another desktop, gone meanwhile).
+    QImage window(std::uint32_t id);
+
+    // The root window's pixels inside `area` (root pixels), as they show on screen: RGB32 of the
+    // area's size, black where the area goes beyond the root. Throws std::runtime_error for an
+    // empty area or when the server refuses.
+    QImage rootArea(const PixelRect& area);
+
+  private:
+    struct State;
+    std::unique_ptr<State> m;
+};
+
+}  // namespace mirvo::platform
