@@ -11,6 +11,7 @@
 #include "app/ui/LibrarySheet.h"
 #include "app/ui/RenameDialog.h"
 #include "app/ui/Theme.h"
+#include "app/ui/WindowPickerView.h"
 
 namespace mirvo::app {
 
@@ -44,8 +45,8 @@ bool requiredGrants(const AppModel& model) {
 
 }  // namespace
 
-SheetPresenter::SheetPresenter(AppModel& model, QWidget& window)
-    : QObject(&window), m_model(model), m_window(window) {
+SheetPresenter::SheetPresenter(AppModel& model, QWidget& window, WindowSourceFactory windowSource)
+    : QObject(&window), m_model(model), m_window(window), m_windowSource(std::move(windowSource)) {
     AppModel* m = &model;
     QWidget* w = &window;
     add({.flag = QStringLiteral("showLibrary"),
@@ -76,13 +77,26 @@ SheetPresenter::SheetPresenter(AppModel& model, QWidget& window)
          .wanted = [m] { return m->pendingWindowPicker(); },
          .closedByUser = [m] { m->setPendingWindowPicker(false); },
          .make =
-             [this] {
-                 return placeholderSheet(QStringLiteral("Record a Window"), sheetParent());
+             [this, m] {
+                 return windowPicker(
+                     [m](std::optional<std::uint32_t> id) {
+                         m->setPendingWindowPicker(false);
+                         if (id) m->startRecording(capture::CaptureTarget::window(*id));
+                     },
+                     sheetParent());
              }});
     add({.flag = QStringLiteral("pendingShotWindowPicker"),
          .wanted = [m] { return m->pendingShotWindowPicker(); },
          .closedByUser = [m] { m->setPendingShotWindowPicker(false); },
-         .make = [w] { return placeholderSheet(QStringLiteral("Screenshot a Window"), *w); }});
+         .make =
+             [this, m, w] {
+                 return windowPicker(
+                     [m](std::optional<std::uint32_t> id) {
+                         m->setPendingShotWindowPicker(false);
+                         if (id) m->screenshot(capture::CaptureTarget::window(*id));
+                     },
+                     *w);
+             }});
     add({.flag = QStringLiteral("renaming"),
          .wanted = [m] { return m->renaming().has_value(); },
          .closedByUser = [m] { m->setRenaming(std::nullopt); },
@@ -117,6 +131,12 @@ QDialog* SheetPresenter::sheet(const QString& flag) const {
     for (const auto& sheet : m_sheets)
         if (sheet->flag == flag) return sheet->dialog;
     return nullptr;
+}
+
+QDialog* SheetPresenter::windowPicker(std::function<void(std::optional<std::uint32_t>)> onPick,
+                                      QWidget& parent) const {
+    return new WindowPickerView(std::move(onPick), &parent,
+                                std::make_unique<WindowList>(m_windowSource));
 }
 
 QWidget& SheetPresenter::sheetParent() const {

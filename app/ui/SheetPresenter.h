@@ -7,8 +7,12 @@
 // picker open over the library sheet while it shows. GUI thread only.
 #include <QObject>
 #include <QPointer>
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
+
+#include "app/model/WindowList.h"
 
 class QDialog;
 class QWidget;
@@ -21,8 +25,10 @@ class SheetPresenter final : public QObject {
     Q_OBJECT
 
   public:
-    // `window`: the sheets' parent, which outlives the presenter.
-    SheetPresenter(AppModel& model, QWidget& window);
+    // `window`: the sheets' parent, which outlives the presenter. `windowSource`: where the window
+    // pickers find the windows they offer.
+    SheetPresenter(AppModel& model, QWidget& window,
+                   WindowSourceFactory windowSource = x11WindowSource());
     ~SheetPresenter() override;
 
     // The open sheet of a flag, by the flag's model name ("showLibrary", "renaming", …); null
@@ -42,10 +48,14 @@ class SheetPresenter final : public QObject {
     // Where a sheet that may be asked for over the library opens: the library sheet while it is
     // open, else the window.
     QWidget& sheetParent() const;
+    // A window picker whose choice, or none, goes to `onPick`.
+    QDialog* windowPicker(std::function<void(std::optional<std::uint32_t>)> onPick,
+                          QWidget& parent) const;
     void follow(Sheet& sheet);
 
     AppModel& m_model;
     QWidget& m_window;
+    WindowSourceFactory m_windowSource;
     std::vector<std::unique_ptr<Sheet>> m_sheets;
 };
 
