@@ -11,7 +11,9 @@ namespace {
 class X11WindowSource final : public WindowSource {
   public:
     platform::ClientWindows windows() override { return platform::readClientWindows(); }
-    QImage picture(std::uint32_t id) override { return m_grabber.window(id); }
+    void viewPicture(std::uint32_t id, const std::function<void(const QImage&)>& use) override {
+        m_grabber.viewWindow(id, use);
+    }
 
   private:
     platform::X11StillGrabber m_grabber;
@@ -74,7 +76,9 @@ void WindowList::work(WindowSourceFactory makeSource, std::uint32_t generation) 
         if (m_stop) return;
         QImage thumbnail;
         try {
-            thumbnail = thumbnailOf(source->picture(id));
+            // Scaled straight from the grab's own buffer: no full-size copy per window.
+            source->viewPicture(id,
+                                [&](const QImage& picture) { thumbnail = thumbnailOf(picture); });
         } catch (...) {
             continue;  // the entry keeps its placeholder
         }

@@ -21,8 +21,9 @@ class WindowSource {
     virtual ~WindowSource() = default;
     // The window manager's client windows, top first. Throws when they cannot be read.
     virtual platform::ClientWindows windows() = 0;
-    // One window's own picture at its size. Throws when it cannot be grabbed.
-    virtual QImage picture(std::uint32_t id) = 0;
+    // Lends one window's own picture at its size to `use`, valid during the call only. Throws
+    // when it cannot be grabbed.
+    virtual void viewPicture(std::uint32_t id, const std::function<void(const QImage&)>& use) = 0;
 };
 // Makes a source; may throw (no display), which leaves the list as it was.
 using WindowSourceFactory = std::function<std::unique_ptr<WindowSource>()>;

@@ -1,7 +1,5 @@
 #include "platform/x11/X11ScreenStream.h"
 
-#include <sys/ipc.h>
-#include <sys/shm.h>
 #include <xcb/composite.h>
 #include <xcb/damage.h>
 #include <xcb/shm.h>
@@ -18,6 +16,7 @@
 
 #include "platform/HostClock.h"
 #include "platform/ScaleBilinear.h"
+#include "platform/x11/ShmSegment.h"
 #include "platform/x11/XcbConnection.h"
 #include "platform/x11/XcbReply.h"
 
@@ -27,59 +26,6 @@ namespace {
 using x11::extensionPresent;
 using x11::replyOf;
 using x11::XcbReply;
-
-// One shared-memory segment known to the server, marked for removal as soon as both sides have it
-// so that a crash cannot leak it.
-class ShmSegment {
-  public:
-    explicit ShmSegment(xcb_connection_t* c) : m_c(c) {}
-    ~ShmSegment() { release(); }
-    ShmSegment(const ShmSegment&) = delete;
-    ShmSegment& operator=(const ShmSegment&) = delete;
-
-    // Makes room for at least `bytes`; keeps the segment when it is already large enough.
-    void reserve(std::size_t bytes) {
-        if (bytes <= m_size) return;
-        release();
-        const int id = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
-        if (id < 0) throw std::runtime_error("cannot make a shared-memory segment for the grabs");
-        void* address = shmat(id, nullptr, 0);
-        if (address == reinterpret_cast<void*>(-1)) {
-            shmctl(id, IPC_RMID, nullptr);
-            throw std::runtime_error("cannot map a shared-memory segment for the grabs");
-        }
-        const xcb_shm_seg_t seg = xcb_generate_id(m_c);
-        xcb_generic_error_t* error =
-            xcb_request_check(m_c, xcb_shm_attach_checked(m_c, seg, id, 0));
-        shmctl(id, IPC_RMID, nullptr);
-        if (error) {
-            std::free(error);
-            shmdt(address);
-            throw std::runtime_error("the X server cannot attach shared memory (MIT-SHM)");
-        }
-        m_seg = seg;
-        m_address = static_cast<std::uint8_t*>(address);
-        m_size = bytes;
-    }
-
-    xcb_shm_seg_t seg() const { return m_seg; }
-    const std::uint8_t* data() const { return m_address; }
-
-  private:
-    void release() {
-        if (!m_address) return;
-        xcb_shm_detach(m_c, m_seg);
-        xcb_flush(m_c);
-        shmdt(m_address);
-        m_address = nullptr;
-        m_size = 0;
-    }
-
-    xcb_connection_t* m_c;
-    xcb_shm_seg_t m_seg = 0;
-    std::uint8_t* m_address = nullptr;
-    std::size_t m_size = 0;
-};
 
 // The X side of one stream: the connection, the source and its damage tracking, the segment and
 // the scaled picture. Built on start's thread (so that failures reach its caller), then used only
@@ -93,7 +39,7 @@ class Grabber {
         if (!(config.fps > 0)) throw std::runtime_error("the frame rate must be above zero");
         int screenNumber = 0;
         m_c = x11::connectToDisplay(screenNumber).release();
-        m_shm = std::make_unique<ShmSegment>(m_c);
+        m_shm = std::make_unique<x11::ShmSegment>(m_c);
         try {
             setUp(screenNumber);
         } catch (...) {
@@ -210,10 +156,7 @@ class Grabber {
     void setUp(int screenNumber) {
         const xcb_screen_t* screen = x11::screenOf(m_c, screenNumber);
 
-        if (!extensionPresent(m_c, &xcb_shm_id) ||
-            !replyOf<xcb_shm_query_version_reply_t>(m_c, xcb_shm_query_version(m_c),
-                                                    xcb_shm_query_version_reply))
-            throw std::runtime_error("the X server has no MIT-SHM extension");
+        x11::requireShm(m_c);
         const bool canWatch =
             extensionPresent(m_c, &xcb_damage_id) && extensionPresent(m_c, &xcb_xfixes_id) &&
             replyOf<xcb_xfixes_query_version_reply_t>(m_c, xcb_xfixes_query_version(m_c, 2, 0),
@@ -325,7 +268,7 @@ class Grabber {
 
     ScreenStreamConfig m_config;
     xcb_connection_t* m_c = nullptr;
-    std::unique_ptr<ShmSegment> m_shm;
+    std::unique_ptr<x11::ShmSegment> m_shm;
     std::vector<std::uint8_t> m_scaled;
     xcb_drawable_t m_drawable = 0;
     xcb_window_t m_window = 0;

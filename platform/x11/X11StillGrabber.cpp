@@ -7,6 +7,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "platform/x11/ShmSegment.h"
 #include "platform/x11/XcbConnection.h"
 #include "platform/x11/XcbReply.h"
 
@@ -18,6 +19,7 @@ using x11::XcbReply;
 struct X11StillGrabber::State {
     x11::XcbConnection c;
     const xcb_screen_t* screen = nullptr;
+    std::unique_ptr<x11::ShmSegment> shm;
     bool compositeChecked = false;
 };
 
@@ -31,22 +33,6 @@ int bitsPerPixel(xcb_connection_t* c, std::uint8_t depth) {
     return 0;
 }
 
-// Copies a ZPixmap reply of 32-bit pixels into `into` at (x, y). Depth 24 leaves the top byte
-// undefined, so it is made opaque, as RGB32 expects.
-void copyPixels(const xcb_get_image_reply_t& reply, int width, int height, bool opaque,
-                QImage& into, int x, int y) {
-    const auto* data = xcb_get_image_data(&reply);
-    const std::size_t stride = std::size_t(width) * 4;  // 32-bit pixels need no scanline padding
-    if (std::size_t(xcb_get_image_data_length(&reply)) < stride * height)
-        throw std::runtime_error("the X server sent a short picture");
-    for (int row = 0; row < height; ++row) {
-        auto* line = reinterpret_cast<std::uint32_t*>(into.scanLine(y + row)) + x;
-        std::memcpy(line, data + stride * row, stride);
-        if (opaque)
-            for (int i = 0; i < width; ++i) line[i] |= 0xff000000u;
-    }
-}
-
 // The grabber selects no events, so all that can wait in its queue are errors of the unchecked
 // requests (a redirection of a window that went meanwhile): dropped, so that they do not pile up.
 void dropQueued(xcb_connection_t* c) {
@@ -54,13 +40,27 @@ void dropQueued(xcb_connection_t* c) {
     }
 }
 
-XcbReply<xcb_get_image_reply_t> getImage(xcb_connection_t* c, xcb_drawable_t drawable, int x, int y,
-                                         int width, int height) {
-    return replyOf<xcb_get_image_reply_t>(
+// Grabs `width` × `height` of `drawable` at (x, y) into the segment, 32-bit pixels with rows
+// packed; the depth of the picture, or 0 when the server refused.
+std::uint8_t grabInto(xcb_connection_t* c, x11::ShmSegment& shm, xcb_drawable_t drawable, int x,
+                      int y, int width, int height) {
+    shm.reserve(std::size_t(width) * height * 4);
+    auto reply = replyOf<xcb_shm_get_image_reply_t>(
         c,
-        xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, drawable, std::int16_t(x), std::int16_t(y),
-                      std::uint16_t(width), std::uint16_t(height), ~0u),
-        xcb_get_image_reply);
+        xcb_shm_get_image(c, drawable, std::int16_t(x), std::int16_t(y), std::uint16_t(width),
+                          std::uint16_t(height), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, shm.seg(), 0),
+        xcb_shm_get_image_reply);
+    if (!reply) return 0;
+    if (bitsPerPixel(c, reply->depth) != 32)
+        throw std::runtime_error("pictures of depth " + std::to_string(reply->depth) +
+                                 " are not supported");
+    // Depth 24 leaves the top byte undefined; RGB32 wants it opaque.
+    if (reply->depth != 32) {
+        auto* pixel = reinterpret_cast<std::uint32_t*>(shm.data());
+        for (std::size_t i = 0, n = std::size_t(width) * height; i < n; ++i)
+            pixel[i] |= 0xff000000u;
+    }
+    return reply->depth;
 }
 
 }  // namespace
@@ -69,13 +69,24 @@ X11StillGrabber::X11StillGrabber() : m(std::make_unique<State>()) {
     int screenNumber = 0;
     m->c = x11::connectToDisplay(screenNumber);
     m->screen = x11::screenOf(m->c.get(), screenNumber);
+    x11::requireShm(m->c.get());
+    m->shm = std::make_unique<x11::ShmSegment>(m->c.get());
 }
 
-X11StillGrabber::~X11StillGrabber() = default;
+X11StillGrabber::~X11StillGrabber() {
+    // The segment is detached before its connection closes.
+    if (m) m->shm.reset();
+}
 X11StillGrabber::X11StillGrabber(X11StillGrabber&&) noexcept = default;
 X11StillGrabber& X11StillGrabber::operator=(X11StillGrabber&&) noexcept = default;
 
 QImage X11StillGrabber::window(std::uint32_t id) {
+    QImage copy;
+    viewWindow(id, [&](const QImage& view) { copy = view.copy(); });
+    return copy;
+}
+
+void X11StillGrabber::viewWindow(std::uint32_t id, const std::function<void(const QImage&)>& use) {
     xcb_connection_t* c = m->c.get();
     if (!m->compositeChecked) {
         x11::requireComposite(c);
@@ -92,27 +103,26 @@ QImage X11StillGrabber::window(std::uint32_t id) {
     // manager's own redirection is not touched by ours ending).
     xcb_composite_redirect_window(c, id, XCB_COMPOSITE_REDIRECT_AUTOMATIC);
     const auto named = x11::nameWindowPixmap(c, id);
-    XcbReply<xcb_get_image_reply_t> reply;
-    if (named) {
-        reply = getImage(c, named->pixmap, 0, 0, named->width, named->height);
+    std::uint8_t depth = 0;
+    try {
+        if (named) depth = grabInto(c, *m->shm, named->pixmap, 0, 0, named->width, named->height);
+    } catch (...) {
         xcb_free_pixmap(c, named->pixmap);
+        xcb_composite_unredirect_window(c, id, XCB_COMPOSITE_REDIRECT_AUTOMATIC);
+        xcb_flush(c);
+        throw;
     }
+    if (named) xcb_free_pixmap(c, named->pixmap);
     xcb_composite_unredirect_window(c, id, XCB_COMPOSITE_REDIRECT_AUTOMATIC);
     xcb_flush(c);
     dropQueued(c);
     if (xcb_connection_has_error(c))
         throw std::runtime_error("the connection to the X server was lost");
-    if (!named || !reply)
-        throw std::runtime_error("window " + x11::hexId(id) + " cannot be grabbed");
-    if (bitsPerPixel(c, named->depth) != 32)
-        throw std::runtime_error("window " + x11::hexId(id) + " has an unsupported depth of " +
-                                 std::to_string(named->depth) + " bits");
+    if (!depth) throw std::runtime_error("window " + x11::hexId(id) + " cannot be grabbed");
 
-    const bool alpha = named->depth == 32;
-    QImage image(named->width, named->height,
-                 alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
-    copyPixels(*reply, named->width, named->height, !alpha, image, 0, 0);
-    return image;
+    const QImage view(m->shm->data(), named->width, named->height, named->width * 4,
+                      depth == 32 ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+    use(view);
 }
 
 QImage X11StillGrabber::rootArea(const PixelRect& area) {
@@ -127,16 +137,16 @@ QImage X11StillGrabber::rootArea(const PixelRect& area) {
     const int bottom = std::min(area.y + area.height, int(m->screen->height_in_pixels));
     if (right <= left || bottom <= top) return image;
 
-    auto reply = getImage(c, m->screen->root, left, top, right - left, bottom - top);
-    if (!reply) {
+    const int width = right - left, height = bottom - top;
+    if (!grabInto(c, *m->shm, m->screen->root, left, top, width, height)) {
         if (xcb_connection_has_error(c))
             throw std::runtime_error("the connection to the X server was lost");
         throw std::runtime_error("the X server refused to grab the screen");
     }
-    if (bitsPerPixel(c, reply->depth) != 32)
-        throw std::runtime_error("the screen has an unsupported depth of " +
-                                 std::to_string(reply->depth) + " bits");
-    copyPixels(*reply, right - left, bottom - top, true, image, left - area.x, top - area.y);
+    const std::size_t stride = std::size_t(width) * 4;
+    for (int row = 0; row < height; ++row)
+        std::memcpy(image.scanLine(top - area.y + row) + std::size_t(left - area.x) * 4,
+                    m->shm->data() + stride * row, stride);
     return image;
 }
 

@@ -2,9 +2,10 @@
 // Single pictures from the X server, on a connection of the grabber's own: one window's own
 // contents through Composite, or a rectangle of the root window. Not thread-safe: one thread at a
 // time uses a grabber (made on one thread, it may be handed to a worker and used only there).
-// Grabs block until the server answers.
+// Grabs block until the server answers; pictures come through MIT-SHM.
 #include <QImage>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "platform/DisplayServer.h"
@@ -14,7 +15,7 @@ namespace mirvo::platform {
 class X11StillGrabber {
   public:
     // Connects to the display DISPLAY names. Throws std::runtime_error ("cannot open the X display
-    // …") when no server answers.
+    // …") when no server answers, or when it has no MIT-SHM.
     X11StillGrabber();
     ~X11StillGrabber();
     X11StillGrabber(X11StillGrabber&&) noexcept;
@@ -25,6 +26,8 @@ class X11StillGrabber {
     // server has no Composite, or the window does not exist or is not on screen (minimised, on
     // another desktop, gone meanwhile).
     QImage window(std::uint32_t id);
+    // The same picture lent to `use` without a copy: valid during the call only.
+    void viewWindow(std::uint32_t id, const std::function<void(const QImage&)>& use);
 
     // The root window's pixels inside `area` (root pixels), as they show on screen: RGB32 of the
     // area's size, black where the area goes beyond the root. Throws std::runtime_error for an

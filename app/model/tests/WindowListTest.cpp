@@ -107,12 +107,12 @@ class VanishingWindowSource final : public WindowSource {
         : m_inner(x11WindowSource()()), m_victim(victim), m_c(xcb_connect(nullptr, nullptr)) {}
     ~VanishingWindowSource() override { xcb_disconnect(m_c); }
     platform::ClientWindows windows() override { return m_inner->windows(); }
-    QImage picture(std::uint32_t id) override {
+    void viewPicture(std::uint32_t id, const std::function<void(const QImage&)>& use) override {
         if (id == m_victim) {
             xcb_destroy_window(m_c, id);
             std::free(xcb_get_input_focus_reply(m_c, xcb_get_input_focus(m_c), nullptr));
         }
-        return m_inner->picture(id);
+        m_inner->viewPicture(id, use);
     }
 
   private:

@@ -32,11 +32,11 @@ class PickerTestSource final : public WindowSource {
         list.windows.push_back({.id = 13, .netWmName = "Gone", .width = 800, .height = 600});
         return list;
     }
-    QImage picture(std::uint32_t id) override {
+    void viewPicture(std::uint32_t id, const std::function<void(const QImage&)>& use) override {
         if (id == 13) throw std::runtime_error("window 0xd does not exist");
         QImage image(id == 11 ? QSize(1000, 600) : QSize(640, 480), QImage::Format_RGB32);
         image.fill(id == 11 ? Qt::red : Qt::blue);
-        return image;
+        use(image);
     }
 };
 
