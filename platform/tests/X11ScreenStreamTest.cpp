@@ -20,14 +20,15 @@
 #include <vector>
 
 #include "platform/HostClock.h"
+#include "platform/tests/ShownBounds.h"
 #include "platform/tests/TestDesktop.h"
 #include "platform/tests/TestWindow.h"
-#include "platform/x11/X11DisplayServer.h"
 
 namespace mirvo::platform {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::shownBounds;
 using testing::TestDesktop;
 using testing::TestWindow;
 using testing::waitUntil;
@@ -105,22 +106,12 @@ class Animation {
     std::thread m_thread;
 };
 
-PixelRect boundsOf(TestWindow& window) {
-    EXPECT_TRUE(window.waitManaged());
-    window.sync();
-    auto server = connectX11DisplayServer();
-    std::optional<PixelRect> bounds;
-    EXPECT_TRUE(
-        waitUntil([&] { return (bounds = server->windowBounds(window.id())).has_value(); }));
-    return bounds.value_or(PixelRect{});
-}
-
 TEST(X11ScreenStream, PicturesShowTheSourceAtTheRequestedSize) {
     TestDesktop desktop;
     if (!desktop.ok()) GTEST_SKIP() << desktop.whyNot();
     TestWindow red({.x = 300, .y = 200, .width = 200, .height = 150, .colour = kRed});
     TestWindow blue({.x = 600, .y = 300, .width = 200, .height = 150, .colour = kBlue});
-    const PixelRect redBounds = boundsOf(red), blueBounds = boundsOf(blue);
+    const PixelRect redBounds = shownBounds(red), blueBounds = shownBounds(blue);
     std::this_thread::sleep_for(100ms);  // let the window manager finish drawing its frames
 
     struct Case {
@@ -157,7 +148,7 @@ TEST(X11ScreenStream, ChangingScreenGivesPicturesNeverFasterThanAskedWithRisingT
     TestDesktop desktop;
     if (!desktop.ok()) GTEST_SKIP() << desktop.whyNot();
     TestWindow window({.x = 300, .y = 200, .width = 400, .height = 300});
-    boundsOf(window);
+    shownBounds(window);
     Animation animation(window);
 
     Collected got;
@@ -192,7 +183,7 @@ TEST(X11ScreenStream, StillSourceGivesItsFirstPictureAndThenNone) {
     if (!desktop.ok()) GTEST_SKIP() << desktop.whyNot();
     // The screen changes, but only outside the area that is streamed.
     TestWindow window({.x = 100, .y = 100, .width = 300, .height = 200});
-    boundsOf(window);
+    shownBounds(window);
     std::this_thread::sleep_for(100ms);
     Animation animation(window);
 
@@ -221,10 +212,10 @@ TEST(X11ScreenStream, WindowStreamShowsTheWholeWindowScaledAndFollowsItsSize) {
     TestDesktop desktop;
     if (!desktop.ok()) GTEST_SKIP() << desktop.whyNot();
     TestWindow window({.x = 200, .y = 200, .width = 400, .height = 300, .colour = kBlue});
-    boundsOf(window);
+    shownBounds(window);
     // Another window covers part of it: the window's own contents are still grabbed.
     TestWindow cover({.x = 300, .y = 250, .width = 400, .height = 300, .colour = kGreen});
-    boundsOf(cover);
+    shownBounds(cover);
 
     Collected got;
     auto stream = makeX11ScreenStream();
@@ -256,7 +247,7 @@ TEST(X11ScreenStream, ClosingTheWindowEndsTheStreamOnce) {
     TestDesktop desktop;
     if (!desktop.ok()) GTEST_SKIP() << desktop.whyNot();
     TestWindow window({.width = 300, .height = 200});
-    boundsOf(window);
+    shownBounds(window);
     Animation animation(window);
 
     Collected got;
@@ -298,7 +289,7 @@ TEST(X11ScreenStream, LosingTheServerEndsTheStreamOnce) {
     const pid_t server = ownXServer();
     ASSERT_NE(server, 0) << "the desktop's Xvfb is not a child of this process";
     TestWindow window({.width = 300, .height = 200});
-    boundsOf(window);
+    shownBounds(window);
     Animation animation(window);
 
     Collected got;
@@ -318,7 +309,7 @@ TEST(X11ScreenStream, NoHandlerRunsOnceStopReturns) {
     TestDesktop desktop;
     if (!desktop.ok()) GTEST_SKIP() << desktop.whyNot();
     TestWindow window({.width = 300, .height = 200});
-    boundsOf(window);
+    shownBounds(window);
     Animation animation(window);
     const ScreenStreamConfig config{.source = {0, 0, 1920, 1080}, .width = 1920, .height = 1080};
 
@@ -355,7 +346,7 @@ TEST(X11ScreenStream, StartFailsNamingWhatFailed) {
     TestDesktop desktop;
     if (!desktop.ok()) GTEST_SKIP() << desktop.whyNot();
     TestWindow unmapped({.width = 100, .height = 100});
-    boundsOf(unmapped);
+    shownBounds(unmapped);
     unmapped.unmap();
     unmapped.sync();
     char unmappedId[16];

@@ -7,14 +7,15 @@
 #include <stdexcept>
 #include <thread>
 
+#include "platform/tests/ShownBounds.h"
 #include "platform/tests/TestDesktop.h"
 #include "platform/tests/TestWindow.h"
-#include "platform/x11/X11DisplayServer.h"
 
 namespace mirvo::platform {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::shownBounds;
 using testing::TestDesktop;
 using testing::TestWindow;
 using testing::waitUntil;
@@ -23,17 +24,6 @@ constexpr std::uint32_t kStillRed = 0xff0000, kStillGreen = 0x00ff00, kStillBlue
 
 std::uint32_t rgbAt(const QImage& image, int x, int y) {
     return image.pixel(x, y) & 0xffffff;
-}
-
-// Where the window manager put the window's client area, once it shows.
-PixelRect shownBounds(TestWindow& window) {
-    EXPECT_TRUE(window.waitManaged());
-    window.sync();
-    auto server = connectX11DisplayServer();
-    std::optional<PixelRect> bounds;
-    EXPECT_TRUE(
-        waitUntil([&] { return (bounds = server->windowBounds(window.id())).has_value(); }));
-    return bounds.value_or(PixelRect{});
 }
 
 TEST(X11StillGrabber, WindowIsGrabbedWholeAtItsSizeEvenWhereAnotherCoversIt) {
