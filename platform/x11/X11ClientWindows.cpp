@@ -29,6 +29,27 @@ std::optional<std::uint32_t> firstItem(xcb_connection_t* c, xcb_get_property_coo
     return values.front();
 }
 
+// WM_NAME in UTF-8. Its type says the encoding: STRING is Latin-1; anything else (UTF8_STRING,
+// or the ASCII that most COMPOUND_TEXT titles are) is taken as it is.
+std::string legacyName(xcb_connection_t* c, xcb_get_property_cookie_t cookie) {
+    auto reply = replyOf<xcb_get_property_reply_t>(c, cookie, xcb_get_property_reply);
+    if (!reply || reply->type == XCB_ATOM_NONE) return {};
+    const auto* data = static_cast<const unsigned char*>(xcb_get_property_value(reply.get()));
+    const int length = xcb_get_property_value_length(reply.get());
+    if (reply->type != XCB_ATOM_STRING) return std::string(data, data + length);
+    std::string text;
+    for (int i = 0; i < length; ++i) {
+        const unsigned char ch = data[i];
+        if (ch < 0x80) {
+            text += char(ch);
+        } else {
+            text += char(0xc0 | (ch >> 6));
+            text += char(0x80 | (ch & 0x3f));
+        }
+    }
+    return text;
+}
+
 }  // namespace
 
 ClientWindows readClientWindows() {
@@ -74,7 +95,7 @@ ClientWindows readClientWindows() {
         ClientWindow w;
         w.id = ids[i];
         w.netWmName = x11::propertyBytes(c, p.netName);
-        w.wmName = x11::propertyBytes(c, p.name);
+        w.wmName = legacyName(c, p.name);
         w.wmClass = x11::wmClassName(x11::propertyBytes(c, p.wmClass));
         w.pid = firstItem(c, p.pid);
         auto types = items(c, p.types);

@@ -64,11 +64,18 @@ TEST(WindowList, ListsOtherApplicationsWindowsNamesFirstThenThumbnails) {
                      .wmClass = std::string("writer\0Writer\0", 14),
                      .pid = ownPid + 1});
     TestWindow untitled({.x = 300, .y = 400, .width = 400, .height = 300, .colour = 0x00ff00});
+    // An older client's title: WM_NAME alone, in Latin-1.
+    TestWindow legacy({.x = 700,
+                       .y = 500,
+                       .width = 400,
+                       .height = 300,
+                       .legacyTitle = "caf\xe9 cr\xe8me",
+                       .wmClass = std::string("xv\0XV\0", 6)});
     TestWindow ours(
         {.x = 600, .y = 100, .width = 500, .height = 400, .title = "Mirvo", .pid = ownPid});
     TestWindow small({.x = 900, .y = 600, .width = 200, .height = 150, .title = "Small"});
     TestWindow minimised({.x = 1000, .y = 200, .width = 400, .height = 300, .title = "Minimised"});
-    for (TestWindow* w : {&wide, &untitled, &ours, &small, &minimised})
+    for (TestWindow* w : {&wide, &untitled, &legacy, &ours, &small, &minimised})
         ASSERT_TRUE(w->waitManaged());
     ASSERT_EQ(desktop.run("xdotool windowminimize --sync " + std::to_string(minimised.id())), 0);
 
@@ -81,22 +88,24 @@ TEST(WindowList, ListsOtherApplicationsWindowsNamesFirstThenThumbnails) {
 
     // The names came alone first; then one more publication per thumbnail.
     ASSERT_FALSE(published.empty());
-    EXPECT_EQ(published.size(), 3u);
+    EXPECT_EQ(published.size(), 4u);
     for (const PickableWindow& w : published.front()) EXPECT_TRUE(w.thumbnail.isNull());
 
     const auto& windows = list.windows();
-    ASSERT_EQ(windows.size(), 2u);
-    EXPECT_EQ(windows[0].id, untitled.id());  // top first
-    EXPECT_EQ(windows[0].appName, "App");
-    EXPECT_EQ(windows[0].title, "");
+    ASSERT_EQ(windows.size(), 3u);
+    EXPECT_EQ(windows[0].id, legacy.id());  // top first
+    EXPECT_EQ(windows[0].title, QString::fromUtf8("café crème"));
+    EXPECT_EQ(windows[1].id, untitled.id());
+    EXPECT_EQ(windows[1].appName, "App");
+    EXPECT_EQ(windows[1].title, "");
     const PickableWindow* report = entry(windows, wide.id());
     ASSERT_NE(report, nullptr);
     EXPECT_EQ(report->appName, "Writer");
     EXPECT_EQ(report->title, "Quarterly report");
     EXPECT_EQ(report->thumbnail.size(), QSize(320, 192));
     EXPECT_EQ(report->thumbnail.pixel(160, 96), 0xffff0000u);
-    EXPECT_EQ(windows[0].thumbnail.size(), QSize(320, 240));
-    EXPECT_EQ(windows[0].thumbnail.pixel(10, 10), 0xff00ff00u);
+    EXPECT_EQ(windows[1].thumbnail.size(), QSize(320, 240));
+    EXPECT_EQ(windows[1].thumbnail.pixel(10, 10), 0xff00ff00u);
 }
 
 // The X server's windows and pictures, but a window marked to go is destroyed (by another
