@@ -12,7 +12,7 @@ namespace mirvo::platform {
 struct ClientWindow {
     std::uint32_t id = 0;
     std::string netWmName;                 // _NET_WM_NAME (UTF-8); empty when absent
-    std::string wmName;                    // WM_NAME; empty when absent
+    std::string wmName;                    // WM_NAME in UTF-8; empty when absent
     std::string wmClass;                   // the class part of WM_CLASS; empty when absent
     std::optional<std::uint32_t> pid;      // _NET_WM_PID
     std::vector<std::string> types;        // _NET_WM_WINDOW_TYPE atom names, most wanted first
