@@ -115,6 +115,16 @@ TEST_F(TrayPanelX11, TheIconComesWithATrayAndTwoClicksOpenAndCloseThePanel) {
     EXPECT_TRUE(eventually([&] { return panel->isVisible(); })) << "a third click opens it";
 }
 
+// A take hides the application's windows; the icon, the way to stop the take, stays in the tray.
+TEST_F(TrayPanelX11, HidingTheApplicationLeavesTheIconInTheTray) {
+    ASSERT_NO_FATAL_FAILURE(startTray());
+    WidgetRecordingPanels panels(tray.get());
+    panels.hideApplication();
+    EXPECT_TRUE(panels.trayAvailable());
+    clickAt(tray->geometry().center());
+    EXPECT_TRUE(eventually([&] { return panel->isVisible(); }));
+}
+
 TEST_F(TrayPanelX11, StopRecordingInThePanelStopsTheTake) {
     ASSERT_NO_FATAL_FAILURE(startTray());
     AppSettings settings = t->model->settings();
