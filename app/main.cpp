@@ -31,10 +31,12 @@
 #include "app/preview/LivePreviewEngine.h"
 #include "app/ui/CapturePanel.h"
 #include "app/ui/MainWindow.h"
+#include "app/ui/MenuBarPanel.h"
 #include "app/ui/MusicSearchSheet.h"
 #include "app/ui/TrayIcon.h"
 #include "app/ui/WidgetAlerts.h"
 #include "app/ui/WidgetRecordingPanels.h"
+#include "app/ui/WindowMenu.h"
 #include "platform/pulse/PulseStreamPlayer.h"
 
 namespace {
@@ -120,12 +122,14 @@ int main(int argc, char** argv) {
 
     // The tray and the panels are made before the model, which takes the panels; their commands
     // reach the model once it exists.
+    TrayIcon tray;
+    tray.show();
     AppModel* recorder = nullptr;
     const auto record = [&recorder](const mirvo::capture::CaptureTarget& target) {
         if (recorder) recorder->startRecording(target);
     };
     const auto windows = [&captureService] {
-        std::vector<TrayIcon::WindowChoice> choices;
+        std::vector<WindowChoice> choices;
         for (const mirvo::platform::WindowInfo& window : captureService.windows("mirvo"))
             choices.push_back({window.id, QString::fromStdString(window.title),
                                QString::fromStdString(window.appName)});
@@ -135,30 +139,21 @@ int main(int argc, char** argv) {
         if (recorder) recorder->pickArea();
     };
     using mirvo::capture::CaptureTarget;
-    TrayIcon tray(
-        {.recordDisplay = [&record] { record(CaptureTarget::display()); },
-         .windows = windows,
-         .recordWindow = [&record](std::uint32_t id) { record(CaptureTarget::window(id)); },
-         .recordArea = pickArea,
-         .stop =
-             [&recorder] {
-                 if (recorder) recorder->stopRecording(nullptr);
-             },
-         .quit = [] { QApplication::quit(); }});
-    tray.show();
     // "Record Window…" on the capture panel lists the windows where the pointer is.
     QMenu windowMenu;
-    CapturePanel capturePanel({.recordDisplay = [&record] { record(CaptureTarget::display()); },
-                               .recordWindow =
-                                   [&] {
-                                       TrayIcon::fillWindowMenu(
-                                           windowMenu, windows(), [&record](std::uint32_t id) {
-                                               record(CaptureTarget::window(id));
-                                           });
-                                       windowMenu.popup(QCursor::pos());
-                                   },
-                               .recordArea = pickArea});
+    CapturePanel capturePanel(
+        {.recordDisplay = [&record] { record(CaptureTarget::display()); },
+         .recordWindow =
+             [&] {
+                 fillWindowMenu(windowMenu, windows(),
+                                [&record](std::uint32_t id) { record(CaptureTarget::window(id)); });
+                 windowMenu.popup(QCursor::pos());
+             },
+         .recordArea = pickArea});
     hotkeys.setCapturePanelToggle([&capturePanel] { capturePanel.toggle(); });
+
+    auto panels = std::make_unique<WidgetRecordingPanels>(&tray);
+    WidgetRecordingPanels& recordingPanels = *panels;
 
     // The model owns the preview engine and feeds it; the window's preview observes it. Both
     // take parsed recordings from one cache, so a long take's events are decoded once.
@@ -175,7 +170,7 @@ int main(int argc, char** argv) {
                          .alerts = std::move(alerts),
                          .analysisEngines = std::make_unique<OnDeviceAnalyses>(),
                          .share = std::move(share),
-                         .panels = std::make_unique<WidgetRecordingPanels>(&tray),
+                         .panels = std::move(panels),
                          .capture = std::move(capture),
                          .bundles = bundles};
     AppModel model(std::move(services));
@@ -184,10 +179,10 @@ int main(int argc, char** argv) {
         [&model](const QString& description) { model.reportShareFailure(description); });
     hotkeys.attach(&model);
     QObject::connect(&model, &AppModel::phaseChanged, &tray, [&model, &tray] {
-        using Kind = AppModel::Phase::Kind;
-        const Kind kind = model.phase().kind;
-        tray.setRecording(kind == Kind::recording || kind == Kind::countingDown);
+        tray.setRecording(model.phase().kind == AppModel::Phase::Kind::recording);
     });
+    model.setTrayShown(tray.shown());
+    QObject::connect(&tray, &TrayIcon::availabilityChanged, &model, &AppModel::setTrayShown);
     // The capture panel's buttons start a take: it goes before the take hides our windows.
     QObject::connect(&model, &AppModel::phaseChanged, &capturePanel, [&model, &capturePanel] {
         if (model.phase().kind != AppModel::Phase::Kind::idle) capturePanel.hide();
@@ -207,6 +202,14 @@ int main(int argc, char** argv) {
         model, clock, &preview,
         {.menus = {.windows = windows, .screens = screens}, .musicSearch = makeSearchSheet});
     windowAlerts.setWindow(&window);
+    MenuBarPanel trayPanel(model, {.toggleCapturePanel = [&capturePanel] { capturePanel.toggle(); },
+                                   .openApplication =
+                                       [&recordingPanels, &window] {
+                                           // What a take hid comes back, then the window.
+                                           recordingPanels.showApplication();
+                                           window.present();
+                                       }});
+    tray.setPanel(&trayPanel);
     const auto openBundles = [&model](const QStringList& paths) {
         for (const QString& path : paths) model.openFromSearch(path);
     };

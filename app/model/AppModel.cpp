@@ -1,5 +1,6 @@
 #include "AppModel.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QStorageInfo>
 #include <algorithm>
@@ -119,6 +120,11 @@ void AppModel::prepareToQuit() {
     finishRecordingForQuit();
     runPendingSave();
     m_services.fileWriter.flush();
+}
+
+void AppModel::quit() {
+    prepareToQuit();
+    QCoreApplication::quit();
 }
 
 void AppModel::setPhase(Phase phase) {

@@ -79,6 +79,9 @@ class AppModel final : public QObject {
     // pending save of overrides.json now and waits for every queued file write, so that quitting
     // mid-take or right after an edit keeps it.
     void prepareToQuit();
+    // The Quit command: prepareToQuit, then ends the application's event loop. A take under way
+    // is saved before the application goes.
+    void quit();
 
     const Phase& phase() const { return m_phase; }
     void setPhase(Phase phase);
@@ -283,6 +286,11 @@ class AppModel final : public QObject {
     // A global hot key as messages name it: the combination it grabs with these settings and
     // what it does, e.g. "Ctrl+Alt+R (record)".
     static QString hotkeyLabel(const AppSettings& settings, ShortcutAction action);
+    // Whether the desktop shows the tray icon, from which a take can be stopped; its owner says so
+    // at start-up and whenever a tray comes or goes. Without one, errorMessage says how a take
+    // stops instead; a tray that comes takes that sentence away again. True until told.
+    bool trayShown() const { return m_trayShown; }
+    void setTrayShown(bool shown);
 
     // ---- Recording lifecycle (AppModelRecording.cpp) ----
   public:
@@ -373,6 +381,11 @@ class AppModel final : public QObject {
     // Says in errorMessage which hot keys the last registration (at start-up or after a
     // rebinding) did not get.
     void reportTakenHotkeys();
+    // What reportTakenHotkeys says: the hot keys another app holds and, without a tray, how a take
+    // stops; none when all is well.
+    std::optional<QString> reachMessage() const;
+    bool m_trayShown = true;
+    std::optional<QString> m_reachMessage;  // the text reportTakenHotkeys set last
 
     // ---- Takes a crash cut off (AppModelRecovery.cpp) ----
     // Says in errorMessage, ahead of a message already there, that start-up completed these

@@ -9,7 +9,6 @@
 #include "app/model/AppModel.h"
 #include "app/ui/GlassCard.h"
 #include "app/ui/GradientTile.h"
-#include "app/ui/PermissionsView.h"
 #include "app/ui/Theme.h"
 
 namespace mirvo::app {
@@ -75,7 +74,6 @@ EmptyStateView::EmptyStateView(AppModel& model, QWidget* parent) : QWidget(paren
     tour->setStyleSheet(
         QStringLiteral("QPushButton { color: %1; border: none; }").arg(theme::accentA().name()));
     column->addWidget(tour, 0, Qt::AlignHCenter);
-    PermissionsView::addNoTrayNote(*column, *this);
     m_error = theme::plainLabel(QString(), theme::caption2Font(font()), QColor(255, 69, 58), this);
     m_error->setObjectName(QStringLiteral("errorMessage"));
     // A screen reader finds the note by its kind and reads out the message.

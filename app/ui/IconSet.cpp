@@ -116,6 +116,20 @@ QString IconSet::path(Symbol symbol) {
             return QStringLiteral(":/icons/squareAndArrowUp.svg");
         case Symbol::recordCircle:
             return QStringLiteral(":/icons/recordCircle.svg");
+        case Symbol::stopFill:
+            return QStringLiteral(":/icons/stopFill.svg");
+        case Symbol::timer:
+            return QStringLiteral(":/icons/timer.svg");
+        case Symbol::rectangleDashedBadgeRecord:
+            return QStringLiteral(":/icons/rectangleDashedBadgeRecord.svg");
+        case Symbol::cameraViewfinder:
+            return QStringLiteral(":/icons/cameraViewfinder.svg");
+        case Symbol::arrowDownDoc:
+            return QStringLiteral(":/icons/arrowDownDoc.svg");
+        case Symbol::menubarDockRectangle:
+            return QStringLiteral(":/icons/menubarDockRectangle.svg");
+        case Symbol::menubarDockRectangleBadgeRecord:
+            return QStringLiteral(":/icons/menubarDockRectangleBadgeRecord.svg");
         case Symbol::wandAndStars:
             return QStringLiteral(":/icons/wandAndStars.svg");
         case Symbol::xmark:
@@ -146,8 +160,8 @@ QString IconSet::path(Symbol symbol) {
     return {};
 }
 
-const std::array<IconSet::Symbol, 31>& IconSet::all() {
-    static constexpr std::array<Symbol, 31> symbols{Symbol::play,
+const std::array<IconSet::Symbol, 38>& IconSet::all() {
+    static constexpr std::array<Symbol, 38> symbols{Symbol::play,
                                                     Symbol::pause,
                                                     Symbol::waveform,
                                                     Symbol::magnifyingglass,
@@ -165,6 +179,13 @@ const std::array<IconSet::Symbol, 31>& IconSet::all() {
                                                     Symbol::link,
                                                     Symbol::squareAndArrowUp,
                                                     Symbol::recordCircle,
+                                                    Symbol::stopFill,
+                                                    Symbol::timer,
+                                                    Symbol::rectangleDashedBadgeRecord,
+                                                    Symbol::cameraViewfinder,
+                                                    Symbol::arrowDownDoc,
+                                                    Symbol::menubarDockRectangle,
+                                                    Symbol::menubarDockRectangleBadgeRecord,
                                                     Symbol::wandAndStars,
                                                     Symbol::xmark,
                                                     Symbol::circleDashed,

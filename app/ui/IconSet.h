@@ -31,6 +31,13 @@ class IconSet final {
         link,
         squareAndArrowUp,
         recordCircle,
+        stopFill,
+        timer,
+        rectangleDashedBadgeRecord,
+        cameraViewfinder,
+        arrowDownDoc,
+        menubarDockRectangle,
+        menubarDockRectangleBadgeRecord,
         wandAndStars,
         xmark,
         circleDashed,
@@ -46,7 +53,7 @@ class IconSet final {
         checkmarkSealFill,
     };
     // Every symbol, in declaration order.
-    static const std::array<Symbol, 31>& all();
+    static const std::array<Symbol, 38>& all();
 
     // The symbol drawn in `color` at `size` device-independent pixels and `ratio` device pixels
     // per pixel; a null pixmap when its drawing cannot be read.

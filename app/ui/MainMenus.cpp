@@ -139,10 +139,9 @@ void MainMenus::buildFile(QMenu& file) {
     m_windows->menuAction()->setObjectName(QStringLiteral("recordOpenWindow"));
     m_recordActions.push_back(m_windows->menuAction());
     connect(m_windows, &QMenu::aboutToShow, this, [this, m] {
-        TrayIcon::fillWindowMenu(
-            *m_windows,
-            m_options.windows ? m_options.windows() : std::vector<TrayIcon::WindowChoice>{},
-            [m](std::uint32_t id) { m->startRecording(CaptureTarget::window(id)); });
+        fillWindowMenu(*m_windows,
+                       m_options.windows ? m_options.windows() : std::vector<WindowChoice>{},
+                       [m](std::uint32_t id) { m->startRecording(CaptureTarget::window(id)); });
     });
     m_stop = add(file, "stopRecording", QStringLiteral("Stop Recording"),
                  [m] { m->stopRecording(nullptr); });
@@ -168,7 +167,7 @@ void MainMenus::buildFile(QMenu& file) {
         file, "closeWindow", QStringLiteral("Close Window"), [this] { m_window.close(); },
         std::nullopt, ctrl("w"));
     addWithKeys(
-        file, "quit", QStringLiteral("Quit"), [] { QApplication::quit(); }, std::nullopt, ctrl("q"))
+        file, "quit", QStringLiteral("Quit"), [m] { m->quit(); }, std::nullopt, ctrl("q"))
         ->setMenuRole(QAction::QuitRole);
 }
 

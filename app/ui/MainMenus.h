@@ -23,7 +23,7 @@
 #include "app/model/AppModel.h"
 #include "app/model/BuildInfo.h"
 #include "app/model/ShortcutAction.h"
-#include "app/ui/TrayIcon.h"
+#include "app/ui/WindowMenu.h"
 #include "core/KeyCombo.h"
 #include "platform/DisplayServer.h"
 
@@ -44,7 +44,7 @@ class MainMenus final : public QObject {
     };
     struct Options {
         // The windows a take may record, asked each time the window list opens.
-        std::function<std::vector<TrayIcon::WindowChoice>()> windows;
+        std::function<std::vector<WindowChoice>()> windows;
         // The connected screens in the desktop's order, asked again whenever one comes or goes;
         // none: no "Record Display" menu.
         std::function<std::vector<ScreenChoice>()> screens;

@@ -4,7 +4,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QSystemTrayIcon>
 #include <QVBoxLayout>
 
 #include "app/model/AppModel.h"
@@ -15,20 +14,6 @@
 #include "app/ui/Theme.h"
 
 namespace mirvo::app {
-
-void PermissionsView::addNoTrayNote(QBoxLayout& column, QWidget& parent) {
-    if (QSystemTrayIcon::isSystemTrayAvailable()) return;
-    QLabel* tray = theme::plainLabel(
-        QStringLiteral("This desktop has no system tray: record from the File menu or with the "
-                       "hot keys, and find your takes under Recordings."),
-        theme::captionFont(parent.font()), theme::tertiaryText(), &parent);
-    tray->setObjectName(QStringLiteral("noTrayNote"));
-    tray->setWordWrap(true);
-    tray->setAlignment(Qt::AlignCenter);
-    tray->setFixedWidth(460);
-    tray->setMinimumHeight(tray->heightForWidth(460));
-    column.addWidget(tray, 0, Qt::AlignHCenter);
-}
 
 namespace {
 
@@ -88,7 +73,6 @@ PermissionsView::PermissionsView(AppModel& model, QWidget* parent)
     restart->setStyleSheet(QStringLiteral("color: rgba(255,255,255,200); border: none;"));
     column->addWidget(restart, 0, Qt::AlignLeft);
     outer->addWidget(card, 0, Qt::AlignHCenter);
-    addNoTrayNote(*outer, *this);
     outer->addStretch(1);
 
     connect(m_screen.button, &QPushButton::clicked, this,

@@ -6,7 +6,6 @@
 // this one. The rows follow the model's permission poll. GUI thread only.
 #include <QWidget>
 
-class QBoxLayout;
 class QLabel;
 class QPushButton;
 class QVBoxLayout;
@@ -19,10 +18,6 @@ class PermissionsView final : public QWidget {
     Q_OBJECT
 
   public:
-    // On a desktop without a system tray, a note of where recording starts instead, for `column`
-    // of `parent`; nothing where there is a tray.
-    static void addNoTrayNote(QBoxLayout& column, QWidget& parent);
-
     explicit PermissionsView(AppModel& model, QWidget* parent = nullptr);
 
   private:

@@ -1,89 +1,102 @@
 #include "app/ui/TrayIcon.h"
 
-#include <QIcon>
-#include <QMenu>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QSystemTrayIcon>
+#include <QTimer>
+#include <algorithm>
 
-#include "app/ui/Theme.h"
+#include "app/ui/IconSet.h"
+#include "app/ui/MenuBarPanel.h"
 
 namespace mirvo::app {
+
+namespace {
+
+constexpr int kPanelGap = 4;  // pixels between the icon and the panel
+
+QIcon symbolFor(bool recording) {
+    // Trays are mostly dark bars: the record symbol in white, the stop symbol in the red of a
+    // take, which reads on a light bar too.
+    return recording ? IconSet::icon(IconSet::Symbol::stopCircleFill, QColor(255, 69, 58))
+                     : IconSet::icon(IconSet::Symbol::recordCircle, QColor(242, 242, 247));
+}
+
+}  // namespace
+
+TrayIcon::TrayIcon(QObject* parent)
+    : QObject(parent),
+      m_icon(new QSystemTrayIcon(symbolFor(false), this)),
+      m_trayCheck(new QTimer(this)) {
+    m_icon->setToolTip(QStringLiteral("Mirvo"));
+    connect(m_icon, &QSystemTrayIcon::activated, this,
+            [this](QSystemTrayIcon::ActivationReason why) {
+                // The tray has no menu of its own: either button opens the panel.
+                if (why == QSystemTrayIcon::Trigger || why == QSystemTrayIcon::Context)
+                    click(QCursor::pos());
+            });
+    connect(m_trayCheck, &QTimer::timeout, this, &TrayIcon::checkAvailability);
+}
+
+TrayIcon::~TrayIcon() = default;
 
 bool TrayIcon::available() {
     return QSystemTrayIcon::isSystemTrayAvailable();
 }
 
-QString TrayIcon::windowEntryText(const WindowChoice& window) {
-    const QString title = window.title.isEmpty() ? QStringLiteral("Untitled window") : window.title;
-    return window.appName.isEmpty() || window.appName == window.title
-               ? title
-               : title + QStringLiteral(" — ") + window.appName;
-}
-
-TrayIcon::TrayIcon(Actions actions, QObject* parent)
-    : QObject(parent), m_actions(std::move(actions)), m_menu(std::make_unique<QMenu>()) {
-    const auto run = [](const std::function<void()>& action) {
-        return [&action] {
-            if (action) action();
-        };
-    };
-    m_recordEntries.push_back(
-        m_menu->addAction(QStringLiteral("Record Display"), this, run(m_actions.recordDisplay)));
-    m_windows = m_menu->addMenu(QStringLiteral("Record Window…"));
-    m_recordEntries.push_back(m_windows->menuAction());
-    connect(m_windows, &QMenu::aboutToShow, this, &TrayIcon::fillWindows);
-    m_recordEntries.push_back(
-        m_menu->addAction(QStringLiteral("Record Area"), this, run(m_actions.recordArea)));
-    m_menu->addSeparator();
-    m_stop = m_menu->addAction(QStringLiteral("Stop"), this, run(m_actions.stop));
-    if (m_actions.quit) {
-        m_menu->addSeparator();
-        m_menu->addAction(QStringLiteral("Quit Mirvo"), this, run(m_actions.quit));
-    }
-    setRecording(false);
-
-    m_icon = new QSystemTrayIcon(QIcon(theme::markImage(32, 2)), this);
-    m_icon->setToolTip(QStringLiteral("Mirvo"));
-    m_icon->setContextMenu(m_menu.get());
-    // A left click opens the same menu: the tray is where a take is started and stopped.
-    connect(m_icon, &QSystemTrayIcon::activated, this,
-            [this](QSystemTrayIcon::ActivationReason why) {
-                if (why == QSystemTrayIcon::Trigger) m_menu->popup(m_icon->geometry().center());
-            });
-}
-
-TrayIcon::~TrayIcon() = default;
-
 bool TrayIcon::show() {
-    if (available()) m_icon->show();
-    return shown();
+    // Shown without a tray too: Qt then embeds the icon in the first tray that appears.
+    m_icon->show();
+    m_lastShown = shown();
+    m_trayCheck->start(kTrayCheckMs);
+    return m_lastShown;
 }
 
 bool TrayIcon::shown() const {
     return m_icon->isVisible() && available();
 }
 
+void TrayIcon::checkAvailability() {
+    const bool now = shown();
+    if (now == m_lastShown) return;
+    m_lastShown = now;
+    emit availabilityChanged(now);
+}
+
 void TrayIcon::setRecording(bool recording) {
-    for (QAction* entry : m_recordEntries) entry->setEnabled(!recording);
-    m_stop->setVisible(recording);
+    if (recording == m_recording) return;
+    m_recording = recording;
+    m_icon->setIcon(symbolFor(recording));
 }
 
-void TrayIcon::fillWindows() {
-    fillWindowMenu(*m_windows,
-                   m_actions.windows ? m_actions.windows() : std::vector<WindowChoice>{},
-                   [this](std::uint32_t id) {
-                       if (m_actions.recordWindow) m_actions.recordWindow(id);
-                   });
+QRect TrayIcon::geometry() const {
+    return shown() ? m_icon->geometry() : QRect();
 }
 
-void TrayIcon::fillWindowMenu(QMenu& menu, const std::vector<WindowChoice>& windows,
-                              const std::function<void(std::uint32_t)>& pick) {
-    menu.clear();
-    if (windows.empty()) {
-        menu.addAction(QStringLiteral("No windows to record"))->setEnabled(false);
+void TrayIcon::click(QPoint pointer) {
+    if (!m_panel) return;
+    if (m_panel->isVisible()) {
+        m_panel->dismiss();
         return;
     }
-    for (const WindowChoice& window : windows)
-        menu.addAction(windowEntryText(window), &menu, [pick, id = window.id] { pick(id); });
+    QRect anchor = geometry();
+    if (anchor.isEmpty()) anchor = QRect(pointer, QSize(1, 1));
+    const QScreen* screen = QGuiApplication::screenAt(anchor.center());
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    m_panel->adjustSize();
+    const QPoint at =
+        screen ? panelPosition(m_panel->size(), anchor, screen->availableGeometry()) : pointer;
+    m_panel->showAt(at);
+}
+
+QPoint TrayIcon::panelPosition(QSize size, QRect icon, QRect screen) {
+    const int x = icon.center().x() + 1 - size.width() / 2;
+    int y = icon.bottom() + 1 + kPanelGap;
+    if (y + size.height() > screen.bottom() + 1) y = icon.top() - kPanelGap - size.height();
+    // A panel larger than the screen keeps its top-left corner on it.
+    return {std::max(screen.left(), std::min(x, screen.right() + 1 - size.width())),
+            std::max(screen.top(), std::min(y, screen.bottom() + 1 - size.height()))};
 }
 
 }  // namespace mirvo::app

@@ -1,67 +1,65 @@
 #pragma once
-// The icon in the desktop's system tray: a menu that starts a take of a display, a window or an
-// area, stops the running take, and quits. What each entry does is the owner's. GUI thread only.
+// The application's icon in the desktop's system tray: the record symbol, the stop symbol while a
+// take runs. A click on it opens the menu bar panel below or above it, and closes it again when it
+// is open. Where the desktop has no tray there is no icon; Qt puts it in place once a tray appears,
+// and availabilityChanged says so. GUI thread only.
 #include <QObject>
-#include <QString>
-#include <cstdint>
-#include <functional>
-#include <memory>
-#include <vector>
+#include <QPoint>
+#include <QRect>
+#include <QSize>
 
-class QAction;
-class QMenu;
 class QSystemTrayIcon;
+class QTimer;
 
 namespace mirvo::app {
+
+class MenuBarPanel;
 
 class TrayIcon final : public QObject {
     Q_OBJECT
 
   public:
-    // One window the user may record, as the display server lists it.
-    struct WindowChoice {
-        std::uint32_t id = 0;
-        QString title;
-        QString appName;
-    };
-    struct Actions {
-        std::function<void()> recordDisplay;
-        // Asked each time the window list opens.
-        std::function<std::vector<WindowChoice>()> windows;
-        std::function<void(std::uint32_t)> recordWindow;
-        std::function<void()> recordArea;
-        std::function<void()> stop;
-        std::function<void()> quit;  // no Quit entry without it
-    };
+    // How often a tray that comes or goes is looked for: Qt tells no one.
+    static constexpr int kTrayCheckMs = 1'500;
+
+    explicit TrayIcon(QObject* parent = nullptr);
+    ~TrayIcon() override;
 
     // Whether the desktop has a system tray to show an icon in.
     static bool available();
-
-    explicit TrayIcon(Actions actions, QObject* parent = nullptr);
-    ~TrayIcon() override;
-
-    // Shows the icon where a tray exists; answers whether it is shown.
+    // Shows the icon, now where a tray exists, else once one appears; answers shown().
     bool show();
+    // Whether the icon is on the desktop now.
     bool shown() const;
-    // While recording, the menu offers Stop, and no second take.
+
+    // The panel a click opens and closes (not owned; null: a click does nothing).
+    void setPanel(MenuBarPanel* panel) { m_panel = panel; }
+    // The stop symbol while recording, else the record symbol.
     void setRecording(bool recording);
-    QMenu& menu() const { return *m_menu; }
-    // The window list's text for one window: its title, and the application when it has one.
-    static QString windowEntryText(const WindowChoice& window);
-    // Fills `menu` with one entry per window, each calling `pick` with its id, or says there is
-    // none.
-    static void fillWindowMenu(QMenu& menu, const std::vector<WindowChoice>& windows,
-                               const std::function<void(std::uint32_t)>& pick);
+    bool showsStop() const { return m_recording; }
+    // Where the icon is on the screen; empty where the tray does not tell.
+    QRect geometry() const;
+    // What a click on the icon does: the panel opens at the icon, or at `pointer` when the icon's
+    // place is not known; an open panel closes.
+    void click(QPoint pointer);
+
+    // Where a panel of `size` goes for an icon at `icon` (global pixels; an empty rectangle: the
+    // pointer's position) on a screen whose usable area is `screen`: centred under the icon, or
+    // above it where there is no room below, moved inside the screen.
+    static QPoint panelPosition(QSize size, QRect icon, QRect screen);
+
+  signals:
+    // The icon came onto the desktop or left it (a tray appeared or went).
+    void availabilityChanged(bool shown);
 
   private:
-    void fillWindows();
+    void checkAvailability();
 
-    Actions m_actions;
-    std::unique_ptr<QMenu> m_menu;
-    QMenu* m_windows = nullptr;
-    QSystemTrayIcon* m_icon = nullptr;
-    std::vector<QAction*> m_recordEntries;
-    QAction* m_stop = nullptr;
+    QSystemTrayIcon* m_icon;
+    QTimer* m_trayCheck;
+    MenuBarPanel* m_panel = nullptr;
+    bool m_recording = false;
+    bool m_lastShown = false;
 };
 
 }  // namespace mirvo::app

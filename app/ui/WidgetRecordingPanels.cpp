@@ -12,16 +12,18 @@ namespace mirvo::app {
 
 namespace {
 
-// Windows that belong to a take rather than to the application: hiding the application leaves
-// them alone.
-bool partOfTake(const QWidget* window) {
-    return qobject_cast<const FloatingPanel*>(window) || qobject_cast<const AreaPicker*>(window);
+// Windows that belong to a take, or to the desktop's tray, rather than to the application: hiding
+// the application leaves them alone. Qt puts the tray icon in the tray as a window of its own, and
+// the icon is a way to stop the take.
+bool leftShowing(const QWidget* window) {
+    return qobject_cast<const FloatingPanel*>(window) || qobject_cast<const AreaPicker*>(window) ||
+           window->inherits("QSystemTrayIconSys");
 }
 
 }  // namespace
 
 WidgetRecordingPanels::WidgetRecordingPanels(const TrayIcon* tray)
-    : m_tray(tray), m_visibility(partOfTake) {}
+    : m_tray(tray), m_visibility(leftShowing) {}
 
 WidgetRecordingPanels::~WidgetRecordingPanels() = default;
 

@@ -2,6 +2,7 @@
 #include <QLocale>
 #include <QRectF>
 #include <QStorageInfo>
+#include <QTimer>
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -629,6 +630,26 @@ TEST_F(AppModelRecordingTest, QuittingWhileTheTakeStartsWaitsForItAndFinishesIt)
     opener.join();
     EXPECT_EQ(desk.count("stop"), 1);
     EXPECT_TRUE(fs::exists(desk.bundles[0] / "meta.json"));
+}
+
+// The Quit command stops and saves a take before the event loop ends; main's own call after the
+// loop then finds nothing left to do.
+TEST_F(AppModelRecordingTest, QuitSavesTheTakeBeforeTheEventLoopEnds) {
+    startModel(0);
+    record();
+    QTimer::singleShot(0, model.get(), &AppModel::quit);
+    // A quit that did not end the loop fails here instead of hanging.
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+    guard.start(20'000);
+    EXPECT_EQ(QCoreApplication::exec(), 0);
+    EXPECT_EQ(desk.count("stop"), 1);
+    ASSERT_EQ(desk.bundles.size(), 1u);
+    EXPECT_TRUE(fs::exists(desk.bundles[0] / "meta.json"));
+    EXPECT_EQ(model->phase().kind, Kind::idle);
+    model->prepareToQuit();
+    EXPECT_EQ(desk.count("stop"), 1);
 }
 
 TEST_F(AppModelRecordingTest, QuittingDuringTheCountdownCancelsIt) {

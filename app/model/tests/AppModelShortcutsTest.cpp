@@ -4,8 +4,10 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -243,6 +245,66 @@ TEST_F(AppModelShortcutsTest, ARebindingNamesTheCombinationAnotherAppHolds) {
         const auto message = m.errorMessage();
         EXPECT_EQ(message ? std::optional(message->toStdString()) : std::nullopt, c.message);
     }
+}
+
+// Without a tray the user learns, before a take hides the window, how one stops: with the record
+// hot key in force, or with the Stop button a take then always shows.
+TEST_F(AppModelShortcutsTest, WithoutATrayTheMessageSaysHowATakeStops) {
+    const std::string noTray =
+        "This desktop has no system tray, so Mirvo shows no icon there: stop a recording with ";
+    const struct {
+        const char* label;
+        bool tray;
+        std::map<std::string, KeyCombo> shortcuts;
+        std::set<FakeHotkeySystem::Key> taken;
+        std::optional<std::string> message;
+    } cases[] = {
+        {"a tray, the keys free", true, {}, {}, std::nullopt},
+        {"no tray", false, {}, {}, noTray + "Ctrl+Alt+R."},
+        {"no tray, the record key rebound",
+         false,
+         {{"toggleRecording", kShiftSuperR}},
+         {},
+         noTray + "Shift+Super+R."},
+        {"no tray, the record key taken",
+         false,
+         {},
+         {FakeHotkeySystem::keyOf(kCtrlAltR)},
+         "Another app already uses Ctrl+Alt+R (record), so that shortcut won't reach Mirvo. The "
+         "File menu still works. " +
+             noTray + "the Stop button that stays on the screen."},
+        {"no tray, only the panel key taken",
+         false,
+         {},
+         {FakeHotkeySystem::keyOf(KeyCombo("5", true, false, true, false))},
+         "Another app already uses Ctrl+Alt+5 (capture panel), so that shortcut won't reach "
+         "Mirvo. The File menu still works. " +
+             noTray + "Ctrl+Alt+R."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        saveShortcuts(c.shortcuts);
+        system.otherApps = c.taken;
+        AppModel& m = start();
+        m.setTrayShown(c.tray);
+        const auto message = m.errorMessage();
+        EXPECT_EQ(message ? std::optional(message->toStdString()) : std::nullopt, c.message);
+    }
+}
+
+// A tray that appears later takes its sentence away, but not a problem shown since.
+TEST_F(AppModelShortcutsTest, ATrayThatComesTakesOnlyItsOwnSentenceAway) {
+    saveShortcuts({});
+    system.otherApps.clear();
+    AppModel& m = start();
+    m.setTrayShown(false);
+    ASSERT_TRUE(m.errorMessage());
+    m.setTrayShown(true);
+    EXPECT_FALSE(m.errorMessage());
+    m.setTrayShown(false);
+    m.setErrorMessage(QStringLiteral("Render failed: disk full"));
+    m.setTrayShown(true);
+    EXPECT_EQ(m.errorMessage(), QStringLiteral("Render failed: disk full"));
 }
 
 TEST_F(AppModelShortcutsTest, APressAfterTheModelIsGoneDoesNothing) {

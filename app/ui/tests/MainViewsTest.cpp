@@ -6,7 +6,6 @@
 #include <QLabel>
 #include <QListView>
 #include <QPushButton>
-#include <QSystemTrayIcon>
 #include <QTest>
 #include <QThreadPool>
 #include <filesystem>
@@ -327,9 +326,6 @@ TEST_F(MainViewTest, EmptyStateChipsFollowTheStoredShortcuts) {
     EXPECT_NE(empty->chipCombos().last(), "Ctrl+Alt+N");
     child<QPushButton>("tourButton")->click();
     EXPECT_TRUE(model->showWelcome());
-    // The offscreen desktop has no tray: the empty state says where recording starts instead.
-    ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable());
-    EXPECT_NE(empty->findChild<QLabel*>(QStringLiteral("noTrayNote")), nullptr);
 }
 
 }  // namespace

@@ -14,8 +14,8 @@
 #include "app/ui/CountdownPanel.h"
 #include "app/ui/PillButton.h"
 #include "app/ui/StopPanel.h"
-#include "app/ui/TrayIcon.h"
 #include "app/ui/WidgetRecordingPanels.h"
+#include "app/ui/WindowMenu.h"
 
 namespace mirvo::app {
 namespace {
@@ -223,42 +223,21 @@ TEST_F(AreaPickerTest, ASecondPickEndsTheFirstWithNone) {
     EXPECT_EQ(calls, 1);
 }
 
-TEST(TrayIcon, MenuStartsTakesAndStopsThemWhileRecording) {
-    std::vector<QString> ran;
-    TrayIcon tray({.recordDisplay = [&] { ran.push_back("display"); },
-                   .windows =
-                       [] {
-                           return std::vector<TrayIcon::WindowChoice>{{11, "notes.txt", "Editor"},
-                                                                      {12, "Terminal", "Terminal"}};
-                       },
-                   .recordWindow = [&](std::uint32_t id) { ran.push_back(QString::number(id)); },
-                   .recordArea = [&] { ran.push_back("area"); },
-                   .stop = [&] { ran.push_back("stop"); }});
-    const auto entry = [&](QMenu& menu, const QString& text) -> QAction* {
-        for (QAction* action : menu.actions())
-            if (action->text() == text) return action;
-        return nullptr;
-    };
-    QMenu& menu = tray.menu();
-    ASSERT_NE(entry(menu, "Stop"), nullptr);
-    EXPECT_FALSE(entry(menu, "Stop")->isVisible());
-    EXPECT_EQ(entry(menu, "Quit Mirvo"), nullptr) << "no quit action given";
-    entry(menu, "Record Display")->trigger();
-    entry(menu, "Record Area")->trigger();
-
-    QMenu* windows = entry(menu, "Record Window…")->menu();
-    ASSERT_NE(windows, nullptr);
-    emit windows->aboutToShow();
-    ASSERT_EQ(windows->actions().size(), 2);
-    EXPECT_EQ(windows->actions()[0]->text(), QStringLiteral("notes.txt — Editor"));
-    EXPECT_EQ(windows->actions()[1]->text(), QStringLiteral("Terminal"));
-    windows->actions()[1]->trigger();
-
-    tray.setRecording(true);
-    EXPECT_TRUE(entry(menu, "Stop")->isVisible());
-    EXPECT_FALSE(entry(menu, "Record Display")->isEnabled());
-    entry(menu, "Stop")->trigger();
-    EXPECT_EQ(ran, (std::vector<QString>{"display", "area", "12", "stop"}));
+TEST(WindowMenu, ListsEachWindowByTitleAndApplicationAndPicksItsId) {
+    QMenu menu;
+    std::vector<std::uint32_t> picked;
+    const auto pick = [&](std::uint32_t id) { picked.push_back(id); };
+    fillWindowMenu(menu, {}, pick);
+    ASSERT_EQ(menu.actions().size(), 1);
+    EXPECT_FALSE(menu.actions()[0]->isEnabled()) << "no window: nothing to pick";
+    fillWindowMenu(menu, {{11, "notes.txt", "Editor"}, {12, "Terminal", "Terminal"}, {13, "", ""}},
+                   pick);
+    ASSERT_EQ(menu.actions().size(), 3);
+    EXPECT_EQ(menu.actions()[0]->text(), QStringLiteral("notes.txt — Editor"));
+    EXPECT_EQ(menu.actions()[1]->text(), QStringLiteral("Terminal"));
+    EXPECT_EQ(menu.actions()[2]->text(), QStringLiteral("Untitled window"));
+    menu.actions()[1]->trigger();
+    EXPECT_EQ(picked, std::vector<std::uint32_t>{12});
 }
 
 TEST(WidgetRecordingPanels, HidesTheApplicationButNotTheTakesPanelsAndBringsItBack) {

@@ -24,7 +24,6 @@
 #include "app/ui/CapturePanel.h"
 #include "app/ui/CountdownPanel.h"
 #include "app/ui/StopPanel.h"
-#include "app/ui/TrayIcon.h"
 #include "app/ui/WidgetRecordingPanels.h"
 #include "platform/tests/TestDesktop.h"
 #include "platform/x11/X11WindowSync.h"
@@ -376,19 +375,6 @@ TEST_F(X11Panels, ASecondAreaPickLeavesOneOverlayThatTakesTheKeys) {
     ASSERT_EQ(desktop.run("xdotool type ab"), 0);
     EXPECT_TRUE(waitUntil([&] { return typed.text() == QStringLiteral("ab"); }))
         << "no overlay holds the keyboard any more";
-}
-
-TEST_F(X11Panels, TheTrayIconShowsOnceADesktopOffersATray) {
-    TrayIcon tray({});
-    WidgetRecordingPanels panels(&tray);
-    EXPECT_FALSE(TrayIcon::available());
-    EXPECT_FALSE(tray.show());
-    EXPECT_FALSE(panels.trayAvailable()) << "no tray: the panel must stay the way to stop";
-    if (desktop.run("command -v tint2 >/dev/null") != 0) GTEST_SKIP() << "tint2 is not installed";
-    desktop.spawn({"tint2"});
-    ASSERT_TRUE(waitUntil(&TrayIcon::available));
-    EXPECT_TRUE(tray.show());
-    EXPECT_TRUE(panels.trayAvailable());
 }
 
 // Owns the compositing manager's selection of screen 0 while it lives, as a running compositor
