@@ -3,9 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 #include <QApplication>
-#include <QCursor>
 #include <QDir>
-#include <QMenu>
 #include <QSocketNotifier>
 #include <QStringList>
 #include <cerrno>
@@ -29,7 +27,7 @@
 #include "app/model/X11CaptureService.h"
 #include "app/music/MusicSearch.h"
 #include "app/preview/LivePreviewEngine.h"
-#include "app/ui/CapturePanel.h"
+#include "app/ui/CaptureHUDController.h"
 #include "app/ui/MainWindow.h"
 #include "app/ui/MusicSearchSheet.h"
 #include "app/ui/TrayIcon.h"
@@ -134,6 +132,16 @@ int main(int argc, char** argv) {
     const auto pickArea = [&recorder] {
         if (recorder) recorder->pickArea();
     };
+    // The capture panel: the hot key, the menus and the tray open and close it; its Window
+    // buttons bring the main window forward for the window picker.
+    MainWindow* mainWindow = nullptr;
+    CaptureHUDController captureHUD([&mainWindow] {
+        if (mainWindow) mainWindow->present();
+    });
+    const auto toggleCapturePanel = [&captureHUD, &recorder] {
+        if (recorder) captureHUD.toggle(*recorder);
+    };
+    hotkeys.setCapturePanelToggle(toggleCapturePanel);
     using mirvo::capture::CaptureTarget;
     TrayIcon tray(
         {.recordDisplay = [&record] { record(CaptureTarget::display()); },
@@ -146,20 +154,6 @@ int main(int argc, char** argv) {
              },
          .quit = [] { QApplication::quit(); }});
     tray.show();
-    // "Record Window…" on the capture panel lists the windows where the pointer is.
-    QMenu windowMenu;
-    CapturePanel capturePanel({.recordDisplay = [&record] { record(CaptureTarget::display()); },
-                               .recordWindow =
-                                   [&] {
-                                       TrayIcon::fillWindowMenu(
-                                           windowMenu, windows(), [&record](std::uint32_t id) {
-                                               record(CaptureTarget::window(id));
-                                           });
-                                       windowMenu.popup(QCursor::pos());
-                                   },
-                               .recordArea = pickArea});
-    hotkeys.setCapturePanelToggle([&capturePanel] { capturePanel.toggle(); });
-
     // The model owns the preview engine and feeds it; the window's preview observes it. Both
     // take parsed recordings from one cache, so a long take's events are decoded once.
     const auto bundles = std::make_shared<BundleCache>();
@@ -188,10 +182,6 @@ int main(int argc, char** argv) {
         const Kind kind = model.phase().kind;
         tray.setRecording(kind == Kind::recording || kind == Kind::countingDown);
     });
-    // The capture panel's buttons start a take: it goes before the take hides our windows.
-    QObject::connect(&model, &AppModel::phaseChanged, &capturePanel, [&model, &capturePanel] {
-        if (model.phase().kind != AppModel::Phase::Kind::idle) capturePanel.hide();
-    });
     // One search for the whole run, so that its downloads stay cached between sheets; a preview
     // plays with the same User-Agent and the same rule of HTTPS only.
     MusicSearch musicSearch{MusicSearch::Options{}};
@@ -203,9 +193,10 @@ int main(int argc, char** argv) {
     const auto screens = [&captureService] {
         return MainMenus::desktopScreens(captureService.displayServer());
     };
-    MainWindow window(
-        model, clock, &preview,
-        {.menus = {.windows = windows, .screens = screens}, .musicSearch = makeSearchSheet});
+    MainWindow window(model, clock, &preview,
+                      {.menus = {.screens = screens, .toggleCapturePanel = toggleCapturePanel},
+                       .musicSearch = makeSearchSheet});
+    mainWindow = &window;
     windowAlerts.setWindow(&window);
     const auto openBundles = [&model](const QStringList& paths) {
         for (const QString& path : paths) model.openFromSearch(path);

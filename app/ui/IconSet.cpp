@@ -142,12 +142,20 @@ QString IconSet::path(Symbol symbol) {
             return QStringLiteral(":/icons/speakerWave2Fill.svg");
         case Symbol::checkmarkSealFill:
             return QStringLiteral(":/icons/checkmarkSealFill.svg");
+        case Symbol::camera:
+            return QStringLiteral(":/icons/camera.svg");
+        case Symbol::cameraMacro:
+            return QStringLiteral(":/icons/cameraMacro.svg");
+        case Symbol::cameraViewfinder:
+            return QStringLiteral(":/icons/cameraViewfinder.svg");
+        case Symbol::arrowDownDoc:
+            return QStringLiteral(":/icons/arrowDownDoc.svg");
     }
     return {};
 }
 
-const std::array<IconSet::Symbol, 31>& IconSet::all() {
-    static constexpr std::array<Symbol, 31> symbols{Symbol::play,
+const std::array<IconSet::Symbol, 35>& IconSet::all() {
+    static constexpr std::array<Symbol, 35> symbols{Symbol::play,
                                                     Symbol::pause,
                                                     Symbol::waveform,
                                                     Symbol::magnifyingglass,
@@ -177,7 +185,11 @@ const std::array<IconSet::Symbol, 31>& IconSet::all() {
                                                     Symbol::micFill,
                                                     Symbol::webCameraFill,
                                                     Symbol::speakerWave2Fill,
-                                                    Symbol::checkmarkSealFill};
+                                                    Symbol::checkmarkSealFill,
+                                                    Symbol::camera,
+                                                    Symbol::cameraMacro,
+                                                    Symbol::cameraViewfinder,
+                                                    Symbol::arrowDownDoc};
     return symbols;
 }
 

@@ -44,9 +44,13 @@ class IconSet final {
         webCameraFill,
         speakerWave2Fill,
         checkmarkSealFill,
+        camera,
+        cameraMacro,
+        cameraViewfinder,
+        arrowDownDoc,
     };
     // Every symbol, in declaration order.
-    static const std::array<Symbol, 31>& all();
+    static const std::array<Symbol, 35>& all();
 
     // The symbol drawn in `color` at `size` device-independent pixels and `ratio` device pixels
     // per pixel; a null pixmap when its drawing cannot be read.
