@@ -17,15 +17,13 @@
 #include "app/model/tests/FakeClock.h"
 #include "app/ui/CaptureHUDController.h"
 #include "app/ui/FloatingPanel.h"
+#include "app/ui/tests/CaptureHUDModel.h"
 #include "core/tests/ScopedEnv.h"
 #include "core/tests/TempDir.h"
-#include "platform/FakePermissionProbe.h"
 
 namespace mirvo::app {
 namespace {
 
-namespace fs = std::filesystem;
-using capture::CaptureTarget;
 using Kind = AppModel::Phase::Kind;
 
 TEST(CaptureHUDPlacement, CentredOnThePointersScreenAboveItsFreeBottom) {
@@ -108,35 +106,15 @@ struct HUDEvents {
     }
 };
 
-// The volume has room and there is one screen: a start counts down.
-struct HUDFakeCapture final : CaptureService {
-    std::unique_ptr<Take> makeTake(const fs::path&, TakeSettings) override {
-        throw std::runtime_error("no takes in the capture panel's tests");
-    }
-    std::int64_t freeBytes(const fs::path&) override { return std::int64_t(1) << 40; }
-    std::vector<QRect> screens() override { return {QRect(0, 0, 1920, 1080)}; }
-    std::optional<QRect> screenFor(const CaptureTarget&) override {
-        return QRect(0, 0, 1920, 1080);
-    }
-};
-
 // The application's windows and the area picker as the model asks for them; a pick is cancelled.
-struct HUDFakePanels final : RecordingPanels {
+struct HUDFakePanels final : NoRecordingPanels {
     explicit HUDFakePanels(HUDEvents& events) : events(events) {}
     void hideApplication() override { events.note("hide application"); }
     void showApplication() override { events.note("show application"); }
-    void showCountdownPanel(const QRect&, int, int, std::function<void()>) override {}
-    void updateCountdownPanel(int, int) override {}
-    void closeCountdownPanel() override {}
-    std::uint32_t showStopPanel(const QRect&, const QDateTime&, std::function<void()>) override {
-        return 0;
-    }
-    void closeStopPanel() override {}
     void pickArea(std::function<void(std::optional<QRectF>)> done) override {
         events.note("area picker");
-        done(std::nullopt);
+        NoRecordingPanels::pickArea(std::move(done));
     }
-    bool trayAvailable() const override { return false; }
     HUDEvents& events;
 };
 
@@ -145,19 +123,8 @@ struct HUDFakePanels final : RecordingPanels {
 class HUDRig {
   public:
     HUDRig() {
-        fs::create_directories(dir.path() / "sessions");
-        AppServices services{clock,
-                             writer,
-                             std::make_unique<UserDefaults>(
-                                 QString::fromStdString((dir.path() / "Mirvo.conf").string())),
-                             nullptr,
-                             nullptr,
-                             nullptr,
-                             nullptr,
-                             std::make_unique<platform::FakePermissionProbe>()};
-        services.panels = std::make_unique<HUDFakePanels>(events);
-        services.capture = std::make_unique<HUDFakeCapture>();
-        model = std::make_unique<AppModel>(std::move(services), dir.path() / "sessions");
+        model = testing::hudModel(clock, writer, dir.path(),
+                                  std::make_unique<HUDFakePanels>(events), QRect(0, 0, 1920, 1080));
         events.hud = &hud;
         // The model says its phase also while it goes, when the pointer to it is already null.
         QObject::connect(model.get(), &AppModel::phaseChanged, [this, m = model.get()] {

@@ -23,16 +23,15 @@
 #include "app/ui/CaptureHUDController.h"
 #include "app/ui/FloatingPanel.h"
 #include "app/ui/WidgetRecordingPanels.h"
+#include "app/ui/tests/CaptureHUDModel.h"
 #include "core/tests/ScopedEnv.h"
 #include "core/tests/TempDir.h"
-#include "platform/FakePermissionProbe.h"
 #include "platform/tests/TestDesktop.h"
 #include "platform/x11/X11WindowSync.h"
 
 namespace mirvo::app {
 namespace {
 
-namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 // Runs the event loop until `done` or some seconds passed (a loaded machine maps slowly).
@@ -48,18 +47,6 @@ void settleEvents() {
     QApplication::sync();
     for (int i = 0; i < 10; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
 }
-
-// The volume has room; the one screen is the desktop's.
-struct X11HUDCapture final : CaptureService {
-    std::unique_ptr<Take> makeTake(const fs::path&, TakeSettings) override {
-        throw std::runtime_error("no takes in the capture panel's tests");
-    }
-    std::int64_t freeBytes(const fs::path&) override { return std::int64_t(1) << 40; }
-    std::vector<QRect> screens() override { return {QRect(0, 0, 1600, 900)}; }
-    std::optional<QRect> screenFor(const capture::CaptureTarget&) override {
-        return QRect(0, 0, 1600, 900);
-    }
-};
 
 // The real take windows, noting whether the capture panel's window was on the screen each time
 // the model hid the application or opened the area picker.
@@ -108,21 +95,10 @@ class X11CaptureHUD : public ::testing::Test {
         application = std::make_unique<QApplication>(argc, argv);
         connection = x11Connection();
         ASSERT_NE(connection, nullptr);
-        fs::create_directories(dir.path() / "sessions");
-        AppServices services{clock,
-                             writer,
-                             std::make_unique<UserDefaults>(
-                                 QString::fromStdString((dir.path() / "Mirvo.conf").string())),
-                             nullptr,
-                             nullptr,
-                             nullptr,
-                             nullptr,
-                             std::make_unique<platform::FakePermissionProbe>()};
         auto watched = std::make_unique<X11WatchedPanels>([this] { return panelOnScreen(); });
         panels = watched.get();
-        services.panels = std::move(watched);
-        services.capture = std::make_unique<X11HUDCapture>();
-        model = std::make_unique<AppModel>(std::move(services), dir.path() / "sessions");
+        model = testing::hudModel(clock, writer, dir.path(), std::move(watched),
+                                  QRect(0, 0, 1600, 900));
         hud = std::make_unique<CaptureHUDController>([this] { ++mainShown; });
         ASSERT_EQ(desktop.run("xdotool mousemove 800 300"), 0);
     }
