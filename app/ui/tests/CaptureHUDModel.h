@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "app/model/AppModel.h"
+#include "app/model/tests/ProbedModel.h"
 #include "platform/FakePermissionProbe.h"
 
 namespace mirvo::app::testing {
@@ -27,18 +28,9 @@ inline std::unique_ptr<AppModel> hudModel(Clock& clock, FileWriter& writer,
                                           const std::filesystem::path& folder,
                                           std::unique_ptr<RecordingPanels> panels, QRect screen) {
     std::filesystem::create_directories(folder / "sessions");
-    AppServices services{
-        clock,
-        writer,
-        std::make_unique<UserDefaults>(QString::fromStdString((folder / "Mirvo.conf").string())),
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        std::make_unique<platform::FakePermissionProbe>()};
-    services.panels = std::move(panels);
-    services.capture = std::make_unique<HUDCapture>(screen);
-    return std::make_unique<AppModel>(std::move(services), folder / "sessions");
+    platform::FakePermissionProbe* probe = nullptr;
+    return probedModel(clock, writer, folder, folder / "sessions", probe,
+                       std::make_unique<HUDCapture>(screen), std::move(panels));
 }
 
 }  // namespace mirvo::app::testing
