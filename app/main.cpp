@@ -3,9 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 #include <QApplication>
-#include <QCursor>
 #include <QDir>
-#include <QMenu>
 #include <QSocketNotifier>
 #include <QStringList>
 #include <cerrno>
@@ -29,14 +27,13 @@
 #include "app/model/X11CaptureService.h"
 #include "app/music/MusicSearch.h"
 #include "app/preview/LivePreviewEngine.h"
-#include "app/ui/CapturePanel.h"
+#include "app/ui/CaptureHUDController.h"
 #include "app/ui/MainWindow.h"
 #include "app/ui/MenuBarPanel.h"
 #include "app/ui/MusicSearchSheet.h"
 #include "app/ui/TrayIcon.h"
 #include "app/ui/WidgetAlerts.h"
 #include "app/ui/WidgetRecordingPanels.h"
-#include "app/ui/WindowMenu.h"
 #include "platform/pulse/PulseStreamPlayer.h"
 
 namespace {
@@ -125,33 +122,16 @@ int main(int argc, char** argv) {
     TrayIcon tray;
     tray.show();
     AppModel* recorder = nullptr;
-    const auto record = [&recorder](const mirvo::capture::CaptureTarget& target) {
-        if (recorder) recorder->startRecording(target);
+    // The capture panel: the hot key, the menus and the tray open and close it; its Window
+    // buttons bring the main window forward for the window picker.
+    MainWindow* mainWindow = nullptr;
+    CaptureHUDController captureHUD([&mainWindow] {
+        if (mainWindow) mainWindow->present();
+    });
+    const auto toggleCapturePanel = [&captureHUD, &recorder] {
+        if (recorder) captureHUD.toggle(*recorder);
     };
-    const auto windows = [&captureService] {
-        std::vector<WindowChoice> choices;
-        for (const mirvo::platform::WindowInfo& window : captureService.windows("mirvo"))
-            choices.push_back({window.id, QString::fromStdString(window.title),
-                               QString::fromStdString(window.appName)});
-        return choices;
-    };
-    const auto pickArea = [&recorder] {
-        if (recorder) recorder->pickArea();
-    };
-    using mirvo::capture::CaptureTarget;
-    // "Record Window…" on the capture panel lists the windows where the pointer is.
-    QMenu windowMenu;
-    CapturePanel capturePanel(
-        {.recordDisplay = [&record] { record(CaptureTarget::display()); },
-         .recordWindow =
-             [&] {
-                 fillWindowMenu(windowMenu, windows(),
-                                [&record](std::uint32_t id) { record(CaptureTarget::window(id)); });
-                 windowMenu.popup(QCursor::pos());
-             },
-         .recordArea = pickArea});
-    hotkeys.setCapturePanelToggle([&capturePanel] { capturePanel.toggle(); });
-
+    hotkeys.setCapturePanelToggle(toggleCapturePanel);
     auto panels = std::make_unique<WidgetRecordingPanels>(&tray);
     WidgetRecordingPanels& recordingPanels = *panels;
 
@@ -183,10 +163,6 @@ int main(int argc, char** argv) {
     });
     model.setTrayShown(tray.shown());
     QObject::connect(&tray, &TrayIcon::availabilityChanged, &model, &AppModel::setTrayShown);
-    // The capture panel's buttons start a take: it goes before the take hides our windows.
-    QObject::connect(&model, &AppModel::phaseChanged, &capturePanel, [&model, &capturePanel] {
-        if (model.phase().kind != AppModel::Phase::Kind::idle) capturePanel.hide();
-    });
     // One search for the whole run, so that its downloads stay cached between sheets; a preview
     // plays with the same User-Agent and the same rule of HTTPS only.
     MusicSearch musicSearch{MusicSearch::Options{}};
@@ -198,11 +174,12 @@ int main(int argc, char** argv) {
     const auto screens = [&captureService] {
         return MainMenus::desktopScreens(captureService.displayServer());
     };
-    MainWindow window(
-        model, clock, &preview,
-        {.menus = {.windows = windows, .screens = screens}, .musicSearch = makeSearchSheet});
+    MainWindow window(model, clock, &preview,
+                      {.menus = {.screens = screens, .toggleCapturePanel = toggleCapturePanel},
+                       .musicSearch = makeSearchSheet});
+    mainWindow = &window;
     windowAlerts.setWindow(&window);
-    MenuBarPanel trayPanel(model, {.toggleCapturePanel = [&capturePanel] { capturePanel.toggle(); },
+    MenuBarPanel trayPanel(model, {.toggleCapturePanel = toggleCapturePanel,
                                    .openApplication =
                                        [&recordingPanels, &window] {
                                            // What a take hid comes back, then the window.

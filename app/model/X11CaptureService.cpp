@@ -69,18 +69,6 @@ std::optional<QRect> X11CaptureService::screenFor(const capture::CaptureTarget& 
     return toQRect(display->bounds);
 }
 
-std::vector<platform::WindowInfo> X11CaptureService::windows(const std::string& ownName) {
-    std::vector<platform::WindowInfo> found;
-    platform::DisplayServer* s = server();
-    if (!s) return found;
-    for (platform::WindowInfo& window : s->windows())
-        if (QString::fromStdString(window.appName).compare(QString::fromStdString(ownName),
-                                                            Qt::CaseInsensitive) != 0)
-            found.push_back(std::move(window));
-    std::reverse(found.begin(), found.end());
-    return found;
-}
-
 platform::DisplayServer* X11CaptureService::server() {
     if (!m_connected) {
         m_connected = true;

@@ -19,9 +19,6 @@ class X11CaptureService final : public CaptureService {
     std::int64_t freeBytes(const std::filesystem::path& folder) override;
     std::vector<QRect> screens() override;
     std::optional<QRect> screenFor(const capture::CaptureTarget& target) override;
-    // The other applications' windows on screen, top first; a window whose application calls
-    // itself `ownName` (ours) is left out. Empty without an X server.
-    std::vector<platform::WindowInfo> windows(const std::string& ownName);
     // The display server the takes record from; null without an X server.
     platform::DisplayServer* displayServer() { return server(); }
 

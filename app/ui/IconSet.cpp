@@ -156,12 +156,16 @@ QString IconSet::path(Symbol symbol) {
             return QStringLiteral(":/icons/speakerWave2Fill.svg");
         case Symbol::checkmarkSealFill:
             return QStringLiteral(":/icons/checkmarkSealFill.svg");
+        case Symbol::camera:
+            return QStringLiteral(":/icons/camera.svg");
+        case Symbol::cameraMacro:
+            return QStringLiteral(":/icons/cameraMacro.svg");
     }
     return {};
 }
 
-const std::array<IconSet::Symbol, 38>& IconSet::all() {
-    static constexpr std::array<Symbol, 38> symbols{Symbol::play,
+const std::array<IconSet::Symbol, 40>& IconSet::all() {
+    static constexpr std::array<Symbol, 40> symbols{Symbol::play,
                                                     Symbol::pause,
                                                     Symbol::waveform,
                                                     Symbol::magnifyingglass,
@@ -198,7 +202,9 @@ const std::array<IconSet::Symbol, 38>& IconSet::all() {
                                                     Symbol::micFill,
                                                     Symbol::webCameraFill,
                                                     Symbol::speakerWave2Fill,
-                                                    Symbol::checkmarkSealFill};
+                                                    Symbol::checkmarkSealFill,
+                                                    Symbol::camera,
+                                                    Symbol::cameraMacro};
     return symbols;
 }
 

@@ -51,9 +51,11 @@ class IconSet final {
         webCameraFill,
         speakerWave2Fill,
         checkmarkSealFill,
+        camera,
+        cameraMacro,
     };
     // Every symbol, in declaration order.
-    static const std::array<Symbol, 38>& all();
+    static const std::array<Symbol, 40>& all();
 
     // The symbol drawn in `color` at `size` device-independent pixels and `ratio` device pixels
     // per pixel; a null pixmap when its drawing cannot be read.

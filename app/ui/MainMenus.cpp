@@ -78,6 +78,7 @@ MainMenus::MainMenus(AppModel& model, QMainWindow& window, Options options)
         m_options.openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
     QMenuBar* bar = window.menuBar();
     buildFile(*bar->addMenu(QStringLiteral("&File")));
+    buildScreenshot(*bar->addMenu(QStringLiteral("&Screenshot")));
     buildEdit(*bar->addMenu(QStringLiteral("&Edit")));
     buildView(*bar->addMenu(QStringLiteral("&View")));
     buildHelp(*bar->addMenu(QStringLiteral("&Help")));
@@ -134,15 +135,6 @@ void MainMenus::buildFile(QMenu& file) {
     m_displays = file.addMenu(QStringLiteral("Record Display"));
     m_displays->menuAction()->setObjectName(QStringLiteral("recordDisplay"));
     m_recordActions.push_back(m_displays->menuAction());
-    // Until the window picker lists the windows, this list is how a window is chosen here.
-    m_windows = file.addMenu(QStringLiteral("Record Open Window"));
-    m_windows->menuAction()->setObjectName(QStringLiteral("recordOpenWindow"));
-    m_recordActions.push_back(m_windows->menuAction());
-    connect(m_windows, &QMenu::aboutToShow, this, [this, m] {
-        fillWindowMenu(*m_windows,
-                       m_options.windows ? m_options.windows() : std::vector<WindowChoice>{},
-                       [m](std::uint32_t id) { m->startRecording(CaptureTarget::window(id)); });
-    });
     m_stop = add(file, "stopRecording", QStringLiteral("Stop Recording"),
                  [m] { m->stopRecording(nullptr); });
     file.addSeparator();
@@ -169,6 +161,30 @@ void MainMenus::buildFile(QMenu& file) {
     addWithKeys(
         file, "quit", QStringLiteral("Quit"), [m] { m->quit(); }, std::nullopt, ctrl("q"))
         ->setMenuRole(QAction::QuitRole);
+}
+
+void MainMenus::buildScreenshot(QMenu& screenshot) {
+    using enum ShortcutAction;
+    AppModel* m = &m_model;
+    addWithKeys(
+        screenshot, "screenshotScreen", QStringLiteral("Screenshot Screen"),
+        [m] { m->screenshotScreen(); }, screenshotScreen);
+    addWithKeys(
+        screenshot, "screenshotWindow", QStringLiteral("Screenshot Window…"),
+        [m] { m->setPendingShotWindowPicker(true); }, screenshotWindow);
+    addWithKeys(
+        screenshot, "screenshotArea", QStringLiteral("Screenshot Area…"),
+        [m] { m->screenshotArea(); }, screenshotArea);
+    addWithKeys(
+        screenshot, "scrollingCapture", QStringLiteral("Scrolling Capture…"),
+        [m] { m->screenshotScrolling(); }, scrollingCapture);
+    screenshot.addSeparator();
+    addWithKeys(
+        screenshot, "capturePanel", QStringLiteral("Capture Panel"),
+        [this] {
+            if (m_options.toggleCapturePanel) m_options.toggleCapturePanel();
+        },
+        capturePanel);
 }
 
 void MainMenus::buildEdit(QMenu& edit) {

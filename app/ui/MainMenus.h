@@ -1,14 +1,14 @@
 #pragma once
-// The main window's menu bar. File: record the display under the pointer, a window or an area, a
-// chosen display (with two screens or more) or a listed window, stop; the recordings; export the
-// selected recording as a video or a GIF, copy or share its export, cancel an export; close the
-// window and quit. Edit: undo and redo by name, rename and delete the selected recording. View:
-// the settings sidebar and the six inspector tabs. Help: the welcome tour, the support page, the
-// update check and the About window.
-// Titles, enabled states and shortcuts follow the model: the rebindable shortcuts come from the
-// settings' table at every change of it; a combination two items want goes to the first in menu
-// order. The enabled states follow the phase's kind, never its progress. GUI thread only; the
-// window owns it.
+// The main window's menu bar. File: record the display under the pointer, a window or an area, or
+// a chosen display (with two screens or more), stop; the recordings; export the selected recording
+// as a video or a GIF, copy or share its export, cancel an export; close the window and quit.
+// Screenshot: a screenshot of the screen, a window or an area, a scrolling capture, and the capture
+// panel, all of them at any time. Edit: undo and redo by name, rename and delete the selected
+// recording. View: the settings sidebar and the six inspector tabs. Help: the welcome tour, the
+// support page, the update check and the About window. Titles, enabled states and shortcuts follow
+// the model: the rebindable shortcuts come from the settings' table at every change of it; a
+// combination two items want goes to the first in menu order. The enabled states follow the phase's
+// kind, never its progress. GUI thread only; the window owns it.
 #include <QKeySequence>
 #include <QObject>
 #include <QString>
@@ -23,7 +23,6 @@
 #include "app/model/AppModel.h"
 #include "app/model/BuildInfo.h"
 #include "app/model/ShortcutAction.h"
-#include "app/ui/WindowMenu.h"
 #include "core/KeyCombo.h"
 #include "platform/DisplayServer.h"
 
@@ -43,8 +42,6 @@ class MainMenus final : public QObject {
         std::uint32_t displayID = 0;  // what a screen target of it records
     };
     struct Options {
-        // The windows a take may record, asked each time the window list opens.
-        std::function<std::vector<WindowChoice>()> windows;
         // The connected screens in the desktop's order, asked again whenever one comes or goes;
         // none: no "Record Display" menu.
         std::function<std::vector<ScreenChoice>()> screens;
@@ -52,6 +49,8 @@ class MainMenus final : public QObject {
         BuildInfo build = BuildInfo::current();
         // Opens a web page; none: the desktop's browser.
         std::function<void(const QUrl&)> openUrl;
+        // Opens the capture panel, or closes it when it is open.
+        std::function<void()> toggleCapturePanel;
     };
 
     // Fills `window`'s menu bar.
@@ -82,6 +81,7 @@ class MainMenus final : public QObject {
                          std::function<void()> trigger, std::optional<ShortcutAction> configurable,
                          std::optional<KeyCombo> fixed = std::nullopt);
     void buildFile(QMenu& file);
+    void buildScreenshot(QMenu& screenshot);
     void buildEdit(QMenu& edit);
     void buildView(QMenu& view);
     void buildHelp(QMenu& help);
@@ -104,7 +104,6 @@ class MainMenus final : public QObject {
     std::map<std::string, KeyCombo> m_shownShortcuts;
     std::optional<AppModel::Phase::Kind> m_shownKind;
     QMenu* m_displays = nullptr;
-    QMenu* m_windows = nullptr;
     std::vector<QAction*> m_recordActions;
     QAction* m_stop = nullptr;
     QAction* m_exportVideo = nullptr;

@@ -10,6 +10,7 @@
 
 #include "app/model/AppModel.h"
 #include "app/ui/IconSet.h"
+#include "app/ui/RecordingSources.h"
 #include "app/ui/Theme.h"
 
 namespace mirvo::app {
@@ -80,13 +81,13 @@ class SourceChip final : public QAbstractButton {
     static constexpr int kPaddingX = 10;
     static constexpr int kPaddingY = 5;
 
-    SourceChip(IconSet::Symbol symbol, const QString& label, QWidget* parent)
-        : QAbstractButton(parent), m_symbol(symbol) {
+    SourceChip(const RecordingSource& source, QWidget* parent)
+        : QAbstractButton(parent), m_symbol(source.symbol) {
+        const QString label = QString::fromLatin1(source.label);
         setText(label);
+        setToolTip(recordingSourceHelp(source));
         setAccessibleName(label);
         setCheckable(true);
-        setToolTip(QStringLiteral("Record the ") + label.toLower() +
-                   QStringLiteral(" with your next recording"));
         setFont(theme::pixelFont(font(), 10.5, QFont::Medium));
         setCursor(Qt::PointingHandCursor);
         setFixedSize(sizeHint());
@@ -128,17 +129,6 @@ class SourceChip final : public QAbstractButton {
 
   private:
     IconSet::Symbol m_symbol;
-};
-
-struct Source {
-    IconSet::Symbol symbol;
-    const char* label;
-    bool AppSettings::*setting;
-};
-constexpr Source kSources[] = {
-    {IconSet::Symbol::micFill, "Mic", &AppSettings::recordNarration},
-    {IconSet::Symbol::webCameraFill, "Camera", &AppSettings::recordWebcam},
-    {IconSet::Symbol::speakerWave2Fill, "Audio", &AppSettings::recordSystemAudio},
 };
 
 QHBoxLayout* centredRow(QVBoxLayout& column) {
@@ -188,13 +178,10 @@ RecordBar::RecordBar(AppModel& model, QWidget* parent) : QWidget(parent), m_mode
     buttons->addStretch(1);
     QHBoxLayout* chips = centredRow(*column);
     for (std::size_t i = 0; i < m_chips.size(); ++i) {
-        const Source& source = kSources[i];
-        auto* chip = new SourceChip(source.symbol, QString::fromLatin1(source.label), m_controls);
-        connect(chip, &QAbstractButton::clicked, this, [this, setting = source.setting] {
-            AppSettings settings = m_model.settings();
-            settings.*setting = !(settings.*setting);
-            m_model.setSettings(std::move(settings));
-        });
+        const RecordingSource& source = kRecordingSources[i];
+        auto* chip = new SourceChip(source, m_controls);
+        connect(chip, &QAbstractButton::clicked, this,
+                [this, &source] { flipRecordingSource(m_model, source); });
         chips->addWidget(chip);
         m_chips[i] = chip;
     }
@@ -224,7 +211,7 @@ void RecordBar::showPhase() {
 void RecordBar::showSources() {
     const AppSettings& settings = m_model.settings();
     for (std::size_t i = 0; i < m_chips.size(); ++i)
-        m_chips[i]->setChecked(settings.*kSources[i].setting);
+        m_chips[i]->setChecked(settings.*kRecordingSources[i].setting);
 }
 
 }  // namespace mirvo::app

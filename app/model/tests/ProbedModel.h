@@ -1,6 +1,7 @@
 #pragma once
 // A model whose permission grants the test sets through the returned probe, with its user
-// defaults in `folder` and no preview, hot keys or update check; `capture` none: this X session's.
+// defaults in `folder` and no preview, hot keys or update check; `capture` none: this X session's;
+// `panels` none: no take windows.
 #include <filesystem>
 #include <memory>
 
@@ -13,7 +14,8 @@ inline std::unique_ptr<AppModel> probedModel(Clock& clock, FileWriter& writer,
                                              const std::filesystem::path& folder,
                                              const std::filesystem::path& sessions,
                                              platform::FakePermissionProbe*& probe,
-                                             std::unique_ptr<CaptureService> capture = nullptr) {
+                                             std::unique_ptr<CaptureService> capture = nullptr,
+                                             std::unique_ptr<RecordingPanels> panels = nullptr) {
     auto fakeProbe = std::make_unique<platform::FakePermissionProbe>();
     probe = fakeProbe.get();
     AppServices services{
@@ -26,6 +28,7 @@ inline std::unique_ptr<AppModel> probedModel(Clock& clock, FileWriter& writer,
         nullptr,
         std::move(fakeProbe)};
     services.capture = std::move(capture);
+    services.panels = std::move(panels);
     return std::make_unique<AppModel>(std::move(services), sessions);
 }
 

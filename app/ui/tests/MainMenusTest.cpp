@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QGuiApplication>
 #include <QMenu>
+#include <QMenuBar>
 #include <QScreen>
 #include <QTest>
 #include <filesystem>
@@ -144,13 +145,13 @@ TEST_F(MainMenusTest, EnabledStatesFollowPhaseGrantsAndSelection) {
     const fs::path exported = addBundle("Exported", true);
     model->refreshLibrary();
 
-    // Record Screen, Window…, Area…, Display, Open Window | Stop | Export Video, Copy Video,
-    // Export GIF, Share…, Cancel Export | Rename, Delete.
-    const QString flagged[] = {
-        "recordScreen",  "recordWindow",    "recordArea",     "recordDisplay", "recordOpenWindow",
-        "stopRecording", "exportVideo",     "copyVideo",      "exportGif",     "share",
-        "cancelExport",  "renameRecording", "deleteRecording"};
-    const int groups[] = {5, 1, 5, 2};
+    // Record Screen, Window…, Area…, Display | Stop | Export Video, Copy Video, Export GIF,
+    // Share…, Cancel Export | Rename, Delete.
+    const QString flagged[] = {"recordScreen",  "recordWindow",    "recordArea",
+                               "recordDisplay", "stopRecording",   "exportVideo",
+                               "copyVideo",     "exportGif",       "share",
+                               "cancelExport",  "renameRecording", "deleteRecording"};
+    const int groups[] = {4, 1, 5, 2};
     const auto enabled = [&] {
         std::string flags;
         std::size_t next = 0;
@@ -161,10 +162,12 @@ TEST_F(MainMenusTest, EnabledStatesFollowPhaseGrantsAndSelection) {
         }
         return flags;
     };
-    const QString always[] = {"recordings",  "toggleSidebar",   "tabEdit",  "tabCamera",
-                              "tabStyle",    "tabSound",        "tabCards", "tabCanvas",
-                              "welcomeTour", "checkForUpdates", "about",    "closeWindow",
-                              "quit"};
+    const QString always[] = {"recordings",     "screenshotScreen", "screenshotWindow",
+                              "screenshotArea", "scrollingCapture", "capturePanel",
+                              "toggleSidebar",  "tabEdit",          "tabCamera",
+                              "tabStyle",       "tabSound",         "tabCards",
+                              "tabCanvas",      "welcomeTour",      "checkForUpdates",
+                              "about",          "closeWindow",      "quit"};
 
     const struct {
         AppModel::Phase phase;
@@ -173,18 +176,18 @@ TEST_F(MainMenusTest, EnabledStatesFollowPhaseGrantsAndSelection) {
         const char* selected;
         const char* exported;  // selected, with its video beside it
     } cases[] = {
-        {{}, true, "11111 0 00000 00", "11111 0 10110 11", "11111 0 11110 11"},
-        {{}, false, "00000 0 00000 00", "00000 0 10110 11", "00000 0 11110 11"},
-        {{Kind::countingDown}, true, "00000 0 00000 00", "00000 0 00010 11", "00000 0 01010 11"},
-        {{Kind::countingDown}, false, "00000 0 00000 00", "00000 0 00010 11", "00000 0 01010 11"},
-        {{Kind::recording}, true, "00000 1 00000 00", "00000 1 00010 11", "00000 1 01010 11"},
-        {{Kind::recording}, false, "00000 1 00000 00", "00000 1 00010 11", "00000 1 01010 11"},
-        {AppModel::Phase::rendering(0.4), true, "00000 0 00001 00", "00000 0 00011 10",
-         "00000 0 01011 10"},
-        {AppModel::Phase::rendering(0.4), false, "00000 0 00001 00", "00000 0 00011 10",
-         "00000 0 01011 10"},
-        {{Kind::exportingGIF}, true, "00000 0 00000 00", "00000 0 00010 10", "00000 0 01010 10"},
-        {{Kind::exportingGIF}, false, "00000 0 00000 00", "00000 0 00010 10", "00000 0 01010 10"},
+        {{}, true, "1111 0 00000 00", "1111 0 10110 11", "1111 0 11110 11"},
+        {{}, false, "0000 0 00000 00", "0000 0 10110 11", "0000 0 11110 11"},
+        {{Kind::countingDown}, true, "0000 0 00000 00", "0000 0 00010 11", "0000 0 01010 11"},
+        {{Kind::countingDown}, false, "0000 0 00000 00", "0000 0 00010 11", "0000 0 01010 11"},
+        {{Kind::recording}, true, "0000 1 00000 00", "0000 1 00010 11", "0000 1 01010 11"},
+        {{Kind::recording}, false, "0000 1 00000 00", "0000 1 00010 11", "0000 1 01010 11"},
+        {AppModel::Phase::rendering(0.4), true, "0000 0 00001 00", "0000 0 00011 10",
+         "0000 0 01011 10"},
+        {AppModel::Phase::rendering(0.4), false, "0000 0 00001 00", "0000 0 00011 10",
+         "0000 0 01011 10"},
+        {{Kind::exportingGIF}, true, "0000 0 00000 00", "0000 0 00010 10", "0000 0 01010 10"},
+        {{Kind::exportingGIF}, false, "0000 0 00000 00", "0000 0 00010 10", "0000 0 01010 10"},
     };
     // Each grant missing on its own.
     const std::vector<bool platform::FakePermissionProbe::*> grants = {
@@ -212,6 +215,26 @@ TEST_F(MainMenusTest, EnabledStatesFollowPhaseGrantsAndSelection) {
             }
         }
     }
+}
+
+// The screenshot commands have a menu of their own after File, the capture panel last in it.
+TEST_F(MainMenusTest, ScreenshotMenuFollowsFile) {
+    open();
+    QStringList menus;
+    QMenu* screenshot = nullptr;
+    for (QAction* entry : window->menuBar()->actions()) {
+        menus << entry->text().remove('&');
+        if (entry->text() == "&Screenshot") screenshot = entry->menu();
+    }
+    EXPECT_EQ(menus, (QStringList{"File", "Screenshot", "Edit", "View", "Help"}));
+    ASSERT_NE(screenshot, nullptr);
+    QStringList items;
+    for (const QAction* item : screenshot->actions())
+        items << (item->isSeparator() ? "—" : item->text().section('\t', 0, 0));
+    EXPECT_EQ(items, (QStringList{"Screenshot Screen", "Screenshot Window…", "Screenshot Area…",
+                                  "Scrolling Capture…", "—", "Capture Panel"}));
+    for (const QAction* item : window->menuBar()->actions().front()->menu()->actions())
+        EXPECT_FALSE(item->text().contains("Open Window")) << "the window picker lists windows";
 }
 
 // The rebindable items take their combination from the settings' table, the others keep theirs;
@@ -247,6 +270,23 @@ TEST_F(MainMenusTest, ShortcutsComeFromTheSettingsTable) {
         {"tabCanvas", "Ctrl+6"},
     };
     for (const auto& d : defaults) shows(d.name, d.keys, d.keys);
+    // The screenshot items' defaults hold control, which is Super here.
+    const struct {
+        const char* name;
+        const char* shown;
+        const char* portable;
+    } super[] = {
+        {"screenshotScreen", "Ctrl+Super+1", "Meta+Ctrl+1"},
+        {"screenshotWindow", "Ctrl+Super+2", "Meta+Ctrl+2"},
+        {"screenshotArea", "Ctrl+Super+3", "Meta+Ctrl+3"},
+        {"scrollingCapture", "Ctrl+Super+4", "Meta+Ctrl+4"},
+    };
+    for (const auto& d : super) shows(d.name, d.shown, d.portable);
+    shows("capturePanel", "Ctrl+Alt+5", "Ctrl+Alt+5");
+    EXPECT_EQ(action("scrollingCapture")->text(), "Scrolling Capture…\tCtrl+Super+4");
+    bind(ShortcutAction::capturePanel, KeyCombo("h", true, true, false, false));
+    shows("capturePanel", "Ctrl+Shift+H", "Ctrl+Shift+H");
+    bind(ShortcutAction::capturePanel, std::nullopt);
     for (const char* bare :
          {"recordDisplay", "stopRecording", "exportGif", "renameRecording", "welcomeTour", "about"})
         EXPECT_TRUE(action(bare)->shortcut().isEmpty()) << bare;
@@ -377,18 +417,23 @@ TEST_F(MainMenusTest, ViewItemsShowTheSidebarAndItsTabs) {
     EXPECT_EQ(title("toggleSidebar"), "Hide Settings Sidebar");
 }
 
-// Each item that opens something sets the model's value for it; Close Window only hides the
-// window.
+// Each item that opens something sets the model's value for it, or asks the window's owner;
+// Close Window only hides the window.
 TEST_F(MainMenusTest, ItemsOpenWhatTheyName) {
     QUrl opened;
+    int panelToggles = 0;
     BuildInfo build = BuildInfo::current();
     build.webHost = QStringLiteral("mirvo.test");
-    open({.build = build, .openUrl = [&](const QUrl& url) { opened = url; }});
+    open({.build = build,
+          .openUrl = [&](const QUrl& url) { opened = url; },
+          .toggleCapturePanel = [&] { ++panelToggles; }});
     const struct {
         const char* name;
         std::function<bool()> done;
     } cases[] = {
         {"recordWindow", [&] { return model->pendingWindowPicker(); }},
+        {"screenshotWindow", [&] { return model->pendingShotWindowPicker(); }},
+        {"capturePanel", [&] { return panelToggles == 1; }},
         {"recordings", [&] { return model->showLibrary(); }},
         {"welcomeTour", [&] { return model->showWelcome(); }},
         {"mirvoHelp", [&] { return opened == QUrl("https://mirvo.test/support"); }},

@@ -1,4 +1,4 @@
-// The countdown, stop and capture panels, the area picker and the tray menu on the offscreen
+// The countdown and stop panels, the area picker and the tray menu on the offscreen
 // platform: their texts and geometry as pure functions, their buttons and keys through QTest.
 #include <gtest/gtest.h>
 #include <QGuiApplication>
@@ -10,12 +10,10 @@
 #include <vector>
 
 #include "app/ui/AreaPicker.h"
-#include "app/ui/CapturePanel.h"
 #include "app/ui/CountdownPanel.h"
 #include "app/ui/PillButton.h"
 #include "app/ui/StopPanel.h"
 #include "app/ui/WidgetRecordingPanels.h"
-#include "app/ui/WindowMenu.h"
 
 namespace mirvo::app {
 namespace {
@@ -76,8 +74,7 @@ TEST(StopPanel, StopRunsOncePerClickAndTheTimeCountsFromTheStart) {
 TEST(FloatingPanel, PanelsAreToolsOnTopThatDoNotActivate) {
     CountdownPanel countdown({});
     StopPanel stop(QDateTime::currentDateTimeUtc(), {});
-    CapturePanel capture({});
-    for (FloatingPanel* panel : std::vector<FloatingPanel*>{&countdown, &stop, &capture}) {
+    for (FloatingPanel* panel : std::vector<FloatingPanel*>{&countdown, &stop}) {
         const Qt::WindowFlags flags = panel->windowFlags();
         EXPECT_EQ(panel->windowType(), Qt::Tool) << panel->windowTitle().toStdString();
         EXPECT_TRUE(flags & Qt::FramelessWindowHint);
@@ -94,33 +91,6 @@ TEST(FloatingPanel, PanelsAreToolsOnTopThatDoNotActivate) {
     }
     EXPECT_EQ(countdown.size(), QSize(220, 250));
     EXPECT_EQ(stop.size(), QSize(260, 56));
-    EXPECT_EQ(capture.size(), QSize(640, 110));
-}
-
-TEST(CapturePanel, SitsCentredNearTheBottomOfTheScreen) {
-    EXPECT_EQ(CapturePanel::frameOn(QRect(0, 0, 1920, 1080)), QRect(640, 830, 640, 110));
-    EXPECT_EQ(CapturePanel::frameOn(QRect(1920, -200, 1280, 1024)), QRect(2240, 574, 640, 110));
-}
-
-TEST(CapturePanel, AButtonClosesThePanelAndRunsItsAction) {
-    std::vector<QString> ran;
-    CapturePanel panel({.recordDisplay = [&] { ran.push_back("display"); },
-                        .recordWindow = [&] { ran.push_back("window"); },
-                        .recordArea = [&] { ran.push_back("area"); }});
-    for (const char* text : {"Record Display", "Record Window…", "Record Area"}) {
-        panel.toggle();
-        ASSERT_TRUE(panel.isVisible());
-        QAbstractButton* button = nullptr;
-        for (auto* candidate : panel.findChildren<QAbstractButton*>())
-            if (candidate->text() == QString::fromUtf8(text)) button = candidate;
-        ASSERT_NE(button, nullptr) << text;
-        QTest::mouseClick(button, Qt::LeftButton);
-        EXPECT_FALSE(panel.isVisible()) << text;
-    }
-    EXPECT_EQ(ran, (std::vector<QString>{"display", "window", "area"}));
-    panel.toggle();
-    panel.toggle();
-    EXPECT_FALSE(panel.isVisible()) << "the hot key closes what it opened";
 }
 
 TEST(AreaPicker, GeometryOfADrag) {
@@ -221,23 +191,6 @@ TEST_F(AreaPickerTest, ASecondPickEndsTheFirstWithNone) {
     QTest::keyClick(AreaPicker::current(), Qt::Key_Escape);
     EXPECT_EQ(secondCalls, 1);
     EXPECT_EQ(calls, 1);
-}
-
-TEST(WindowMenu, ListsEachWindowByTitleAndApplicationAndPicksItsId) {
-    QMenu menu;
-    std::vector<std::uint32_t> picked;
-    const auto pick = [&](std::uint32_t id) { picked.push_back(id); };
-    fillWindowMenu(menu, {}, pick);
-    ASSERT_EQ(menu.actions().size(), 1);
-    EXPECT_FALSE(menu.actions()[0]->isEnabled()) << "no window: nothing to pick";
-    fillWindowMenu(menu, {{11, "notes.txt", "Editor"}, {12, "Terminal", "Terminal"}, {13, "", ""}},
-                   pick);
-    ASSERT_EQ(menu.actions().size(), 3);
-    EXPECT_EQ(menu.actions()[0]->text(), QStringLiteral("notes.txt — Editor"));
-    EXPECT_EQ(menu.actions()[1]->text(), QStringLiteral("Terminal"));
-    EXPECT_EQ(menu.actions()[2]->text(), QStringLiteral("Untitled window"));
-    menu.actions()[1]->trigger();
-    EXPECT_EQ(picked, std::vector<std::uint32_t>{12});
 }
 
 TEST(WidgetRecordingPanels, HidesTheApplicationButNotTheTakesPanelsAndBringsItBack) {

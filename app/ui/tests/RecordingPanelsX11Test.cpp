@@ -21,7 +21,6 @@
 
 #include "app/ui/AppVisibility.h"
 #include "app/ui/AreaPicker.h"
-#include "app/ui/CapturePanel.h"
 #include "app/ui/CountdownPanel.h"
 #include "app/ui/StopPanel.h"
 #include "app/ui/WidgetRecordingPanels.h"
@@ -237,14 +236,10 @@ TEST_F(X11Panels, PanelsStayAboveWithoutTakingTheFocus) {
     EXPECT_EQ(shot.pixelColor(1, 1), window.palette().color(QPalette::Window));
 }
 
-TEST_F(X11Panels, CountdownAndCapturePanelsAsShown) {
+TEST_F(X11Panels, CountdownPanelAsShown) {
     WidgetRecordingPanels panels;
     panels.showCountdownPanel(QRect(850, 415, 220, 250), 2, 3, {});
-    CapturePanel capture({});
-    capture.toggle();
-    ASSERT_TRUE(waitUntil([&] {
-        return viewable(panels.countdownPanel()->windowID()) && viewable(capture.windowID());
-    }));
+    ASSERT_TRUE(waitUntil([&] { return viewable(panels.countdownPanel()->windowID()); }));
     // The number's white strokes and the ring's accent are there, on the dark fill.
     QImage countdown;
     bool white = false, accent = false;
@@ -260,7 +255,6 @@ TEST_F(X11Panels, CountdownAndCapturePanelsAsShown) {
         return white && accent;
     });
     keep(countdown, "countdown");
-    keep(screenAt(capture.frameGeometry()), "capture");
     EXPECT_TRUE(white);
     EXPECT_TRUE(accent);
 }
