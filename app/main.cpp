@@ -32,6 +32,7 @@
 #include "app/ui/CapturePanel.h"
 #include "app/ui/MainWindow.h"
 #include "app/ui/MusicSearchSheet.h"
+#include "app/ui/ScreenshotEditorController.h"
 #include "app/ui/TrayIcon.h"
 #include "app/ui/WidgetAlerts.h"
 #include "app/ui/WidgetRecordingPanels.h"
@@ -177,7 +178,8 @@ int main(int argc, char** argv) {
                          .share = std::move(share),
                          .panels = std::make_unique<WidgetRecordingPanels>(&tray),
                          .capture = std::move(capture),
-                         .bundles = bundles};
+                         .bundles = bundles,
+                         .screenshotEditor = std::make_unique<ScreenshotEditorController>()};
     AppModel model(std::move(services));
     recorder = &model;
     desktopShare.setReportFailure(
