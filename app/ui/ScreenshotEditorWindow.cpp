@@ -119,7 +119,9 @@ QString ScreenshotEditorWindow::message() const {
 }
 
 void ScreenshotEditorWindow::chooseFile() {
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    // A desktop without a pictures folder would otherwise start in the working folder.
+    if (!QDir(folder).exists()) folder = QDir::homePath();
     auto* dialog = new QFileDialog(this, QStringLiteral("Save Screenshot"),
                                    QDir(folder).filePath(QStringLiteral("Screenshot.png")),
                                    QStringLiteral("PNG image (*.png)"));
