@@ -101,24 +101,14 @@ std::vector<ShotCommand> commands() {
 
 class AppModelScreenshotsTest : public testing::ModelFixture {
   protected:
-    // A model whose screenshots go to the fakes; without `tool` it has none of its own, and the
-    // scrolling capture is always the model's own.
+    // A model whose screenshots go to the fakes; without `tool` it takes its stand-in tool. The
+    // scrolling capture is always the model's own, on the fake panels and tool.
     AppModel& startShots(bool tool = true) {
-        model = std::make_unique<AppModel>(
-            AppServices{.clock = clock,
-                        .fileWriter = writer,
-                        .userDefaults = std::make_unique<UserDefaults>(
-                            QString::fromStdString((dir.path() / "Mirvo.conf").string())),
-                        .preview = std::make_unique<testing::CountingFeed>(calls),
-                        .hotkeys = nullptr,
-                        .updates = nullptr,
-                        .permissionProbe = std::make_unique<platform::FakePermissionProbe>(),
-                        .analysisEngines = std::make_unique<testing::CountingEngines>(calls),
-                        .panels = std::make_unique<ShotPanels>(desk),
-                        .screenshots = tool ? std::make_unique<ShotTool>(desk) : nullptr,
-                        .screenshotEditor = std::make_unique<ShotEditor>(desk)},
-            dir.path() / "sessions");
-        return *model;
+        AppServices services = fixtureServices();
+        services.panels = std::make_unique<ShotPanels>(desk);
+        if (tool) services.screenshots = std::make_unique<ShotTool>(desk);
+        services.screenshotEditor = std::make_unique<ShotEditor>(desk);
+        return start(std::move(services));
     }
     void setFps(double fps) {
         AppSettings s = model->settings();
@@ -261,25 +251,19 @@ TEST_F(AppModelScreenshotsTest, AModelGoneBeforeTheDelayOrTheAnswerEndsTheComman
         desk = ShotDesk{};
     }
     // While the picker or the capture still owes its answer: the answer is dropped.
-    startShots().screenshotArea();
-    clock.advance(AppModel::kAreaPickerDelay);
-    auto pickDone = std::move(desk.pickDone);
-    model.reset();
-    pickDone(kPicked);
-    EXPECT_EQ(desk.calls.back(), "pick");
-
-    startShots().screenshotScrolling();
-    clock.advance(AppModel::kAreaPickerDelay);
-    pickDone = std::move(desk.pickDone);
-    model.reset();
-    pickDone(kPicked);
-    EXPECT_EQ(desk.calls.back(), "pick");
-
-    startShots().screenshot(CaptureTarget::window(3));
-    auto captureDone = std::move(desk.captureDone);
-    model.reset();
-    captureDone({Screenshot{picture(), 1}, QString()});
-    EXPECT_EQ(desk.calls.back(), "capture");
+    for (const ShotCommand& command : commands()) {
+        SCOPED_TRACE(command.name);
+        command.run(startShots());
+        clock.advance(command.delay);
+        const std::vector<std::string> before = desk.calls;
+        model.reset();
+        if (desk.pickDone)
+            desk.pickDone(kPicked);
+        else
+            desk.captureDone({Screenshot{picture(), 1}, QString()});
+        EXPECT_EQ(desk.calls, before);
+        desk = ShotDesk{};
+    }
 }
 
 TEST_F(AppModelScreenshotsTest, WithoutAScreenshotToolEveryCaptureFailsOnTheNextTurn) {
