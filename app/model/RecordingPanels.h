@@ -34,7 +34,8 @@ class RecordingPanels {
     virtual bool trayAvailable() const = 0;
 };
 // Where no windows can be shown (tests, no display): nothing appears, no area is ever picked.
-struct NoRecordingPanels final : RecordingPanels {
+// Test fakes build on it for the few calls they watch.
+struct NoRecordingPanels : RecordingPanels {
     void hideApplication() override {}
     void showApplication() override {}
     void showCountdownPanel(const QRect&, int, int, std::function<void()>) override {}

@@ -31,22 +31,14 @@ struct ShotDesk {
     std::vector<Presented> presented;
 };
 
-struct ShotPanels final : RecordingPanels {
+struct ShotPanels final : NoRecordingPanels {
     explicit ShotPanels(ShotDesk& desk) : desk(desk) {}
     void hideApplication() override { desk.calls.push_back("hide"); }
     void showApplication() override { desk.calls.push_back("show"); }
-    void showCountdownPanel(const QRect&, int, int, std::function<void()>) override {}
-    void updateCountdownPanel(int, int) override {}
-    void closeCountdownPanel() override {}
-    std::uint32_t showStopPanel(const QRect&, const QDateTime&, std::function<void()>) override {
-        return 0;
-    }
-    void closeStopPanel() override {}
     void pickArea(std::function<void(std::optional<QRectF>)> done) override {
         desk.calls.push_back("pick");
         desk.pickDone = std::move(done);
     }
-    bool trayAvailable() const override { return false; }
     ShotDesk& desk;
 };
 
