@@ -25,12 +25,14 @@
 #include "app/model/SystemDesktopShare.h"
 #include "app/model/UserDefaults.h"
 #include "app/model/X11CaptureService.h"
+#include "app/model/X11ScreenshotTool.h"
 #include "app/music/MusicSearch.h"
 #include "app/preview/LivePreviewEngine.h"
 #include "app/ui/CaptureHUDController.h"
 #include "app/ui/MainWindow.h"
 #include "app/ui/MenuBarPanel.h"
 #include "app/ui/MusicSearchSheet.h"
+#include "app/ui/ScreenshotEditorController.h"
 #include "app/ui/TrayIcon.h"
 #include "app/ui/WidgetAlerts.h"
 #include "app/ui/WidgetRecordingPanels.h"
@@ -152,7 +154,11 @@ int main(int argc, char** argv) {
                          .share = std::move(share),
                          .panels = std::move(panels),
                          .capture = std::move(capture),
-                         .bundles = bundles};
+                         .bundles = bundles,
+                         // The model owns the capture service too, and drops it after the tool.
+                         .screenshots = std::make_unique<X11ScreenshotTool>(
+                             [&captureService] { return captureService.displayServer(); }),
+                         .screenshotEditor = std::make_unique<ScreenshotEditorController>()};
     AppModel model(std::move(services));
     recorder = &model;
     desktopShare.setReportFailure(
@@ -180,12 +186,11 @@ int main(int argc, char** argv) {
     mainWindow = &window;
     windowAlerts.setWindow(&window);
     MenuBarPanel trayPanel(model, {.toggleCapturePanel = toggleCapturePanel,
-                                   .openApplication =
-                                       [&recordingPanels, &window] {
-                                           // What a take hid comes back, then the window.
-                                           recordingPanels.showApplication();
-                                           window.present();
-                                       }});
+                                   .openApplication = [&recordingPanels, &window] {
+                                       // What a take hid comes back, then the window.
+                                       recordingPanels.showApplication();
+                                       window.present();
+                                   }});
     tray.setPanel(&trayPanel);
     const auto openBundles = [&model](const QStringList& paths) {
         for (const QString& path : paths) model.openFromSearch(path);

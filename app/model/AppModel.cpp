@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "app/model/BundleFiles.h"
+#include "app/model/PickedAreaCapture.h"
 #include "app/model/PlanInputs.h"
 #include "app/model/SavedOverrides.h"
 #include "app/model/SearchIndex.h"
@@ -79,6 +80,13 @@ AppModel::AppModel(AppServices services, std::filesystem::path sessionsFolder, Q
     if (!m_services.bundles) m_services.bundles = std::make_shared<BundleCache>();
     if (!m_services.share) m_services.share = std::make_unique<NoDesktopShare>();
     m_renderEngine = m_services.render ? std::move(m_services.render) : makeRenderEngine();
+    if (!m_services.screenshots)
+        m_services.screenshots = std::make_unique<NoScreenshotTool>(m_services.clock);
+    if (!m_services.screenshotEditor)
+        m_services.screenshotEditor = std::make_unique<NoScreenshotEditor>();
+    if (!m_services.scrollingCapture)
+        m_services.scrollingCapture = std::make_unique<PickedAreaCapture>(
+            *m_services.panels, *m_services.screenshots, m_services.clock);
 
     // An initial value: the observer does not run, so nothing is written at start-up.
     m_settings = loadSettings(m_settingsFile);

@@ -22,6 +22,7 @@
 
 #include "app/model/AppServices.h"
 #include "app/model/AppSettings.h"
+#include "app/model/AreaPick.h"
 #include "app/model/EditState.h"
 #include "app/model/MainWindowHost.h"
 #include "app/model/Permissions.h"
@@ -296,8 +297,8 @@ class AppModel final : public QObject {
   public:
     static constexpr std::int64_t kLeastFreeBytesToRecord = 2'000'000'000;
     static constexpr std::int64_t kDiskGuardStopBytes = 500'000'000;
-    static constexpr double kDiskGuardPeriod = 5;       // seconds
-    static constexpr double kAreaPickerDelay = 0.25;    // seconds
+    static constexpr double kDiskGuardPeriod = 5;  // seconds
+    static constexpr double kAreaPickerDelay = app::kAreaPickerDelay;
     static constexpr double kDroppedFrameShare = 0.02;  // above: the take may stutter
     // The record hot key: stops a take, cancels a countdown, or, when idle with the screen, input
     // and accessibility grants, records the display under the pointer; else nothing.
@@ -311,12 +312,18 @@ class AppModel final : public QObject {
     // as an early stop. The take stops on a pool thread; phase stays recording until it has.
     void stopRecording(std::exception_ptr systemReason);
     // ---- Screenshot commands (AppModelScreenshots.cpp) ----
+    // Each returns at once. The application comes back when the capture ends or is cancelled,
+    // unless a take counts down or records then: what came back would be in its picture, so only
+    // the editor window opens. Every failure replaces errorMessage.
     static constexpr double kScreenshotDelay = 0.35;  // seconds after hiding, before a screen shot
-    // Hides the application and, after kScreenshotDelay, captures the display under the pointer.
+    // Hides the application and, after kScreenshotDelay, captures the display under the pointer
+    // with the settings of that moment.
     void screenshotScreen();
-    // Hides the application and, after kAreaPickerDelay, lets the user drag the area to capture.
+    // Hides the application and, after kAreaPickerDelay, lets the user drag the area to capture,
+    // with the settings of the moment it is picked; a cancelled pick says nothing.
     void screenshotArea();
-    // Hides the application, picks an area, scrolls and stitches it.
+    // The scrolling capture with the settings of this call; no picture says "Scrolling capture
+    // did not complete.".
     void screenshotScrolling();
     // Captures `target` now (the window picker's choice) with the settings of this moment and
     // opens the picture in the screenshot editor; a failure says "Screenshot failed: " and why.
@@ -339,6 +346,12 @@ class AppModel final : public QObject {
     void takeStopped(const std::shared_ptr<Recording>& recording, std::exception_ptr error,
                      bool quitting);
     void checkFreeSpace();
+    // Shows the application again, unless a take counts down or records.
+    void showApplicationUnlessTakeRuns();
+    // The end of every screenshot: the application back, then the editor with `shot` and
+    // `settings`, or errorMessage = `failure` when there is no picture.
+    void finishScreenshot(std::optional<Screenshot> shot, const AppSettings& settings,
+                          const QString& failure);
     // Quitting: cancels a countdown, or stops the take and waits until it is finished.
     void finishRecordingForQuit();
     std::shared_ptr<Recording> m_recording;

@@ -152,21 +152,21 @@ void AppModel::cancelCountdown() {
 
 void AppModel::pickArea() {
     if (m_phase.kind != Phase::Kind::idle || m_pickTimer != 0) return;
-    m_services.panels->hideApplication();
-    m_pickTimer = m_services.clock.schedule(kAreaPickerDelay, [this] {
-        m_pickTimer = 0;
-        m_services.panels->pickArea([model = QPointer<AppModel>(this)](std::optional<QRectF> area) {
+    const QPointer<AppModel> model(this);
+    m_pickTimer = hideAndPickArea(
+        *m_services.panels, m_services.clock,
+        [model] {
+            if (!model) return false;
+            model->m_pickTimer = 0;  // the picker opens: the next pick may begin
+            return true;
+        },
+        [model](std::optional<QRectF> area) {
             if (!model) return;
-            if (area)
-                model->startRecording(capture::CaptureTarget::area(area->x(), area->y(),
-                                                                   area->width(), area->height()));
+            if (area) model->startRecording(areaTarget(*area));
             // Also when the start was refused (too little space, or the model got busy meanwhile):
             // the window says why. Only a take, ours or one begun meanwhile, keeps it hidden.
-            const Phase::Kind now = model->m_phase.kind;
-            if (now != Phase::Kind::countingDown && now != Phase::Kind::recording)
-                model->m_services.panels->showApplication();
+            model->showApplicationUnlessTakeRuns();
         });
-    });
 }
 
 void AppModel::beginCapture(const capture::CaptureTarget& target) {

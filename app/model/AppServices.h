@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include "app/model/Alert.h"
 #include "app/model/AnalysisEngines.h"
@@ -25,6 +26,9 @@
 #include "app/model/PreviewInputs.h"
 #include "app/model/RecordingPanels.h"
 #include "app/model/RenderEngine.h"
+#include "app/model/ScreenshotEditor.h"
+#include "app/model/ScreenshotTool.h"
+#include "app/model/ScrollingCapture.h"
 #include "app/model/Trash.h"
 #include "app/model/UserDefaults.h"
 #include "platform/PermissionProbe.h"
@@ -108,12 +112,26 @@ struct NoUpdateCheck final : UpdateCheck {
     void openUrl(const QUrl&) override {}
 };
 
+// No display to capture from: every capture fails, as a real one does, on a later turn of the
+// event loop.
+struct NoScreenshotTool final : ScreenshotTool {
+    explicit NoScreenshotTool(Clock& clock) : clock(clock) {}
+    void capture(const capture::CaptureTarget&,
+                 std::function<void(ScreenshotOutcome)> done) override {
+        clock.schedule(0, [done = std::move(done)] {
+            done({std::nullopt, QStringLiteral("No display is available to capture.")});
+        });
+    }
+    Clock& clock;
+};
+
 // The clock and the file writer must outlive the model; the model owns the rest (the analysis
 // engines, the music reader and the render engine shared with the tasks still running). Null user
 // defaults mean the user's own, a null permission probe this session's, a null music reader the
 // platform's decoder, a null capture this X session's, a null render engine this computer's
 // exporters, a null bundle cache one of the model's own (main hands the preview the same one), a
-// null Trash the user's; any other null service is replaced by its stand-in.
+// null Trash the user's, a null scrolling capture the single capture of a picked area (through
+// the model's panels and screenshot tool); any other null service is replaced by its stand-in.
 struct AppServices {
     Clock& clock;
     FileWriter& fileWriter;
@@ -133,6 +151,10 @@ struct AppServices {
     // Parsed recordings, shared with the tasks still running.
     std::shared_ptr<BundleCache> bundles = nullptr;
     std::unique_ptr<Trash> trash = nullptr;
+    std::unique_ptr<ScreenshotTool> screenshots = nullptr;
+    std::unique_ptr<ScreenshotEditor> screenshotEditor = nullptr;
+    // Last, so that it goes before the panels and the screenshot tool it may use.
+    std::unique_ptr<ScrollingCapture> scrollingCapture = nullptr;
 };
 
 }  // namespace mirvo::app

@@ -34,6 +34,7 @@ class RecordingPanels {
     virtual bool trayAvailable() const = 0;
 };
 // Where no windows can be shown (tests, no display): nothing appears, no area is ever picked.
+// Test fakes build on it for the few calls they watch.
 struct NoRecordingPanels : RecordingPanels {
     void hideApplication() override {}
     void showApplication() override {}

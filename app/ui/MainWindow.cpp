@@ -23,30 +23,6 @@ std::unique_ptr<QSettings> frameSettings(const QString& file) {
     return std::make_unique<QSettings>(file, QSettings::IniFormat);
 }
 
-// The main window is always drawn dark, whatever the desktop's colours: its own controls and the
-// standard ones in it (fields, lists, buttons, sheets) alike.
-QPalette darkPalette(QPalette palette) {
-    const QColor text = Qt::white;
-    const QColor field = QColor(0x1d, 0x1f, 0x2c);
-    palette.setColor(QPalette::Window, theme::bgTop());
-    palette.setColor(QPalette::WindowText, text);
-    palette.setColor(QPalette::Base, field);
-    palette.setColor(QPalette::AlternateBase, field.lighter(112));
-    palette.setColor(QPalette::Text, text);
-    palette.setColor(QPalette::Button, QColor(0x2a, 0x2c, 0x3b));
-    palette.setColor(QPalette::ButtonText, text);
-    palette.setColor(QPalette::Highlight, theme::accentA());
-    palette.setColor(QPalette::HighlightedText, text);
-    palette.setColor(QPalette::ToolTipBase, QColor(0x22, 0x24, 0x32));
-    palette.setColor(QPalette::ToolTipText, text);
-    palette.setColor(QPalette::PlaceholderText, theme::tertiaryText());
-    palette.setColor(QPalette::Link, theme::accentA());
-    for (const QPalette::ColorRole role :
-         {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
-        palette.setColor(QPalette::Disabled, role, theme::quaternaryText());
-    return palette;
-}
-
 // The second look at the content's height, once the window is laid out on the screen.
 constexpr int kSecondFitMs = 400;
 
@@ -57,7 +33,8 @@ MainWindow::MainWindow(AppModel& model, Clock& clock, LivePreviewEngine* engine,
     : QMainWindow(parent), m_model(model), m_options(std::move(options)) {
     setWindowTitle(QStringLiteral("Mirvo"));
     setMinimumSize(kMinWidth, kMinHeight);
-    setPalette(darkPalette(palette()));
+    // Always drawn dark, whatever the desktop's colours.
+    setPalette(theme::darkPalette(palette()));
     resize(kWidth, kHeight);
     if (const QVariant frame = frameSettings(m_options.frameFile)->value(kFrameKey);
         frame.isValid())

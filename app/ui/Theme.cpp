@@ -58,4 +58,26 @@ QPixmap markImage(int size, qreal ratio) {
     return image;
 }
 
+QPalette darkPalette(QPalette palette) {
+    const QColor text = Qt::white;
+    const QColor field = QColor(0x1d, 0x1f, 0x2c);
+    palette.setColor(QPalette::Window, theme::bgTop());
+    palette.setColor(QPalette::WindowText, text);
+    palette.setColor(QPalette::Base, field);
+    palette.setColor(QPalette::AlternateBase, field.lighter(112));
+    palette.setColor(QPalette::Text, text);
+    palette.setColor(QPalette::Button, QColor(0x2a, 0x2c, 0x3b));
+    palette.setColor(QPalette::ButtonText, text);
+    palette.setColor(QPalette::Highlight, theme::accentA());
+    palette.setColor(QPalette::HighlightedText, text);
+    palette.setColor(QPalette::ToolTipBase, QColor(0x22, 0x24, 0x32));
+    palette.setColor(QPalette::ToolTipText, text);
+    palette.setColor(QPalette::PlaceholderText, theme::tertiaryText());
+    palette.setColor(QPalette::Link, theme::accentA());
+    for (const QPalette::ColorRole role :
+         {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        palette.setColor(QPalette::Disabled, role, theme::quaternaryText());
+    return palette;
+}
+
 }  // namespace mirvo::app::theme

@@ -2,6 +2,7 @@
 // The application's colours and its mark, shared by every view.
 #include <QColor>
 #include <QFont>
+#include <QPalette>
 #include <QPixmap>
 #include <utility>
 
@@ -99,6 +100,10 @@ void dropShadow(QWidget& widget, const QColor& colour, qreal radius, qreal dy);
 // desktop's colours, not the window's, and the style etches disabled text with the light colour,
 // which on dark makes it look enabled.
 void darkMenu(QMenu& menu, const QWidget& window);
+
+// `palette` in the application's dark colours, whatever the desktop's: for a window's own
+// controls and the standard ones in it (fields, lists, buttons, sheets) alike.
+QPalette darkPalette(QPalette palette);
 
 // The application's icon, or until it has one its mark: a record dot on the accent gradient.
 // `size` in device-independent pixels.

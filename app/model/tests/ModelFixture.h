@@ -77,16 +77,27 @@ class ModelFixture : public ::testing::Test {
     // reads music with the platform's decoder, `share` null shares nothing.
     AppModel& start(std::shared_ptr<MusicAnalysis> music = nullptr,
                     std::unique_ptr<DesktopShare> share = nullptr) {
-        model = std::make_unique<AppModel>(
-            AppServices{clock, writer,
-                        std::make_unique<UserDefaults>(
-                            QString::fromStdString((dir.path() / "Mirvo.conf").string())),
-                        std::make_unique<CountingFeed>(calls), nullptr, nullptr, nullptr,
-                        std::make_unique<platform::FakePermissionProbe>(),
-                        std::make_unique<CountingEngines>(calls), std::move(music),
-                        std::move(share)},
-            dir.path() / "sessions");
+        AppServices services = fixtureServices();
+        services.music = std::move(music);
+        services.share = std::move(share);
+        return start(std::move(services));
+    }
+    AppModel& start(AppServices services) {
+        model = std::make_unique<AppModel>(std::move(services), dir.path() / "sessions");
         return *model;
+    }
+    // The services of start(): this fixture's clock, writer, user defaults, counting fakes and
+    // permissions; stand-ins for the rest.
+    AppServices fixtureServices() {
+        return AppServices{.clock = clock,
+                           .fileWriter = writer,
+                           .userDefaults = std::make_unique<UserDefaults>(
+                               QString::fromStdString((dir.path() / "Mirvo.conf").string())),
+                           .preview = std::make_unique<CountingFeed>(calls),
+                           .hotkeys = nullptr,
+                           .updates = nullptr,
+                           .permissionProbe = std::make_unique<platform::FakePermissionProbe>(),
+                           .analysisEngines = std::make_unique<CountingEngines>(calls)};
     }
 
     // A recording outside the sessions folder, so that only the test selects it.

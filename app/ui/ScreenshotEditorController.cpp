@@ -1,0 +1,34 @@
+#include "app/ui/ScreenshotEditorController.h"
+
+#include <QScreen>
+#include <algorithm>
+
+#include "app/ui/ScreenLocator.h"
+
+namespace mirvo::app {
+
+ScreenshotEditorController::~ScreenshotEditorController() {
+    for (const QPointer<ScreenshotEditorWindow>& window : m_windows) delete window.data();
+}
+
+void ScreenshotEditorController::present(const QImage& image, double scale,
+                                         const AppSettings& settings) {
+    std::erase_if(m_windows, [](const auto& window) { return window.isNull(); });
+    auto* window = new ScreenshotEditorWindow(image, scale, settings);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    m_windows.emplace_back(window);
+    if (const QScreen* screen = ScreenLocator::underCursor())
+        window->move(screen->availableGeometry().center() - window->rect().center());
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+std::vector<ScreenshotEditorWindow*> ScreenshotEditorController::windows() const {
+    std::vector<ScreenshotEditorWindow*> open;
+    for (const QPointer<ScreenshotEditorWindow>& window : m_windows)
+        if (window) open.push_back(window.data());
+    return open;
+}
+
+}  // namespace mirvo::app
