@@ -821,7 +821,17 @@ TEST_F(MirvoEndToEnd, RecordsTheChosenWindow) {
     const auto mirvo = startMirvo();
     ASSERT_TRUE(mirvo->running()) << describeStatus(mirvo->waitForEnd(0ms)) << "\n" << logText();
 
-    ASSERT_TRUE(choose(mirvo->pid(), {"Record Open Window", "Quarterly numbers"})) << logText();
+    ASSERT_TRUE(choose(mirvo->pid(), {"Record Window…"})) << logText();
+    const std::string sheet = "xdotool search --onlyvisible --name '^Choose a window to record$'";
+    ASSERT_TRUE(waitUntil([&] { return s_desktop->run(sheet + " >/dev/null") == 0; }))
+        << "no window picker\n"
+        << logText();
+    // The one other window is the grid's first card, under the sheet's heading; its name shows
+    // at once, its picture a moment later.
+    std::this_thread::sleep_for(500ms);
+    ASSERT_EQ(s_desktop->run(sheet + " | head -1 | xargs -I{} xdotool mousemove --window {} 110 140"
+                                     " click 1"),
+              0);
     fs::path take;
     ASSERT_TRUE(recordTake(take, 1500ms));
     const nlohmann::json meta = metaOf(take);

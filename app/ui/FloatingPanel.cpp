@@ -52,6 +52,7 @@ FloatingPanel::FloatingPanel(QSize size)
 void FloatingPanel::showAt(const QRect& frame) {
     setFixedSize(frame.size());
     move(frame.topLeft());
+    if (!isVisible()) platform::skipTaskbar(x11Connection(), windowID());
     show();
     raise();
 }

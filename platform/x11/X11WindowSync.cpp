@@ -2,11 +2,13 @@
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <string>
 #include <thread>
 
+#include "platform/x11/XcbConnection.h"
 #include "platform/x11/XcbReply.h"
 
 namespace mirvo::platform {
@@ -105,6 +107,30 @@ std::vector<std::uint32_t> clientStacking(void* connection) {
         for (const xcb_window_t window : x11::windowList(c, roots.data->root, atom->atom))
             stacking.push_back(window);
     return stacking;
+}
+
+void skipTaskbar(void* connection, std::uint32_t window) {
+    auto* c = static_cast<xcb_connection_t*>(connection);
+    if (!c || xcb_connection_has_error(c) || !window) return;
+    const std::vector<xcb_atom_t> atoms = x11::internAtoms(
+        c, {"_NET_WM_STATE", "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"});
+    if (atoms[0] == XCB_ATOM_NONE || atoms[1] == XCB_ATOM_NONE || atoms[2] == XCB_ATOM_NONE) return;
+    // A window manager drops the property when the window is withdrawn, and keeps it otherwise:
+    // add only what is missing, so that showing again does not pile up copies.
+    const auto reply = replyOf<xcb_get_property_reply_t>(
+        c, xcb_get_property(c, 0, window, atoms[0], XCB_ATOM_ATOM, 0, 64), xcb_get_property_reply);
+    std::vector<xcb_atom_t> missing = {atoms[1], atoms[2]};
+    if (reply && reply->format == 32) {
+        const auto* held = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply.get()));
+        const int count = xcb_get_property_value_length(reply.get()) / 4;
+        std::erase_if(missing, [&](xcb_atom_t a) {
+            return std::find(held, held + count, a) != held + count;
+        });
+    }
+    if (missing.empty()) return;
+    xcb_change_property(c, XCB_PROP_MODE_APPEND, window, atoms[0], XCB_ATOM_ATOM, 32,
+                        std::uint32_t(missing.size()), missing.data());
+    xcb_flush(c);
 }
 
 }  // namespace mirvo::platform

@@ -27,4 +27,9 @@ bool waitUntilHidden(void* connection, const std::vector<std::uint32_t>& windows
 // when no manager keeps that list.
 std::vector<std::uint32_t> clientStacking(void* connection);
 
+// Keeps `window` out of taskbars and pagers (a panel of our own is no task of the user's, and a
+// taskbar entry would show in the footage). Call before the window is first shown: the toolkit
+// adds its own states to these when it maps the window.
+void skipTaskbar(void* connection, std::uint32_t window);
+
 }  // namespace mirvo::platform
