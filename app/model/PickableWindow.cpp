@@ -50,8 +50,12 @@ QSize thumbnailSize(QSize size) {
 
 QImage thumbnailOf(const QImage& picture) {
     if (picture.isNull()) return {};
-    return picture.scaled(thumbnailSize(picture.size()), Qt::IgnoreAspectRatio,
-                          Qt::SmoothTransformation);
+    QImage thumbnail = picture.scaled(thumbnailSize(picture.size()), Qt::IgnoreAspectRatio,
+                                      Qt::SmoothTransformation);
+    // A picture already 320 wide comes back as itself, sharing pixels that a grab may only lend
+    // for the length of the call.
+    if (thumbnail.constBits() == picture.constBits()) thumbnail = picture.copy();
+    return thumbnail;
 }
 
 }  // namespace mirvo::app

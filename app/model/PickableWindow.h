@@ -26,7 +26,8 @@ std::vector<PickableWindow> pickableWindows(const platform::ClientWindows& windo
 
 // The thumbnail's size for a picture of `size`: 320 wide, the height in proportion (truncated).
 QSize thumbnailSize(QSize size);
-// `picture` scaled smoothly to thumbnailSize; null for a null picture.
+// `picture` scaled smoothly to thumbnailSize, in pixels of its own (also when `picture` only
+// borrows its pixels); null for a null picture.
 QImage thumbnailOf(const QImage& picture);
 
 }  // namespace mirvo::app

@@ -822,7 +822,7 @@ TEST_F(MirvoEndToEnd, RecordsTheChosenWindow) {
     ASSERT_TRUE(mirvo->running()) << describeStatus(mirvo->waitForEnd(0ms)) << "\n" << logText();
 
     ASSERT_TRUE(choose(mirvo->pid(), {"Record Window…"})) << logText();
-    const std::string sheet = "xdotool search --onlyvisible --name '^Choose a window to record$'";
+    const std::string sheet = "xdotool search --onlyvisible --name '^Choose a window to record'";
     ASSERT_TRUE(waitUntil([&] { return s_desktop->run(sheet + " >/dev/null") == 0; }))
         << "no window picker\n"
         << logText();

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
 namespace mirvo::app {
 namespace {
 
@@ -122,6 +126,19 @@ TEST(PickableWindows, ThumbnailsAre320WideInProportion) {
     EXPECT_EQ(thumbnail.size(), QSize(320, 192));
     EXPECT_EQ(thumbnail.pixel(160, 96), QColor(Qt::red).rgb());
     EXPECT_TRUE(thumbnailOf(QImage()).isNull());
+
+    // A window already 320 wide: the thumbnail must not keep the lent pixels, which the grab
+    // reuses once the call is over.
+    std::vector<std::uint32_t> lent(320 * 200, 0xff00ff00u);
+    QImage borrowed;
+    {
+        const QImage view(reinterpret_cast<const uchar*>(lent.data()), 320, 200, 320 * 4,
+                          QImage::Format_RGB32);
+        borrowed = thumbnailOf(view);
+    }
+    std::fill(lent.begin(), lent.end(), 0xffff0000u);
+    EXPECT_EQ(borrowed.size(), QSize(320, 200));
+    EXPECT_EQ(borrowed.pixel(10, 10), 0xff00ff00u);
 }
 
 }  // namespace

@@ -176,10 +176,10 @@ TEST(CaptureHUD, EachButtonClosesThePanelThenActs) {
          {"hide application", "area picker", "show application"}},
         {"Screenshot Window", 0, {"main window", "screenshot window picker"}},
         {"Close", 0, {}},
-        // The model's own commands; what they do is theirs to show.
-        {"Screenshot Screen", 0, {}},
-        {"Screenshot Area", 0, {}},
-        {"Scrolling Capture", 0, {}},
+        // The model's screenshot commands hide the application first, the panel already gone.
+        {"Screenshot Screen", 0, {"hide application"}},
+        {"Screenshot Area", 0, {"hide application"}},
+        {"Scrolling Capture", 0, {"hide application"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.button);
