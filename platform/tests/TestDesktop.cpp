@@ -42,6 +42,35 @@ pid_t spawnProcess(const std::vector<std::string>& argv, const std::filesystem::
     ::_exit(127);
 }
 
+// One virtual card with room for both screens. No input devices are looked for: the tests drive
+// the pointer and keys through XTEST, and the machine's own devices are none of the test's.
+constexpr char kDummyConfig[] = R"(Section "ServerFlags"
+  Option "AutoAddDevices" "false"
+  Option "AutoAddGPU" "false"
+EndSection
+Section "Device"
+  Identifier "d"
+  Driver "dummy"
+  VideoRam 256000
+EndSection
+Section "Monitor"
+  Identifier "m"
+  HorizSync 5.0-1000.0
+  VertRefresh 5.0-200.0
+  Modeline "1920x1080" 148.50 1920 2008 2052 2200 1080 1084 1089 1125 +hsync +vsync
+EndSection
+Section "Screen"
+  Identifier "s"
+  Device "d"
+  Monitor "m"
+  DefaultDepth 24
+  SubSection "Display"
+    Depth 24
+    Virtual 3840 2160
+  EndSubSection
+EndSection
+)";
+
 }  // namespace
 
 TestDesktop::TestDesktop(Options options) {
@@ -72,26 +101,29 @@ TestDesktop::TestDesktop(Options options) {
 
     const auto displayFile = m_dir / "display";
     const int fd = ::open(displayFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const std::string screen =
-        std::to_string(options.width) + "x" + std::to_string(options.height) + "x24";
+    std::string what;
+    std::vector<std::string> server = serverCommand(options, what);
     // The abstract socket stays on: without it a second server started meanwhile takes the same
     // display number, unlinking this one's socket file, and this server's clients lose it (and
     // clients, which try the abstract name first, would reach a server holding it). No
     // reset when the last client leaves: it would put the pointer back in the middle and drop the
     // root window's properties between two commands of a test.
-    std::vector<std::string> server = {"Xvfb", "-displayfd", "3",   "-screen", "0",
-                                       screen, "-nolisten",  "tcp", "-noreset"};
+    server.insert(server.end(), {"-displayfd", "3", "-nolisten", "tcp", "-noreset"});
     server.insert(server.end(), options.serverArgs.begin(), options.serverArgs.end());
-    m_serverPid = spawnProcess(server, m_dir / "xvfb.log", fd);
+    m_serverPid =
+        spawnProcess(server, m_dir / (options.twoScreens ? "xorg.out.log" : "xvfb.log"), fd);
     m_pids.push_back(m_serverPid);
     ::close(fd);
-    if (!waitFor("test -s " + displayFile.string(), "Xvfb (is the xvfb package installed?)"))
-        return;
+    if (!waitFor("test -s " + displayFile.string(), what, m_serverPid)) return;
     std::ifstream in(displayFile);
     std::string number;
     in >> number;
     m_display = ":" + number;
     setEnv("DISPLAY", m_display);
+    if (options.twoScreens) {
+        arrangeTwoScreens();
+        if (!ok()) return;
+    }
 
     if (options.windowManager) {
         m_pids.push_back(spawnProcess({"openbox", "--sm-disable"}, m_dir / "openbox.log"));
@@ -115,6 +147,33 @@ TestDesktop::TestDesktop(Options options) {
             return;
     }
     if (options.pulseAudio) startPulseAudio(options.microphone);
+}
+
+std::vector<std::string> TestDesktop::serverCommand(const Options& options,
+                                                    std::string& what) const {
+    if (options.twoScreens) {
+        const auto config = m_dir / "dummy.conf";
+        std::ofstream(config) << kDummyConfig;
+        what =
+            "Xorg with the dummy driver (are xserver-xorg-core and xserver-xorg-video-dummy "
+            "installed, and may this user start Xorg?)";
+        return {"Xorg", "-config", config.string(), "-logfile", (m_dir / "Xorg.log").string()};
+    }
+    what = "Xvfb (is the xvfb package installed?)";
+    return {"Xvfb", "-screen", "0",
+            std::to_string(options.width) + "x" + std::to_string(options.height) + "x24"};
+}
+
+void TestDesktop::arrangeTwoScreens() {
+    // The dummy driver's second output has no mode of its own until it is given one.
+    const std::string log = " >>" + (m_dir / "xrandr.log").string() + " 2>&1";
+    if (run("xrandr --addmode DUMMY1 1280x1024" + log) != 0 ||
+        run("xrandr --output DUMMY0 --mode 1920x1080 --pos 0x1024 --primary"
+            " --output DUMMY1 --mode 1280x1024 --pos 300x0" +
+            log) != 0)
+        m_why =
+            "could not arrange the dummy driver's two screens with xrandr (is the "
+            "x11-xserver-utils package installed?)";
 }
 
 void TestDesktop::startPulseAudio(bool microphone) {
@@ -232,10 +291,18 @@ void TestDesktop::stopServer() {
     m_stoppedServer = server;
 }
 
-bool TestDesktop::waitFor(const std::string& shellCondition, const std::string& what) {
+bool TestDesktop::waitFor(const std::string& shellCondition, const std::string& what,
+                          pid_t watched) {
     const std::string quiet = "(" + shellCondition + ") >/dev/null 2>&1";
     for (int i = 0; i < 200; ++i) {
         if (std::system(quiet.c_str()) == 0) return true;
+        // A program that could not start (not installed, refused) is not waited for in vain. It
+        // is left unreaped, for the destructor's wait.
+        siginfo_t info{};
+        if (watched > 0 &&
+            ::waitid(P_PID, static_cast<id_t>(watched), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+            info.si_pid == watched)
+            break;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     m_why = "could not start " + what;

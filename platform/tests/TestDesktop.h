@@ -1,8 +1,9 @@
 #pragma once
-// A private headless desktop for one test: its own X server (Xvfb on a free display), a window
-// manager and, when asked, a D-Bus session bus with the accessibility bus and an audio server. The
-// process's DISPLAY and bus addresses point at it while it lives (each ctest test is a process of
-// its own); every process it started is stopped and its scratch folder removed when it goes.
+// A private headless desktop for one test: its own X server (Xvfb on a free display, or Xorg with
+// the dummy driver for two screens), a window manager and, when asked, a D-Bus session bus with the
+// accessibility bus and an audio server. The process's DISPLAY and bus addresses point at it while
+// it lives (each ctest test is a process of its own); every process it started is stopped and its
+// scratch folder removed when it goes.
 //
 //   TestDesktop desktop;
 //   if (!desktop.ok()) GTEST_SKIP() << desktop.whyNot();
@@ -19,6 +20,10 @@ class TestDesktop {
   public:
     struct Options {
         int width = 1920, height = 1080;
+        // Two screens in place of one of width x height: the primary, 1920x1080 at (0, 1024), and
+        // a 1280x1024 one above it at (300, 0). Xvfb offers a single monitor, so this runs Xorg
+        // with the dummy driver (xserver-xorg-core, xserver-xorg-video-dummy) and xrandr.
+        bool twoScreens = false;
         bool windowManager = true;
         bool accessibility = false;  // a session bus and the accessibility bus
         // A PulseAudio server: the null sink "sysout" is the default output (its monitor is the
@@ -53,8 +58,12 @@ class TestDesktop {
     void stopServer();
 
   private:
+    // The X server the options ask for and its own arguments; `what` names it for whyNot().
+    std::vector<std::string> serverCommand(const Options& options, std::string& what) const;
+    void arrangeTwoScreens();
     void startPulseAudio(bool microphone);
-    bool waitFor(const std::string& shellCondition, const std::string& what);
+    // Polls the condition; gives up early when `watched` (a process of ours) has exited.
+    bool waitFor(const std::string& shellCondition, const std::string& what, pid_t watched = -1);
 
     std::filesystem::path m_dir;
     std::string m_display;

@@ -1,12 +1,15 @@
 // The capture panel on a real X server (a private Xvfb with a window manager), driven by xdotool as
 // a user's pointer and keys: its switches work without taking the active window from another
-// application, its Area button takes it off the screen before the picker opens, and the real
-// capture-panel hot key opens and closes it.
+// application, its Area button takes it off the screen before the picker opens, the real
+// capture-panel hot key opens and closes it, and with two screens (Xorg's dummy driver) it opens
+// on the one under the pointer.
 #include <gtest/gtest.h>
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCursor>
 #include <QFile>
 #include <QScreen>
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -27,6 +30,7 @@
 #include "core/tests/ScopedEnv.h"
 #include "core/tests/TempDir.h"
 #include "platform/tests/TestDesktop.h"
+#include "platform/x11/X11DisplayServer.h"
 #include "platform/x11/X11WindowSync.h"
 
 namespace mirvo::app {
@@ -87,6 +91,9 @@ struct X11WatchedPanels final : RecordingPanels {
 
 class X11CaptureHUD : public ::testing::Test {
   protected:
+    X11CaptureHUD() : X11CaptureHUD({.width = 1600, .height = 900}) {}
+    explicit X11CaptureHUD(mirvo::testing::TestDesktop::Options screens) : desktop(screens) {}
+
     void SetUp() override {
         if (!desktop.ok()) GTEST_SKIP() << desktop.whyNot();
         if (desktop.run("command -v xdotool >/dev/null") != 0)
@@ -140,12 +147,14 @@ class X11CaptureHUD : public ::testing::Test {
     void keep(const char* name) {
         if (const char* folder = std::getenv("MIRVO_PANEL_SHOTS")) {
             QApplication::sync();
-            QApplication::primaryScreen()->grabWindow(0).save(QString::fromUtf8(folder) +
-                                                              "/capture-panel-" + name + ".png");
+            QScreen* screen =
+                hud && hud->panel() ? hud->panel()->screen() : QApplication::primaryScreen();
+            screen->grabWindow(0).save(QString::fromUtf8(folder) + "/capture-panel-" + name +
+                                       ".png");
         }
     }
 
-    mirvo::testing::TestDesktop desktop{{.width = 1600, .height = 900}};
+    mirvo::testing::TestDesktop desktop;
     int argc = 1;
     char name[20] = "mirvo_ui_x11_tests";
     char* argv[2] = {name, nullptr};
@@ -242,6 +251,61 @@ TEST_F(X11CaptureHUD, TheHotKeyOpensThePanelAndClosesItAgain) {
     EXPECT_FALSE(viewable(panel));
     settleEvents();
     EXPECT_EQ(toggles, 2);
+}
+
+// The primary screen, 1920x1080 at (0, 1024), and a 1280x1024 one above it at (300, 0).
+class X11CaptureHUDOnTwoScreens : public X11CaptureHUD {
+  protected:
+    X11CaptureHUDOnTwoScreens() : X11CaptureHUD({.twoScreens = true}) {}
+};
+
+TEST_F(X11CaptureHUDOnTwoScreens, OpensOnTheScreenUnderThePointer) {
+    const QRect upper(300, 0, 1280, 1024), primary(0, 1024, 1920, 1080);
+    std::vector<QRect> qtScreens;
+    for (const QScreen* screen : QGuiApplication::screens())
+        qtScreens.push_back(screen->geometry());
+    std::sort(qtScreens.begin(), qtScreens.end(),
+              [](const QRect& a, const QRect& b) { return a.y() < b.y(); });
+    ASSERT_EQ(qtScreens, (std::vector<QRect>{upper, primary}));
+    ASSERT_EQ(QGuiApplication::primaryScreen()->geometry(), primary);
+
+    const auto server = platform::connectX11DisplayServer();
+    ASSERT_NE(server, nullptr);
+    // The pointer first on the screen that is not the primary (nor the first of Qt's list), then
+    // on the primary, each time away from the screen's middle.
+    const struct {
+        const char* name;
+        QPoint pointer;
+        QRect screen;
+    } cases[] = {{"upper-screen", {400, 900}, upper}, {"primary-screen", {1800, 1100}, primary}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(desktop.run("xdotool mousemove " + std::to_string(c.pointer.x()) + " " +
+                              std::to_string(c.pointer.y())),
+                  0);
+        ASSERT_TRUE(waitFor([&] { return QCursor::pos() == c.pointer; }));
+        hud->toggle(*model);
+        ASSERT_NE(hud->panel(), nullptr);
+        m_panelWindow = hud->panel()->windowID();
+        ASSERT_TRUE(waitFor([&] { return panelOnScreen(); }));
+        settleEvents();
+        // Where the X server shows it, once the window manager has had its say.
+        const std::optional<platform::PixelRect> shown = server->windowBounds(m_panelWindow);
+        ASSERT_TRUE(shown.has_value());
+        const QRect frame(shown->x, shown->y, shown->width, shown->height);
+        EXPECT_EQ(frame.size(), hud->panel()->size());
+        const int leftMargin = frame.left() - c.screen.left();
+        const int rightMargin = c.screen.right() - frame.right();
+        EXPECT_TRUE(c.screen.contains(frame)) << "on the screen under the pointer";
+        EXPECT_LE(std::abs(leftMargin - rightMargin), 1) << "centred across the screen";
+        EXPECT_EQ(c.screen.bottom() - frame.bottom(), CaptureHUDController::kRise);
+        keep(c.name);
+
+        hud->toggle(*model);
+        EXPECT_EQ(hud->panel(), nullptr);
+        EXPECT_FALSE(viewable(m_panelWindow));
+    }
+    EXPECT_EQ(mainShown, 0);
 }
 
 }  // namespace
