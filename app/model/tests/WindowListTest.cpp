@@ -78,6 +78,12 @@ TEST(WindowList, ListsOtherApplicationsWindowsNamesFirstThenThumbnails) {
     for (TestWindow* w : {&wide, &untitled, &legacy, &ours, &small, &minimised})
         ASSERT_TRUE(w->waitManaged());
     ASSERT_EQ(desktop.run("xdotool windowminimize --sync " + std::to_string(minimised.id())), 0);
+    // The window is unmapped first and marked hidden a moment later: a list read in between
+    // would offer it, and its grab would fail.
+    ASSERT_TRUE(spinUntil([&] {
+        return desktop.run("xprop -id " + std::to_string(minimised.id()) +
+                           " _NET_WM_STATE | grep -q _NET_WM_STATE_HIDDEN") == 0;
+    }));
 
     WindowList list;
     std::vector<std::vector<PickableWindow>> published;
