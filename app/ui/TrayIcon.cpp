@@ -18,9 +18,16 @@ constexpr int kPanelGap = 4;  // pixels between the icon and the panel
 
 QIcon symbolFor(bool recording) {
     // Trays are mostly dark bars: the record symbol in white, the stop symbol in the red of a
-    // take, which reads on a light bar too.
-    return recording ? IconSet::icon(IconSet::Symbol::stopCircleFill, QColor(255, 69, 58))
-                     : IconSet::icon(IconSet::Symbol::recordCircle, QColor(242, 242, 247));
+    // take, which reads on a light bar too. Plain pictures at the sizes trays ask for, not the
+    // drawing engine of the window's icons: changing the tray's icon while a tray shows it then
+    // corrupted the heap.
+    const IconSet::Symbol symbol =
+        recording ? IconSet::Symbol::stopCircleFill : IconSet::Symbol::recordCircle;
+    const QColor color = recording ? QColor(255, 69, 58) : QColor(242, 242, 247);
+    QIcon icon;
+    for (const int side : {16, 22, 24, 32, 48, 64})
+        icon.addPixmap(IconSet::pixmap(symbol, QSize(side, side), 1.0, color));
+    return icon;
 }
 
 }  // namespace
