@@ -180,7 +180,12 @@ TEST_F(X11Panels, AnOpenSheetStaysOpenWhileTheApplicationIsHidden) {
     QMainWindow main;
     main.setGeometry(200, 200, 700, 500);
     main.show();
-    ASSERT_TRUE(waitUntil([&] { return focusedWindow() == std::uint32_t(main.winId()); }));
+    // A window manager may leave a window shown before any user input unfocused: ask for it.
+    ASSERT_TRUE(waitUntil([&] {
+        if (focusedWindow() == std::uint32_t(main.winId())) return true;
+        main.activateWindow();
+        return false;
+    }));
     QDialog sheet(&main);
     sheet.setWindowModality(Qt::WindowModal);
     sheet.resize(300, 200);
