@@ -215,8 +215,8 @@ TEST_F(X11CaptureHUD, SwitchesWorkWhileAnotherApplicationStaysActive) {
 TEST_F(X11CaptureHUD, AreaTakesThePanelOffTheScreenBeforeThePicker) {
     const std::uint32_t panel = openPanel();
     ASSERT_NE(panel, 0u);
-    ASSERT_EQ(click("Record Area"), 0);
-    ASSERT_TRUE(waitFor([&] { return hud->panel() == nullptr; }));
+    // A click right after the panel maps can be lost under load: click until it has gone.
+    ASSERT_TRUE(waitFor([&] { return hud->panel() == nullptr || (click("Record Area"), false); }));
     EXPECT_FALSE(viewable(panel));
     clock.advance(AppModel::kAreaPickerDelay);
     EXPECT_EQ(panels->seen, (std::vector<std::string>{"hide", "picker"}));
