@@ -30,7 +30,7 @@ std::vector<PickableWindow> pickableWindows(const platform::ClientWindows& windo
     for (const platform::ClientWindow& w : windows.windows) {
         if (!ordinaryType(w.types) || w.hidden || !onThisDesktop(w, windows.currentDesktop))
             continue;
-        if (w.width <= 200 || w.height <= 150) continue;
+        if (w.bounds.width <= 200 || w.bounds.height <= 150) continue;
         if (w.pid && *w.pid == ownPid) continue;
         PickableWindow pick;
         pick.id = w.id;

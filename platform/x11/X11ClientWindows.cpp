@@ -55,8 +55,11 @@ std::string legacyName(xcb_connection_t* c, xcb_get_property_cookie_t cookie) {
 ClientWindows readClientWindows() {
     int screenNumber = 0;
     const x11::XcbConnection connection = x11::connectToDisplay(screenNumber);
-    xcb_connection_t* c = connection.get();
-    const xcb_window_t root = x11::screenOf(c, screenNumber)->root;
+    return readClientWindows(connection.get(), x11::screenOf(connection.get(), screenNumber)->root);
+}
+
+ClientWindows readClientWindows(void* connection, std::uint32_t root) {
+    auto* c = static_cast<xcb_connection_t*>(connection);
     enum { stacking, clientList, netWmName, utf8, pid, type, state, hidden, desktop, current };
     const auto atom =
         x11::internAtoms(c, {"_NET_CLIENT_LIST_STACKING", "_NET_CLIENT_LIST", "_NET_WM_NAME",
@@ -72,13 +75,13 @@ ClientWindows readClientWindows() {
     // Every question about every window goes out before any answer is read: a few round trips
     // for the whole list.
     struct Pending {
-        xcb_get_geometry_cookie_t geometry;
+        x11::PlaceQuestions place;
         xcb_get_property_cookie_t netName, name, wmClass, pid, types, states, desktop;
     };
     std::vector<Pending> pending;
     pending.reserve(ids.size());
     for (xcb_window_t id : ids)
-        pending.push_back({xcb_get_geometry(c, id),
+        pending.push_back({x11::askWindowPlace(c, id, root),
                            x11::requestProperty(c, id, atom[netWmName], atom[utf8]),
                            x11::requestProperty(c, id, XCB_ATOM_WM_NAME, XCB_ATOM_ANY),
                            x11::requestProperty(c, id, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING),
@@ -91,7 +94,7 @@ ClientWindows readClientWindows() {
     std::vector<std::vector<xcb_atom_t>> typeAtoms;
     for (std::size_t i = 0; i < ids.size(); ++i) {
         const Pending& p = pending[i];
-        auto geometry = replyOf<xcb_get_geometry_reply_t>(c, p.geometry, xcb_get_geometry_reply);
+        const auto place = x11::windowPlace(c, p.place);
         ClientWindow w;
         w.id = ids[i];
         w.netWmName = x11::propertyBytes(c, p.netName);
@@ -102,9 +105,9 @@ ClientWindows readClientWindows() {
         const auto states = items(c, p.states);
         w.hidden = std::find(states.begin(), states.end(), atom[hidden]) != states.end();
         w.desktop = firstItem(c, p.desktop);
-        if (!geometry) continue;  // gone meanwhile
-        w.width = geometry->width;
-        w.height = geometry->height;
+        if (!place) continue;  // gone meanwhile
+        w.bounds = place->bounds;
+        w.viewable = place->viewable;
         result.windows.push_back(std::move(w));
         typeAtoms.push_back(std::move(types));
     }

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <stdexcept>
 
+#include "platform/x11/X11ClientWindows.h"
 #include "platform/x11/XcbConnection.h"
 #include "platform/x11/XcbReply.h"
 
@@ -28,15 +29,9 @@ class X11DisplayServer final : public DisplayServer {
         m_rootWidth = screen->width_in_pixels;
         m_rootHeight = screen->height_in_pixels;
 
-        const auto atoms =
-            x11::internAtoms(m_c, {"_NET_CLIENT_LIST_STACKING", "_NET_CLIENT_LIST", "_NET_WM_NAME",
-                                   "UTF8_STRING", "_NET_WM_PID", "_NET_ACTIVE_WINDOW"});
-        m_clientListStacking = atoms[0];
-        m_clientList = atoms[1];
-        m_netWmName = atoms[2];
-        m_utf8String = atoms[3];
-        m_netWmPid = atoms[4];
-        m_activeWindow = atoms[5];
+        const auto atoms = x11::internAtoms(m_c, {"_NET_WM_PID", "_NET_ACTIVE_WINDOW"});
+        m_netWmPid = atoms[0];
+        m_activeWindow = atoms[1];
 
         const auto* randr = xcb_get_extension_data(m_c, &xcb_randr_id);
         if (randr && randr->present) {
@@ -62,50 +57,22 @@ class X11DisplayServer final : public DisplayServer {
 
     std::vector<WindowInfo> windows() override {
         std::lock_guard lock(m_mutex);
-        std::vector<xcb_window_t> ids = windowList(m_root, m_clientListStacking);
-        if (ids.empty()) ids = windowList(m_root, m_clientList);
-
-        // Send every question about every window before reading any answer, so that a long client
-        // list costs a few round trips rather than a few per window.
-        struct Pending {
-            xcb_get_window_attributes_cookie_t attributes;
-            xcb_get_geometry_cookie_t geometry;
-            xcb_translate_coordinates_cookie_t origin;
-            xcb_get_property_cookie_t netName, name, wmClass, pid;
-        };
-        std::vector<Pending> pending;
-        pending.reserve(ids.size());
-        for (xcb_window_t id : ids)
-            pending.push_back({xcb_get_window_attributes(m_c, id), xcb_get_geometry(m_c, id),
-                               xcb_translate_coordinates(m_c, id, m_root, 0, 0),
-                               requestProperty(id, m_netWmName, m_utf8String),
-                               requestProperty(id, XCB_ATOM_WM_NAME, XCB_ATOM_ANY),
-                               requestProperty(id, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING),
-                               requestProperty(id, m_netWmPid, XCB_ATOM_CARDINAL)});
-
+        const ClientWindows clients = readClientWindows(m_c, m_root);
         std::vector<WindowInfo> result;
-        for (std::size_t i = 0; i < ids.size(); ++i) {
-            const Pending& p = pending[i];
-            auto bounds = boundsFrom(p.attributes, p.geometry, p.origin);
-            auto netName = propertyText(p.netName);
-            auto name = propertyText(p.name);
-            auto wmClass = propertyText(p.wmClass);
-            auto pid = propertyText(p.pid);
-            if (!bounds) continue;
-            WindowInfo info;
-            info.id = ids[i];
-            info.title = !netName.empty() ? netName : name;
-            info.appName = appNameFrom(wmClass, pid);
-            info.bounds = *bounds;
-            result.push_back(std::move(info));
+        // The client list runs top first; this list bottom to top.
+        for (auto w = clients.windows.rbegin(); w != clients.windows.rend(); ++w) {
+            if (!w->viewable) continue;
+            result.push_back({w->id, !w->netWmName.empty() ? w->netWmName : w->wmName,
+                              appNameFrom(w->wmClass, w->pid), w->bounds});
         }
         return result;
     }
 
     std::optional<PixelRect> windowBounds(std::uint32_t window) override {
         std::lock_guard lock(m_mutex);
-        return boundsFrom(xcb_get_window_attributes(m_c, window), xcb_get_geometry(m_c, window),
-                          xcb_translate_coordinates(m_c, window, m_root, 0, 0));
+        const auto place = x11::windowPlace(m_c, x11::askWindowPlace(m_c, window, m_root));
+        if (!place || !place->viewable) return std::nullopt;
+        return place->bounds;
     }
 
     std::optional<std::string> activeApplicationName() override {
@@ -115,7 +82,14 @@ class X11DisplayServer final : public DisplayServer {
         const xcb_window_t id = active.front();
         auto wmClass = requestProperty(id, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING);
         auto pid = requestProperty(id, m_netWmPid, XCB_ATOM_CARDINAL);
-        std::string name = appNameFrom(propertyText(wmClass), propertyText(pid));
+        const std::string pidBytes = propertyText(pid);
+        std::optional<std::uint32_t> pidValue;
+        if (pidBytes.size() >= sizeof(std::uint32_t)) {
+            std::uint32_t value = 0;
+            std::copy_n(pidBytes.data(), sizeof value, reinterpret_cast<char*>(&value));
+            pidValue = value;
+        }
+        std::string name = appNameFrom(x11::wmClassName(propertyText(wmClass)), pidValue);
         if (name.empty()) return std::nullopt;
         return name;
     }
@@ -178,31 +152,14 @@ class X11DisplayServer final : public DisplayServer {
         return x11::windowList(m_c, window, property);
     }
 
-    // WM_CLASS holds the instance and then the class, each ended by a NUL; the class names the
-    // application. Without it, the name of the process behind _NET_WM_PID.
-    static std::string appNameFrom(const std::string& wmClass, const std::string& pidBytes) {
-        if (std::string name = x11::wmClassName(wmClass); !name.empty()) return name;
-        if (pidBytes.size() < sizeof(std::uint32_t)) return {};
-        std::uint32_t pid = 0;
-        std::copy_n(pidBytes.data(), sizeof pid, reinterpret_cast<char*>(&pid));
-        std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+    // The class part of WM_CLASS names the application; without it, the name of the process
+    // behind _NET_WM_PID.
+    static std::string appNameFrom(const std::string& wmClass, std::optional<std::uint32_t> pid) {
+        if (!wmClass.empty() || !pid) return wmClass;
+        std::ifstream comm("/proc/" + std::to_string(*pid) + "/comm");
         std::string name;
         std::getline(comm, name);
         return name;
-    }
-
-    std::optional<PixelRect> boundsFrom(xcb_get_window_attributes_cookie_t attributesCookie,
-                                        xcb_get_geometry_cookie_t geometryCookie,
-                                        xcb_translate_coordinates_cookie_t originCookie) {
-        auto attributes = replyOf<xcb_get_window_attributes_reply_t>(
-            m_c, attributesCookie, xcb_get_window_attributes_reply);
-        auto geometry =
-            replyOf<xcb_get_geometry_reply_t>(m_c, geometryCookie, xcb_get_geometry_reply);
-        auto origin = replyOf<xcb_translate_coordinates_reply_t>(m_c, originCookie,
-                                                                 xcb_translate_coordinates_reply);
-        if (!attributes || !geometry || !origin || attributes->map_state != XCB_MAP_STATE_VIEWABLE)
-            return std::nullopt;
-        return PixelRect{origin->dst_x, origin->dst_y, geometry->width, geometry->height};
     }
 
     std::mutex m_mutex;
@@ -210,8 +167,7 @@ class X11DisplayServer final : public DisplayServer {
     xcb_window_t m_root = 0;
     int m_rootWidth = 0, m_rootHeight = 0;
     bool m_hasMonitors = false;
-    xcb_atom_t m_clientListStacking = 0, m_clientList = 0, m_netWmName = 0, m_utf8String = 0,
-               m_netWmPid = 0, m_activeWindow = 0;
+    xcb_atom_t m_netWmPid = 0, m_activeWindow = 0;
 };
 
 }  // namespace

@@ -62,6 +62,24 @@ std::string wmClassName(const std::string& wmClass) {
     return name.substr(0, name.find('\0'));
 }
 
+PlaceQuestions askWindowPlace(xcb_connection_t* c, xcb_window_t window, xcb_window_t root) {
+    return {xcb_get_window_attributes(c, window), xcb_get_geometry(c, window),
+            xcb_translate_coordinates(c, window, root, 0, 0)};
+}
+
+std::optional<WindowPlace> windowPlace(xcb_connection_t* c, const PlaceQuestions& questions) {
+    // Every answer is read, also after a missing one, so that none is left queued.
+    auto attributes = replyOf<xcb_get_window_attributes_reply_t>(c, questions.attributes,
+                                                                 xcb_get_window_attributes_reply);
+    auto geometry =
+        replyOf<xcb_get_geometry_reply_t>(c, questions.geometry, xcb_get_geometry_reply);
+    auto origin = replyOf<xcb_translate_coordinates_reply_t>(c, questions.origin,
+                                                             xcb_translate_coordinates_reply);
+    if (!attributes || !geometry || !origin) return std::nullopt;
+    return WindowPlace{{origin->dst_x, origin->dst_y, geometry->width, geometry->height},
+                       attributes->map_state == XCB_MAP_STATE_VIEWABLE};
+}
+
 void requireComposite(xcb_connection_t* c) {
     if (!extensionPresent(c, &xcb_composite_id) ||
         !replyOf<xcb_composite_query_version_reply_t>(c, xcb_composite_query_version(c, 0, 4),

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/DisplayServer.h"
+
 namespace mirvo::platform::x11 {
 
 struct XcbDisconnect {
@@ -37,6 +39,22 @@ std::string hexId(std::uint32_t id);
 // The class part of WM_CLASS ("instance\0Class\0"), which names the application; empty when the
 // property holds none.
 std::string wmClassName(const std::string& wmClass);
+
+// The questions about where a window's client area lies in the root window, sent at once so that
+// many windows' answers cost one round trip.
+struct PlaceQuestions {
+    xcb_get_window_attributes_cookie_t attributes;
+    xcb_get_geometry_cookie_t geometry;
+    xcb_translate_coordinates_cookie_t origin;
+};
+PlaceQuestions askWindowPlace(xcb_connection_t* c, xcb_window_t window, xcb_window_t root);
+
+struct WindowPlace {
+    PixelRect bounds;       // the client area in the root window
+    bool viewable = false;  // it and every window holding it are mapped
+};
+// The answers to those questions; absent when the window has gone.
+std::optional<WindowPlace> windowPlace(xcb_connection_t* c, const PlaceQuestions& questions);
 
 // Throws std::runtime_error unless the server offers Composite 0.4 or later (window pixmaps).
 void requireComposite(xcb_connection_t* c);

@@ -22,8 +22,7 @@ platform::ClientWindow plainWindow() {
     w.pid = 99;
     w.types = {"_NET_WM_WINDOW_TYPE_NORMAL"};
     w.desktop = 1;
-    w.width = 800;
-    w.height = 600;
+    w.bounds = {0, 0, 800, 600};
     return w;
 }
 
@@ -35,10 +34,12 @@ TEST(PickableWindows, KeepsOrdinaryWindowsOfOtherApplicationsOnThisDesktop) {
     };
     const Case cases[] = {
         {"plain", [](platform::ClientWindow&) {}, true},
-        {"200 wide", [](platform::ClientWindow& w) { w.width = 200; }, false},
-        {"150 tall", [](platform::ClientWindow& w) { w.height = 150; }, false},
-        {"200 by 150", [](platform::ClientWindow& w) { w.width = 200, w.height = 150; }, false},
-        {"201 by 151", [](platform::ClientWindow& w) { w.width = 201, w.height = 151; }, true},
+        {"200 wide", [](platform::ClientWindow& w) { w.bounds.width = 200; }, false},
+        {"150 tall", [](platform::ClientWindow& w) { w.bounds.height = 150; }, false},
+        {"200 by 150",
+         [](platform::ClientWindow& w) { w.bounds.width = 200, w.bounds.height = 150; }, false},
+        {"201 by 151",
+         [](platform::ClientWindow& w) { w.bounds.width = 201, w.bounds.height = 151; }, true},
         {"minimised", [](platform::ClientWindow& w) { w.hidden = true; }, false},
         {"other desktop", [](platform::ClientWindow& w) { w.desktop = 2; }, false},
         {"sticky", [](platform::ClientWindow& w) { w.desktop = 0xFFFFFFFF; }, true},

@@ -27,9 +27,9 @@ class PickerTestSource final : public WindowSource {
     platform::ClientWindows windows() override {
         platform::ClientWindows list{.currentDesktop = 0};
         list.windows.push_back(
-            {.id = 11, .netWmName = "Notes", .wmClass = "Editor", .width = 1000, .height = 600});
-        list.windows.push_back({.id = 12, .wmClass = "Terminal", .width = 640, .height = 480});
-        list.windows.push_back({.id = 13, .netWmName = "Gone", .width = 800, .height = 600});
+            {.id = 11, .netWmName = "Notes", .wmClass = "Editor", .bounds = {0, 0, 1000, 600}});
+        list.windows.push_back({.id = 12, .wmClass = "Terminal", .bounds = {0, 0, 640, 480}});
+        list.windows.push_back({.id = 13, .netWmName = "Gone", .bounds = {0, 0, 800, 600}});
         return list;
     }
     void viewPicture(std::uint32_t id, const std::function<void(const QImage&)>& use) override {
