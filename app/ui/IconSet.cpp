@@ -2,6 +2,7 @@
 
 #include <QIconEngine>
 #include <QPainter>
+#include <QPixmapCache>
 #include <QSvgRenderer>
 #include <cmath>
 
@@ -44,6 +45,22 @@ QPixmap drawSymbol(IconSet::Symbol symbol, QSize device, qreal ratio, const QCol
     return image;
 }
 
+// drawSymbol's picture, drawn once per symbol, size, ratio and colour: painted views and icons ask
+// for it again on every paint, and reading and rendering a drawing each time is not cheap.
+QPixmap keptSymbol(IconSet::Symbol symbol, QSize device, qreal ratio, const QColor& color) {
+    const QString key = QStringLiteral("mirvo-symbol/%1/%2x%3/%4/%5")
+                            .arg(int(symbol))
+                            .arg(device.width())
+                            .arg(device.height())
+                            .arg(ratio)
+                            .arg(color.rgba(), 0, 16);
+    QPixmap drawn;
+    if (QPixmapCache::find(key, &drawn)) return drawn;
+    drawn = drawSymbol(symbol, device, ratio, color);
+    if (!drawn.isNull()) QPixmapCache::insert(key, drawn);
+    return drawn;
+}
+
 // Draws the symbol tinted, at the size and pixel ratio it is asked for, so no scaled bitmap ever
 // shows.
 class SymbolEngine final : public QIconEngine {
@@ -55,11 +72,11 @@ class SymbolEngine final : public QIconEngine {
         painter->drawPixmap(rect, IconSet::pixmap(m_symbol, rect.size(), ratio, colorFor(mode)));
     }
     QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State) override {
-        return drawSymbol(m_symbol, size, 1.0, colorFor(mode));
+        return keptSymbol(m_symbol, size, 1.0, colorFor(mode));
     }
     // `size` counts device pixels: the icon sets the pixel ratio of what it hands on itself.
     QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State, qreal scale) override {
-        return drawSymbol(m_symbol, size, scale, colorFor(mode));
+        return keptSymbol(m_symbol, size, scale, colorFor(mode));
     }
     QIconEngine* clone() const override { return new SymbolEngine(m_symbol, m_color); }
     QString key() const override { return QStringLiteral("mirvo-symbol"); }
@@ -209,7 +226,7 @@ const std::array<IconSet::Symbol, 40>& IconSet::all() {
 }
 
 QPixmap IconSet::pixmap(Symbol symbol, QSize size, qreal ratio, const QColor& color) {
-    return drawSymbol(
+    return keptSymbol(
         symbol, QSize(int(std::ceil(size.width() * ratio)), int(std::ceil(size.height() * ratio))),
         ratio, color);
 }

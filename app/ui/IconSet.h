@@ -58,7 +58,8 @@ class IconSet final {
     static const std::array<Symbol, 40>& all();
 
     // The symbol drawn in `color` at `size` device-independent pixels and `ratio` device pixels
-    // per pixel; a null pixmap when its drawing cannot be read.
+    // per pixel; a null pixmap when its drawing cannot be read. Drawn once and then kept (painted
+    // views ask again on every paint).
     static QPixmap pixmap(Symbol symbol, QSize size, qreal ratio, const QColor& color);
     // The symbol as an icon in `color` that draws itself sharp at whatever size and pixel ratio a
     // button asks (the disabled look at reduced opacity).

@@ -366,5 +366,19 @@ TEST(IconSet, EverySymbolDrawsAShape) {
     }
 }
 
+// Painted views ask for their symbols on every paint: a second ask is the picture drawn the first
+// time, and another colour or size is a picture of its own.
+TEST(IconSet, ASymbolIsDrawnOnceForEachLook) {
+    const QColor red(200, 20, 20);
+    const QPixmap first = IconSet::pixmap(IconSet::Symbol::play, QSize(16, 16), 2.0, red);
+    EXPECT_EQ(IconSet::pixmap(IconSet::Symbol::play, QSize(16, 16), 2.0, red).cacheKey(),
+              first.cacheKey());
+    const QPixmap blue = IconSet::pixmap(IconSet::Symbol::play, QSize(16, 16), 2.0, Qt::blue);
+    EXPECT_NE(blue.cacheKey(), first.cacheKey());
+    EXPECT_EQ(blue.toImage().pixelColor(16, 16), QColor(Qt::blue));
+    EXPECT_EQ(IconSet::pixmap(IconSet::Symbol::play, QSize(20, 20), 2.0, red).size(),
+              QSize(40, 40));
+}
+
 }  // namespace
 }  // namespace mirvo::app
