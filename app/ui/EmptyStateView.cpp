@@ -74,7 +74,7 @@ EmptyStateView::EmptyStateView(AppModel& model, QWidget* parent) : QWidget(paren
     tour->setStyleSheet(
         QStringLiteral("QPushButton { color: %1; border: none; }").arg(theme::accentA().name()));
     column->addWidget(tour, 0, Qt::AlignHCenter);
-    m_error = theme::plainLabel(QString(), theme::caption2Font(font()), QColor(255, 69, 58), this);
+    m_error = theme::plainLabel(QString(), theme::caption2Font(font()), theme::systemRed(), this);
     m_error->setObjectName(QStringLiteral("errorMessage"));
     // A screen reader finds the note by its kind and reads out the message.
     m_error->setAccessibleName(QStringLiteral("Error"));

@@ -77,13 +77,7 @@ LibrarySheet::LibrarySheet(AppModel& model, QWidget* parent) : QDialog(parent), 
     m_list->viewport()->setAttribute(Qt::WA_Hover);
     m_list->viewport()->setAutoFillBackground(false);
     m_list->viewport()->installEventFilter(this);
-    m_list->verticalScrollBar()->setStyleSheet(
-        QStringLiteral("QScrollBar:vertical { background: transparent; width: 7px; margin: 2px; }"
-                       "QScrollBar::handle:vertical { background: %1; border-radius: 3px;"
-                       " min-height: 30px; }"
-                       "QScrollBar::add-line, QScrollBar::sub-line { height: 0; }"
-                       "QScrollBar::add-page, QScrollBar::sub-page { background: none; }")
-            .arg(css(theme::white(0.24))));
+    theme::thinScrollBar(*m_list->verticalScrollBar());
     m_body->addWidget(m_list);
     m_body->addWidget(makeEmptyState());
     column->addWidget(m_body, 1);

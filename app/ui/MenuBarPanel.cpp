@@ -26,12 +26,6 @@ namespace {
 constexpr int kTile = 34;
 constexpr qreal kDisabledOpacity = 0.4;
 
-QColor systemRed(double opacity = 1) {
-    QColor red(255, 69, 58);
-    red.setAlphaF(float(opacity));
-    return red;
-}
-
 // A fill a little lighter under the pointer and while pressed, so a plain face still answers.
 QColor answering(QColor fill, const QAbstractButton& button) {
     const double more = button.isDown() ? 0.06 : button.underMouse() ? 0.03 : 0;
@@ -117,12 +111,13 @@ class StopBadge final : public QWidget {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(systemRed(0.18));
+        painter.setBrush(theme::systemRed(0.18));
         painter.drawEllipse(QRectF(rect()));
         const QSize symbol(14, 14);
         painter.drawPixmap(
             QRect(QPoint((width() - symbol.width()) / 2, (height() - symbol.height()) / 2), symbol),
-            IconSet::pixmap(IconSet::Symbol::stopFill, symbol, devicePixelRatioF(), systemRed()));
+            IconSet::pixmap(IconSet::Symbol::stopFill, symbol, devicePixelRatioF(),
+                            theme::systemRed()));
     }
 };
 
@@ -254,8 +249,9 @@ MenuBarPanel::MenuBarPanel(AppModel& model, Options options, QWidget* parent)
                          QString(), QStringLiteral("Click to cancel"), theme::cardFill(),
                          theme::cardStroke(), [m] { m->cancelCountdown(); });
     column->addWidget(m_countdown);
-    m_recording = addRow("recordingRow", new StopBadge, QStringLiteral("Stop recording"), QString(),
-                         systemRed(0.1), systemRed(0.35), [m] { m->stopRecording(nullptr); });
+    m_recording =
+        addRow("recordingRow", new StopBadge, QStringLiteral("Stop recording"), QString(),
+               theme::systemRed(0.1), theme::systemRed(0.35), [m] { m->stopRecording(nullptr); });
     QFont elapsedFont = theme::captionFont(font());
     elapsedFont.setFamilies({QStringLiteral("JetBrains Mono"), elapsedFont.family()});
     elapsedFont.setStyleHint(QFont::Monospace);
@@ -402,10 +398,7 @@ void MenuBarPanel::tick() {
     const QDateTime now = QDateTime::currentDateTimeUtc();
     const std::optional<QDateTime>& started = m_model.recordingStarted();
     row(m_recording).subtitle().setText(elapsedText(started, now));
-    // The next redraw falls just after the take's next whole second, so the time turns over on
-    // the second rather than drifting.
-    const qint64 ms = started ? std::max<qint64>(0, started->msecsTo(now)) : 0;
-    m_tick->start(int(1000 - ms % 1000) + 1);
+    m_tick->start(msToNextSecond(started.value_or(now), now));
 }
 
 void MenuBarPanel::paintEvent(QPaintEvent*) {

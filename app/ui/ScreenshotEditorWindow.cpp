@@ -80,7 +80,7 @@ ScreenshotEditorWindow::ScreenshotEditorWindow(QImage image, double scale, AppSe
     layout->addWidget(picture, 1);
 
     auto* row = new QHBoxLayout;
-    m_message = theme::plainLabel(QString(), theme::captionFont(font()), QColor(255, 69, 58), this);
+    m_message = theme::plainLabel(QString(), theme::captionFont(font()), theme::systemRed(), this);
     m_message->setObjectName(QStringLiteral("message"));
     m_message->setAccessibleName(QStringLiteral("Error"));
     m_message->setWordWrap(true);

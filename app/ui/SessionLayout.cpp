@@ -110,7 +110,7 @@ SessionLayout::SessionLayout(AppModel& model, LivePreviewEngine& engine, QWidget
     stack->addWidget(m_gifProgress);
 
     m_error =
-        theme::plainLabel(QString(), theme::caption2Font(font()), QColor(255, 69, 58), m_content);
+        theme::plainLabel(QString(), theme::caption2Font(font()), theme::systemRed(), m_content);
     m_error->setObjectName(QStringLiteral("errorMessage"));
     // A screen reader finds the note by its kind and reads out the message.
     m_error->setAccessibleName(QStringLiteral("Error"));

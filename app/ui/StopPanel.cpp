@@ -33,6 +33,11 @@ QString elapsedText(const QDateTime& started, const QDateTime& now) {
     return QString::asprintf("%lld:%02lld", seconds / 60, seconds % 60);
 }
 
+int msToNextSecond(const QDateTime& started, const QDateTime& now) {
+    const qint64 ms = std::max<qint64>(0, started.msecsTo(now));
+    return int(1000 - ms % 1000) + 1;
+}
+
 StopPanel::StopPanel(const QDateTime& started, std::function<void()> onStop)
     : FloatingPanel(QSize(kWidth, kHeight)), m_started(started), m_onStop(std::move(onStop)) {
     setWindowTitle(QStringLiteral("Recording"));
@@ -77,10 +82,7 @@ void StopPanel::tick() {
     m_text = elapsedText(m_started, now);
     layOut();
     update();
-    // The next tick falls on the next whole second since the start, so the time turns over on
-    // the second rather than drifting.
-    const qint64 ms = std::max<qint64>(0, m_started.msecsTo(now));
-    m_timer->start(int(1000 - ms % 1000) + 1);
+    m_timer->start(msToNextSecond(m_started, now));
 }
 
 void StopPanel::showEvent(QShowEvent* event) {

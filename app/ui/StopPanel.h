@@ -17,6 +17,9 @@ class PillButton;
 // Whole seconds (fraction dropped) as minutes and two-digit seconds, "%d:%02d"; before `started`
 // it reads 0:00.
 QString elapsedText(const QDateTime& started, const QDateTime& now);
+// Milliseconds from `now` until just after the next whole second since `started`: a redraw of the
+// elapsed time then turns over on the second rather than drifting.
+int msToNextSecond(const QDateTime& started, const QDateTime& now);
 
 class StopPanel final : public FloatingPanel {
     Q_OBJECT

@@ -7,6 +7,7 @@
 #include <QLinearGradient>
 #include <QMenu>
 #include <QPainter>
+#include <QScrollBar>
 
 namespace mirvo::app::theme {
 
@@ -56,6 +57,16 @@ QPixmap markImage(int size, qreal ratio) {
     painter.setBrush(white(0.95));
     painter.drawEllipse(QPointF(size / 2.0, size / 2.0), size * 0.2, size * 0.2);
     return image;
+}
+
+void thinScrollBar(QScrollBar& bar) {
+    bar.setStyleSheet(
+        QStringLiteral("QScrollBar:vertical { background: transparent; width: 7px; margin: 2px; }"
+                       "QScrollBar::handle:vertical { background: %1; border-radius: 3px;"
+                       " min-height: 30px; }"
+                       "QScrollBar::add-line, QScrollBar::sub-line { height: 0; }"
+                       "QScrollBar::add-page, QScrollBar::sub-page { background: none; }")
+            .arg(white(0.24).name(QColor::HexArgb)));
 }
 
 QPalette darkPalette(QPalette palette) {

@@ -8,6 +8,7 @@
 
 class QLabel;
 class QMenu;
+class QScrollBar;
 class QWidget;
 
 namespace mirvo::app::theme {
@@ -60,6 +61,12 @@ inline QColor quaternaryText() {
 inline QColor doneGreen() {
     return QColor::fromRgbF(0.19f, 0.82f, 0.35f);
 }
+// The red of a take and of problems, at `opacity`.
+inline QColor systemRed(double opacity = 1) {
+    QColor red(255, 69, 58);
+    red.setAlphaF(float(opacity));
+    return red;
+}
 // The fill of the floating panels: black at 0.82 where the desktop shows through, and its look
 // over a dark desktop where nothing can show through.
 inline QColor panelFill(bool translucent) {
@@ -100,6 +107,9 @@ void dropShadow(QWidget& widget, const QColor& colour, qreal radius, qreal dy);
 // desktop's colours, not the window's, and the style etches disabled text with the light colour,
 // which on dark makes it look enabled.
 void darkMenu(QMenu& menu, const QWidget& window);
+
+// The thin, quiet vertical scroll bar of the sheets' lists.
+void thinScrollBar(QScrollBar& bar);
 
 // `palette` in the application's dark colours, whatever the desktop's: for a window's own
 // controls and the standard ones in it (fields, lists, buttons, sheets) alike.

@@ -9,6 +9,7 @@
 
 #include "app/ui/IconSet.h"
 #include "app/ui/MenuBarPanel.h"
+#include "app/ui/Theme.h"
 
 namespace mirvo::app {
 
@@ -23,7 +24,7 @@ QIcon symbolFor(bool recording) {
     // corrupted the heap.
     const IconSet::Symbol symbol =
         recording ? IconSet::Symbol::stopCircleFill : IconSet::Symbol::recordCircle;
-    const QColor color = recording ? QColor(255, 69, 58) : QColor(242, 242, 247);
+    const QColor color = recording ? theme::systemRed() : QColor(242, 242, 247);
     QIcon icon;
     for (const int side : {16, 22, 24, 32, 48, 64})
         icon.addPixmap(IconSet::pixmap(symbol, QSize(side, side), 1.0, color));

@@ -72,13 +72,7 @@ WindowGrid::WindowGrid(QWidget* parent) : QAbstractScrollArea(parent) {
     viewport()->setAutoFillBackground(false);
     viewport()->setMouseTracking(true);
     verticalScrollBar()->setSingleStep(20);
-    verticalScrollBar()->setStyleSheet(
-        QStringLiteral("QScrollBar:vertical { background: transparent; width: 7px; margin: 2px; }"
-                       "QScrollBar::handle:vertical { background: %1; border-radius: 3px;"
-                       " min-height: 30px; }"
-                       "QScrollBar::add-line, QScrollBar::sub-line { height: 0; }"
-                       "QScrollBar::add-page, QScrollBar::sub-page { background: none; }")
-            .arg(theme::white(0.24).name(QColor::HexArgb)));
+    theme::thinScrollBar(*verticalScrollBar());
 }
 
 void WindowGrid::setWindows(std::vector<PickableWindow> windows) {

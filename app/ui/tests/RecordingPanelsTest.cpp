@@ -30,6 +30,17 @@ TEST(StopPanel, ElapsedTextIsWholeMinutesAndTwoDigitSeconds) {
         EXPECT_EQ(elapsedText(started, started.addMSecs(c.ms)), QString::fromUtf8(c.text)) << c.ms;
 }
 
+// The next redraw comes just after the next whole second since the start, also before it.
+TEST(StopPanel, TheTimeTurnsOverJustAfterEachWholeSecond) {
+    const QDateTime started = QDateTime::fromSecsSinceEpoch(1'741'356'309, Qt::UTC);
+    const struct {
+        qint64 ms;
+        int wait;
+    } cases[] = {{0, 1001}, {1, 1000}, {999, 2}, {2'300, 701}, {-400, 1001}};
+    for (const auto& c : cases)
+        EXPECT_EQ(msToNextSecond(started, started.addMSecs(c.ms)), c.wait) << c.ms;
+}
+
 TEST(CountdownPanel, RingIsTheShareOfTheTotalLeft) {
     const struct {
         int remaining, total;
