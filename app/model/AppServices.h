@@ -10,7 +10,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <utility>
 
 #include "app/model/Alert.h"
 #include "app/model/AnalysisEngines.h"
@@ -110,19 +109,6 @@ struct NoUpdateCheck final : UpdateCheck {
         done(std::nullopt);
     }
     void openUrl(const QUrl&) override {}
-};
-
-// No display to capture from: every capture fails, as a real one does, on a later turn of the
-// event loop.
-struct NoScreenshotTool final : ScreenshotTool {
-    explicit NoScreenshotTool(Clock& clock) : clock(clock) {}
-    void capture(const capture::CaptureTarget&,
-                 std::function<void(ScreenshotOutcome)> done) override {
-        clock.schedule(0, [done = std::move(done)] {
-            done({std::nullopt, QStringLiteral("No display is available to capture.")});
-        });
-    }
-    Clock& clock;
 };
 
 // The clock and the file writer must outlive the model; the model owns the rest (the analysis

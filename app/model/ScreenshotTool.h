@@ -5,7 +5,9 @@
 #include <QString>
 #include <functional>
 #include <optional>
+#include <utility>
 
+#include "app/model/Clock.h"
 #include "capture/CaptureSession.h"
 
 namespace mirvo::app {
@@ -31,6 +33,19 @@ class ScreenshotTool {
     // is available to capture.", "The window is no longer on screen.", else the X server's.
     virtual void capture(const capture::CaptureTarget& target,
                          std::function<void(ScreenshotOutcome)> done) = 0;
+};
+
+// No display to capture from: every capture fails, as a real one does, on a later turn of the
+// event loop.
+struct NoScreenshotTool final : ScreenshotTool {
+    explicit NoScreenshotTool(Clock& clock) : clock(clock) {}
+    void capture(const capture::CaptureTarget&,
+                 std::function<void(ScreenshotOutcome)> done) override {
+        clock.schedule(0, [done = std::move(done)] {
+            done({std::nullopt, QStringLiteral("No display is available to capture.")});
+        });
+    }
+    Clock& clock;
 };
 
 }  // namespace mirvo::app
