@@ -27,6 +27,7 @@
 #include "app/ui/FloatingPanel.h"
 #include "app/ui/WidgetRecordingPanels.h"
 #include "app/ui/tests/CaptureHUDModel.h"
+#include "app/ui/tests/PlaceKnown.h"
 #include "core/tests/ScopedEnv.h"
 #include "core/tests/TempDir.h"
 #include "platform/tests/TestDesktop.h"
@@ -122,8 +123,13 @@ class X11CaptureHUD : public ::testing::Test {
         hud->show(*model);
         if (!hud->panel()) return 0;
         m_panelWindow = hud->panel()->windowID();
-        if (!waitFor([&] { return panelOnScreen(); })) return 0;
-        // The window manager has had its say on where it stands before anyone clicks it.
+        // The window manager has had its say on where it stands, and Qt has heard it, before
+        // anyone clicks it.
+        auto server = platform::connectX11DisplayServer();
+        if (!waitFor([&] {
+                return panelOnScreen() && testing::placeKnown(*hud->panel(), *server);
+            }))
+            return 0;
         settleEvents();
         return m_panelWindow;
     }

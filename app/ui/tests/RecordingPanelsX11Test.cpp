@@ -85,6 +85,17 @@ class X11Panels : public ::testing::Test {
         read.open(QIODevice::ReadOnly);
         return read.readAll().trimmed().toUInt();
     }
+    // Raises `window` and gives it the focus. A window manager may leave a window shown before any
+    // user input unfocused, and a loaded one may drop the first request: ask until it has it.
+    bool activate(QWidget& window) {
+        const auto id = std::uint32_t(window.winId());
+        return waitUntil([&] {
+            if (focusedWindow() == id) return true;
+            window.raise();
+            window.activateWindow();
+            return false;
+        });
+    }
 
     testing::TestDesktop desktop;
     int argc = 1;
@@ -156,10 +167,8 @@ TEST_F(X11Panels, HiddenWindowsComeBackInTheirStackingOrderWhereTheyWere) {
         }));
         std::vector<std::uint32_t> expected;
         for (const int i : order) {
-            windows[i].raise();
-            windows[i].activateWindow();
             expected.push_back(std::uint32_t(windows[i].winId()));
-            ASSERT_TRUE(waitUntil([&] { return focusedWindow() == expected.back(); }));
+            ASSERT_TRUE(activate(windows[i]));
         }
         ASSERT_TRUE(waitUntil([&] { return stackingOf(connection, all) == expected; }));
         QRect geometry[3];
@@ -180,12 +189,7 @@ TEST_F(X11Panels, AnOpenSheetStaysOpenWhileTheApplicationIsHidden) {
     QMainWindow main;
     main.setGeometry(200, 200, 700, 500);
     main.show();
-    // A window manager may leave a window shown before any user input unfocused: ask for it.
-    ASSERT_TRUE(waitUntil([&] {
-        if (focusedWindow() == std::uint32_t(main.winId())) return true;
-        main.activateWindow();
-        return false;
-    }));
+    ASSERT_TRUE(activate(main));
     QDialog sheet(&main);
     sheet.setWindowModality(Qt::WindowModal);
     sheet.resize(300, 200);
@@ -215,9 +219,8 @@ TEST_F(X11Panels, PanelsStayAboveWithoutTakingTheFocus) {
     QWidget window;
     window.setGeometry(700, 300, 500, 500);
     window.show();
-    window.activateWindow();
     const auto id = std::uint32_t(window.winId());
-    ASSERT_TRUE(waitUntil([&] { return focusedWindow() == id; }));
+    ASSERT_TRUE(activate(window));
 
     WidgetRecordingPanels panels;
     const std::uint32_t stop =
@@ -369,8 +372,7 @@ TEST_F(X11Panels, ASecondAreaPickLeavesOneOverlayThatTakesTheKeys) {
     typed.setGeometry(100, 100, 300, 40);
     typed.show();
     ASSERT_TRUE(waitUntil([&] { return viewable(std::uint32_t(typed.winId())); }));
-    typed.activateWindow();
-    ASSERT_TRUE(waitUntil([&] { return focusedWindow() == std::uint32_t(typed.winId()); }));
+    ASSERT_TRUE(activate(typed));
     ASSERT_EQ(desktop.run("xdotool type ab"), 0);
     EXPECT_TRUE(waitUntil([&] { return typed.text() == QStringLiteral("ab"); }))
         << "no overlay holds the keyboard any more";

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QScreen>
 #include <QSignalSpy>
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -14,8 +15,10 @@
 #include "app/ui/MenuBarPanel.h"
 #include "app/ui/TrayIcon.h"
 #include "app/ui/WidgetRecordingPanels.h"
+#include "app/ui/tests/PlaceKnown.h"
 #include "app/ui/tests/TrayTestModel.h"
 #include "platform/tests/TestDesktop.h"
+#include "platform/x11/X11DisplayServer.h"
 
 namespace mirvo::app {
 namespace {
@@ -60,7 +63,23 @@ class TrayPanelX11 : public ::testing::Test {
     void startTray() {
         tray->show();
         desktop.spawn({"tint2"});
-        ASSERT_TRUE(eventually([&] { return tray->shown() && !tray->geometry().isEmpty(); }));
+        ASSERT_FALSE(iconInPlace().isEmpty());
+    }
+    // Where the icon shows, once a click there reaches it: the tray embeds the icon first and
+    // places it after, and Qt hears of its place after that. Empty when that never comes.
+    QRect iconInPlace() {
+        auto server = platform::connectX11DisplayServer();
+        QRect at;
+        const bool ready = eventually([&] {
+            at = tray->geometry();
+            const auto widgets = QApplication::topLevelWidgets();
+            const auto icon = std::find_if(widgets.begin(), widgets.end(), [](QWidget* w) {
+                return w->inherits("QSystemTrayIconSys");
+            });
+            return tray->shown() && !at.isEmpty() && icon != widgets.end() &&
+                   testing::shownAt(std::uint32_t((*icon)->winId()), at, *server);
+        });
+        return ready ? at : QRect();
     }
     // A real click, through the X server, at `point` (global pixels).
     void clickAt(QPoint point) {
@@ -93,7 +112,7 @@ TEST_F(TrayPanelX11, TheIconComesWithATrayAndTwoClicksOpenAndCloseThePanel) {
     ASSERT_TRUE(eventually([&] { return came.count() == 1; }));
     EXPECT_TRUE(came.at(0).at(0).toBool());
     EXPECT_TRUE(panels.trayAvailable());
-    const QRect icon = tray->geometry();
+    const QRect icon = iconInPlace();
     ASSERT_FALSE(icon.isEmpty());
 
     clickAt(icon.center());
