@@ -1,0 +1,60 @@
+#pragma once
+// Frames a finished screenshot (marks and crop already baked in) on a styled background: a border
+// of background around it, rounded corners and a soft drop shadow, drawn by the video's frame
+// compositor so that a framed screenshot and a framed recording look alike. GUI thread (fonts).
+#include <QImage>
+#include <memory>
+#include <optional>
+
+#include "core/StyleSpec.h"
+
+namespace mirvo {
+class FrameCompositor;
+}
+
+namespace mirvo::app {
+
+// The look of a screenshot's frame.
+struct ShotStyle {
+    StyleSpec::Background background;
+    double padding = 0;        // border as a fraction of the picture's line height, before × 1.6
+    double cornerRadius = 0;   // output pixels
+    double shadowOpacity = 0;  // 0 to 1
+    bool bare = false;         // no frame at all: the picture as it is
+    bool operator==(const ShotStyle&) const = default;
+};
+
+namespace ShotComposer {
+
+// The border in pixels around a picture whose line height (AnnotationRenderer::lineHeight) is
+// `sourceHeight`: 0 for a bare style, else max(sourceHeight × padding × 1.6, 40).
+double border(const ShotStyle& style, double sourceHeight);
+
+// `image` framed in `style`: canvas = picture + 2 × border on each axis, the picture centred at its
+// own size. `border`, when given, replaces the border the picture's size gives (the editor's
+// preview passes the output's, scaled down). A bare style returns `image` itself; a failure
+// returns `image` unframed.
+QImage beautify(const QImage& image, const ShotStyle& style,
+                std::optional<double> border = std::nullopt);
+
+}  // namespace ShotComposer
+
+// beautify() for a caller that frames again and again (the editor's preview, its copies): keeps
+// the compositor, whose background costs most of a frame, while the style and sizes stay.
+class ShotFramer {
+  public:
+    ShotFramer();
+    ~ShotFramer();
+    ShotFramer(ShotFramer&&) noexcept;
+    ShotFramer& operator=(ShotFramer&&) noexcept;
+
+    // As ShotComposer::beautify.
+    QImage beautify(const QImage& image, const ShotStyle& style,
+                    std::optional<double> border = std::nullopt);
+
+  private:
+    struct Kept;
+    std::unique_ptr<Kept> m_kept;
+};
+
+}  // namespace mirvo::app
