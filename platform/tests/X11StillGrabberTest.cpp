@@ -1,5 +1,6 @@
-// Still grabs under a private Xvfb with openbox: a window's own picture whatever covers it, clean
-// failures for windows that cannot be grabbed, and root areas that reach beyond the screen.
+// Still grabs under a private Xvfb with openbox: a window's own picture, pixel for pixel, whatever
+// covers it; clean failures for windows that cannot be grabbed, and root areas that reach beyond
+// the screen.
 #include "platform/x11/X11StillGrabber.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 
 #include "platform/tests/ShownBounds.h"
 #include "platform/tests/TestDesktop.h"
+#include "platform/tests/TestPattern.h"
 #include "platform/tests/TestWindow.h"
 
 namespace mirvo::platform {
@@ -29,8 +31,9 @@ std::uint32_t rgbAt(const QImage& image, int x, int y) {
 TEST(X11StillGrabber, WindowIsGrabbedWholeAtItsSizeEvenWhereAnotherCoversIt) {
     TestDesktop desktop;
     if (!desktop.ok()) GTEST_SKIP() << desktop.whyNot();
-    TestWindow window({.x = 200, .y = 200, .width = 410, .height = 230, .colour = kStillBlue});
+    TestWindow window({.x = 200, .y = 200, .width = 410, .height = 230});
     shownBounds(window);
+    testing::paintPattern(window.id(), 410, 230);
     TestWindow cover({.x = 300, .y = 250, .width = 500, .height = 300, .colour = kStillGreen});
     const PixelRect coverBounds = shownBounds(cover);
     std::this_thread::sleep_for(100ms);
@@ -43,8 +46,9 @@ TEST(X11StillGrabber, WindowIsGrabbedWholeAtItsSizeEvenWhereAnotherCoversIt) {
     const QImage picture = grabber.window(window.id());
     ASSERT_EQ(picture.size(), QSize(410, 230));
     EXPECT_EQ(picture.format(), QImage::Format_RGB32);
-    for (auto [x, y] : {std::pair{0, 0}, {409, 229}, {205, 115}, {300, 200}, {409, 0}})
-        EXPECT_EQ(picture.pixel(x, y), 0xff0000ffu) << "at " << x << "," << y;
+    QPoint wrong;
+    EXPECT_EQ(testing::patternMismatches(picture, {0, 0}, 410, 230, &wrong), 0)
+        << "first wrong pixel at " << wrong.x() << "," << wrong.y();
 
     // The grab leaves the window as it was: grabbed again after a repaint, it shows the change.
     window.fill(kStillRed);
@@ -144,6 +148,22 @@ TEST(X11StillGrabber, RootAreaBeyondTheScreenIsBlackThere) {
     const QImage off = grabber.rootArea({-500, -500, 100, 100});
     EXPECT_EQ(off.pixel(50, 50), 0xff000000u);
     EXPECT_THROW(grabber.rootArea({0, 0, 0, 10}), std::runtime_error);
+}
+
+TEST(X11StillGrabber, RootAreaFollowsTheRootsSizeAfterTheScreensChange) {
+    TestDesktop desktop({.twoScreens = true, .windowManager = false});
+    if (!desktop.ok()) GTEST_SKIP() << desktop.whyNot();
+    X11StillGrabber grabber;  // connected while the root is 1920x2104
+    ASSERT_EQ(grabber.rootArea({0, 2000, 100, 104}).size(), QSize(100, 104));
+    ASSERT_EQ(desktop.run("xrandr --output DUMMY1 --off --output DUMMY0 --pos 0x0 --fb 1920x1080"),
+              0);
+
+    // The root is 1080 high now: rows from there on are beyond it.
+    const QImage image = grabber.rootArea({0, 1000, 100, 200});
+    int notBlack = 0;
+    for (int y = 80; y < 200; ++y)
+        for (int x = 0; x < 100; ++x) notBlack += image.pixel(x, y) != 0xff000000u;
+    EXPECT_EQ(notBlack, 0);
 }
 
 }  // namespace

@@ -132,9 +132,14 @@ QImage X11StillGrabber::rootArea(const PixelRect& area) {
     xcb_connection_t* c = m->c.get();
     QImage image(area.width, area.height, QImage::Format_RGB32);
     image.fill(Qt::black);
+    // The root's size now: the connection's setup keeps the size it had when the grabber
+    // connected, and screens come and go (or change their resolution) meanwhile.
+    auto root = replyOf<xcb_get_geometry_reply_t>(c, xcb_get_geometry(c, m->screen->root),
+                                                  xcb_get_geometry_reply);
+    if (!root) throw std::runtime_error("the connection to the X server was lost");
     const int left = std::max(area.x, 0), top = std::max(area.y, 0);
-    const int right = std::min(area.x + area.width, int(m->screen->width_in_pixels));
-    const int bottom = std::min(area.y + area.height, int(m->screen->height_in_pixels));
+    const int right = std::min(area.x + area.width, int(root->width));
+    const int bottom = std::min(area.y + area.height, int(root->height));
     if (right <= left || bottom <= top) return image;
 
     const int width = right - left, height = bottom - top;
