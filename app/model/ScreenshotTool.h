@@ -27,10 +27,10 @@ struct ScreenshotOutcome {
 class ScreenshotTool {
   public:
     virtual ~ScreenshotTool() = default;
-    // Captures `target`: a display, the display under the pointer now, an area (global points,
-    // origin at the primary screen's top left; parts beyond the screens are black) or one window
-    // on its own. `done` runs once on the GUI thread, never within this call. Errors: "No display
-    // is available to capture.", "The window is no longer on screen.", else the X server's.
+    // Captures `target`: a display, the display under the pointer now, an area (root-window
+    // pixels, as the target holds it; parts beyond the root are black) or one window on its own.
+    // `done` runs once on the GUI thread, never within this call. Errors: "No display is available
+    // to capture.", "The window is no longer on screen.", else the X server's.
     virtual void capture(const capture::CaptureTarget& target,
                          std::function<void(ScreenshotOutcome)> done) = 0;
 };

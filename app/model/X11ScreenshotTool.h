@@ -1,7 +1,9 @@
 #pragma once
 // Still pictures from this X session: the root window's pixels for a display or an area, a
-// window's own picture through Composite. The grab runs on the GUI thread at the next event-loop
-// turn (a few milliseconds, through shared memory); the answer comes in the same turn. GUI thread.
+// window's own picture through Composite, never with the pointer. A picture has one pixel per root
+// pixel; its scale is the device pixel ratio of the chosen display's screen (a window's: the one
+// holding its centre). The grab runs on the GUI thread at the next event-loop turn (a few
+// milliseconds, through shared memory); the answer comes in the same turn. GUI thread.
 #include <QObject>
 #include <functional>
 #include <memory>
@@ -25,12 +27,9 @@ class X11ScreenshotTool final : public QObject, public ScreenshotTool {
     void capture(const capture::CaptureTarget& target,
                  std::function<void(ScreenshotOutcome)> done) override;
 
-    // The scale of the Qt screen showing the root pixel (x, y): its device pixel ratio; 1 when no
-    // screen shows it.
-    static double scaleAt(double x, double y);
-
   private:
     ScreenshotOutcome grab(const capture::CaptureTarget& target);
+    platform::X11StillGrabber& grabber();  // throws when no X server answers
 
     std::function<platform::DisplayServer*()> m_server;
     std::unique_ptr<platform::X11StillGrabber> m_grabber;  // made at the first capture
