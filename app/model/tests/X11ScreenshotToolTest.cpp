@@ -10,11 +10,11 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <chrono>
-#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "core/tests/ScopedEnv.h"
 #include "platform/tests/ShownBounds.h"
 #include "platform/tests/TestDesktop.h"
 #include "platform/tests/TestPattern.h"
@@ -27,40 +27,20 @@ namespace {
 using capture::CaptureTarget;
 using mirvo::testing::paintPattern;
 using mirvo::testing::patternMismatches;
+using mirvo::testing::ScopedEnv;
 using mirvo::testing::shownBounds;
 using mirvo::testing::TestDesktop;
 using mirvo::testing::TestWindow;
 using platform::PixelRect;
 using namespace std::chrono_literals;
 
-// One environment variable set for a test, as it was afterwards.
-class ShotEnvVar {
-  public:
-    ShotEnvVar(const char* name, const char* value) : m_name(name) {
-        if (const char* old = std::getenv(name)) m_old = old;
-        ::setenv(name, value, 1);
-    }
-    ~ShotEnvVar() {
-        if (m_old)
-            ::setenv(m_name.c_str(), m_old->c_str(), 1);
-        else
-            ::unsetenv(m_name.c_str());
-    }
-    ShotEnvVar(const ShotEnvVar&) = delete;
-    ShotEnvVar& operator=(const ShotEnvVar&) = delete;
-
-  private:
-    std::string m_name;
-    std::optional<std::string> m_old;
-};
-
 // A Qt application on the test's X server, with its screens (and their scales) as the app sees
 // them; `scales` is QT_SCREEN_SCALE_FACTORS.
 struct ShotGuiApp {
     explicit ShotGuiApp(const char* scales = "")
         : scaleFactors("QT_SCREEN_SCALE_FACTORS", scales) {}
-    ShotEnvVar platform{"QT_QPA_PLATFORM", "xcb"};
-    ShotEnvVar scaleFactors;
+    ScopedEnv platform{"QT_QPA_PLATFORM", "xcb"};
+    ScopedEnv scaleFactors;
     int argc = 1;
     char name[16] = "screenshots";
     char* argv[2] = {name, nullptr};
