@@ -101,8 +101,14 @@ void expectShot(ScreenshotTool& tool, const ShotCase& c, const PixelRect& window
         << "first wrong pixel at " << first.x() << "," << first.y() << " of the window";
 }
 
-bool movePointer(const TestDesktop& desktop, int x, int y) {
-    return desktop.run("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y)) == 0;
+// Moves the pointer and waits until the server has it there.
+bool movePointer(const TestDesktop& desktop, platform::DisplayServer& server, int x, int y) {
+    if (desktop.run("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y)) != 0)
+        return false;
+    return mirvo::testing::waitUntil([&] {
+        const auto p = server.pointerPosition();
+        return p && p->x == x && p->y == y;
+    });
 }
 
 // The root split into two displays, the right one the main display: which one a screen target
@@ -128,7 +134,7 @@ TEST(X11ScreenshotTool, TakesAWindowsPixelsExactlyWithoutThePointerWhateverTheTa
     const PixelRect& w = shown.bounds;
     ASSERT_EQ(sizeText({w.width, w.height}), "300x200");
     // The pointer over the window: a picture with it would not match the pattern.
-    ASSERT_TRUE(movePointer(desktop, w.x + 150, w.y + 100));
+    ASSERT_TRUE(movePointer(desktop, *server, w.x + 150, w.y + 100));
     const std::uint32_t displayID = server->displays().at(0).id;
 
     const QSize root(1280, 800);
@@ -282,7 +288,7 @@ TEST(X11ScreenshotToolOnTwoScreens, TakesAnAreaForItsCentresDisplayAndDisplayFor
          {w.x + 50, 1040}},
     };
     for (const PointerCase& c : pointers) {
-        ASSERT_TRUE(movePointer(desktop, c.pointer.x(), c.pointer.y()));
+        ASSERT_TRUE(movePointer(desktop, *server, c.pointer.x(), c.pointer.y()));
         expectShot(tool, c.shot, w);
     }
 }
