@@ -1,5 +1,7 @@
 #include "app/model/AreaPick.h"
 
+#include <QGuiApplication>
+#include <QScreen>
 #include <utility>
 
 namespace mirvo::app {
@@ -14,8 +16,15 @@ Clock::TimerId hideAndPickArea(RecordingPanels& panels, Clock& clock,
     });
 }
 
+capture::CaptureTarget areaTarget(const QRectF& area, QPointF primaryOrigin) {
+    return capture::CaptureTarget::area(area.x() + primaryOrigin.x(), area.y() + primaryOrigin.y(),
+                                        area.width(), area.height());
+}
+
 capture::CaptureTarget areaTarget(const QRectF& area) {
-    return capture::CaptureTarget::area(area.x(), area.y(), area.width(), area.height());
+    // Qt gives a screen's top left in root pixels (only its size is divided by its pixel ratio).
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    return areaTarget(area, primary ? QPointF(primary->geometry().topLeft()) : QPointF());
 }
 
 }  // namespace mirvo::app

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/model/AppModel.h"
+#include "app/model/AreaPick.h"
 #include "app/model/tests/ModelFixture.h"
 
 namespace mirvo::app {
@@ -266,6 +267,19 @@ TEST_F(AppModelScreenshotsTest, WithoutAScreenshotToolEveryCaptureFailsOnTheNext
     EXPECT_EQ(m.errorMessage(),
               QStringLiteral("Screenshot failed: No display is available to capture."));
     EXPECT_EQ(desk.calls, std::vector<std::string>{"show"});
+}
+
+}  // namespace
+}  // namespace mirvo::app
+
+namespace mirvo::app {
+namespace {
+
+// The picker measures from the primary screen's top left, capture from the root's.
+TEST(AreaTarget, APickedAreaIsMovedByWhereThePrimaryScreenStarts) {
+    const QRectF picked(100, 730, 300, 150);
+    EXPECT_EQ(areaTarget(picked, {0, 0}), capture::CaptureTarget::area(100, 730, 300, 150));
+    EXPECT_EQ(areaTarget(picked, {1280, 200}), capture::CaptureTarget::area(1380, 930, 300, 150));
 }
 
 }  // namespace
