@@ -2,10 +2,174 @@
 
 #include <QBuffer>
 #include <QImageWriter>
+#include <QPainterPath>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <numbers>
+
+#include "platform/ImageFilters.h"
+#include "platform/Pixelate.h"
+#include "render/BackgroundRenderer.h"
+#include "render/Fonts.h"
 
 namespace mirvo::app::AnnotationRenderer {
+
+namespace {
+
+constexpr double kSpotlightCorner = 12;
+constexpr double kSpotlightDim = 0.5;
+constexpr double kHighlightAlpha = 0.4;
+constexpr double kTextOutlineAlpha = 0.6;
+constexpr double kTextOutlineShare = 0.025;  // of the font size
+constexpr double kBadgeRadius = 3.6;         // base line widths
+constexpr double kTextSize = 7;              // line widths
+
+// The text after the first character read as one hexadecimal number; absent when any of it is
+// not a hexadecimal digit (a mark's colour is then black). Sixteen digits at most, as a 64-bit
+// number holds; only the low 24 bits make the colour.
+std::optional<std::uint64_t> readHex(const QString& colorHex) {
+    const QString digits = colorHex.mid(1);
+    if (digits.isEmpty() || digits.size() > 16) return std::nullopt;
+    std::uint64_t value = 0;
+    for (const QChar c : digits) {
+        const int d = c.isDigit()                                      ? c.unicode() - '0'
+                      : c >= QLatin1Char('a') && c <= QLatin1Char('f') ? c.unicode() - 'a' + 10
+                      : c >= QLatin1Char('A') && c <= QLatin1Char('F') ? c.unicode() - 'A' + 10
+                                                                       : -1;
+        if (d < 0 || c.unicode() > 127) return std::nullopt;
+        value = value << 4 | std::uint64_t(d);
+    }
+    return value;
+}
+
+QColor markColor(const QString& colorHex, double alpha) {
+    // The renderer's one colour rule, for the strings both read alike.
+    if (readHex(colorHex)) return BackgroundRenderer::color(colorHex.toStdString(), alpha);
+    QColor black(Qt::black);
+    black.setAlphaF(float(alpha));
+    return black;
+}
+
+// A bold system-face font of `pixelSize` on whatever the painter draws into: a picture's own
+// resolution (a PNG read back may say 144 dpi) must not change the size of lettering.
+QFont boldFont(const QPainter& painter, double pixelSize) {
+    QFont font = Fonts::font(Fonts::Design::system, pixelSize, QFont::Bold);
+    const int dpi = painter.device() ? painter.device()->logicalDpiY() : 96;
+    font.setPointSizeF(pixelSize * 72.0 / (dpi > 0 ? dpi : 96));
+    return font;
+}
+
+void drawArrow(QPainter& p, QPointF s, QPointF e, double lw) {
+    p.drawLine(s, e);
+    const double theta = std::atan2(e.y() - s.y(), e.x() - s.x());
+    const double barb = 4.5 * lw;
+    for (const double turn : {-0.5, 0.5}) {
+        const double phi = theta + std::numbers::pi + turn;
+        p.drawLine(e, e + barb * QPointF(std::cos(phi), std::sin(phi)));
+    }
+}
+
+void drawPen(QPainter& p, const std::vector<QPointF>& points) {
+    if (points.empty()) return;
+    if (points.size() == 1) {
+        // A round dot of the line's width: a zero-length line with round caps.
+        p.drawPoint(points[0]);
+        return;
+    }
+    QPainterPath path(points[0]);
+    for (std::size_t i = 1; i < points.size(); ++i) path.lineTo(points[i]);
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(path);
+}
+
+// The badge's soft shadow: a black disc blurred (Gaussian, sigma half the blur radius) and put
+// half a base line width below the badge.
+void drawBadgeShadow(QPainter& p, QPointF centre, double radius, double base) {
+    const double blur = 1.5 * base;
+    const double sigma = blur / 2;
+    const int margin = int(std::ceil(3 * sigma)) + 1;
+    const int side = int(std::ceil(2 * radius)) + 2 * margin;
+    QImage disc(side, side, QImage::Format_ARGB32_Premultiplied);
+    if (disc.isNull()) return;
+    disc.fill(Qt::transparent);
+    {
+        QPainter dp(&disc);
+        dp.setRenderHint(QPainter::Antialiasing);
+        dp.setPen(Qt::NoPen);
+        dp.setBrush(QColor(0, 0, 0, int(std::lround(0.35 * 255))));
+        dp.drawEllipse(QPointF(side / 2.0, side / 2.0), radius, radius);
+    }
+    const QImage soft = platform::gaussianBlur(disc, sigma);
+    p.drawImage(centre + QPointF(-side / 2.0, -side / 2.0 + 0.5 * base), soft);
+}
+
+void drawBadge(QPainter& p, const Annotation& mark, double base) {
+    const double radius = kBadgeRadius * base * mark.width;
+    drawBadgeShadow(p, mark.start, radius, base);
+    p.setPen(Qt::NoPen);
+    p.setBrush(markColor(mark.colorHex, 1));
+    p.drawEllipse(mark.start, radius, radius);
+
+    const QFont font = boldFont(p, 1.15 * radius);
+    const QFontMetricsF metrics(font, p.device());
+    const QString label = QString::number(mark.number);
+    const double w = metrics.horizontalAdvance(label);
+    const QPointF baseline(mark.start.x() - w / 2,
+                           mark.start.y() + (metrics.ascent() - metrics.descent()) / 2);
+    p.setFont(font);
+    p.setPen(luminance(mark.colorHex) <= 0.6 ? Qt::white : Qt::black);
+    p.drawText(baseline, label);
+}
+
+void drawLabel(QPainter& p, const Annotation& mark, double lw) {
+    if (mark.text.isEmpty()) return;
+    const double size = kTextSize * lw;
+    const QFont font = boldFont(p, size);
+    QPainterPath path;
+    path.addText(QPointF(0, 0), font, mark.text);
+    // A path's glyphs are laid out at the screen's resolution, not the picture's: bring them to
+    // the picture's, then hang the line below its anchor (baseline one font size down).
+    const double fit = QFontMetricsF(font, p.device()).ascent() / QFontMetricsF(font).ascent();
+    path = QTransform::fromScale(fit, fit).map(path).translated(mark.start + QPointF(0, size));
+    p.fillPath(path, markColor(mark.colorHex, 1));
+    p.strokePath(path, QPen(QColor(0, 0, 0, int(std::lround(kTextOutlineAlpha * 255))),
+                            kTextOutlineShare * size, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+}
+
+// Dims everything outside the spotlights once: the even-odd fill of the whole picture and every
+// spotlight leaves each spotlight clear, and an overlap of two (three edges) dimmed again.
+void dimAroundSpotlights(QImage& canvas, const std::vector<Annotation>& marks) {
+    QPainterPath path;
+    path.setFillRule(Qt::OddEvenFill);
+    path.addRect(QRectF(canvas.rect()));
+    bool any = false;
+    for (const Annotation& mark : marks) {
+        if (mark.kind != Annotation::Kind::spotlight) continue;
+        path.addRoundedRect(mark.rect(), kSpotlightCorner, kSpotlightCorner);
+        any = true;
+    }
+    if (!any) return;
+    QPainter p(&canvas);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.fillPath(path, QColor(0, 0, 0, int(std::lround(kSpotlightDim * 255))));
+}
+
+// Each blur mark pixelates its rectangle of the unmarked `work` into `canvas`, so that
+// overlapping blurs do not compound.
+void pixelateBlurs(const QImage& work, QImage& canvas, const std::vector<Annotation>& marks) {
+    const QRectF whole(work.rect());
+    for (const Annotation& mark : marks) {
+        if (mark.kind != Annotation::Kind::blur) continue;
+        const QRectF r = mark.rect().intersected(whole);
+        if (r.width() <= 2 || r.height() <= 2) continue;
+        const double cell = std::max({8.0, r.width() / 14, r.height() / 14});
+        const QSize cells(std::max(1, int(r.width() / cell)), std::max(1, int(r.height() / cell)));
+        platform::pixelate(work, r.toAlignedRect(), cells, canvas);
+    }
+}
+
+}  // namespace
 
 double lineHeight(double width, double height) {
     return std::min(width, height);
@@ -17,29 +181,108 @@ double baseLineWidth(double lineHeight) {
 
 QImage flatten(const QImage& base, const std::vector<Annotation>& annotations,
                const std::optional<QRectF>& crop, std::optional<double> lineWidth) {
-    // Marks are drawn by the renderer proper; this keeps the crop only.
-    (void)annotations;
-    (void)lineWidth;
-    QImage work = base.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QImage work = base;
+    const std::vector<Annotation>* marks = &annotations;
+    std::vector<Annotation> shifted;
     if (crop) {
-        const QRect whole = crop->toAlignedRect().intersected(work.rect());
-        if (!whole.isEmpty()) work = work.copy(whole);
+        const QRect kept = crop->toAlignedRect().intersected(base.rect());
+        if (kept.width() >= 1 && kept.height() >= 1) {
+            const QImage cut = base.copy(kept);
+            if (!cut.isNull()) {
+                work = cut;
+                shifted.reserve(annotations.size());
+                for (const Annotation& mark : annotations)
+                    shifted.push_back(mark.translated(-QPointF(kept.topLeft())));
+                marks = &shifted;
+            }
+        }
     }
-    return work;
+
+    // The working bitmap is a picture of its own (not one sharing `work`'s pixels), so that every
+    // blur can still read the unmarked picture.
+    QImage canvas(work.size(), QImage::Format_ARGB32_Premultiplied);
+    if (canvas.isNull()) return work;
+    if (work.format() == QImage::Format_ARGB32_Premultiplied) {
+        const auto bytes = std::size_t(std::min(canvas.bytesPerLine(), work.bytesPerLine()));
+        for (int y = 0; y < work.height(); ++y)
+            std::memcpy(canvas.scanLine(y), work.constScanLine(y), bytes);
+    } else {
+        QPainter p(&canvas);
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        p.drawImage(0, 0, work);
+    }
+    // Lettering is sized in pixels; the picture's own resolution must not scale it.
+    canvas.setDotsPerMeterX(3780);
+    canvas.setDotsPerMeterY(3780);
+
+    pixelateBlurs(work, canvas, *marks);
+    dimAroundSpotlights(canvas, *marks);
+    QPainter p(&canvas);
+    draw(*marks, p, lineWidth.value_or(baseLineWidth(lineHeight(canvas.width(), canvas.height()))));
+    return canvas;
 }
 
-void draw(const std::vector<Annotation>&, QPainter&, double) {}
+void draw(const std::vector<Annotation>& annotations, QPainter& painter, double baseLineWidth) {
+    using Kind = Annotation::Kind;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    for (const Annotation& mark : annotations) {
+        const double lw = baseLineWidth * mark.width;
+        const QColor colour = markColor(mark.colorHex, 1);
+        painter.setPen(QPen(colour, lw, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.setBrush(Qt::NoBrush);
+        const QRectF rect = QRectF(mark.start, mark.end).normalized();
+        switch (mark.kind) {
+            case Kind::arrow:
+                drawArrow(painter, mark.start, mark.end, lw);
+                break;
+            case Kind::line:
+                painter.drawLine(mark.start, mark.end);
+                break;
+            case Kind::box:
+                painter.drawRoundedRect(rect, lw, lw);
+                break;
+            case Kind::ellipse:
+                painter.drawEllipse(rect);
+                break;
+            case Kind::highlight: {
+                painter.save();
+                painter.setCompositionMode(QPainter::CompositionMode_Multiply);
+                QColor tint = colour;
+                tint.setAlphaF(float(kHighlightAlpha));
+                painter.fillRect(rect, tint);
+                painter.restore();
+                break;
+            }
+            case Kind::pen:
+                drawPen(painter, mark.points);
+                break;
+            case Kind::blur:
+            case Kind::spotlight:
+                break;
+            case Kind::badge:
+                drawBadge(painter, mark, baseLineWidth);
+                break;
+            case Kind::text:
+                drawLabel(painter, mark, lw);
+                break;
+        }
+    }
+    painter.restore();
+}
 
 double luminance(const QString& colorHex) {
-    bool ok = false;
-    const unsigned value = colorHex.mid(1).toUInt(&ok, 16);
-    if (!ok) return 0;
-    return 0.299 * ((value >> 16) & 0xFF) / 255.0 + 0.587 * ((value >> 8) & 0xFF) / 255.0 +
-           0.114 * (value & 0xFF) / 255.0;
+    const std::uint64_t value = readHex(colorHex).value_or(0);
+    return 0.299 * double((value >> 16) & 0xFF) / 255.0 +
+           0.587 * double((value >> 8) & 0xFF) / 255.0 + 0.114 * double(value & 0xFF) / 255.0;
 }
 
 QByteArray pngData(const QImage& image, double scale) {
+    if (image.isNull()) return {};
     QImage tagged = image;
+    // The picture shows at its size in points: 72 dots an inch for each point of it.
     const int dotsPerMetre = int(std::lround(72 * std::max(scale, 1.0) / 0.0254));
     tagged.setDotsPerMeterX(dotsPerMetre);
     tagged.setDotsPerMeterY(dotsPerMetre);
