@@ -3,6 +3,7 @@
 #include <QBuffer>
 #include <QImageWriter>
 #include <QPainterPath>
+#include <QRegion>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -10,6 +11,7 @@
 
 #include "platform/ImageFilters.h"
 #include "platform/Pixelate.h"
+#include "platform/ReusedImages.h"
 #include "render/BackgroundRenderer.h"
 #include "render/Fonts.h"
 
@@ -122,6 +124,24 @@ void drawBadge(QPainter& p, const Annotation& mark, double base) {
     p.drawText(baseline, label);
 }
 
+// The closed contours of a path, each a path of its own.
+std::vector<QPainterPath> contours(const QPainterPath& path) {
+    std::vector<QPainterPath> out;
+    for (int i = 0; i < path.elementCount(); ++i) {
+        const QPainterPath::Element e = path.elementAt(i);
+        if (e.isMoveTo() || out.empty()) {
+            out.emplace_back(QPointF(e.x, e.y));
+        } else if (e.isLineTo()) {
+            out.back().lineTo(e.x, e.y);
+        } else if (e.isCurveTo() && i + 2 < path.elementCount()) {
+            const QPainterPath::Element c = path.elementAt(i + 1), to = path.elementAt(i + 2);
+            out.back().cubicTo(QPointF(e.x, e.y), QPointF(c.x, c.y), QPointF(to.x, to.y));
+            i += 2;
+        }
+    }
+    return out;
+}
+
 void drawLabel(QPainter& p, const Annotation& mark, double lw) {
     if (mark.text.isEmpty()) return;
     const double size = kTextSize * lw;
@@ -133,26 +153,52 @@ void drawLabel(QPainter& p, const Annotation& mark, double lw) {
     const double fit = QFontMetricsF(font, p.device()).ascent() / QFontMetricsF(font).ascent();
     path = QTransform::fromScale(fit, fit).map(path).translated(mark.start + QPointF(0, size));
     p.fillPath(path, markColor(mark.colorHex, 1));
-    p.strokePath(path, QPen(QColor(0, 0, 0, int(std::lround(kTextOutlineAlpha * 255))),
-                            kTextOutlineShare * size, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+
+    // The outline, opaque into a layer of its own and laid over at its alpha: the rasterizer
+    // strokes an opaque pen at half the cost of a translucent one, and contour by contour faster
+    // than the whole outline at once (its time grows much faster than the outline's size).
+    const double outline = kTextOutlineShare * size;
+    const QRect area = path.boundingRect()
+                           .adjusted(-outline - 1, -outline - 1, outline + 1, outline + 1)
+                           .toAlignedRect();
+    QImage layer(area.size(), QImage::Format_ARGB32_Premultiplied);
+    if (layer.isNull()) return;
+    layer.fill(Qt::transparent);
+    {
+        QPainter lp(&layer);
+        lp.setRenderHint(QPainter::Antialiasing);
+        lp.translate(-area.topLeft());
+        const QPen pen(Qt::black, outline, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+        for (const QPainterPath& contour : contours(path)) lp.strokePath(contour, pen);
+    }
+    p.save();
+    p.setOpacity(kTextOutlineAlpha);
+    p.drawImage(area.topLeft(), layer);
+    p.restore();
 }
 
 // Dims everything outside the spotlights once: the even-odd fill of the whole picture and every
-// spotlight leaves each spotlight clear, and an overlap of two (three edges) dimmed again.
+// spotlight leaves each spotlight clear, and an overlap of two (three edges) dimmed again. Away
+// from the spotlights the fill is one plain rectangle fill: the rasterizer's antialiased path
+// over a whole screenshot costs more than every other mark together.
 void dimAroundSpotlights(QImage& canvas, const std::vector<Annotation>& marks) {
     QPainterPath path;
     path.setFillRule(Qt::OddEvenFill);
     path.addRect(QRectF(canvas.rect()));
-    bool any = false;
+    QRegion near;
     for (const Annotation& mark : marks) {
         if (mark.kind != Annotation::Kind::spotlight) continue;
         path.addRoundedRect(mark.rect(), kSpotlightCorner, kSpotlightCorner);
-        any = true;
+        near += mark.rect().toAlignedRect().adjusted(-1, -1, 1, 1);
     }
-    if (!any) return;
+    if (near.isEmpty()) return;
+    near &= canvas.rect();
+    const QColor dim(0, 0, 0, int(std::lround(kSpotlightDim * 255)));
     QPainter p(&canvas);
+    for (const QRect& part : QRegion(canvas.rect()) - near) p.fillRect(part, dim);
     p.setRenderHint(QPainter::Antialiasing);
-    p.fillPath(path, QColor(0, 0, 0, int(std::lround(kSpotlightDim * 255))));
+    p.setClipRegion(near);
+    p.fillPath(path, dim);
 }
 
 // Each blur mark pixelates its rectangle of the unmarked `work` into `canvas`, so that
@@ -167,6 +213,28 @@ void pixelateBlurs(const QImage& work, QImage& canvas, const std::vector<Annotat
         const QSize cells(std::max(1, int(r.width() / cell)), std::max(1, int(r.height() / cell)));
         platform::pixelate(work, r.toAlignedRect(), cells, canvas);
     }
+}
+
+// The working bitmaps of this thread: the one handed out last time is drawn into again once its
+// holder has let it go, so that an editor copying again and again does not pay a page fault for
+// each page of a new picture. Screen-sized pictures only: a tall stitch's would stay held for
+// nothing.
+constexpr qint64 kKeptPixelsAtMost = 12'000'000;
+platform::ReusedImages& keptBitmaps() {
+    thread_local platform::ReusedImages kept(1);
+    return kept;
+}
+
+QImage workingBitmap(QSize size) {
+    if (qint64(size.width()) * size.height() > kKeptPixelsAtMost)
+        return QImage(size, QImage::Format_ARGB32_Premultiplied);
+    return keptBitmaps().take(size.width(), size.height(), QImage::Format_ARGB32_Premultiplied);
+}
+
+// Hands the finished bitmap out, keeping a share of it for the next workingBitmap().
+QImage handOut(const QImage& canvas) {
+    if (qint64(canvas.width()) * canvas.height() > kKeptPixelsAtMost) return canvas;
+    return keptBitmaps().handOut(canvas);
 }
 
 }  // namespace
@@ -200,7 +268,7 @@ QImage flatten(const QImage& base, const std::vector<Annotation>& annotations,
 
     // The working bitmap is a picture of its own (not one sharing `work`'s pixels), so that every
     // blur can still read the unmarked picture.
-    QImage canvas(work.size(), QImage::Format_ARGB32_Premultiplied);
+    QImage canvas = workingBitmap(work.size());
     if (canvas.isNull()) return work;
     if (work.format() == QImage::Format_ARGB32_Premultiplied) {
         const auto bytes = std::size_t(std::min(canvas.bytesPerLine(), work.bytesPerLine()));
@@ -219,7 +287,8 @@ QImage flatten(const QImage& base, const std::vector<Annotation>& annotations,
     dimAroundSpotlights(canvas, *marks);
     QPainter p(&canvas);
     draw(*marks, p, lineWidth.value_or(baseLineWidth(lineHeight(canvas.width(), canvas.height()))));
-    return canvas;
+    p.end();
+    return handOut(canvas);
 }
 
 void draw(const std::vector<Annotation>& annotations, QPainter& painter, double baseLineWidth) {
