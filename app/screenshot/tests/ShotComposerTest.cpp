@@ -46,6 +46,42 @@ TEST(ShotComposer, BorderAndCanvasFollowThePicturesShorterSide) {
     }
 }
 
+// The border on each side along the middle row and column: where the picture's grey begins and
+// ends.
+struct Borders {
+    int left = -1, right = -1, top = -1, bottom = -1;
+};
+Borders bordersOf(const QImage& framed) {
+    Borders b;
+    const int midX = framed.width() / 2, midY = framed.height() / 2;
+    for (int x = 0; x < framed.width(); ++x)
+        if (framed.pixel(x, midY) == shotTestGrey) {
+            if (b.left < 0) b.left = x;
+            b.right = framed.width() - 1 - x;
+        }
+    for (int y = 0; y < framed.height(); ++y)
+        if (framed.pixel(midX, y) == shotTestGrey) {
+            if (b.top < 0) b.top = y;
+            b.bottom = framed.height() - 1 - y;
+        }
+    return b;
+}
+
+TEST(ShotComposer, PicturesFillingMostOfTheCanvasStayCentred) {
+    // 3000 of 3080 pixels is past the share of the canvas up to which the compositor centres.
+    for (const QSize size : {QSize(300, 3000), QSize(3000, 300), QSize(300, 200)}) {
+        const QImage framed =
+            ShotComposer::beautify(shotPlainPicture(size.width(), size.height()), solidStyle(0.07));
+        ASSERT_EQ(framed.size(), size + QSize(80, 80));
+        const Borders b = bordersOf(framed);
+        EXPECT_NEAR(b.top, 40, 1) << size.width() << "x" << size.height();
+        EXPECT_NEAR(b.bottom, 40, 1) << size.width() << "x" << size.height();
+        EXPECT_NEAR(b.left, 40, 1) << size.width() << "x" << size.height();
+        EXPECT_NEAR(b.right, 40, 1) << size.width() << "x" << size.height();
+        EXPECT_EQ(framed.pixel(2, 2), kFrameBlue);
+    }
+}
+
 TEST(ShotComposer, BareLooksReturnTheVeryPicture) {
     const QImage picture = shotTestPicture(120, 80);
     ShotStyle style = solidStyle(0.07, 12, 0.5);
