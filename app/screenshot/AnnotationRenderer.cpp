@@ -3,13 +3,13 @@
 #include <QBuffer>
 #include <QImageWriter>
 #include <QPainterPath>
+#include <QRadialGradient>
 #include <QRegion>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <numbers>
 
-#include "platform/ImageFilters.h"
 #include "platform/Pixelate.h"
 #include "platform/ReusedImages.h"
 #include "render/BackgroundRenderer.h"
@@ -86,24 +86,26 @@ void drawPen(QPainter& p, const std::vector<QPointF>& points) {
 }
 
 // The badge's soft shadow: a black disc blurred (Gaussian, sigma half the blur radius) and put
-// half a base line width below the badge.
+// half a base line width below the badge. The disc is several sigmas wide, so across its edge the
+// blur is the one of a straight edge, the normal distribution's tail: a radial gradient draws it
+// without blurring a picture (whose thread pool costs more than all the badges' pixels).
 void drawBadgeShadow(QPainter& p, QPointF centre, double radius, double base) {
-    const double blur = 1.5 * base;
-    const double sigma = blur / 2;
-    const int margin = int(std::ceil(3 * sigma)) + 1;
-    const int side = int(std::ceil(2 * radius)) + 2 * margin;
-    QImage disc(side, side, QImage::Format_ARGB32_Premultiplied);
-    if (disc.isNull()) return;
-    disc.fill(Qt::transparent);
-    {
-        QPainter dp(&disc);
-        dp.setRenderHint(QPainter::Antialiasing);
-        dp.setPen(Qt::NoPen);
-        dp.setBrush(QColor(0, 0, 0, int(std::lround(0.35 * 255))));
-        dp.drawEllipse(QPointF(side / 2.0, side / 2.0), radius, radius);
+    constexpr double kShadowAlpha = 0.35;
+    const double sigma = 1.5 * base / 2;
+    const double reach = radius + 3 * sigma;
+    QRadialGradient shade(centre + QPointF(0, 0.5 * base), reach);
+    shade.setColorAt(0, QColor(0, 0, 0, int(std::lround(kShadowAlpha * 255))));
+    for (double k = -3; k <= 3; k += 0.5) {
+        const double at = (radius + k * sigma) / reach;
+        if (at <= 0) continue;
+        const double alpha = kShadowAlpha * 0.5 * std::erfc(k / std::numbers::sqrt2);
+        shade.setColorAt(at, QColor(0, 0, 0, int(std::lround(alpha * 255))));
     }
-    const QImage soft = platform::gaussianBlur(disc, sigma);
-    p.drawImage(centre + QPointF(-side / 2.0, -side / 2.0 + 0.5 * base), soft);
+    p.save();
+    p.setPen(Qt::NoPen);
+    p.setBrush(shade);
+    p.drawEllipse(shade.center(), reach, reach);
+    p.restore();
 }
 
 void drawBadge(QPainter& p, const Annotation& mark, double base) {
