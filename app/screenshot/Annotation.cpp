@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "app/screenshot/AnnotationRenderer.h"
+#include "core/Text.h"
 
 namespace mirvo::app {
 
@@ -121,7 +122,8 @@ bool Annotation::hitTest(QPointF p, double tolerance, double imageHeight) const 
             return distance(p, start, start) <= tolerance + 3.6 * lw;
         case Kind::text: {
             const double size = 7 * lw;
-            const double n = double(text.size());
+            // Characters as a reader counts them: an emoji or an accented letter is one.
+            const double n = double(graphemeCount(text.toStdString()));
             return inside(QRectF(start.x(), start.y() - 0.2 * size, std::max(size, 0.62 * size * n),
                                  1.3 * size));
         }

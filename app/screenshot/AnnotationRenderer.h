@@ -1,7 +1,8 @@
 #pragma once
 // Bakes marks and a crop into a screenshot; also the editor's palette, the brightness rule that
 // picks readable lettering, and the PNG encoder every way out of the editor uses. Synchronous and
-// re-entrant (no shared state); needs a QGuiApplication for fonts.
+// re-entrant: the only state is each thread's last working bitmap of a screen-sized picture, drawn
+// into again once its holder has let it go. Needs a QGuiApplication for fonts.
 #include <QByteArray>
 #include <QImage>
 #include <QPainter>

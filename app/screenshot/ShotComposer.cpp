@@ -1,16 +1,46 @@
 #include "app/screenshot/ShotComposer.h"
 
 #include <algorithm>
+#include <cmath>
 
+#include "app/screenshot/AnnotationRenderer.h"
 #include "render/FrameCompositor.h"
 
 namespace mirvo::app {
+
+namespace {
+
+constexpr double kMinBorder = 40;
+constexpr double kBorderPerPadding = 1.6;
+// Up to this share of the canvas on each axis the compositor keeps a picture centred (it begins
+// to follow the camera past 0.96).
+constexpr double kCentredBelow = 0.95;
+
+// The compositor's style for a framed still: its margin is the border, its shadow a soft one
+// 24 pixels down; the pointer settings play no part in a still.
+StyleSpec frameSpec(const ShotStyle& style, double border, double canvasHeight) {
+    StyleSpec spec;
+    spec.background = style.background;
+    spec.padding = border / canvasHeight;
+    spec.cornerRadius = style.cornerRadius;
+    spec.shadowOpacity = style.shadowOpacity;
+    spec.shadowRadius = 60;
+    spec.shadowOffsetY = 24;
+    spec.cursorScale = 2;
+    spec.cursorAutoHide = true;
+    spec.motionBlur = false;
+    spec.fillsCanvas = false;
+    spec.cursorStyle = "system";
+    return spec;
+}
+
+}  // namespace
 
 namespace ShotComposer {
 
 double border(const ShotStyle& style, double sourceHeight) {
     if (style.bare) return 0;
-    return std::max(sourceHeight * style.padding * 1.6, 40.0);
+    return std::max(sourceHeight * style.padding * kBorderPerPadding, kMinBorder);
 }
 
 QImage beautify(const QImage& image, const ShotStyle& style, std::optional<double> border) {
@@ -19,7 +49,14 @@ QImage beautify(const QImage& image, const ShotStyle& style, std::optional<doubl
 
 }  // namespace ShotComposer
 
-struct ShotFramer::Kept {};
+struct ShotFramer::Kept {
+    ShotStyle style;
+    double border = 0;
+    QSize canvas;
+    QSize source;
+    int beyond = 0;  // the compositor's canvas reaches this far past the framed picture's
+    std::unique_ptr<FrameCompositor> compositor;
+};
 
 ShotFramer::ShotFramer() = default;
 ShotFramer::~ShotFramer() = default;
@@ -28,10 +65,44 @@ ShotFramer& ShotFramer::operator=(ShotFramer&&) noexcept = default;
 
 QImage ShotFramer::beautify(const QImage& image, const ShotStyle& style,
                             std::optional<double> border) {
-    // The frame itself is drawn by the compositor; until then the picture goes out as it is.
-    (void)style;
-    (void)border;
-    return image;
+    if (style.bare || image.isNull()) return image;
+    const double w = image.width(), h = image.height();
+    const double b =
+        border.value_or(ShotComposer::border(style, AnnotationRenderer::lineHeight(w, h)));
+    // Truncated, as a canvas is whole pixels: the picture may lose up to a pixel to it.
+    const QSize canvas(int(w + 2 * b), int(h + 2 * b));
+    if (canvas.width() < 1 || canvas.height() < 1) return image;
+
+    if (!m_kept || !(m_kept->style == style) || m_kept->border != b || m_kept->canvas != canvas ||
+        m_kept->source != image.size()) {
+        m_kept.reset();  // the old compositor's pictures go before the new one's are made
+        // The compositor centres a picture only while it fills less than 96 % of the canvas on
+        // each axis; past that it eases towards following the camera and the picture slides off
+        // centre (a tall stitch's border, taken from its width, is small beside its height). Such
+        // a picture is framed on a canvas larger by `beyond` all round, whose middle is cut out.
+        const double fill = std::max(w / canvas.width(), h / canvas.height());
+        const int beyond = fill < kCentredBelow
+                               ? 0
+                               : int(std::ceil(std::max(w / kCentredBelow - canvas.width(),
+                                                        h / kCentredBelow - canvas.height()) /
+                                               2)) +
+                                     1;
+        const QSize drawn = canvas + QSize(2 * beyond, 2 * beyond);
+        auto compositor = std::make_unique<FrameCompositor>(
+            OutputSpec{drawn.width(), drawn.height(), 1},
+            frameSpec(style, b + beyond, double(drawn.height())), image.size());
+        if (compositor->background().isNull()) return image;
+        m_kept = std::make_unique<Kept>(
+            Kept{style, b, canvas, image.size(), beyond, std::move(compositor)});
+    }
+    const QImage source = image.format() == QImage::Format_ARGB32_Premultiplied
+                              ? image
+                              : image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    if (source.isNull()) return image;
+    QImage framed = m_kept->compositor->compose(source, CameraRig::State{{w / 2, h / 2}, 1});
+    if (m_kept->beyond > 0 && !framed.isNull())
+        framed = framed.copy(QRect(QPoint(m_kept->beyond, m_kept->beyond), canvas));
+    return framed.isNull() ? image : framed;
 }
 
 }  // namespace mirvo::app
