@@ -143,23 +143,23 @@ int main(int argc, char** argv) {
     auto previewEngine = std::make_unique<LivePreviewEngine>(clock, bundles);
     LivePreviewEngine& preview = *previewEngine;
 
-    AppServices services{
-        .clock = clock,
-        .fileWriter = fileWriter,
-        .userDefaults = std::make_unique<UserDefaults>(),
-        .preview = std::move(previewEngine),
-        .hotkeys = std::make_unique<GlobalHotkeyService>(std::move(hotkeyActions)),
-        .updates = std::make_unique<NetworkUpdateCheck>(clock),
-        .alerts = std::move(alerts),
-        .analysisEngines = std::make_unique<OnDeviceAnalyses>(),
-        .share = std::move(share),
-        .panels = std::move(panels),
-        .capture = std::move(capture),
-        .bundles = bundles,
-        // The model owns the capture service too, and drops it after the tool.
-        .screenshots = std::make_unique<X11ScreenshotTool>(
-            [&captureService] { return captureService.displayServer(); }),
-        .screenshotEditor = std::make_unique<ScreenshotEditorController>(&desktopShare)};
+    AppServices services{.clock = clock,
+                         .fileWriter = fileWriter,
+                         .userDefaults = std::make_unique<UserDefaults>(),
+                         .preview = std::move(previewEngine),
+                         .hotkeys = std::make_unique<GlobalHotkeyService>(std::move(hotkeyActions)),
+                         .updates = std::make_unique<NetworkUpdateCheck>(clock),
+                         .alerts = std::move(alerts),
+                         .analysisEngines = std::make_unique<OnDeviceAnalyses>(),
+                         .share = std::move(share),
+                         .panels = std::move(panels),
+                         .capture = std::move(capture),
+                         .bundles = bundles,
+                         // The model owns the capture service too, and drops it after the tool.
+                         .screenshots = std::make_unique<X11ScreenshotTool>(
+                             [&captureService] { return captureService.displayServer(); }),
+                         .screenshotEditor =
+                             std::make_unique<ScreenshotEditorController>(&desktopShare)};
     AppModel model(std::move(services));
     recorder = &model;
     desktopShare.setReportFailure(
