@@ -112,6 +112,7 @@ void ShotEditor::restyleSelection(const std::function<void(Annotation&)>& change
     const auto index = found - marks.begin();
     commit();
     marks[std::size_t(index)] = std::move(changedMark);
+    emit changed();
 }
 
 void ShotEditor::setColor(const QString& hex) {
