@@ -51,19 +51,18 @@ void ShotEditor::selectTool(const EditorTool& tool) {
 }
 
 void ShotEditor::undo() {
-    if (m_state.undoStack.empty()) return;
-    m_state.redoStack.push_back(std::move(m_state.doc));
-    m_state.doc = std::move(m_state.undoStack.back());
-    m_state.undoStack.pop_back();
-    selectedChanged();
-    emit changed();
+    moveDocument(m_state.undoStack, m_state.redoStack);
 }
 
 void ShotEditor::redo() {
-    if (m_state.redoStack.empty()) return;
-    m_state.undoStack.push_back(std::move(m_state.doc));
-    m_state.doc = std::move(m_state.redoStack.back());
-    m_state.redoStack.pop_back();
+    moveDocument(m_state.redoStack, m_state.undoStack);
+}
+
+void ShotEditor::moveDocument(std::vector<ShotDocument>& from, std::vector<ShotDocument>& to) {
+    if (from.empty()) return;
+    to.push_back(std::move(m_state.doc));
+    m_state.doc = std::move(from.back());
+    from.pop_back();
     selectedChanged();
     emit changed();
 }

@@ -123,6 +123,9 @@ class ShotEditor final : public QObject {
     // Records an undo step: the current document onto the undo stack; the redo stack emptied.
     void commit();
     void selectedChanged();
+    // Undo and redo: the last document of `from` becomes current, the current one goes onto
+    // `to`; nothing when `from` is empty.
+    void moveDocument(std::vector<ShotDocument>& from, std::vector<ShotDocument>& to);
     // The line height the renderer measures the current crop's line widths by.
     double lineHeight() const;
     void selectDragChanged(QPointF start, QPointF now, const CanvasMap& map);

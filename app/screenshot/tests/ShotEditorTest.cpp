@@ -238,6 +238,25 @@ TEST(ShotEditorGestures, TheSelectedMarksEndHandleWinsOverMarksAboveIt) {
     EXPECT_EQ(e.state().selectedID, arrow);
 }
 
+TEST(ShotEditorGestures, ATallPicturesMarksAreAsThickToGrabAsTheyAreDrawn) {
+    // A stitched 1000 × 20000 picture draws its lines 4 pixels wide (measured by its width), so
+    // a press 30 pixels beside a line misses it; measured by its height it would grab it.
+    ShotEditor editor(picture(1000, 20000), 1, kBare);
+    const CanvasMap map{QRectF(0, 0, 1000, 20000), 1, 0, QRectF(0, 0, 1000, 20000)};
+    const auto drag = [&](QPointF a, QPointF b) {
+        editor.dragChanged(a, a, map);
+        editor.dragChanged(a, b, map);
+        editor.dragEnded(a, b, map);
+    };
+    editor.selectTool(EditorTool::draw(Kind::line));
+    drag({100, 500}, {900, 500});
+    editor.selectTool(EditorTool::select());
+    drag({500, 530}, {500, 530});
+    EXPECT_FALSE(editor.state().selectedID);
+    drag({500, 510}, {500, 510});
+    EXPECT_TRUE(editor.state().selectedID);
+}
+
 TEST(ShotEditorGestures, TextWaitsForItsWordsAndKeepsWhatWasTyped) {
     EditorOnCanvas e;
     e.editor.selectTool(EditorTool::draw(Kind::text));

@@ -306,9 +306,9 @@ TEST(ScreenshotEditorWindow, SavesHowItLooksWhenAsked) {
     drag(EditorTool::draw(Kind::arrow), {700, 1100}, {1300, 700});
     drag(EditorTool::draw(Kind::box), {500, 180}, {2050, 300});
     drag(EditorTool::draw(Kind::badge), {450, 230}, {450, 230});
-    drag(EditorTool::select(), {1000, 900}, {1000, 900});
     drag(EditorTool::draw(Kind::text), {1400, 1200}, {1400, 1200});
     editor.setTextInput(QStringLiteral("Look here"));
+    drag(EditorTool::select(), {1000, 900}, {1000, 900});
     QTest::qWait(300);
     QScreen* screen = window.screen();
     EXPECT_TRUE(screen->grabWindow(0).save(folder + QStringLiteral("/editor.png")));
