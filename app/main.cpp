@@ -158,7 +158,8 @@ int main(int argc, char** argv) {
                          // The model owns the capture service too, and drops it after the tool.
                          .screenshots = std::make_unique<X11ScreenshotTool>(
                              [&captureService] { return captureService.displayServer(); }),
-                         .screenshotEditor = std::make_unique<ScreenshotEditorController>()};
+                         .screenshotEditor =
+                             std::make_unique<ScreenshotEditorController>(&desktopShare)};
     AppModel model(std::move(services));
     recorder = &model;
     desktopShare.setReportFailure(

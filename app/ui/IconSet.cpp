@@ -177,12 +177,40 @@ QString IconSet::path(Symbol symbol) {
             return QStringLiteral(":/icons/camera.svg");
         case Symbol::cameraMacro:
             return QStringLiteral(":/icons/cameraMacro.svg");
+        case Symbol::cursorarrow:
+            return QStringLiteral(":/icons/cursorarrow.svg");
+        case Symbol::arrowUpRight:
+            return QStringLiteral(":/icons/arrowUpRight.svg");
+        case Symbol::lineDiagonal:
+            return QStringLiteral(":/icons/lineDiagonal.svg");
+        case Symbol::rectangle:
+            return QStringLiteral(":/icons/rectangle.svg");
+        case Symbol::circle:
+            return QStringLiteral(":/icons/circle.svg");
+        case Symbol::highlighter:
+            return QStringLiteral(":/icons/highlighter.svg");
+        case Symbol::pencilTip:
+            return QStringLiteral(":/icons/pencilTip.svg");
+        case Symbol::eyeSlash:
+            return QStringLiteral(":/icons/eyeSlash.svg");
+        case Symbol::flashlightOnFill:
+            return QStringLiteral(":/icons/flashlightOnFill.svg");
+        case Symbol::oneCircleFill:
+            return QStringLiteral(":/icons/oneCircleFill.svg");
+        case Symbol::textformat:
+            return QStringLiteral(":/icons/textformat.svg");
+        case Symbol::crop:
+            return QStringLiteral(":/icons/crop.svg");
+        case Symbol::chevronDown:
+            return QStringLiteral(":/icons/chevronDown.svg");
+        case Symbol::handDraw:
+            return QStringLiteral(":/icons/handDraw.svg");
     }
     return {};
 }
 
-const std::array<IconSet::Symbol, 40>& IconSet::all() {
-    static constexpr std::array<Symbol, 40> symbols{Symbol::play,
+const std::array<IconSet::Symbol, 54>& IconSet::all() {
+    static constexpr std::array<Symbol, 54> symbols{Symbol::play,
                                                     Symbol::pause,
                                                     Symbol::waveform,
                                                     Symbol::magnifyingglass,
@@ -221,7 +249,21 @@ const std::array<IconSet::Symbol, 40>& IconSet::all() {
                                                     Symbol::speakerWave2Fill,
                                                     Symbol::checkmarkSealFill,
                                                     Symbol::camera,
-                                                    Symbol::cameraMacro};
+                                                    Symbol::cameraMacro,
+                                                    Symbol::cursorarrow,
+                                                    Symbol::arrowUpRight,
+                                                    Symbol::lineDiagonal,
+                                                    Symbol::rectangle,
+                                                    Symbol::circle,
+                                                    Symbol::highlighter,
+                                                    Symbol::pencilTip,
+                                                    Symbol::eyeSlash,
+                                                    Symbol::flashlightOnFill,
+                                                    Symbol::oneCircleFill,
+                                                    Symbol::textformat,
+                                                    Symbol::crop,
+                                                    Symbol::chevronDown,
+                                                    Symbol::handDraw};
     return symbols;
 }
 

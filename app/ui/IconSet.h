@@ -53,9 +53,23 @@ class IconSet final {
         checkmarkSealFill,
         camera,
         cameraMacro,
+        cursorarrow,
+        arrowUpRight,
+        lineDiagonal,
+        rectangle,
+        circle,
+        highlighter,
+        pencilTip,
+        eyeSlash,
+        flashlightOnFill,
+        oneCircleFill,
+        textformat,
+        crop,
+        chevronDown,
+        handDraw,
     };
     // Every symbol, in declaration order.
-    static const std::array<Symbol, 40>& all();
+    static const std::array<Symbol, 54>& all();
 
     // The symbol drawn in `color` at `size` device-independent pixels and `ratio` device pixels
     // per pixel; a null pixmap when its drawing cannot be read. Drawn once and then kept (painted

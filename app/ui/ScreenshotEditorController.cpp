@@ -7,6 +7,10 @@
 
 namespace mirvo::app {
 
+ScreenshotEditorController::ScreenshotEditorController(DesktopShare* share,
+                                                       AppSettings::DesktopPicture desktopPicture)
+    : m_share(share), m_desktopPicture(std::move(desktopPicture)) {}
+
 ScreenshotEditorController::~ScreenshotEditorController() {
     for (const QPointer<ScreenshotEditorWindow>& window : m_windows) delete window.data();
 }
@@ -14,7 +18,8 @@ ScreenshotEditorController::~ScreenshotEditorController() {
 void ScreenshotEditorController::present(const QImage& image, double scale,
                                          const AppSettings& settings) {
     std::erase_if(m_windows, [](const auto& window) { return window.isNull(); });
-    auto* window = new ScreenshotEditorWindow(image, scale, settings);
+    auto* window = new ScreenshotEditorWindow(image, scale, settings, m_share, m_desktopPicture);
+    // Closing ends the editor: its picture, document and history go with the window.
     window->setAttribute(Qt::WA_DeleteOnClose);
     m_windows.emplace_back(window);
     if (const QScreen* screen = ScreenLocator::underCursor())

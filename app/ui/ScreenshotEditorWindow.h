@@ -1,20 +1,26 @@
 #pragma once
-// One captured picture in a window of its own, to copy or save as PNG: the editor in its least
-// form, without marks, crop or looks. GUI thread only.
+// One captured picture in an editor window of its own: the toolbar, the looks bar, the canvas and,
+// while a text mark waits for its words, the text-entry row; and the ways the finished picture
+// leaves it: the clipboard, a PNG file, a drag and the share menu. GUI thread only.
 #include <QImage>
-#include <QRectF>
-#include <QSizeF>
+#include <QTemporaryDir>
 #include <QWidget>
+#include <vector>
 
 #include "app/model/AppSettings.h"
+#include "app/screenshot/ShotExport.h"
 
-class QLabel;
+class QLineEdit;
+class QMenu;
+class QShortcut;
 
 namespace mirvo::app {
 
-// Where a picture of `picture` points goes in `area`: as large as fits with its aspect kept, never
-// larger than itself, centred.
-QRectF fittedRect(const QSizeF& picture, const QRectF& area);
+class DesktopShare;
+class EditorToolbar;
+class LooksBar;
+class ShotCanvas;
+class ShotEditor;
 
 class ScreenshotEditorWindow final : public QWidget {
     Q_OBJECT
@@ -24,27 +30,54 @@ class ScreenshotEditorWindow final : public QWidget {
     static constexpr int kHeight = 720;
 
     // `image` holds `scale` pixels per point. `settings` are those of the moment the screenshot
-    // began, kept for the look the editor will take from them.
+    // began: the first look follows them (`desktopPicture` answers the desktop picture's file).
+    // `share` opens files and writes mail for the share menu; none: the menu offers nothing
+    // that needs it.
     ScreenshotEditorWindow(QImage image, double scale, AppSettings settings,
+                           DesktopShare* share = nullptr,
+                           const AppSettings::DesktopPicture& desktopPicture = {},
                            QWidget* parent = nullptr);
+    ~ScreenshotEditorWindow() override;
 
-    // The picture at full resolution, its device pixel ratio the scale.
-    const QImage& image() const { return m_image; }
+    ShotEditor& editor() { return *m_editor; }
     const AppSettings& settings() const { return m_settings; }
-    // Puts the picture on the clipboard as PNG, and as nothing else.
+
+    // The finished picture's PNG, and only that, on the clipboard; the note says "Copied".
     void copy();
-    // Writes the picture as PNG to `file`, whole or not at all; a failure is said in the window.
+    // The save dialog, window-modal, suggesting fileName(); the file it gives is written at once.
+    void save();
+    // Writes the finished picture as PNG to `file`, whole or not at all (the old file stays); the
+    // note says "Saved" when it worked and stays as it was when not.
     bool saveTo(const QString& file);
-    // What the window says about the last save; empty when nothing went wrong.
-    QString message() const;
+    // The finished picture as it is now, for a drag or the share menu.
+    ShotExport exportItem() const;
+    // The data a drag offers: PNG bytes and a PNG file, made when the receiver asks.
+    QMimeData* dragData() const;
+    // The share menu under `anchor`, made now with the picture as it is now: "Open With Default
+    // Application" and, with a mail client, "Email…". It deletes itself once closed.
+    QMenu* shareMenu(QWidget& anchor);
 
   private:
-    // The save dialog, window-modal; the file it gives is written at once.
-    void chooseFile();
+    void buildShortcuts();
+    void refresh();
+    void updateShortcuts();
+    void startDrag();
 
     QImage m_image;
     AppSettings m_settings;
-    QLabel* m_message = nullptr;
+    DesktopShare* m_share;
+    ShotEditor* m_editor = nullptr;
+    EditorToolbar* m_toolbar = nullptr;
+    LooksBar* m_looks = nullptr;
+    ShotCanvas* m_canvas = nullptr;
+    QWidget* m_textRow = nullptr;
+    QLineEdit* m_textField = nullptr;
+    // The keys that are plain letters, Backspace, Delete and Escape: off while text is typed.
+    std::vector<QShortcut*> m_plainKeys;
+    QShortcut* m_undoKey = nullptr;
+    QShortcut* m_redoKey = nullptr;
+    // Where drags and the share menu put their PNG files; removed with the window.
+    QTemporaryDir m_exports;
 };
 
 }  // namespace mirvo::app

@@ -1,0 +1,52 @@
+#pragma once
+// Where the editor's framed preview lies on its canvas, and the mapping between canvas points
+// and picture pixels (full resolution, top-left origin; no axis flips anywhere). Pure values.
+#include <QImage>
+#include <QPointF>
+#include <QRectF>
+#include <QSizeF>
+
+#include "app/screenshot/ShotComposer.h"
+
+namespace mirvo::app {
+
+struct CanvasMap {
+    QRectF crop;        // the current crop in picture pixels (the whole picture without one)
+    double factor = 1;  // display pixels per picture pixel
+    double border = 0;  // the look's border around the crop, in display pixels
+    QRectF fit;         // where the framed preview is drawn, in canvas points
+
+    // The look's border in display pixels around `crop`: the output's border (its line height,
+    // AnnotationRenderer::lineHeight, gives it) scaled to the display copy.
+    static double borderPx(const ShotStyle& style, const QSizeF& crop, double factor);
+    // The framed preview's size in display pixels.
+    static QSizeF beautifiedSize(const QSizeF& crop, double factor, double border);
+    // The largest rectangle of `framed`'s shape that fits `canvas` less 12 points on every side,
+    // centred; small pictures are enlarged.
+    static QRectF fitRect(const QSizeF& canvas, const QSizeF& framed);
+    // All of it for a canvas of `canvas` points.
+    static CanvasMap make(const ShotStyle& style, const QRectF& crop, double factor,
+                          const QSizeF& canvas);
+
+    QSizeF beautifiedSize() const { return beautifiedSize(crop.size(), factor, border); }
+    // The picture pixel under canvas point `p`, clamped into the crop (a point on the border
+    // lands on the nearest edge).
+    QPointF toRaw(QPointF p) const;
+    // The canvas point over picture pixel `q`, not clamped.
+    QPointF toCanvas(QPointF q) const;
+    // Eight canvas points in picture pixels: how near a press must come to grab something.
+    double grabTolerance() const;
+};
+
+// The picture the canvas works on: at most 1600 pixels wide, to keep drawing fast.
+struct DisplayCopy {
+    static constexpr int kMaxWidth = 1600;
+    QImage image;       // the copy, or the picture itself when it is narrow enough
+    double factor = 1;  // the copy's pixels per picture pixel
+
+    static DisplayCopy of(const QImage& picture);
+    // `picture` resampled by `factor` (each side at least 1 pixel); null when that fails.
+    static QImage downscale(const QImage& picture, double factor);
+};
+
+}  // namespace mirvo::app

@@ -1,0 +1,195 @@
+#include "app/screenshot/ShotEditor.h"
+
+#include <algorithm>
+
+#include "app/screenshot/AnnotationRenderer.h"
+
+namespace mirvo::app {
+
+ShotEditor::ShotEditor(QImage base, double scale, ShotStyle style, QObject* parent)
+    : QObject(parent), m_base(std::move(base)), m_scale(scale), m_display(DisplayCopy::of(m_base)) {
+    m_state.colorHex = QString::fromLatin1(AnnotationRenderer::palette[0]);
+    m_state.style = std::move(style);
+}
+
+ShotEditor::~ShotEditor() = default;
+
+QRectF ShotEditor::currentCrop() const {
+    return m_state.doc.crop.value_or(QRectF(0, 0, m_base.width(), m_base.height()));
+}
+
+CanvasMap ShotEditor::canvasMap(const QSizeF& canvas) const {
+    return CanvasMap::make(m_state.style, currentCrop(), m_display.factor, canvas);
+}
+
+const Annotation* ShotEditor::selectedMark() const {
+    if (!m_state.selectedID) return nullptr;
+    for (const Annotation& mark : m_state.doc.annotations)
+        if (mark.id == *m_state.selectedID) return &mark;
+    return nullptr;
+}
+
+double ShotEditor::lineHeight() const {
+    const QRectF crop = currentCrop();
+    return AnnotationRenderer::lineHeight(crop.width(), crop.height());
+}
+
+void ShotEditor::commit() {
+    m_state.undoStack.push_back(m_state.doc);
+    m_state.redoStack.clear();
+}
+
+void ShotEditor::selectedChanged() {
+    // A selection whose mark went with an undo or redo is no selection.
+    if (m_state.selectedID && !selectedMark()) m_state.selectedID.reset();
+}
+
+void ShotEditor::selectTool(const EditorTool& tool) {
+    m_state.tool = tool;
+    if (tool.mode != EditorTool::Mode::select) m_state.selectedID.reset();
+    emit changed();
+}
+
+void ShotEditor::undo() {
+    moveDocument(m_state.undoStack, m_state.redoStack);
+}
+
+void ShotEditor::redo() {
+    moveDocument(m_state.redoStack, m_state.undoStack);
+}
+
+void ShotEditor::moveDocument(std::vector<ShotDocument>& from, std::vector<ShotDocument>& to) {
+    if (from.empty()) return;
+    to.push_back(std::move(m_state.doc));
+    m_state.doc = std::move(from.back());
+    from.pop_back();
+    selectedChanged();
+    emit changed();
+}
+
+void ShotEditor::deleteSelection() {
+    if (!m_state.selectedID) return;
+    commit();
+    std::erase_if(m_state.doc.annotations,
+                  [id = *m_state.selectedID](const Annotation& mark) { return mark.id == id; });
+    m_state.selectedID.reset();
+    emit changed();
+}
+
+void ShotEditor::uncrop() {
+    if (!m_state.doc.crop) return;
+    commit();
+    m_state.doc.crop.reset();
+    emit changed();
+}
+
+void ShotEditor::escape() {
+    if (m_state.pendingText) {
+        m_state.pendingText.reset();
+        m_state.textInput.clear();
+    } else if (m_state.selectedID) {
+        m_state.selectedID.reset();
+    } else if (m_state.tool != EditorTool::select()) {
+        m_state.tool = EditorTool::select();
+    } else {
+        emit closeRequested();
+        return;
+    }
+    emit changed();
+}
+
+void ShotEditor::restyleSelection(const std::function<void(Annotation&)>& change) {
+    if (!m_state.selectedID) return;
+    auto& marks = m_state.doc.annotations;
+    const auto found = std::find_if(marks.begin(), marks.end(), [this](const Annotation& mark) {
+        return mark.id == *m_state.selectedID;
+    });
+    if (found == marks.end()) return;
+    Annotation changedMark = *found;
+    change(changedMark);
+    if (changedMark == *found) return;
+    const auto index = found - marks.begin();
+    commit();
+    marks[std::size_t(index)] = std::move(changedMark);
+    emit changed();
+}
+
+void ShotEditor::setColor(const QString& hex) {
+    if (hex == m_state.colorHex) return;
+    m_state.colorHex = hex;
+    restyleSelection([&hex](Annotation& mark) { mark.colorHex = hex; });
+    emit changed();
+}
+
+void ShotEditor::setStrokeWidth(double width) {
+    if (width == m_state.strokeWidth) return;
+    m_state.strokeWidth = width;
+    restyleSelection([width](Annotation& mark) { mark.width = width; });
+    emit changed();
+}
+
+void ShotEditor::chooseLook(const ShotStyle& style, const QString& presetID) {
+    m_state.style = style;
+    m_state.presetID = presetID;
+    emit changed();
+}
+
+void ShotEditor::setTextInput(const QString& text) {
+    if (text == m_state.textInput) return;
+    m_state.textInput = text;
+    emit changed();
+}
+
+void ShotEditor::commitText() {
+    if (m_state.pendingText && !m_state.textInput.isEmpty()) {
+        Annotation mark = *m_state.pendingText;
+        mark.text = m_state.textInput;
+        commit();
+        m_state.doc.annotations.push_back(std::move(mark));
+    }
+    cancelText();
+}
+
+void ShotEditor::cancelText() {
+    m_state.pendingText.reset();
+    m_state.textInput.clear();
+    emit changed();
+}
+
+void ShotEditor::setSavedNote(const QString& note) {
+    m_state.savedNote = note;
+    emit changed();
+}
+
+QImage ShotEditor::preview() {
+    PreviewKey key{m_state.doc, m_state.draft, m_state.style};
+    if (m_previewKey == key) return m_preview;
+
+    const double f = m_display.factor;
+    std::vector<Annotation> marks;
+    marks.reserve(key.doc.annotations.size() + 1);
+    for (const Annotation& mark : key.doc.annotations) marks.push_back(mark.scaled(f));
+    if (key.draft) marks.push_back(key.draft->scaled(f));
+    std::optional<QRectF> crop;
+    if (key.doc.crop) {
+        const QRectF& c = *key.doc.crop;
+        crop = QRectF(c.x() * f, c.y() * f, c.width() * f, c.height() * f);
+    }
+    // Line widths and border are the output's, measured on the full-resolution crop and scaled
+    // down: measured on the copy they would be too thick wherever the 4-pixel and 40-pixel
+    // floors apply, so the preview would not show what copy and save give.
+    const double height = lineHeight();
+    const QImage marked = AnnotationRenderer::flatten(
+        m_display.image, marks, crop, AnnotationRenderer::baseLineWidth(height) * f);
+    m_preview = m_framer.beautify(marked, key.style, ShotComposer::border(key.style, height) * f);
+    m_previewKey = std::move(key);
+    return m_preview;
+}
+
+QImage ShotEditor::flattened() const {
+    return ShotComposer::beautify(
+        AnnotationRenderer::flatten(m_base, m_state.doc.annotations, m_state.doc.crop),
+        m_state.style);
+}
+
+}  // namespace mirvo::app

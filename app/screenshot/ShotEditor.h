@@ -1,0 +1,152 @@
+#pragma once
+// One screenshot editor without its widgets: the picture and its display copy, the document with
+// its undo and redo stacks, the tool, colour and weight for new marks, the gestures' drafts, the
+// selection, the pending text mark and the look; the commands and canvas gestures that change
+// them; and the preview and full-resolution pictures. GUI thread only; every change says
+// changed().
+#include <QImage>
+#include <QObject>
+#include <QString>
+#include <QUuid>
+#include <array>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "app/screenshot/Annotation.h"
+#include "app/screenshot/CanvasMap.h"
+#include "app/screenshot/EditorTool.h"
+#include "app/screenshot/ShotComposer.h"
+#include "app/screenshot/ShotDocument.h"
+
+namespace mirvo::app {
+
+// Which part of a grabbed mark a select drag moves.
+enum class DragEnd { whole, start, end };
+
+struct ShotEditorState {
+    struct DragOrigin {
+        Annotation mark;  // the grabbed mark as it was at the press
+        DragEnd end = DragEnd::whole;
+    };
+
+    ShotDocument doc;
+    std::vector<ShotDocument> undoStack;  // most recent last; unbounded
+    std::vector<ShotDocument> redoStack;
+    EditorTool tool = EditorTool::draw(Annotation::Kind::arrow);
+    QString colorHex;  // for new marks
+    double strokeWidth = 1.0;
+    std::optional<Annotation> draft;  // the mark a drawing drag is making
+    std::optional<QRectF> cropDraft;  // the crop being dragged, picture pixels
+    std::optional<QUuid> selectedID;
+    std::optional<DragOrigin> dragOrigin;
+    std::optional<Annotation> pendingText;  // a placed text mark waiting for its text
+    QString textInput;
+    std::optional<QString> savedNote;  // "Copied", "Saved"
+    ShotStyle style;
+    QString presetID = QStringLiteral("match");
+};
+
+class ShotEditor final : public QObject {
+    Q_OBJECT
+
+  public:
+    // The thickness choices for new marks: (value, label).
+    struct Thickness {
+        double value;
+        const char* label;
+    };
+    static constexpr std::array<Thickness, 3> kThicknesses = {
+        {{0.6, "Thin"}, {1.0, "Regular"}, {1.6, "Bold"}}};
+
+    // `base` holds `scale` pixels per point; `style` is the look it opens with.
+    ShotEditor(QImage base, double scale, ShotStyle style, QObject* parent = nullptr);
+    ~ShotEditor() override;
+
+    const QImage& base() const { return m_base; }
+    double scale() const { return m_scale; }
+    const QImage& displayBase() const { return m_display.image; }
+    double displayFactor() const { return m_display.factor; }
+    const ShotEditorState& state() const { return m_state; }
+    // The document's crop, or the whole picture.
+    QRectF currentCrop() const;
+    // The canvas geometry for a canvas of `canvas` points.
+    CanvasMap canvasMap(const QSizeF& canvas) const;
+    // The selected mark, when the selection names one of the document.
+    const Annotation* selectedMark() const;
+
+    // Commands. Each that changes the document first records an undo step; one with nothing to
+    // act on records nothing.
+    void selectTool(const EditorTool& tool);  // any tool but select drops the selection
+    void undo();
+    void redo();
+    void deleteSelection();
+    void uncrop();
+    // Drops, in this order and only the first that applies: the pending text, the selection, a
+    // tool other than select; with none left, asks to close (closeRequested).
+    void escape();
+    // Applies `change` to the selected mark as one undo step, when it changes anything.
+    void restyleSelection(const std::function<void(Annotation&)>& change);
+    // The colour and weight of new marks; a real change also restyles the selected mark.
+    void setColor(const QString& hex);
+    void setStrokeWidth(double width);
+    // The look; no undo step, the marks stay.
+    void chooseLook(const ShotStyle& style, const QString& presetID);
+
+    // The canvas drag: press and current points in canvas points, on the canvas that `map`
+    // describes. A click is a drag of length 0; the press itself is the first change.
+    void dragChanged(QPointF press, QPointF now, const CanvasMap& map);
+    void dragEnded(QPointF press, QPointF now, const CanvasMap& map);
+
+    // The text-entry row.
+    void setTextInput(const QString& text);
+    // The pending mark with the typed text becomes a mark (not when nothing was typed); the row
+    // closes either way.
+    void commitText();
+    void cancelText();
+
+    // What copy and save confirm; stays until the next one.
+    void setSavedNote(const QString& note);
+
+    // The picture the canvas shows: the display copy with the marks (and the draft) drawn at the
+    // output's line widths, cut to the crop and framed with the output's border, all scaled to
+    // the copy. Made again only when the document, the draft or the look changed.
+    QImage preview();
+    // The finished picture at full resolution: marks, crop and look.
+    QImage flattened() const;
+
+  signals:
+    void changed();
+    void closeRequested();
+
+  private:
+    // Records an undo step: the current document onto the undo stack; the redo stack emptied.
+    void commit();
+    void selectedChanged();
+    // Undo and redo: the last document of `from` becomes current, the current one goes onto
+    // `to`; nothing when `from` is empty.
+    void moveDocument(std::vector<ShotDocument>& from, std::vector<ShotDocument>& to);
+    // The line height the renderer measures the current crop's line widths by.
+    double lineHeight() const;
+    void selectDragChanged(QPointF start, QPointF now, const CanvasMap& map);
+    void drawDragEnded(QPointF start, QPointF now);
+
+    QImage m_base;
+    double m_scale;
+    DisplayCopy m_display;
+    ShotEditorState m_state;
+    // The redo stack as it was when a select drag grabbed a mark: a click gives it back.
+    std::vector<ShotDocument> m_redoAtGrab;
+
+    ShotFramer m_framer;
+    struct PreviewKey {
+        ShotDocument doc;
+        std::optional<Annotation> draft;
+        ShotStyle style;
+        bool operator==(const PreviewKey&) const = default;
+    };
+    std::optional<PreviewKey> m_previewKey;
+    QImage m_preview;
+};
+
+}  // namespace mirvo::app

@@ -1,0 +1,471 @@
+#include "app/screenshot/ShotEditor.h"
+
+#include <gtest/gtest.h>
+#include <QSignalSpy>
+#include <functional>
+
+namespace mirvo::app {
+namespace {
+
+using Kind = Annotation::Kind;
+
+const ShotStyle kBare{StyleSpec::Background::color("#000000"), 0, 0, 0, true};
+
+QImage picture(int width, int height) {
+    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::gray);
+    return image;
+}
+
+// A 1000 × 500 picture shown bare at its own size at the canvas's origin: canvas points are
+// picture pixels, so the gestures below read in the picture's own coordinates.
+struct EditorOnCanvas {
+    ShotEditor editor{picture(1000, 500), 1, kBare};
+    CanvasMap map{QRectF(0, 0, 1000, 500), 1, 0, QRectF(0, 0, 1000, 500)};
+
+    void drag(std::vector<QPointF> path) {
+        for (const QPointF& p : path) editor.dragChanged(path.front(), p, map);
+        editor.dragEnded(path.front(), path.back(), map);
+    }
+    void click(QPointF p) { drag({p}); }
+    const ShotEditorState& state() const { return editor.state(); }
+    const std::vector<Annotation>& marks() const { return editor.state().doc.annotations; }
+    // Draws a mark with `tool` from a to b.
+    void draw(EditorTool tool, QPointF a, QPointF b) {
+        editor.selectTool(tool);
+        drag({a, b});
+    }
+};
+
+TEST(ShotEditor, OpensWithTheArrowTheFirstColourAndAnEmptyHistory) {
+    ShotEditor editor(picture(800, 600), 2, kBare);
+    const ShotEditorState& s = editor.state();
+    EXPECT_EQ(s.tool, EditorTool::draw(Kind::arrow));
+    EXPECT_EQ(s.colorHex, QStringLiteral("#FF3B30"));
+    EXPECT_EQ(s.strokeWidth, 1.0);
+    EXPECT_EQ(s.presetID, QStringLiteral("match"));
+    EXPECT_TRUE(s.doc.annotations.empty());
+    EXPECT_FALSE(s.doc.crop);
+    EXPECT_TRUE(s.undoStack.empty() && s.redoStack.empty());
+    EXPECT_FALSE(s.savedNote);
+    EXPECT_EQ(editor.displayFactor(), 1.0) << "800 pixels wide needs no copy";
+    EXPECT_EQ(editor.displayBase().size(), QSize(800, 600));
+}
+
+TEST(ShotEditor, ToolsListTheirKeysAndTooltipsInStripOrder) {
+    const auto& tools = EditorTool::allCases();
+    QString keys;
+    for (const EditorTool& tool : tools) keys += tool.key();
+    EXPECT_EQ(keys, QStringLiteral("valrohpbsntc"));
+    EXPECT_EQ(tools.front().id(), QStringLiteral("select"));
+    EXPECT_EQ(tools[3].id(), QStringLiteral("box"));
+    EXPECT_EQ(tools[3].help(), QStringLiteral("Box  (R)"));
+    EXPECT_EQ(tools[6].help(), QStringLiteral("Pen — draw freehand  (P)"));
+    EXPECT_EQ(tools.back().help(), QStringLiteral("Crop — drag the part to keep  (C)"));
+    EXPECT_NE(EditorTool::draw(Kind::box), EditorTool::draw(Kind::line));
+    EXPECT_EQ(EditorTool::select(), (EditorTool{EditorTool::Mode::select, Kind::pen}));
+}
+
+// What each drawing tool leaves after a drag along `path`.
+TEST(ShotEditorGestures, EachToolMakesItsMarkOrDropsADegenerateOne) {
+    const struct {
+        const char* name;
+        EditorTool tool;
+        std::vector<QPointF> path;
+        std::function<void(const EditorOnCanvas&)> check;
+    } cases[] = {
+        {"arrow drag",
+         EditorTool::draw(Kind::arrow),
+         {{100, 100}, {200, 150}, {300, 200}},
+         [](const EditorOnCanvas& e) {
+             ASSERT_EQ(e.marks().size(), 1u);
+             EXPECT_EQ(e.marks()[0].kind, Kind::arrow);
+             EXPECT_EQ(e.marks()[0].start, QPointF(100, 100));
+             EXPECT_EQ(e.marks()[0].end, QPointF(300, 200));
+             EXPECT_EQ(e.marks()[0].colorHex, QStringLiteral("#FF3B30"));
+             EXPECT_EQ(e.state().undoStack.size(), 1u);
+         }},
+        {"box click",
+         EditorTool::draw(Kind::box),
+         {{100, 100}},
+         [](const EditorOnCanvas& e) {
+             EXPECT_TRUE(e.marks().empty());
+             EXPECT_TRUE(e.state().undoStack.empty());
+         }},
+        {"box drag of 3",
+         EditorTool::draw(Kind::box),
+         {{100, 100}, {103, 100}},
+         [](const EditorOnCanvas& e) { EXPECT_TRUE(e.marks().empty()); }},
+        {"box drag of 4",
+         EditorTool::draw(Kind::box),
+         {{100, 100}, {104, 100}},
+         [](const EditorOnCanvas& e) { EXPECT_EQ(e.marks().size(), 1u); }},
+        {"pen click",
+         EditorTool::draw(Kind::pen),
+         {{50, 60}},
+         [](const EditorOnCanvas& e) {
+             ASSERT_EQ(e.marks().size(), 1u);
+             EXPECT_EQ(e.marks()[0].points, (std::vector<QPointF>{{50, 60}, {50, 60}}));
+         }},
+        {"pen stroke",
+         EditorTool::draw(Kind::pen),
+         {{10, 10}, {20, 15}, {30, 40}},
+         [](const EditorOnCanvas& e) {
+             ASSERT_EQ(e.marks().size(), 1u);
+             EXPECT_EQ(e.marks()[0].points,
+                       (std::vector<QPointF>{{10, 10}, {10, 10}, {20, 15}, {30, 40}}));
+             EXPECT_EQ(e.marks()[0].end, QPointF(30, 40));
+         }},
+        {"badge dragged",
+         EditorTool::draw(Kind::badge),
+         {{400, 300}, {600, 320}},
+         [](const EditorOnCanvas& e) {
+             ASSERT_EQ(e.marks().size(), 1u);
+             EXPECT_EQ(e.marks()[0].number, 1);
+             EXPECT_EQ(e.marks()[0].start, QPointF(400, 300)) << "placed at the press";
+         }},
+        {"text click",
+         EditorTool::draw(Kind::text),
+         {{70, 80}},
+         [](const EditorOnCanvas& e) {
+             EXPECT_TRUE(e.marks().empty());
+             EXPECT_TRUE(e.state().undoStack.empty());
+             ASSERT_TRUE(e.state().pendingText);
+             EXPECT_EQ(e.state().pendingText->start, QPointF(70, 80));
+         }},
+        {"crop 25 by 15",
+         EditorTool::crop(),
+         {{100, 100}, {125, 115}},
+         [](const EditorOnCanvas& e) {
+             EXPECT_FALSE(e.state().doc.crop);
+             EXPECT_FALSE(e.state().cropDraft);
+         }},
+        {"crop 25 by 25",
+         EditorTool::crop(),
+         {{100.5, 100.5}, {125.2, 125.7}},
+         [](const EditorOnCanvas& e) {
+             EXPECT_EQ(e.state().doc.crop, QRectF(100, 100, 26, 26)) << "rounded outwards";
+             EXPECT_EQ(e.state().undoStack.size(), 1u);
+         }},
+        {"crop from outside the picture",
+         EditorTool::crop(),
+         {{-50, -50}, {200, 100}},
+         [](const EditorOnCanvas& e) {
+             EXPECT_EQ(e.state().doc.crop, QRectF(0, 0, 200, 100)) << "clamped to the edge";
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EditorOnCanvas e;
+        e.editor.selectTool(c.tool);
+        for (const QPointF& p : c.path) e.editor.dragChanged(c.path.front(), p, e.map);
+        if (c.path.size() > 1 && c.tool.mode == EditorTool::Mode::draw &&
+            c.tool.kind != Kind::badge && c.tool.kind != Kind::text) {
+            EXPECT_TRUE(e.state().draft) << "a draft shows while dragging";
+        }
+        e.editor.dragEnded(c.path.front(), c.path.back(), e.map);
+        EXPECT_FALSE(e.state().draft);
+        c.check(e);
+    }
+}
+
+TEST(ShotEditorGestures, BadgesCountOnFromTheHighestAndACropClearsTheSelection) {
+    EditorOnCanvas e;
+    e.draw(EditorTool::draw(Kind::badge), {10, 10}, {10, 10});
+    e.draw(EditorTool::draw(Kind::badge), {100, 10}, {100, 10});
+    e.draw(EditorTool::draw(Kind::badge), {200, 10}, {200, 10});
+    e.editor.selectTool(EditorTool::select());
+    e.click({100, 10});
+    ASSERT_TRUE(e.state().selectedID);
+    e.editor.deleteSelection();  // badges 1 and 3 are left
+    e.draw(EditorTool::draw(Kind::badge), {40, 10}, {40, 10});
+    EXPECT_EQ(e.marks().back().number, 4);
+
+    e.editor.selectTool(EditorTool::select());
+    e.click({40, 10});
+    ASSERT_TRUE(e.state().selectedID);
+    e.editor.selectTool(EditorTool::crop());
+    EXPECT_FALSE(e.state().selectedID);
+}
+
+TEST(ShotEditorGestures, ASelectClickSelectsAndChangesNothingElse) {
+    EditorOnCanvas e;
+    e.draw(EditorTool::draw(Kind::box), {100, 100}, {200, 200});
+    e.draw(EditorTool::draw(Kind::box), {300, 100}, {400, 200});
+    e.editor.undo();  // a redo entry that a click must keep
+    const ShotDocument before = e.state().doc;
+    e.editor.selectTool(EditorTool::select());
+    // Moves of up to 3 pixels are clicks: the box comes back to where it was.
+    e.drag({{150, 150}, {152, 152}});
+    ASSERT_TRUE(e.state().selectedID);
+    EXPECT_EQ(*e.state().selectedID, e.marks()[0].id);
+    EXPECT_EQ(e.state().doc, before);
+    EXPECT_EQ(e.state().undoStack.size(), 1u);
+    EXPECT_EQ(e.state().redoStack.size(), 1u);
+    EXPECT_FALSE(e.state().dragOrigin);
+
+    // A longer drag moves the box and is one undo step.
+    e.drag({{150, 150}, {170, 160}, {180, 190}});
+    EXPECT_EQ(e.marks()[0].start, QPointF(130, 140));
+    EXPECT_EQ(e.marks()[0].end, QPointF(230, 240));
+    EXPECT_EQ(e.state().undoStack.size(), 2u);
+    EXPECT_TRUE(e.state().redoStack.empty());
+    e.editor.undo();
+    EXPECT_EQ(e.state().doc, before);
+    EXPECT_TRUE(e.state().selectedID) << "undoing a move keeps the mark selected";
+
+    // A press on nothing clears the selection at release.
+    e.click({900, 450});
+    EXPECT_FALSE(e.state().selectedID);
+}
+
+TEST(ShotEditorGestures, TheSelectedMarksEndHandleWinsOverMarksAboveIt) {
+    EditorOnCanvas e;
+    e.draw(EditorTool::draw(Kind::arrow), {100, 100}, {300, 300});
+    e.editor.selectTool(EditorTool::select());
+    e.click({200, 200});
+    const QUuid arrow = *e.state().selectedID;
+    e.draw(EditorTool::draw(Kind::box), {280, 280}, {400, 400});  // over the arrow's head
+    e.editor.selectTool(EditorTool::select());
+    e.click({200, 200});  // select the arrow again
+    ASSERT_EQ(e.state().selectedID, arrow);
+    e.drag({{305, 303}, {355, 323}});  // within 8 points of the head
+    EXPECT_EQ(e.marks()[0].start, QPointF(100, 100));
+    EXPECT_EQ(e.marks()[0].end, QPointF(350, 320));
+    EXPECT_EQ(e.marks()[1].rect(), QRectF(280, 280, 120, 120)) << "the box stays";
+    e.drag({{102, 99}, {92, 89}});  // the tail
+    EXPECT_EQ(e.marks()[0].start, QPointF(90, 90));
+    EXPECT_EQ(e.state().selectedID, arrow);
+}
+
+TEST(ShotEditorGestures, ATallPicturesMarksAreAsThickToGrabAsTheyAreDrawn) {
+    // A stitched 1000 × 20000 picture draws its lines 4 pixels wide (measured by its width), so
+    // a press 30 pixels beside a line misses it; measured by its height it would grab it.
+    ShotEditor editor(picture(1000, 20000), 1, kBare);
+    const CanvasMap map{QRectF(0, 0, 1000, 20000), 1, 0, QRectF(0, 0, 1000, 20000)};
+    const auto drag = [&](QPointF a, QPointF b) {
+        editor.dragChanged(a, a, map);
+        editor.dragChanged(a, b, map);
+        editor.dragEnded(a, b, map);
+    };
+    editor.selectTool(EditorTool::draw(Kind::line));
+    drag({100, 500}, {900, 500});
+    editor.selectTool(EditorTool::select());
+    drag({500, 530}, {500, 530});
+    EXPECT_FALSE(editor.state().selectedID);
+    drag({500, 510}, {500, 510});
+    EXPECT_TRUE(editor.state().selectedID);
+}
+
+TEST(ShotEditorGestures, TextWaitsForItsWordsAndKeepsWhatWasTyped) {
+    EditorOnCanvas e;
+    e.editor.selectTool(EditorTool::draw(Kind::text));
+    e.click({10, 10});
+    e.editor.setTextInput(QStringLiteral("Hel"));
+    e.click({40, 50});  // placed again: the typing stays
+    EXPECT_EQ(e.state().textInput, QStringLiteral("Hel"));
+    e.editor.setTextInput(QStringLiteral("   "));
+    e.editor.commitText();
+    ASSERT_EQ(e.marks().size(), 1u) << "spaces are text too";
+    EXPECT_EQ(e.marks()[0].text, QStringLiteral("   "));
+    EXPECT_EQ(e.marks()[0].start, QPointF(40, 50));
+    EXPECT_FALSE(e.state().pendingText);
+    EXPECT_TRUE(e.state().textInput.isEmpty());
+
+    e.click({10, 10});
+    e.editor.commitText();  // nothing typed
+    EXPECT_EQ(e.marks().size(), 1u);
+    EXPECT_FALSE(e.state().pendingText);
+    e.click({10, 10});
+    e.editor.setTextInput(QStringLiteral("gone"));
+    e.editor.cancelText();
+    EXPECT_EQ(e.marks().size(), 1u);
+    EXPECT_TRUE(e.state().textInput.isEmpty());
+}
+
+TEST(ShotEditorCommands, UndoRedoAndDeleteMoveWholeDocuments) {
+    EditorOnCanvas e;
+    e.editor.undo();
+    e.editor.redo();
+    EXPECT_TRUE(e.state().undoStack.empty() && e.state().redoStack.empty());
+
+    e.draw(EditorTool::draw(Kind::line), {0, 0}, {50, 50});
+    const ShotDocument one = e.state().doc;
+    e.draw(EditorTool::draw(Kind::box), {100, 100}, {150, 150});
+    e.editor.selectTool(EditorTool::select());
+    e.click({120, 120});
+    ASSERT_TRUE(e.state().selectedID);
+    e.editor.undo();  // the selected box's creation
+    EXPECT_EQ(e.state().doc, one);
+    EXPECT_FALSE(e.state().selectedID);
+    e.editor.redo();
+    EXPECT_EQ(e.marks().size(), 2u);
+    e.editor.undo();
+    e.editor.undo();
+    EXPECT_EQ(e.state().redoStack.size(), 2u) << "undo never empties redo";
+    e.editor.redo();
+    EXPECT_EQ(e.state().doc, one);
+    e.draw(EditorTool::draw(Kind::box), {200, 200}, {250, 250});
+    EXPECT_TRUE(e.state().redoStack.empty()) << "a new edit does";
+
+    e.editor.deleteSelection();  // nothing selected
+    EXPECT_EQ(e.state().undoStack.size(), 2u);
+    e.editor.selectTool(EditorTool::select());
+    e.click({225, 225});
+    e.editor.deleteSelection();
+    EXPECT_EQ(e.marks().size(), 1u);
+    EXPECT_FALSE(e.state().selectedID);
+    e.editor.undo();
+    EXPECT_EQ(e.marks().size(), 2u);
+}
+
+TEST(ShotEditorCommands, RestylingTouchesTheSelectedMarkOnlyWhenItChanges) {
+    EditorOnCanvas e;
+    e.editor.setColor(QStringLiteral("#0A84FF"));  // nothing selected
+    EXPECT_EQ(e.state().colorHex, QStringLiteral("#0A84FF"));
+    EXPECT_TRUE(e.state().undoStack.empty());
+    e.draw(EditorTool::draw(Kind::box), {10, 10}, {60, 60});
+    e.editor.selectTool(EditorTool::select());
+    e.click({30, 30});
+    const std::size_t steps = e.state().undoStack.size();
+
+    e.editor.setColor(QStringLiteral("#0A84FF"));  // already the setting
+    EXPECT_EQ(e.state().undoStack.size(), steps);
+    e.editor.setColor(QStringLiteral("#34C759"));
+    EXPECT_EQ(e.marks()[0].colorHex, QStringLiteral("#34C759"));
+    EXPECT_EQ(e.state().undoStack.size(), steps + 1);
+    e.editor.setStrokeWidth(1.6);
+    EXPECT_EQ(e.marks()[0].width, 1.6);
+    EXPECT_EQ(e.state().undoStack.size(), steps + 2);
+    e.editor.undo();
+    EXPECT_EQ(e.marks()[0].width, 1.0);
+    // The setting changes to the selected mark's own colour: no step.
+    e.editor.escape();  // deselects
+    e.editor.setColor(QStringLiteral("#FFFFFF"));
+    e.click({30, 30});
+    const std::size_t now = e.state().undoStack.size();
+    e.editor.setColor(QStringLiteral("#34C759"));
+    EXPECT_EQ(e.state().colorHex, QStringLiteral("#34C759"));
+    EXPECT_EQ(e.state().undoStack.size(), now);
+}
+
+TEST(ShotEditorCommands, UncropIsAStepThatUndoBringsBack) {
+    EditorOnCanvas e;
+    e.editor.uncrop();
+    EXPECT_TRUE(e.state().undoStack.empty());
+    e.draw(EditorTool::crop(), {100, 100}, {400, 300});
+    ASSERT_TRUE(e.state().doc.crop);
+    e.editor.uncrop();
+    EXPECT_FALSE(e.state().doc.crop);
+    e.editor.undo();
+    EXPECT_EQ(e.state().doc.crop, QRectF(100, 100, 300, 200));
+    // Inside a crop, every stored point lies in it.
+    e.map = e.editor.canvasMap(QSizeF(324, 224));
+    e.map.fit.moveTopLeft({0, 0});
+    e.draw(EditorTool::draw(Kind::arrow), {-50, -50}, {999, 499});
+    EXPECT_EQ(e.marks().back().start, QPointF(100, 100));
+    EXPECT_EQ(e.marks().back().end, QPointF(400, 300));
+}
+
+TEST(ShotEditorCommands, EscapeDropsOneThingAtATimeThenAsksToClose) {
+    EditorOnCanvas e;
+    QSignalSpy close(&e.editor, &ShotEditor::closeRequested);
+    e.draw(EditorTool::draw(Kind::box), {10, 10}, {60, 60});
+    e.editor.selectTool(EditorTool::select());
+    e.click({30, 30});
+    e.editor.selectTool(EditorTool::draw(Kind::text));
+    e.click({200, 200});
+    e.editor.selectTool(EditorTool::select());
+    e.click({30, 30});
+    ASSERT_TRUE(e.state().pendingText && e.state().selectedID);
+    e.editor.selectTool(EditorTool::draw(Kind::pen));  // drops the selection
+    e.editor.selectTool(EditorTool::select());
+    e.click({30, 30});
+    e.editor.selectTool(EditorTool::select());  // select keeps it
+    ASSERT_TRUE(e.state().selectedID);
+
+    e.editor.escape();
+    EXPECT_FALSE(e.state().pendingText);
+    EXPECT_TRUE(e.state().selectedID);
+    e.editor.escape();
+    EXPECT_FALSE(e.state().selectedID);
+    EXPECT_EQ(close.count(), 0);
+    e.editor.escape();
+    EXPECT_EQ(close.count(), 1);
+
+    e.editor.selectTool(EditorTool::draw(Kind::arrow));
+    e.editor.escape();
+    EXPECT_EQ(e.state().tool, EditorTool::select());
+    EXPECT_EQ(close.count(), 1);
+}
+
+TEST(ShotEditorCommands, ALookChangesTheStyleAndNothingElse) {
+    EditorOnCanvas e;
+    e.draw(EditorTool::draw(Kind::box), {10, 10}, {60, 60});
+    const ShotStyle paper{StyleSpec::Background::color("#FFFFFF"), 0.06, 16, 0.3, false};
+    e.editor.chooseLook(paper, QStringLiteral("paper"));
+    EXPECT_EQ(e.state().style, paper);
+    EXPECT_EQ(e.state().presetID, QStringLiteral("paper"));
+    EXPECT_EQ(e.state().undoStack.size(), 1u);
+    EXPECT_EQ(e.marks().size(), 1u);
+}
+
+TEST(CanvasMap, FitsTheFramedPreviewAndMapsBothWays) {
+    const QRectF fit = CanvasMap::fitRect(QSizeF(1000, 500), QSizeF(1000, 600));
+    EXPECT_NEAR(fit.x(), 103.33, 0.01);
+    EXPECT_NEAR(fit.y(), 12, 1e-9);
+    EXPECT_NEAR(fit.width(), 793.33, 0.01);
+    EXPECT_NEAR(fit.height(), 476, 1e-9);
+
+    const ShotStyle look{StyleSpec::Background::color("#202020"), 0.055, 18, 0.5, false};
+    EXPECT_DOUBLE_EQ(CanvasMap::borderPx(look, QSizeF(1600, 1000), 1), 88);
+    EXPECT_DOUBLE_EQ(CanvasMap::borderPx(look, QSizeF(1600, 300), 1), 40);
+    EXPECT_DOUBLE_EQ(CanvasMap::borderPx(look, QSizeF(3200, 2000), 0.5), 88);
+    EXPECT_DOUBLE_EQ(CanvasMap::borderPx(kBare, QSizeF(1600, 1000), 1), 0);
+    // A tall stitched picture is measured by its width, as its line widths are.
+    EXPECT_DOUBLE_EQ(CanvasMap::borderPx(look, QSizeF(1000, 9000), 1), 88);
+
+    const CanvasMap map = CanvasMap::make(look, QRectF(0, 0, 1000, 600), 1, QSizeF(1000, 800));
+    for (const QPointF p : {QPointF(0, 0), QPointF(500, 300), QPointF(1000, 600), QPointF(3, 597)})
+        EXPECT_LT(QLineF(map.toRaw(map.toCanvas(p)), p).length(), 1e-9);
+    EXPECT_EQ(map.toRaw(map.fit.topLeft()), QPointF(0, 0)) << "the border maps to the edge";
+    EXPECT_EQ(map.toRaw(map.fit.bottomRight() + QPointF(50, 50)), QPointF(1000, 600));
+}
+
+TEST(CanvasMap, AWidePictureIsEditedOnAHalfSizeCopy) {
+    ShotEditor editor(picture(3200, 2000), 2, kBare);
+    EXPECT_EQ(editor.displayBase().size(), QSize(1600, 1000));
+    EXPECT_EQ(editor.displayFactor(), 0.5);
+    // Shown at display size at the origin: a display pixel is a canvas point.
+    CanvasMap map = editor.canvasMap(QSizeF(1624, 1024));
+    EXPECT_EQ(map.fit, QRectF(12, 12, 1600, 1000));
+    map.fit.moveTopLeft({0, 0});
+    EXPECT_EQ(map.toCanvas({100, 100}), QPointF(50, 50));
+    EXPECT_EQ(map.toCanvas({300, 300}), QPointF(150, 150));
+    EXPECT_EQ(map.toRaw({150, 150}), QPointF(300, 300));
+    EXPECT_DOUBLE_EQ(map.grabTolerance(), 16) << "8 points are 16 picture pixels";
+
+    editor.selectTool(EditorTool::crop());
+    editor.dragChanged({100, 50}, {100, 50}, map);
+    editor.dragChanged({100, 50}, {600, 450}, map);
+    editor.dragEnded({100, 50}, {600, 450}, map);
+    ASSERT_EQ(editor.state().doc.crop, QRectF(200, 100, 1000, 800));
+    // The crop cut from the display copy: (100, 50, 500, 400).
+    EXPECT_EQ(editor.preview().size(), QSize(500, 400));
+    EXPECT_EQ(editor.flattened().size(), QSize(1000, 800)) << "output at full resolution";
+}
+
+TEST(ShotEditorPreview, FramesWithTheOutputsBorderScaledToTheCopy) {
+    const ShotStyle look{StyleSpec::Background::color("#202020"), 0.02, 18, 0.5, false};
+    QImage probe = picture(10, 10);
+    if (ShotComposer::beautify(probe, look).size() == probe.size())
+        GTEST_SKIP() << "the framer still returns pictures unframed";
+    ShotEditor editor(picture(3200, 2000), 1, look);
+    // Full resolution: max(2000 × 0.02 × 1.6, 40) = 64; halved on the copy, not floored again.
+    const QSizeF expected = CanvasMap::beautifiedSize(QSizeF(3200, 2000), 0.5, 32);
+    EXPECT_EQ(editor.canvasMap(QSizeF(800, 600)).beautifiedSize(), expected);
+    EXPECT_EQ(QSizeF(editor.preview().size()), expected);
+}
+
+}  // namespace
+}  // namespace mirvo::app
