@@ -22,6 +22,7 @@
 #include "app/model/NetworkUpdateCheck.h"
 #include "app/model/OnDeviceAnalyses.h"
 #include "app/model/SingleInstance.h"
+#include "app/model/StitchedScrollingCapture.h"
 #include "app/model/SystemDesktopShare.h"
 #include "app/model/UserDefaults.h"
 #include "app/model/X11CaptureService.h"
@@ -37,6 +38,7 @@
 #include "app/ui/WidgetAlerts.h"
 #include "app/ui/WidgetRecordingPanels.h"
 #include "platform/pulse/PulseStreamPlayer.h"
+#include "platform/x11/X11Scroller.h"
 
 namespace {
 
@@ -140,6 +142,12 @@ int main(int argc, char** argv) {
     // The model owns the preview engine and feeds it; the window's preview observes it. Both
     // take parsed recordings from one cache, so a long take's events are decoded once.
     const auto bundles = std::make_shared<BundleCache>();
+    // The model owns the capture service too, and drops it after the tool; the scrolling capture
+    // goes first of the three.
+    auto screenshots = std::make_unique<X11ScreenshotTool>(
+        [&captureService] { return captureService.displayServer(); });
+    auto scrolling = std::make_unique<StitchedScrollingCapture>(
+        recordingPanels, *screenshots, clock, std::make_unique<mirvo::platform::X11Scroller>());
     auto previewEngine = std::make_unique<LivePreviewEngine>(clock, bundles);
     LivePreviewEngine& preview = *previewEngine;
 
@@ -155,11 +163,10 @@ int main(int argc, char** argv) {
                          .panels = std::move(panels),
                          .capture = std::move(capture),
                          .bundles = bundles,
-                         // The model owns the capture service too, and drops it after the tool.
-                         .screenshots = std::make_unique<X11ScreenshotTool>(
-                             [&captureService] { return captureService.displayServer(); }),
+                         .screenshots = std::move(screenshots),
                          .screenshotEditor =
-                             std::make_unique<ScreenshotEditorController>(&desktopShare)};
+                             std::make_unique<ScreenshotEditorController>(&desktopShare),
+                         .scrollingCapture = std::move(scrolling)};
     AppModel model(std::move(services));
     recorder = &model;
     desktopShare.setReportFailure(

@@ -10,11 +10,11 @@
 #include <utility>
 
 #include "app/model/BundleFiles.h"
-#include "app/model/PickedAreaCapture.h"
 #include "app/model/PlanInputs.h"
 #include "app/model/SavedOverrides.h"
 #include "app/model/SearchIndex.h"
 #include "app/model/SessionLibrary.h"
+#include "app/model/StitchedScrollingCapture.h"
 #include "app/model/TakeRecovery.h"
 #include "app/model/X11CaptureService.h"
 #include "core/EditPlan.h"
@@ -85,8 +85,9 @@ AppModel::AppModel(AppServices services, std::filesystem::path sessionsFolder, Q
     if (!m_services.screenshotEditor)
         m_services.screenshotEditor = std::make_unique<NoScreenshotEditor>();
     if (!m_services.scrollingCapture)
-        m_services.scrollingCapture = std::make_unique<PickedAreaCapture>(
-            *m_services.panels, *m_services.screenshots, m_services.clock);
+        m_services.scrollingCapture = std::make_unique<StitchedScrollingCapture>(
+            *m_services.panels, *m_services.screenshots, m_services.clock,
+            std::make_unique<platform::NoScroller>());
 
     // An initial value: the observer does not run, so nothing is written at start-up.
     m_settings = loadSettings(m_settingsFile);

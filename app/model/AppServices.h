@@ -116,8 +116,9 @@ struct NoUpdateCheck final : UpdateCheck {
 // defaults mean the user's own, a null permission probe this session's, a null music reader the
 // platform's decoder, a null capture this X session's, a null render engine this computer's
 // exporters, a null bundle cache one of the model's own (main hands the preview the same one), a
-// null Trash the user's, a null scrolling capture the single capture of a picked area (through
-// the model's panels and screenshot tool); any other null service is replaced by its stand-in.
+// null Trash the user's, a null scrolling capture one that scrolls nothing (through the model's
+// panels and screenshot tool: the picked area as it stands); any other null service is replaced
+// by its stand-in.
 struct AppServices {
     Clock& clock;
     FileWriter& fileWriter;

@@ -10,6 +10,7 @@
 
 #include "app/model/AppModel.h"
 #include "app/model/AreaPick.h"
+#include "app/model/StitchedScrollingCapture.h"
 #include "app/model/tests/ModelFixture.h"
 
 namespace mirvo::app {
@@ -75,6 +76,8 @@ struct ShotCommand {
     double editorFps;
     // The message when the capture fails with "gone".
     const char* failure;
+    // It captures again after scrolling: the model's own scrolling capture scrolls nothing.
+    bool settles = false;
 };
 
 const QRectF kPicked(30, 40, 500, 300);
@@ -88,7 +91,7 @@ std::vector<ShotCommand> commands() {
         {"window", [](AppModel& m) { m.screenshot(CaptureTarget::window(77)); }, false, 0, false,
          CaptureTarget::window(77), 1, "Screenshot failed: gone"},
         {"scrolling", [](AppModel& m) { m.screenshotScrolling(); }, true, 0.25, true,
-         CaptureTarget::area(30, 40, 500, 300), 1, "Scrolling capture did not complete."},
+         CaptureTarget::area(30, 40, 500, 300), 1, "Scrolling capture did not complete.", true},
     };
 }
 
@@ -141,6 +144,19 @@ class AppModelScreenshotsTest : public testing::ModelFixture {
         desk.targets.clear();
     }
 
+    // Answers the capture. A scrolling capture captures once more when the content has had time
+    // to move; the same picture again says that it did not.
+    void answerCapture(const ShotCommand& command, const ScreenshotOutcome& outcome) {
+        desk.captureDone(outcome);
+        if (!command.settles) return;
+        EXPECT_TRUE(desk.calls.empty());
+        clock.advance(StitchedScrollingCapture::kSettle);
+        ASSERT_EQ(desk.calls, std::vector<std::string>{"capture"});
+        EXPECT_EQ(desk.targets.back(), command.target);
+        desk.calls.clear();
+        desk.captureDone(outcome);
+    }
+
     ShotDesk desk;
 };
 
@@ -155,7 +171,7 @@ TEST_F(AppModelScreenshotsTest, EachCommandWaitsCapturesItsTargetAndOpensTheEdit
         SCOPED_TRACE(command.name);
         AppModel& m = startShots();
         driveToCapture(command);
-        desk.captureDone({Screenshot{picture(), 1.5}, QString()});
+        answerCapture(command, {Screenshot{picture(), 1.5}, QString()});
         // Back first, then the editor, with the settings of the moment the command began.
         EXPECT_EQ(desk.calls, (std::vector<std::string>{"show", "present"}));
         ASSERT_EQ(desk.presented.size(), 1u);
@@ -212,7 +228,7 @@ TEST_F(AppModelScreenshotsTest, DuringATakeOnlyTheEditorComesUp) {
             AppModel& m = startShots();
             m.setPhase(AppModel::Phase{phase});
             driveToCapture(command);
-            desk.captureDone({Screenshot{picture(), 1}, QString()});
+            answerCapture(command, {Screenshot{picture(), 1}, QString()});
             EXPECT_EQ(desk.calls, std::vector<std::string>{"present"});
             desk = ShotDesk{};
         }
