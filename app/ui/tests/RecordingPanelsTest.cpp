@@ -72,7 +72,10 @@ TEST(StopPanel, StopRunsOncePerClickAndTheTimeCountsFromTheStart) {
     int stops = 0;
     StopPanel panel(QDateTime::currentDateTimeUtc().addSecs(-65), [&] { ++stops; });
     panel.show();
-    EXPECT_EQ(panel.shownText(), QStringLiteral("1:05"));
+    // A loaded machine may pass a second between the start given and the text read.
+    const QString shown = panel.shownText();
+    EXPECT_TRUE(shown == QStringLiteral("1:05") || shown == QStringLiteral("1:06"))
+        << shown.toStdString();
     EXPECT_EQ(panel.stopButton().text(), QStringLiteral("Stop  Ctrl+Alt+R"));
     QTest::mouseClick(&panel.stopButton(), Qt::LeftButton);
     QTest::mouseClick(&panel.stopButton(), Qt::LeftButton);
