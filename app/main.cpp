@@ -24,6 +24,7 @@
 #include "app/model/SingleInstance.h"
 #include "app/model/SystemDesktopShare.h"
 #include "app/model/UserDefaults.h"
+#include "app/model/WallpaperCatalog.h"
 #include "app/model/X11CaptureService.h"
 #include "app/model/X11ScreenshotTool.h"
 #include "app/music/MusicSearch.h"
@@ -142,6 +143,7 @@ int main(int argc, char** argv) {
     const auto bundles = std::make_shared<BundleCache>();
     auto previewEngine = std::make_unique<LivePreviewEngine>(clock, bundles);
     LivePreviewEngine& preview = *previewEngine;
+    preview.setDesktopPicture(WallpaperCatalog::shared().desktopPicture());
 
     AppServices services{.clock = clock,
                          .fileWriter = fileWriter,

@@ -177,12 +177,16 @@ QString IconSet::path(Symbol symbol) {
             return QStringLiteral(":/icons/camera.svg");
         case Symbol::cameraMacro:
             return QStringLiteral(":/icons/cameraMacro.svg");
+        case Symbol::squareDashed:
+            return QStringLiteral(":/icons/squareDashed.svg");
+        case Symbol::chevronDown:
+            return QStringLiteral(":/icons/chevronDown.svg");
     }
     return {};
 }
 
-const std::array<IconSet::Symbol, 40>& IconSet::all() {
-    static constexpr std::array<Symbol, 40> symbols{Symbol::play,
+const std::array<IconSet::Symbol, 42>& IconSet::all() {
+    static constexpr std::array<Symbol, 42> symbols{Symbol::play,
                                                     Symbol::pause,
                                                     Symbol::waveform,
                                                     Symbol::magnifyingglass,
@@ -221,7 +225,9 @@ const std::array<IconSet::Symbol, 40>& IconSet::all() {
                                                     Symbol::speakerWave2Fill,
                                                     Symbol::checkmarkSealFill,
                                                     Symbol::camera,
-                                                    Symbol::cameraMacro};
+                                                    Symbol::cameraMacro,
+                                                    Symbol::squareDashed,
+                                                    Symbol::chevronDown};
     return symbols;
 }
 

@@ -53,9 +53,11 @@ class IconSet final {
         checkmarkSealFill,
         camera,
         cameraMacro,
+        squareDashed,
+        chevronDown,
     };
     // Every symbol, in declaration order.
-    static const std::array<Symbol, 40>& all();
+    static const std::array<Symbol, 42>& all();
 
     // The symbol drawn in `color` at `size` device-independent pixels and `ratio` device pixels
     // per pixel; a null pixmap when its drawing cannot be read. Drawn once and then kept (painted
