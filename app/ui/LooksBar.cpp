@@ -1,7 +1,6 @@
 #include "app/ui/LooksBar.h"
 
 #include <QAbstractButton>
-#include <QActionGroup>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QPainter>
@@ -54,6 +53,15 @@ class LookStrip final : public QScrollArea {
         horizontalScrollBar()->setValue(horizontalScrollBar()->value() - step);
         event->accept();
     }
+};
+
+// A thin upright line, painted, so that a style sheet around the bar cannot fill it over.
+class Divider final : public QWidget {
+  public:
+    explicit Divider(QWidget* parent) : QWidget(parent) { setFixedSize(1, kDividerHeight); }
+
+  protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), theme::white(0.18)); }
 };
 
 }  // namespace
@@ -142,23 +150,26 @@ LooksBar::LooksBar(ShotPreset match, QString presetID, QWidget* parent)
 
     m_groupButton = new GroupMenuButton(this);
     auto* menu = new QMenu(m_groupButton);
-    auto* choices = new QActionGroup(menu);
     for (const auto& [name, looks] : ShotPreset::groups()) {
         QAction* item = menu->addAction(name);
+        // Checked by showGroup; a check mark, not a radio dot.
         item->setCheckable(true);
-        choices->addAction(item);
         connect(item, &QAction::triggered, this, [this, name = name] { showGroup(name); });
     }
+    // The bar is dark whatever the window around it: so is its menu.
+    QPalette dark = menu->palette();
+    for (const auto role : {QPalette::Window, QPalette::Base, QPalette::Button})
+        dark.setColor(role, QColor::fromRgbF(0.11f, 0.11f, 0.14f));
+    for (const auto role :
+         {QPalette::WindowText, QPalette::Text, QPalette::ButtonText, QPalette::HighlightedText})
+        dark.setColor(role, Qt::white);
+    dark.setColor(QPalette::Highlight, theme::accentA());
+    dark.setColor(QPalette::Disabled, QPalette::Light, Qt::transparent);
+    menu->setPalette(dark);
     m_groupButton->setMenu(menu);
     row->addWidget(m_groupButton);
 
-    auto* divider = new QWidget(this);
-    divider->setFixedSize(1, kDividerHeight);
-    divider->setAutoFillBackground(true);
-    QPalette dividerColours = divider->palette();
-    dividerColours.setColor(QPalette::Window, theme::white(0.15));
-    divider->setPalette(dividerColours);
-    row->addWidget(divider);
+    row->addWidget(new Divider(this));
 
     auto* strip = new LookStrip(this);
     m_strip = new QWidget(strip);
