@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -11,6 +10,7 @@
 #include <map>
 
 #include "app/model/WallpaperCatalog.h"
+#include "app/model/tests/PostedResults.h"
 
 using namespace mirvo::app;
 
@@ -56,16 +56,6 @@ class FakeWallpaperSession final : public DesktopSession {
 };
 
 struct WallpaperFixture : ::testing::Test {
-    // Runs posted results until `done` holds; false after 20 s.
-    static bool waitUntil(const std::function<bool()>& done) {
-        const QDeadlineTimer deadline(20000);
-        while (!done()) {
-            if (deadline.hasExpired()) return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        }
-        return true;
-    }
-
     QString at(const QString& relative) const { return dir.filePath(relative); }
 
     int argc = 0;
@@ -288,7 +278,7 @@ TEST_F(WallpaperThumbnails, OneCompletionEachAndLargerRequestsDecodeAgain) {
 
     ask("broken.png", 64);
     ask("wide.png", 64);
-    ASSERT_TRUE(waitUntil([&] { return calls.size() == 2; }));
+    ASSERT_TRUE(mirvo::testing::waitUntil([&] { return calls.size() == 2; }));
     EXPECT_EQ(calls[0], std::pair(QString("broken.png"), std::optional<QSize>()));
     EXPECT_EQ(calls[1], std::pair(QString("wide.png"), std::optional(QSize(64, 32))));
 
@@ -299,7 +289,7 @@ TEST_F(WallpaperThumbnails, OneCompletionEachAndLargerRequestsDecodeAgain) {
     ask("wide.png", 220);   // the kept one is too small
     ask("broken.png", 64);  // a failure is not kept: tried again
     EXPECT_EQ(calls.size(), 3u);
-    ASSERT_TRUE(waitUntil([&] { return calls.size() == 5; }));
+    ASSERT_TRUE(mirvo::testing::waitUntil([&] { return calls.size() == 5; }));
     EXPECT_EQ(calls[3].second, QSize(200, 100));
     EXPECT_EQ(calls[4], std::pair(QString("broken.png"), std::optional<QSize>()));
 
@@ -309,7 +299,7 @@ TEST_F(WallpaperThumbnails, OneCompletionEachAndLargerRequestsDecodeAgain) {
 
     // Nothing more arrives: the queue is serial, so a last request's answer comes after all.
     ask("broken.png", 32);
-    ASSERT_TRUE(waitUntil([&] { return calls.size() == 7; }));
+    ASSERT_TRUE(mirvo::testing::waitUntil([&] { return calls.size() == 7; }));
     QCoreApplication::processEvents();
     EXPECT_EQ(calls.size(), 7u);
 }
@@ -323,7 +313,7 @@ TEST_F(WallpaperThumbnails, NoCompletionOnceTheAskerIsGone) {
     asker.reset();
     bool last = false;
     catalog.thumbnail(at("wide.png"), 64, nullptr, [&last](auto) { last = true; });
-    ASSERT_TRUE(waitUntil([&] { return last; }));
+    ASSERT_TRUE(mirvo::testing::waitUntil([&] { return last; }));
     EXPECT_EQ(called, 0);
 }
 
