@@ -25,6 +25,7 @@
 #include "app/model/StitchedScrollingCapture.h"
 #include "app/model/SystemDesktopShare.h"
 #include "app/model/UserDefaults.h"
+#include "app/model/WallpaperCatalog.h"
 #include "app/model/X11CaptureService.h"
 #include "app/model/X11ScreenshotTool.h"
 #include "app/music/MusicSearch.h"
@@ -150,6 +151,7 @@ int main(int argc, char** argv) {
         recordingPanels, *screenshots, clock, std::make_unique<mirvo::platform::X11Scroller>());
     auto previewEngine = std::make_unique<LivePreviewEngine>(clock, bundles);
     LivePreviewEngine& preview = *previewEngine;
+    preview.setDesktopPicture(WallpaperCatalog::shared().desktopPicture());
 
     AppServices services{.clock = clock,
                          .fileWriter = fileWriter,

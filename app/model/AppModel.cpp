@@ -16,6 +16,7 @@
 #include "app/model/SessionLibrary.h"
 #include "app/model/StitchedScrollingCapture.h"
 #include "app/model/TakeRecovery.h"
+#include "app/model/WallpaperCatalog.h"
 #include "app/model/X11CaptureService.h"
 #include "core/EditPlan.h"
 #include "core/FileIO.h"
@@ -68,6 +69,8 @@ AppModel::AppModel(AppServices services, std::filesystem::path sessionsFolder, Q
     if (!m_services.alerts) m_services.alerts = std::make_unique<NoAlerts>();
     if (!m_services.share) m_services.share = std::make_unique<NoDesktopShare>();
     if (!m_services.trash) m_services.trash = std::make_unique<SystemTrash>();
+    if (!m_services.desktopPicture)
+        m_services.desktopPicture = WallpaperCatalog::shared().desktopPicture();
     if (!m_services.permissionProbe) m_services.permissionProbe = platform::makePermissionProbe();
     if (!m_services.music) m_services.music = makeMusicAnalysis();
     if (!m_services.panels) m_services.panels = std::make_unique<NoRecordingPanels>();

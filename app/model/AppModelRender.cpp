@@ -28,6 +28,7 @@ struct RenderJob {
     fs::path bundle;
     fs::path destination;
     AppSettings settings;
+    AppSettings::DesktopPicture desktopPicture;
     // The planner's inputs known on the GUI thread: overrides, transcript, narration, semantic
     // notes, webcam and system audio.
     EditPlanner::Inputs inputs;
@@ -63,8 +64,7 @@ EditPlan planForExport(const RenderJob& job, const SessionBundle& loaded,
     }
     throwIfStopped(stop);
     in.config = PlanInputs::planConfig(job.settings);
-    // No service names the desktop picture yet: the "desktop" background is the default one.
-    in.style = job.settings.styleSpec({});
+    in.style = job.settings.styleSpec(job.desktopPicture);
     if (in.transcript.empty() && in.narration)
         in.transcript = PlanInputs::transcript(job.settings, engines.analyses->transcript(loaded));
     throwIfStopped(stop);
@@ -89,6 +89,7 @@ void AppModel::render(const std::optional<fs::path>& to) {
     job.bundle = bundle;
     job.destination = to.value_or(defaultExportFile(bundle));
     job.settings = m_settings;
+    job.desktopPicture = m_services.desktopPicture;
     const auto item = selectedItem();
     job.inputs.overrides = currentOverrides(
         m_edit, PlanInputs::overridesDuration(item ? std::optional(item->duration) : std::nullopt));

@@ -138,6 +138,9 @@ struct AppServices {
     // Parsed recordings, shared with the tasks still running.
     std::shared_ptr<BundleCache> bundles = nullptr;
     std::unique_ptr<Trash> trash = nullptr;
+    // The desktop picture for the "desktop" background, asked from render tasks; null: the one
+    // the desktop shows (WallpaperCatalog).
+    AppSettings::DesktopPicture desktopPicture = nullptr;
     std::unique_ptr<ScreenshotTool> screenshots = nullptr;
     std::unique_ptr<ScreenshotEditor> screenshotEditor = nullptr;
     // Last, so that it goes before the panels and the screenshot tool it may use.

@@ -271,7 +271,8 @@ void LivePreviewEngine::startPlanning(int planGeneration, PreviewInputs inputs) 
     if (!m_bundle) return;
     ++m_plansStarted;
     runNow([bundle = *m_bundle, generation = m_generation, planGeneration,
-               inputs = std::move(inputs), bundles = m_bundles, results = m_results, this] {
+               inputs = std::move(inputs), bundles = m_bundles, results = m_results,
+               desktopPicture = m_desktopPicture, this] {
         std::shared_ptr<const SessionBundle> loaded;
         try {
             loaded = bundles->load(bundle);
@@ -285,7 +286,7 @@ void LivePreviewEngine::startPlanning(int planGeneration, PreviewInputs inputs) 
         in.music = inputs.music;
         in.overrides = inputs.overrides;
         in.output = PlanInputs::previewCanvas(inputs.settings);
-        in.style = inputs.settings.styleSpec({});
+        in.style = inputs.settings.styleSpec(desktopPicture);
         in.framingHints = inputs.framingHints;
         in.transcript = inputs.transcript;
         in.narration = inputs.narration;

@@ -76,6 +76,10 @@ class LivePreviewEngine final : public QObject, public PreviewFeed {
     ~LivePreviewEngine() override;
     LivePreviewEngine(const LivePreviewEngine&) = delete;
     LivePreviewEngine& operator=(const LivePreviewEngine&) = delete;
+    // The picture of the "desktop" background, asked from the planning thread; none unless set.
+    void setDesktopPicture(AppSettings::DesktopPicture desktopPicture) {
+        m_desktopPicture = std::move(desktopPicture);
+    }
 
     // --- Loading ---
     // Switches to the recording at `bundle` (none empties the preview): pauses, drops the previous
@@ -180,6 +184,7 @@ class LivePreviewEngine final : public QObject, public PreviewFeed {
 
     Clock& m_clock;
     std::shared_ptr<BundleCache> m_bundles;
+    AppSettings::DesktopPicture m_desktopPicture;
     std::unique_ptr<PreviewWorker> m_worker;  // the "mirvo.preview" thread
     QueuedResults m_results{this};            // back from the pool and the worker
 

@@ -12,6 +12,8 @@
 
 namespace mirvo::app {
 
+class WallpaperCatalog;
+
 struct ShotPreset {
     QString id;
     QString name;
@@ -27,6 +29,8 @@ struct ShotPreset {
     static const std::vector<std::pair<QString, std::vector<ShotPreset>>>& groups();
     // The desktop picture's look, when it is a readable image, then one per installed wallpaper.
     static const std::vector<ShotPreset>& wallpapers();
+    // The same looks of `catalog`, built afresh.
+    static std::vector<ShotPreset> wallpapers(WallpaperCatalog& catalog);
     // One look per background preset, in the same order.
     static std::vector<ShotPreset> catalogue(const std::vector<BackgroundPreset>& presets);
 };

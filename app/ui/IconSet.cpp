@@ -205,12 +205,14 @@ QString IconSet::path(Symbol symbol) {
             return QStringLiteral(":/icons/chevronDown.svg");
         case Symbol::handDraw:
             return QStringLiteral(":/icons/handDraw.svg");
+        case Symbol::squareDashed:
+            return QStringLiteral(":/icons/squareDashed.svg");
     }
     return {};
 }
 
-const std::array<IconSet::Symbol, 54>& IconSet::all() {
-    static constexpr std::array<Symbol, 54> symbols{Symbol::play,
+const std::array<IconSet::Symbol, 55>& IconSet::all() {
+    static constexpr std::array<Symbol, 55> symbols{Symbol::play,
                                                     Symbol::pause,
                                                     Symbol::waveform,
                                                     Symbol::magnifyingglass,
@@ -263,7 +265,8 @@ const std::array<IconSet::Symbol, 54>& IconSet::all() {
                                                     Symbol::textformat,
                                                     Symbol::crop,
                                                     Symbol::chevronDown,
-                                                    Symbol::handDraw};
+                                                    Symbol::handDraw,
+                                                    Symbol::squareDashed};
     return symbols;
 }
 

@@ -3,10 +3,14 @@
 // their backgrounds. It shows which look is chosen and says when the user picks one; the editor
 // owns the choice. GUI thread only.
 #include <QWidget>
+#include <vector>
 
 #include "app/screenshot/ShotPreset.h"
 
 namespace mirvo::app {
+
+class LookButton;
+class GroupMenuButton;
 
 class LooksBar final : public QWidget {
     Q_OBJECT
@@ -25,7 +29,16 @@ class LooksBar final : public QWidget {
     // The user picked `look`; the bar already shows it chosen.
     void lookChosen(const mirvo::app::ShotPreset& look);
 
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+
   private:
+    void showGroup(const QString& name);
+    void choose(const ShotPreset& look);
+
+    GroupMenuButton* m_groupButton = nullptr;
+    QWidget* m_strip = nullptr;
+    std::vector<LookButton*> m_buttons;
     ShotPreset m_match;
     QString m_presetID;
     QString m_group = QStringLiteral("Looks");

@@ -24,6 +24,7 @@
 #include "app/model/SavedOverrides.h"
 #include "app/model/SessionLibrary.h"
 #include "app/model/tests/FakeClock.h"
+#include "app/model/tests/PostedResults.h"
 #include "app/model/tests/TestBundles.h"
 #include "core/Cancelled.h"
 #include "core/FileIO.h"
@@ -205,14 +206,8 @@ class AppModelAnalysesTest : public ::testing::Test {
         }
     }
 
-    // Applies results as they come until `done` holds; false after 20 s.
     static bool waitUntil(const std::function<bool()>& done) {
-        const QDeadlineTimer deadline(20000);
-        while (!done()) {
-            if (deadline.hasExpired()) return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        }
-        return true;
+        return mirvo::testing::waitUntil(done);
     }
 
     static constexpr const char* kVariables[] = {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME"};

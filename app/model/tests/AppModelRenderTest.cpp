@@ -147,6 +147,7 @@ class AppModelRenderTest : public testing::ModelFixture {
                              std::move(sharing),
                              std::move(engine)};
         services.trash = std::move(fakeTrash);
+        services.desktopPicture = [this] { return desktopPicture; };
         model = std::make_unique<AppModel>(std::move(services), sessions);
         QObject::connect(model.get(), &AppModel::phaseChanged,
                          [this] { phases.push_back(model->phase()); });
@@ -192,6 +193,7 @@ class AppModelRenderTest : public testing::ModelFixture {
     testing::FakeTrash* trash = nullptr;
     int alertsAsked = 0;
     std::vector<AppModel::Phase> phases;
+    std::optional<std::string> desktopPicture;
 };
 
 TEST_F(AppModelRenderTest, ARenderWritesBesideTheRecordingAndItsPlanInside) {
@@ -224,6 +226,28 @@ TEST_F(AppModelRenderTest, ARenderWritesBesideTheRecordingAndItsPlanInside) {
     EXPECT_EQ(m.toast(), QStringLiteral("Video exported"));
     ASSERT_TRUE(m.selectedItem());
     EXPECT_TRUE(m.selectedItem()->hasRender);
+}
+
+// The "desktop" background is the picture the desktop shows when the render plans, else the
+// default one.
+TEST_F(AppModelRenderTest, TheDesktopBackgroundIsTheDesktopsPicture) {
+    const fs::path bundle = recording("Demo.mirvo");
+    AppModel& m = start();
+    m.selectSession(bundle);
+    changeSettings([](AppSettings& s) { s.backgroundID = "desktop"; });
+    desktopPicture = "/pictures/desk.png";
+    m.render();
+    finish();
+    auto plan = writtenPlan(bundle);
+    ASSERT_TRUE(plan);
+    EXPECT_EQ(plan->style.background, StyleSpec::Background::image("/pictures/desk.png"));
+
+    desktopPicture.reset();
+    m.render();
+    finish();
+    plan = writtenPlan(bundle);
+    ASSERT_TRUE(plan);
+    EXPECT_EQ(plan->style.background, StyleSpec::Background::linearGradient("#2A2E3D", "#0C0E14"));
 }
 
 TEST_F(AppModelRenderTest, ARenderToAChosenFileLeavesTheDefaultExportFileAlone) {

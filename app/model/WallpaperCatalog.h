@@ -1,0 +1,92 @@
+#pragma once
+// The still wallpapers installed on this computer, the picture the desktop shows, and small
+// thumbnails of image files made one at a time off the GUI thread and kept for the process's life.
+// Construct, list and ask for thumbnails on the GUI thread; desktopImageURL() and desktopPicture()
+// may be called from any thread.
+#include <QImage>
+#include <QObject>
+#include <QPointer>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include "app/model/AppSettings.h"
+#include "app/model/DesktopPictureFinder.h"
+
+class QThreadPool;
+
+namespace mirvo::app {
+
+class WallpaperCatalog {
+  public:
+    struct Wallpaper {
+        QString id;    // "wallpaper:" and the path; "desktop" for the desktop entry callers add
+        QString name;  // the file name without its extension, or the wallpaper package's name
+        std::optional<QString> path;
+        bool operator==(const Wallpaper&) const = default;
+    };
+
+    // Where the wallpapers are looked for.
+    struct Roots {
+        // Image files directly in these folders and in their sub-folders.
+        QStringList folders;
+        // Image files directly in these folders, and wallpaper packages (<Name>/contents/images/)
+        // in their sub-folders.
+        QStringList packageFolders;
+        // The primary screen in device pixels: a package shows the image of the nearest size.
+        QSize screen;
+    };
+
+    WallpaperCatalog(Roots roots, std::unique_ptr<DesktopPictureFinder> desktop);
+    ~WallpaperCatalog();
+    WallpaperCatalog(const WallpaperCatalog&) = delete;
+    WallpaperCatalog& operator=(const WallpaperCatalog&) = delete;
+
+    // This computer's catalogue: /usr/share/backgrounds and /usr/share/wallpapers, the session's
+    // desktop. Made on first use, which must be on the GUI thread.
+    static WallpaperCatalog& shared();
+
+    // The readable wallpapers, sorted by file (or package) name as a person would, numbers by
+    // value, case ignored; a file reached through several links is listed once. Listed on first
+    // use and then fixed.
+    const std::vector<Wallpaper>& system();
+
+    // The desktop picture's path when it is a readable image.
+    std::optional<QString> desktopImageURL() const;
+    // desktopImageURL() for AppSettings; valid while the catalogue lives.
+    AppSettings::DesktopPicture desktopPicture() const;
+
+    // Calls `completion` once on the GUI thread, unless `context` is gone by then: with the file's
+    // picture, its longer side at most `maxPixels`, or none when the file cannot be read as an
+    // image. A thumbnail made before serves at once when it was made for at least this size.
+    void thumbnail(const QString& path, int maxPixels, const QObject* context,
+                   std::function<void(std::optional<QImage>)> completion);
+
+    // An existing file, not a folder, holding at least one image Qt can read.
+    static bool isDecodableImage(const QString& path);
+    // The image of a wallpaper package (<folder>/contents/images/*) nearest `screen` in size.
+    static std::optional<QString> packageImage(const QString& folder, QSize screen);
+
+  private:
+    struct Thumb {
+        QImage image;
+        int maxPixels = 0;  // the limit it was made for
+    };
+
+    Roots m_roots;
+    std::unique_ptr<DesktopPictureFinder> m_desktop;
+    std::once_flag m_listed;
+    std::vector<Wallpaper> m_system;
+    std::map<QString, Thumb> m_thumbs;
+    // Results come back through this object, on the GUI thread, and stop with the catalogue.
+    std::unique_ptr<QObject> m_home;
+    std::unique_ptr<QThreadPool> m_thumbQueue;
+};
+
+}  // namespace mirvo::app
