@@ -166,8 +166,8 @@ int main(int argc, char** argv) {
                          .capture = std::move(capture),
                          .bundles = bundles,
                          .screenshots = std::move(screenshots),
-                         .screenshotEditor =
-                             std::make_unique<ScreenshotEditorController>(&desktopShare),
+                         .screenshotEditor = std::make_unique<ScreenshotEditorController>(
+                             &desktopShare, WallpaperCatalog::shared().desktopPicture()),
                          .scrollingCapture = std::move(scrolling)};
     AppModel model(std::move(services));
     recorder = &model;
