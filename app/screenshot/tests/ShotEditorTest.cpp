@@ -457,9 +457,6 @@ TEST(CanvasMap, AWidePictureIsEditedOnAHalfSizeCopy) {
 
 TEST(ShotEditorPreview, FramesWithTheOutputsBorderScaledToTheCopy) {
     const ShotStyle look{StyleSpec::Background::color("#202020"), 0.02, 18, 0.5, false};
-    QImage probe = picture(10, 10);
-    if (ShotComposer::beautify(probe, look).size() == probe.size())
-        GTEST_SKIP() << "the framer still returns pictures unframed";
     ShotEditor editor(picture(3200, 2000), 1, look);
     // Full resolution: max(2000 × 0.02 × 1.6, 40) = 64; halved on the copy, not floored again.
     const QSizeF expected = CanvasMap::beautifiedSize(QSizeF(3200, 2000), 0.5, 32);
