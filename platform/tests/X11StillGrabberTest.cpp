@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <xcb/xcb.h>
+
+#include <atomic>
 #include <stdexcept>
 #include <thread>
 
@@ -55,6 +58,68 @@ TEST(X11StillGrabber, WindowIsGrabbedWholeAtItsSizeEvenWhereAnotherCoversIt) {
     window.sync();
     EXPECT_TRUE(
         waitUntil([&] { return rgbAt(grabber.window(window.id()), 300, 200) == kStillRed; }));
+}
+
+// Paints `window` only when an Expose asks, as a toolkit does, and leaves it no background for the
+// server to fill: what was covered holds nothing until this client has painted it again.
+class ExposePainter {
+  public:
+    ExposePainter(std::uint32_t window, std::uint32_t colour)
+        : m_c(xcb_connect(nullptr, nullptr)), m_window(window) {
+        const std::uint32_t values[] = {XCB_BACK_PIXMAP_NONE, XCB_EVENT_MASK_EXPOSURE};
+        xcb_change_window_attributes(m_c, m_window, XCB_CW_BACK_PIXMAP | XCB_CW_EVENT_MASK, values);
+        m_gc = xcb_generate_id(m_c);
+        xcb_create_gc(m_c, m_gc, m_window, XCB_GC_FOREGROUND, &colour);
+        xcb_flush(m_c);
+        m_thread = std::thread([this] { paintOnExpose(); });
+    }
+    ~ExposePainter() {
+        m_stop = true;
+        m_thread.join();
+        xcb_disconnect(m_c);
+    }
+
+  private:
+    void paintOnExpose() {
+        while (!m_stop) {
+            while (xcb_generic_event_t* event = xcb_poll_for_event(m_c)) {
+                if ((event->response_type & 0x7f) == XCB_EXPOSE) {
+                    const auto* expose = reinterpret_cast<xcb_expose_event_t*>(event);
+                    std::this_thread::sleep_for(20ms);  // a client takes a moment to draw
+                    const xcb_rectangle_t area{std::int16_t(expose->x), std::int16_t(expose->y),
+                                               expose->width, expose->height};
+                    xcb_poly_fill_rectangle(m_c, m_window, m_gc, 1, &area);
+                    xcb_flush(m_c);
+                }
+                std::free(event);
+            }
+            std::this_thread::sleep_for(2ms);
+        }
+    }
+
+    xcb_connection_t* m_c;
+    xcb_window_t m_window;
+    xcb_gcontext_t m_gc = 0;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
+TEST(X11StillGrabber, AWindowCoveredWithoutACompositorIsGrabbedOnceItsClientHasPaintedIt) {
+    TestDesktop desktop;
+    if (!desktop.ok()) GTEST_SKIP() << desktop.whyNot();
+    TestWindow window({.x = 200, .y = 200, .width = 400, .height = 300, .colour = kStillBlue});
+    shownBounds(window);
+    // From now on the window's client paints it red, and only when asked.
+    ExposePainter painter(window.id(), kStillRed);
+    // Covered whole, so that the server keeps nothing of it.
+    TestWindow cover({.x = 100, .y = 100, .width = 700, .height = 500, .colour = kStillGreen});
+    shownBounds(cover);
+    std::this_thread::sleep_for(100ms);
+
+    X11StillGrabber grabber;
+    const QImage picture = grabber.window(window.id());
+    for (const QPoint at : {QPoint(5, 5), QPoint(200, 150), QPoint(394, 294)})
+        EXPECT_EQ(rgbAt(picture, at.x(), at.y()), kStillRed) << at.x() << "," << at.y();
 }
 
 TEST(X11StillGrabber, WindowThatCannotBeGrabbedFailsWithAReason) {

@@ -1,11 +1,15 @@
 #include "platform/x11/X11StillGrabber.h"
 
 #include <xcb/composite.h>
+#include <xcb/damage.h>
 #include <xcb/xcb.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <optional>
 #include <stdexcept>
+#include <thread>
 
 #include "platform/x11/ShmSegment.h"
 #include "platform/x11/XcbConnection.h"
@@ -21,6 +25,8 @@ struct X11StillGrabber::State {
     const xcb_screen_t* screen = nullptr;
     std::unique_ptr<x11::ShmSegment> shm;
     bool compositeChecked = false;
+    std::optional<std::uint8_t> damageEvent;  // the first event of Damage, once asked for
+    bool damageChecked = false;
 };
 
 namespace {
@@ -63,6 +69,37 @@ std::uint8_t grabInto(xcb_connection_t* c, x11::ShmSegment& shm, xcb_drawable_t 
     return reply->depth;
 }
 
+// How long a window's client gets to paint what a redirection exposed: the grab waits until it
+// has drawn nothing for kPaintQuiet, and no longer than kPaintMost.
+constexpr auto kPaintQuiet = std::chrono::milliseconds(60);
+constexpr auto kPaintMost = std::chrono::milliseconds(600);
+
+// Without a compositing manager a window keeps no picture of the parts that were covered or off
+// the screen: redirected for the grab, those parts are exposed and hold nothing until its client
+// has painted them. Waits, watching the window's damage, until the client has stopped painting.
+void awaitRepaint(xcb_connection_t* c, xcb_window_t window, std::uint8_t damageEvent) {
+    const xcb_damage_damage_t damage = xcb_generate_id(c);
+    xcb_damage_create(c, damage, window, XCB_DAMAGE_REPORT_LEVEL_NON_EMPTY);
+    xcb_flush(c);
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    auto lastPaint = start;
+    while (Clock::now() - lastPaint < kPaintQuiet && Clock::now() - start < kPaintMost) {
+        bool painted = false;
+        while (XcbReply<xcb_generic_event_t> event{xcb_poll_for_event(c)})
+            if ((event->response_type & 0x7f) == damageEvent + XCB_DAMAGE_NOTIFY) painted = true;
+        if (painted) {
+            // Cleared, so that the next drawing is reported again.
+            xcb_damage_subtract(c, damage, XCB_NONE, XCB_NONE);
+            xcb_flush(c);
+            lastPaint = Clock::now();
+        }
+        if (xcb_connection_has_error(c)) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    xcb_damage_destroy(c, damage);
+}
+
 }  // namespace
 
 X11StillGrabber::X11StillGrabber() : m(std::make_unique<State>()) {
@@ -102,6 +139,15 @@ void X11StillGrabber::viewWindow(std::uint32_t id, const std::function<void(cons
     // The redirection lasts only for this grab: the window is left as it was found (a compositing
     // manager's own redirection is not touched by ours ending).
     xcb_composite_redirect_window(c, id, XCB_COMPOSITE_REDIRECT_AUTOMATIC);
+    if (!m->damageChecked) {
+        m->damageChecked = true;
+        if (x11::extensionPresent(c, &xcb_damage_id)) {
+            XcbReply<xcb_damage_query_version_reply_t> version{
+                xcb_damage_query_version_reply(c, xcb_damage_query_version(c, 1, 1), nullptr)};
+            if (version) m->damageEvent = xcb_get_extension_data(c, &xcb_damage_id)->first_event;
+        }
+    }
+    if (m->damageEvent) awaitRepaint(c, id, *m->damageEvent);
     const auto named = x11::nameWindowPixmap(c, id);
     std::uint8_t depth = 0;
     try {
