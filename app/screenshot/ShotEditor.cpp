@@ -187,7 +187,9 @@ QImage ShotEditor::preview() {
 }
 
 QImage ShotEditor::flattened() const {
-    return ShotComposer::beautify(
+    // A framer of its own, kept like the preview's: copies, saves and drags come again and again
+    // at the same size, and a fresh compositor redraws the whole background each time.
+    return m_outputFramer.beautify(
         AnnotationRenderer::flatten(m_base, m_state.doc.annotations, m_state.doc.crop),
         m_state.style);
 }

@@ -139,6 +139,7 @@ class ShotEditor final : public QObject {
     std::vector<ShotDocument> m_redoAtGrab;
 
     ShotFramer m_framer;
+    mutable ShotFramer m_outputFramer;  // full resolution; kept between outputs
     struct PreviewKey {
         ShotDocument doc;
         std::optional<Annotation> draft;
