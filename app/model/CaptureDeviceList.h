@@ -1,0 +1,37 @@
+#pragma once
+// The microphones and cameras the Recording settings offer: the lists of the last refresh, which
+// follow devices being plugged in and removed for as long as the list lives. It does not scan by
+// itself: the pane refreshes it when shown. GUI thread only.
+#include <QObject>
+#include <memory>
+#include <vector>
+
+#include "platform/DeviceSource.h"
+
+namespace mirvo::app {
+
+class CaptureDeviceList final : public QObject {
+    Q_OBJECT
+
+  public:
+    explicit CaptureDeviceList(std::unique_ptr<platform::DeviceSource> source,
+                               QObject* parent = nullptr);
+    ~CaptureDeviceList() override;
+
+    const std::vector<platform::CaptureDevice>& microphones() const { return m_microphones; }
+    const std::vector<platform::CaptureDevice>& cameras() const { return m_cameras; }
+
+    // Scans both kinds again and replaces both lists.
+    void refresh();
+
+  signals:
+    // After every refresh.
+    void devicesChanged();
+
+  private:
+    std::shared_ptr<platform::DeviceSource> m_source;
+    std::vector<platform::CaptureDevice> m_microphones;
+    std::vector<platform::CaptureDevice> m_cameras;
+};
+
+}  // namespace mirvo::app
