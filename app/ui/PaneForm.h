@@ -148,7 +148,8 @@ class SettingsBinder final : public QObject {
     void enabledWhen(QWidget* widget, std::function<bool(const AppSettings&)> when);
 
   private:
-    SegmentedPicker* makeSegments(const QStringList& labels, std::function<int(const AppSettings&)> index,
+    SegmentedPicker* makeSegments(const QStringList& labels,
+                                  std::function<int(const AppSettings&)> index,
                                   std::function<void(AppSettings&, int)> choose, QWidget* parent);
     void showAll();
 
