@@ -115,20 +115,23 @@ TEST_F(CaptureDeviceListTest, AChangeOnAnotherThreadRefreshesOnTheListsThreadOnc
 }
 
 TEST_F(CaptureDeviceListTest, AGoneListEndsItsSourceAndLateChangesRunNothing) {
-    probe->microphones = {{"mic", "Mic"}};
-    int refreshed = 0;
-    auto list = makeList();
-    QObject::connect(list.get(), &CaptureDeviceList::devicesChanged, [&] { ++refreshed; });
-    changeFromAnotherThread();  // a refresh on its way
-    list.reset();
-    {
-        std::lock_guard lock(probe->mutex);
-        EXPECT_FALSE(probe->sourceAlive);
+    for (const bool refreshOnItsWay : {true, false}) {
+        SCOPED_TRACE(refreshOnItsWay ? "a refresh on its way" : "nothing pending");
+        probe = std::make_shared<DeviceListProbe>();
+        int refreshed = 0;
+        auto list = makeList();
+        QObject::connect(list.get(), &CaptureDeviceList::devicesChanged, [&] { ++refreshed; });
+        if (refreshOnItsWay) changeFromAnotherThread();
+        list.reset();
+        {
+            std::lock_guard lock(probe->mutex);
+            EXPECT_FALSE(probe->sourceAlive);
+        }
+        // A source that kept calling after it went would reach nothing.
+        changeFromAnotherThread();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(refreshed, 0);
     }
-    // A source that kept calling after it went would reach nothing.
-    changeFromAnotherThread();
-    QCoreApplication::processEvents();
-    EXPECT_EQ(refreshed, 0);
 }
 
 }  // namespace
