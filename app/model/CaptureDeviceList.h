@@ -1,7 +1,8 @@
 #pragma once
 // The microphones and cameras the Recording settings offer: the lists of the last refresh, which
-// follow devices being plugged in and removed for as long as the list lives. It does not scan by
-// itself: the pane refreshes it when shown. GUI thread only.
+// follow devices being plugged in and removed for as long as the list lives (the source's change,
+// from whatever thread, becomes a refresh on the list's thread; a burst of changes, one refresh).
+// It does not scan by itself: the pane refreshes it when shown. GUI thread only.
 #include <QObject>
 #include <memory>
 #include <vector>
@@ -29,7 +30,9 @@ class CaptureDeviceList final : public QObject {
     void devicesChanged();
 
   private:
-    std::shared_ptr<platform::DeviceSource> m_source;
+    struct Relay;  // carries the source's changes to this list while it lives
+    std::shared_ptr<Relay> m_relay;
+    std::unique_ptr<platform::DeviceSource> m_source;
     std::vector<platform::CaptureDevice> m_microphones;
     std::vector<platform::CaptureDevice> m_cameras;
 };

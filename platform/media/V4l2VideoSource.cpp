@@ -1,16 +1,9 @@
 #include "V4l2VideoSource.h"
 
-#include <fcntl.h>
-#include <linux/videodev2.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
-
-#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -19,6 +12,7 @@
 #include "platform/media/CameraDecoder.h"
 #include "platform/media/MediaError.h"
 #include "platform/media/MediaHandles.h"
+#include "platform/media/V4l2Devices.h"
 
 extern "C" {
 #include <libavdevice/avdevice.h>
@@ -28,34 +22,6 @@ extern "C" {
 namespace mirvo::platform {
 
 namespace {
-
-bool isCaptureDevice(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return false;
-    v4l2_capability cap{};
-    const bool queried = ::ioctl(fd, VIDIOC_QUERYCAP, &cap) == 0;
-    ::close(fd);
-    // A camera node and its metadata node share a device; only the node's own caps tell them
-    // apart.
-    const std::uint32_t caps =
-        (cap.capabilities & V4L2_CAP_DEVICE_CAPS) ? cap.device_caps : cap.capabilities;
-    return queried && (caps & (V4L2_CAP_VIDEO_CAPTURE | V4L2_CAP_VIDEO_CAPTURE_MPLANE));
-}
-
-// /dev/video10 after /dev/video9.
-bool byNumber(const std::string& a, const std::string& b) {
-    return a.size() != b.size() ? a.size() < b.size() : a < b;
-}
-
-std::vector<std::string> entries(const std::filesystem::path& folder, const std::string& prefix) {
-    std::vector<std::string> out;
-    std::error_code error;
-    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end;
-         it.increment(error))
-        if (it->path().filename().string().starts_with(prefix)) out.push_back(it->path().string());
-    std::sort(out.begin(), out.end(), byNumber);
-    return out;
-}
 
 bool isOpenFailure(int rc) {
     return rc == AVERROR(EBUSY) || rc == AVERROR(EACCES) || rc == AVERROR(EPERM) ||
@@ -68,7 +34,7 @@ class V4l2VideoSource final : public VideoSource {
 
     void start(const std::string& deviceID, FrameHandler onFrame) override {
         std::string path = deviceID;
-        if (path.empty() || !isCaptureDevice(path)) {
+        if (path.empty() || !videoCaptureCard(path)) {
             const std::optional<std::string> fallback = defaultCameraDevice();
             if (!fallback) throw NoCameraError("no camera");
             path = *fallback;
@@ -172,11 +138,9 @@ class V4l2VideoSource final : public VideoSource {
 }  // namespace
 
 std::optional<std::string> defaultCameraDevice() {
-    std::vector<std::string> candidates = entries("/dev/v4l/by-id", "");
-    for (std::string& node : entries("/dev", "video")) candidates.push_back(std::move(node));
-    for (const std::string& path : candidates)
-        if (isCaptureDevice(path)) return path;
-    return std::nullopt;
+    std::vector<CaptureDevice> cameras = v4l2Cameras();
+    if (cameras.empty()) return std::nullopt;
+    return std::move(cameras.front().uniqueID);
 }
 
 std::unique_ptr<VideoSource> makeV4l2VideoSource() {

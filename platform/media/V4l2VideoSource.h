@@ -14,8 +14,8 @@ namespace mirvo::platform {
 // and keeps the size it answers with.
 std::unique_ptr<VideoSource> makeV4l2VideoSource();
 
-// The path of the first device that opens as a video capture device: the /dev/v4l/by-id/ names
-// first, then /dev/video0, /dev/video1, …; absent when there is none.
+// The id of the first video capture node in number order (its /dev/v4l/by-id/ name when it has
+// one, else /dev/videoN); absent when there is none.
 std::optional<std::string> defaultCameraDevice();
 
 }  // namespace mirvo::platform

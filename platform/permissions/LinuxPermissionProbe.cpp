@@ -1,10 +1,6 @@
 // The session's permission facts: X11 extensions, the accessibility bus, the audio server's
 // sources and the video devices.
-#include <fcntl.h>
 #include <gio/gio.h>
-#include <linux/videodev2.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
 #include <xcb/record.h>
 #include <xcb/shm.h>
 #include <xcb/xcb.h>
@@ -14,8 +10,9 @@
 #include <filesystem>
 #include <string>
 
-#include "PulseSourceWatch.h"
 #include "platform/PermissionProbe.h"
+#include "platform/media/V4l2Devices.h"
+#include "platform/pulse/PulseSourceList.h"
 
 namespace mirvo::platform {
 
@@ -78,7 +75,7 @@ class LinuxPermissionProbe final : public PermissionProbe {
     bool waylandSession() override { return isWayland(); }
     bool screenCapture() override { return !isWayland() && m_x.shm; }
     bool inputListening() override { return !isWayland() && m_x.record; }
-    bool microphone() override { return m_audio.hasSource(); }
+    bool microphone() override { return m_audio.hasInput(); }
 
     bool accessibility() override {
         GDBusConnection* bus = sessionBus();
@@ -101,24 +98,7 @@ class LinuxPermissionProbe final : public PermissionProbe {
         return text && *text;
     }
 
-    bool camera() override {
-        std::error_code error;
-        for (const auto& entry : std::filesystem::directory_iterator("/dev", error)) {
-            const std::string name = entry.path().filename().string();
-            if (name.rfind("video", 0) != 0) continue;
-            // Non-blocking: a device busy with another program must not hold the poll.
-            const int fd = ::open(entry.path().c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
-            if (fd < 0) continue;
-            v4l2_capability caps{};
-            const bool queried = ::ioctl(fd, VIDIOC_QUERYCAP, &caps) == 0;
-            ::close(fd);
-            if (!queried) continue;
-            const std::uint32_t device =
-                (caps.capabilities & V4L2_CAP_DEVICE_CAPS) ? caps.device_caps : caps.capabilities;
-            if (device & (V4L2_CAP_VIDEO_CAPTURE | V4L2_CAP_VIDEO_CAPTURE_MPLANE)) return true;
-        }
-        return false;
-    }
+    bool camera() override { return !v4l2Cameras().empty(); }
 
   private:
     // One connection kept for the probe's life, made again when the bus dropped it.
@@ -153,7 +133,7 @@ class LinuxPermissionProbe final : public PermissionProbe {
     }
 
     XFacts m_x;
-    PulseSourceWatch m_audio;
+    PulseSourceList m_audio;
     std::unique_ptr<GDBusConnection, GObjectUnref> m_bus;
 };
 

@@ -1,4 +1,4 @@
-#include "PulseSourceWatch.h"
+#include "PulseSourceList.h"
 
 #include <pulse/pulseaudio.h>
 
@@ -11,17 +11,17 @@ namespace mirvo::platform {
 namespace {
 
 constexpr pa_usec_t kRetry = 2'000'000;  // between connection attempts, µs
-constexpr auto kFirstCount = std::chrono::seconds(1);
+constexpr auto kFirstListing = std::chrono::seconds(1);
 
 }  // namespace
 
 // Everything below runs on the PulseAudio loop's thread or under its lock.
-struct PulseSourceWatch::Loop {
-    std::atomic<int>& sources;
+struct PulseSourceList::Loop {
+    PulseSourceList& owner;
     pa_threaded_mainloop* loop = nullptr;
     pa_context* context = nullptr;
     pa_time_event* retry = nullptr;
-    int counting = 0;  // sources seen so far by the listing under way
+    std::vector<CaptureDevice> gathered;  // sources seen so far by the listing under way
     bool listing = false, relist = false;
 
     // The constructor waits on these for the first answer, outside the loop's lock, so that a
@@ -30,7 +30,7 @@ struct PulseSourceWatch::Loop {
     std::condition_variable settledChanged;
     bool settled = false;
 
-    explicit Loop(std::atomic<int>& counter) : sources(counter) {}
+    explicit Loop(PulseSourceList& list) : owner(list) {}
 
     void settle() {
         {
@@ -52,7 +52,7 @@ struct PulseSourceWatch::Loop {
 
     void connect() {
         dropContext();
-        context = pa_context_new(pa_threaded_mainloop_get_api(loop), "Mirvo permission probe");
+        context = pa_context_new(pa_threaded_mainloop_get_api(loop), "Mirvo device list");
         if (!context) return lost();
         pa_context_set_state_callback(context, &Loop::onState, this);
         if (pa_context_connect(context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) lost();
@@ -60,7 +60,7 @@ struct PulseSourceWatch::Loop {
 
     // No server (or it went away): no source, and another attempt later.
     void lost() {
-        sources.store(0);
+        owner.store({});
         settle();
         if (retry) return;
         pa_mainloop_api* api = pa_threaded_mainloop_get_api(loop);
@@ -78,7 +78,7 @@ struct PulseSourceWatch::Loop {
         pa_operation* op = pa_context_get_source_info_list(context, &Loop::onSource, this);
         if (!op) return;
         listing = true;
-        counting = 0;
+        gathered.clear();
         pa_operation_unref(op);
     }
 
@@ -115,11 +115,13 @@ struct PulseSourceWatch::Loop {
     static void onSource(pa_context*, const pa_source_info* info, int eol, void* data) {
         auto* self = static_cast<Loop*>(data);
         if (eol == 0) {
-            if (info && info->monitor_of_sink == PA_INVALID_INDEX) ++self->counting;
+            if (info && info->monitor_of_sink == PA_INVALID_INDEX)
+                self->gathered.push_back(
+                    {info->name ? info->name : "", info->description ? info->description : ""});
             return;
         }
         self->listing = false;
-        if (eol > 0) self->sources.store(self->counting);
+        if (eol > 0) self->owner.store(std::move(self->gathered));
         self->settle();
         if (self->relist) {
             self->relist = false;
@@ -128,7 +130,7 @@ struct PulseSourceWatch::Loop {
     }
 };
 
-PulseSourceWatch::PulseSourceWatch() : m_loop(std::make_unique<Loop>(m_sources)) {
+PulseSourceList::PulseSourceList() : m_loop(std::make_unique<Loop>(*this)) {
     m_loop->loop = pa_threaded_mainloop_new();
     if (!m_loop->loop || pa_threaded_mainloop_start(m_loop->loop) < 0) {
         if (m_loop->loop) pa_threaded_mainloop_free(m_loop->loop);
@@ -139,10 +141,10 @@ PulseSourceWatch::PulseSourceWatch() : m_loop(std::make_unique<Loop>(m_sources))
     m_loop->connect();
     pa_threaded_mainloop_unlock(m_loop->loop);
     std::unique_lock lock(m_loop->settledMutex);
-    m_loop->settledChanged.wait_for(lock, kFirstCount, [this] { return m_loop->settled; });
+    m_loop->settledChanged.wait_for(lock, kFirstListing, [this] { return m_loop->settled; });
 }
 
-PulseSourceWatch::~PulseSourceWatch() {
+PulseSourceList::~PulseSourceList() {
     if (!m_loop->loop) return;
     pa_threaded_mainloop_lock(m_loop->loop);
     if (m_loop->retry) pa_threaded_mainloop_get_api(m_loop->loop)->time_free(m_loop->retry);
@@ -151,6 +153,32 @@ PulseSourceWatch::~PulseSourceWatch() {
     pa_threaded_mainloop_unlock(m_loop->loop);
     pa_threaded_mainloop_stop(m_loop->loop);
     pa_threaded_mainloop_free(m_loop->loop);
+}
+
+std::vector<CaptureDevice> PulseSourceList::inputs() const {
+    std::lock_guard lock(m_mutex);
+    return m_inputs;
+}
+
+void PulseSourceList::onChange(std::function<void()> changed) {
+    auto held =
+        changed ? std::make_shared<const std::function<void()>>(std::move(changed)) : nullptr;
+    std::lock_guard lock(m_mutex);
+    m_changed = std::move(held);
+}
+
+// Called on the loop's thread. The change handler runs outside the lock, so that it may read the
+// inputs or replace itself.
+void PulseSourceList::store(std::vector<CaptureDevice> inputs) {
+    std::shared_ptr<const std::function<void()>> changed;
+    {
+        std::lock_guard lock(m_mutex);
+        if (inputs == m_inputs) return;
+        m_count.store(static_cast<int>(inputs.size()));
+        m_inputs = std::move(inputs);
+        changed = m_changed;
+    }
+    if (changed) (*changed)();
 }
 
 }  // namespace mirvo::platform
