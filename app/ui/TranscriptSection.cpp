@@ -32,12 +32,13 @@ TranscriptSection::TranscriptSection(AppModel& model, QWidget* parent)
     theme::thinScrollBar(*m_list->verticalScrollBar());
     m_list->viewport()->setAutoFillBackground(false);
     auto* content = new QWidget;
-    content->setAutoFillBackground(false);
     m_column = new QVBoxLayout(content);
     m_column->setContentsMargins(0, kListPadding, 0, kListPadding);
     m_column->setSpacing(kRowSpacing);
     m_column->addStretch(1);
     m_list->setWidget(content);
+    // The scroll area fills what it holds; the rows sit on the section's card.
+    content->setAutoFillBackground(false);
     m_section->addRow(m_list);
 
     auto* footer = new QWidget(m_section);
