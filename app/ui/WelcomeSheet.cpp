@@ -261,16 +261,16 @@ void WelcomeSheet::showPage(bool fade) {
 }
 
 QWidget* WelcomeSheet::makePage(int index) {
-    const WelcomePage& spec = welcomePages()[std::size_t(index)];
+    const WelcomePage& content = welcomePages()[std::size_t(index)];
     auto* page = new QWidget(m_stage);
     page->setObjectName(QStringLiteral("welcomePage"));
     auto* column = new QVBoxLayout(page);
     column->setContentsMargins(kPageSideMargin, 0, kPageSideMargin, 0);
     column->setSpacing(kPageSpacing);
     column->addStretch(1);
-    column->addWidget(new GradientTile(spec.icon, spec.colors, kTileSize, std::nullopt, page), 0,
-                      Qt::AlignHCenter);
-    QLabel* title = theme::plainLabel(spec.title, roundedFont(font(), kTitleSize, QFont::Bold),
+    column->addWidget(new GradientTile(content.icon, content.colors, kTileSize, std::nullopt, page),
+                      0, Qt::AlignHCenter);
+    QLabel* title = theme::plainLabel(content.title, roundedFont(font(), kTitleSize, QFont::Bold),
                                       Qt::white, page);
     title->setObjectName(QStringLiteral("pageTitle"));
     title->setAlignment(Qt::AlignHCenter);
@@ -287,7 +287,7 @@ QWidget* WelcomeSheet::makePage(int index) {
     const int chipBaseline = kChipPaddingY + QFontMetrics(chipFont).ascent();
     const int textBaseline = QFontMetrics(textFont).ascent();
     m_chips.clear();
-    for (const WelcomeLine& line : spec.lines) {
+    for (const WelcomeLine& line : content.lines) {
         auto* row = new QHBoxLayout;
         row->setSpacing(kLineSpacing);
         auto* slot = new QWidget(lines);
