@@ -1,42 +1,17 @@
 #include "app/ui/SheetPresenter.h"
 
 #include <QDialog>
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QPushButton>
-#include <QVBoxLayout>
 
 #include "app/model/AppModel.h"
 #include "app/ui/ExportSheet.h"
 #include "app/ui/LibrarySheet.h"
 #include "app/ui/RenameDialog.h"
-#include "app/ui/Theme.h"
+#include "app/ui/WelcomeSheet.h"
 #include "app/ui/WindowPickerView.h"
 
 namespace mirvo::app {
 
 namespace {
-
-// A sheet whose content comes later: its title and a Close button.
-QDialog* placeholderSheet(const QString& title, QWidget& parent) {
-    auto* dialog = new QDialog(&parent);
-    dialog->setWindowTitle(title);
-    auto* layout = new QVBoxLayout(dialog);
-    layout->setContentsMargins(24, 20, 24, 20);
-    layout->setSpacing(16);
-    QLabel* label = theme::plainLabel(title, theme::pixelFont(dialog->font(), 15, QFont::DemiBold),
-                                      Qt::white, dialog);
-    layout->addWidget(label);
-    auto* close = new QPushButton(QStringLiteral("Close"), dialog);
-    close->setAccessibleName(QStringLiteral("Close"));
-    close->setDefault(true);
-    QObject::connect(close, &QPushButton::clicked, dialog, &QDialog::reject);
-    auto* row = new QHBoxLayout;
-    row->addStretch(1);
-    row->addWidget(close);
-    layout->addLayout(row);
-    return dialog;
-}
 
 bool requiredGrants(const AppModel& model) {
     const Permissions& p = model.permissions();
@@ -61,7 +36,7 @@ SheetPresenter::SheetPresenter(AppModel& model, QWidget& window, WindowSourceFac
                  m->userDefaults().setBool(QStringLiteral("welcomeShown"), true);
                  m->setShowWelcome(false);
              },
-         .make = [w] { return placeholderSheet(QStringLiteral("Welcome to Mirvo"), *w); }});
+         .make = [m, w] { return new WelcomeSheet(*m, w); }});
     add({.flag = QStringLiteral("showExport"),
          .wanted = [m] { return m->showExport(); },
          .closedByUser =

@@ -1,20 +1,64 @@
 #pragma once
-// The first-run introduction: four pages on the application's background, Skip, page dots and
-// Next / Start. Finishing or skipping stores "welcomeShown". GUI thread only.
+// The first-run introduction: four pages on the application's background, each a tile, a title
+// and lines of a chip and a sentence; below them Skip, the page dots and Next (Start on the last
+// page, also by Return). A page change cross-fades the old page into the new one. Chips of
+// shortcuts show the effective combination now, also after a rebinding while the sheet is open.
+// Start and Skip store "welcomeShown" in the user defaults and close the sheet. GUI thread only;
+// the model outlives the sheet.
 #include <QDialog>
+#include <vector>
+
+class QLabel;
+class QStackedLayout;
 
 namespace mirvo::app {
 
 class AppModel;
+class GlowButton;
+class WelcomeDots;
+struct WelcomeLine;
 
 class WelcomeSheet final : public QDialog {
     Q_OBJECT
 
   public:
+    static constexpr int kWidth = 520;
+    static constexpr int kPageHeight = 290;
+    static constexpr int kPageCount = 4;
+    static constexpr int kFadeMs = 200;
+
     explicit WelcomeSheet(AppModel& model, QWidget* parent = nullptr);
 
+    int page() const { return m_page; }
+    // The page shown (fading in, when it is).
+    QWidget* currentPage() const { return m_current; }
+
+  protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
   private:
+    // The next page, or on the last one the end of the tour.
+    void advance();
+    void finish();
+    // Puts page `m_page` on the stage; `fade`: cross-fades from the page shown.
+    void showPage(bool fade);
+    QWidget* makePage(int index);
+    void showChips();
+
     AppModel& m_model;
+    int m_page = 0;
+    QWidget* m_stage;
+    QStackedLayout* m_pages;
+    QWidget* m_current = nullptr;
+    // The chips of the current page, the slots that hold them and the lines they show.
+    struct Chip {
+        QLabel* label;
+        QWidget* slot;
+        const WelcomeLine* line;
+    };
+    std::vector<Chip> m_chips;
+    WelcomeDots* m_dots;
+    GlowButton* m_main;
 };
 
 }  // namespace mirvo::app
