@@ -10,6 +10,7 @@
 #include <QImageReader>
 #include <QLabel>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QSaveFile>
 #include <QVBoxLayout>
 
@@ -96,11 +97,6 @@ class GalleryTile final : public QAbstractButton {
         setFont(theme::caption2Font(font()));
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         m_thumb->setParent(this);
-        auto* column = new QVBoxLayout(this);
-        column->setContentsMargins(0, 0, 0, 0);
-        column->setSpacing(kNameSpacing);
-        column->addWidget(m_thumb);
-        column->addSpacing(fontMetrics().height());
     }
 
     const QString& id() const { return m_id; }
@@ -123,17 +119,24 @@ class GalleryTile final : public QAbstractButton {
     // A press chooses; the mark changes only when the settings do.
     void nextCheckState() override {}
 
+    void resizeEvent(QResizeEvent* event) override {
+        QAbstractButton::resizeEvent(event);
+        m_thumb->setGeometry(0, 0, width(), GalleryThumb::kHeight);
+        m_shownName = fontMetrics().elidedText(text(), Qt::ElideRight, width());
+    }
+
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         const QRect name(0, GalleryThumb::kHeight + kNameSpacing, width(), fontMetrics().height());
         painter.setPen(isChecked() || hasFocus() ? Qt::white : theme::secondaryText());
         painter.drawText(name, Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextSingleLine,
-                         fontMetrics().elidedText(text(), Qt::ElideRight, width()));
+                         m_shownName);
     }
 
   private:
     QString m_id;
     GalleryThumb* m_thumb;
+    QString m_shownName;  // the name shortened to the tile's width
 };
 
 BackgroundGallery::BackgroundGallery(AppModel& model, QWidget* parent)

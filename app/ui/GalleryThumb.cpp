@@ -1,7 +1,11 @@
 #include "app/ui/GalleryThumb.h"
 
+#include <QCoreApplication>
 #include <QPainter>
-#include <QPainterPath>
+#include <QPointer>
+#include <QTimer>
+#include <utility>
+#include <vector>
 
 #include "app/ui/Theme.h"
 
@@ -20,7 +24,28 @@ QRectF filling(QSizeF picture, QSizeF frame) {
             cut};
 }
 
+constexpr int kRepaintDelayMs = 40;
+
 }  // namespace
+
+void GalleryThumb::repaintSoon() {
+    // Previews arrive one after another from the workers: painting each in a pass of its own
+    // costs the GUI thread more than the painting itself, so the ones that arrive within a short
+    // while are painted together.
+    static std::vector<QPointer<GalleryThumb>> due;
+    static QPointer<QTimer> timer;
+    if (!timer) {
+        timer = new QTimer(QCoreApplication::instance());
+        timer->setSingleShot(true);
+        timer->setInterval(kRepaintDelayMs);
+        QObject::connect(timer, &QTimer::timeout, [] {
+            for (const QPointer<GalleryThumb>& thumb : std::exchange(due, {}))
+                if (thumb) thumb->update();
+        });
+    }
+    due.emplace_back(this);
+    if (!timer->isActive()) timer->start();
+}
 
 GalleryThumb::GalleryThumb(qreal selectedBorder, QWidget* parent)
     : QWidget(parent), m_selectedBorder(selectedBorder) {
@@ -53,7 +78,7 @@ void GalleryThumb::reload() {
 void GalleryThumb::deliver(quint64 generation, std::optional<QImage> picture) {
     if (generation != m_generation || !picture) return;
     m_picture = std::move(picture);
-    update();
+    repaintSoon();
     emit pictureChanged();
 }
 
@@ -65,13 +90,21 @@ void GalleryThumb::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
     const QRectF frame(rect());
-    QPainterPath clip;
-    clip.addRoundedRect(frame, kCorner, kCorner);
-    painter.save();
-    painter.setClipPath(clip);
     paintPlaceholder(painter, frame, m_picture.has_value());
-    if (m_picture) painter.drawImage(frame, *m_picture, filling(m_picture->size(), frame.size()));
-    painter.restore();
+    if (m_picture) {
+        // A rounded rectangle filled with the picture, not a clip: a clip path is redrawn as a
+        // mask on every paint.
+        const QRectF source = filling(m_picture->size(), frame.size());
+        QTransform place;
+        place.translate(frame.left(), frame.top());
+        place.scale(frame.width() / source.width(), frame.height() / source.height());
+        place.translate(-source.left(), -source.top());
+        QBrush picture(*m_picture);
+        picture.setTransform(place);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(picture);
+        painter.drawRoundedRect(frame, kCorner, kCorner);
+    }
     // The border lies inside the frame, so the chosen tile keeps its size.
     const qreal width = m_selected ? m_selectedBorder : 1;
     const qreal inset = width / 2;
@@ -79,6 +112,12 @@ void GalleryThumb::paintEvent(QPaintEvent*) {
     painter.setBrush(Qt::NoBrush);
     painter.drawRoundedRect(frame.adjusted(inset, inset, -inset, -inset), kCorner - inset,
                             kCorner - inset);
+}
+
+void GalleryThumb::fillFrame(QPainter& painter, const QRectF& frame, const QColor& colour) {
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(colour);
+    painter.drawRoundedRect(frame, kCorner, kCorner);
 }
 
 }  // namespace mirvo::app

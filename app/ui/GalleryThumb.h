@@ -38,12 +38,16 @@ class GalleryThumb : public QWidget {
     virtual void load(quint64 generation) = 0;
     // Fills `frame` where no picture is shown yet (also under a picture with transparency).
     virtual void paintPlaceholder(QPainter& painter, const QRectF& frame, bool covered) = 0;
+    // Fills the frame's rounded shape with `colour`.
+    static void fillFrame(QPainter& painter, const QRectF& frame, const QColor& colour);
     // Shows `picture` when `generation` is the latest load; none keeps what is shown.
     void deliver(quint64 generation, std::optional<QImage> picture);
 
     void paintEvent(QPaintEvent* event) override;
 
   private:
+    void repaintSoon();
+
     qreal m_selectedBorder;
     bool m_selected = false;
     bool m_asked = false;

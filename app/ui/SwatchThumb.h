@@ -1,6 +1,7 @@
 #pragma once
 // A gallery tile's preview of one background, rendered at 192 × 120 pixels on a thread pool,
-// below the priority of work the user waits on; black at 30 % until it arrives. GUI thread only.
+// below the priority of work the user waits on; black at 30 % until it arrives. The previews asked
+// for in one pass of the event loop render together, a few tasks for all of them. GUI thread only.
 #include <QSize>
 #include <functional>
 
@@ -29,6 +30,8 @@ class SwatchThumb final : public GalleryThumb {
     const StyleSpec::Background& background() const { return m_background; }
     // Another background renders when next painted; the same one keeps its preview.
     void setBackground(StyleSpec::Background background);
+    // A finished preview of load `generation`; one of an older load is dropped.
+    void rendered(quint64 generation, QImage image);
 
   protected:
     void load(quint64 generation) override;

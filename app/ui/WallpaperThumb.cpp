@@ -26,7 +26,7 @@ void WallpaperThumb::load(quint64 generation) {
 }
 
 void WallpaperThumb::paintPlaceholder(QPainter& painter, const QRectF& frame, bool covered) {
-    painter.fillRect(frame, theme::white(0.06));
+    fillFrame(painter, frame, theme::white(0.06));
     if (covered) return;
     const QRectF symbol(frame.center() - QPointF(kSymbol / 2.0, kSymbol / 2.0),
                         QSizeF(kSymbol, kSymbol));
