@@ -163,7 +163,9 @@ BackgroundGallery::BackgroundGallery(AppModel& model, Services services, QWidget
     auto* useImage =
         new MusicChip(QStringLiteral("Use image…"), IconSet::Symbol::photo, false, this);
     useImage->setObjectName(QStringLiteral("useImage"));
-    useImage->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    // A little over the label's whole-pixel width: its drawn width has fractions, and the chip
+    // shortens a label that does not fit.
+    useImage->setFixedSize(useImage->sizeHint() + QSize(4, 0));
     useImage->setToolTip(QStringLiteral("Put the recording on a picture of your own"));
     connect(useImage, &QAbstractButton::clicked, this, &BackgroundGallery::pickImage);
     header->addWidget(useImage);
