@@ -340,7 +340,9 @@ TEST(SwatchThumb, AnOlderPreviewNeverReplacesANewerOne) {
     pool.setMaxThreadCount(2);
     SwatchThumb::Services services;
     services.pool = &pool;
-    services.render = [&opened](const Bg& background, int width, int height) {
+    std::atomic<int> renders = 0;
+    services.render = [&opened, &renders](const Bg& background, int width, int height) {
+        ++renders;
         const std::string hex = std::get<Bg::Color>(background.value).hex;
         opened.at(hex).wait();
         QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
@@ -350,6 +352,7 @@ TEST(SwatchThumb, AnOlderPreviewNeverReplacesANewerOne) {
     SwatchThumb thumb(Bg::color("#FF0000"), services);
     thumb.resize(80, GalleryThumb::kHeight);
     thumb.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&thumb));
     thumb.repaint();  // in view: the red preview starts
     thumb.setBackground(Bg::color("#0000FF"));
     thumb.repaint();  // the blue one starts while red is still rendering
@@ -362,6 +365,7 @@ TEST(SwatchThumb, AnOlderPreviewNeverReplacesANewerOne) {
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
 
+    EXPECT_EQ(renders, 2);
     EXPECT_EQ(arrived.count(), 1);
     ASSERT_TRUE(thumb.picture());
     EXPECT_EQ(thumb.picture()->pixelColor(5, 5), QColor(Qt::blue));
