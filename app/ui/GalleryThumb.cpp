@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QPainter>
+#include <QPixmapCache>
 #include <QPointer>
 #include <QTimer>
 #include <utility>
@@ -88,30 +89,83 @@ void GalleryThumb::paintEvent(QPaintEvent*) {
         load(++m_generation);
     }
     QPainter painter(this);
-    painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
-    const QRectF frame(rect());
-    paintPlaceholder(painter, frame, m_picture.has_value());
-    if (m_picture) {
-        // A rounded rectangle filled with the picture, not a clip: a clip path is redrawn as a
-        // mask on every paint.
-        const QRectF source = filling(m_picture->size(), frame.size());
-        QTransform place;
-        place.translate(frame.left(), frame.top());
-        place.scale(frame.width() / source.width(), frame.height() / source.height());
-        place.translate(-source.left(), -source.top());
-        QBrush picture(*m_picture);
-        picture.setTransform(place);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(picture);
-        painter.drawRoundedRect(frame, kCorner, kCorner);
+    painter.drawPixmap(0, 0, face());
+    painter.drawPixmap(0, 0, border());
+}
+
+// Dozens of tiles paint at once as a grid comes into view, and antialiased shapes are the dear
+// part of it: each tile draws its picture's face once, and the placeholders and borders, alike in
+// all tiles of a size, are drawn once for all.
+QPixmap GalleryThumb::face() {
+    const qreal ratio = devicePixelRatioF();
+    const QSize pixels = (QSizeF(size()) * ratio).toSize();
+    if (!m_picture) {
+        const QString key = QStringLiteral("mirvo-gallery-placeholder/%1/%2x%3")
+                                .arg(QLatin1String(metaObject()->className()))
+                                .arg(pixels.width())
+                                .arg(pixels.height());
+        QPixmap kept;
+        if (QPixmapCache::find(key, &kept)) return kept;
+        kept = drawn(pixels, ratio, [this](QPainter& painter, const QRectF& frame) {
+            paintPlaceholder(painter, frame, false);
+        });
+        QPixmapCache::insert(key, kept);
+        return kept;
     }
+    if (m_face.size() != pixels || m_facePicture != m_picture->cacheKey()) {
+        m_facePicture = m_picture->cacheKey();
+        m_face = drawn(pixels, ratio, [this](QPainter& painter, const QRectF& frame) {
+            paintPlaceholder(painter, frame, true);
+            // A rounded rectangle filled with the picture, not a clip: a clip path would be
+            // drawn as a mask first.
+            const QRectF source = filling(m_picture->size(), frame.size());
+            QTransform place;
+            place.translate(frame.left(), frame.top());
+            place.scale(frame.width() / source.width(), frame.height() / source.height());
+            place.translate(-source.left(), -source.top());
+            QBrush picture(*m_picture);
+            picture.setTransform(place);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(picture);
+            painter.drawRoundedRect(frame, kCorner, kCorner);
+        });
+    }
+    return m_face;
+}
+
+QPixmap GalleryThumb::border() const {
+    const qreal ratio = devicePixelRatioF();
+    const QSize pixels = (QSizeF(size()) * ratio).toSize();
     // The border lies inside the frame, so the chosen tile keeps its size.
     const qreal width = m_selected ? m_selectedBorder : 1;
-    const qreal inset = width / 2;
-    painter.setPen(QPen(m_selected ? theme::accentA() : theme::white(0.12), width));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRoundedRect(frame.adjusted(inset, inset, -inset, -inset), kCorner - inset,
-                            kCorner - inset);
+    const QColor colour = m_selected ? theme::accentA() : theme::white(0.12);
+    const QString key = QStringLiteral("mirvo-gallery-border/%1x%2/%3/%4")
+                            .arg(pixels.width())
+                            .arg(pixels.height())
+                            .arg(width)
+                            .arg(colour.rgba(), 0, 16);
+    QPixmap kept;
+    if (QPixmapCache::find(key, &kept)) return kept;
+    kept = drawn(pixels, ratio, [&](QPainter& painter, const QRectF& frame) {
+        const qreal inset = width / 2;
+        painter.setPen(QPen(colour, width));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(frame.adjusted(inset, inset, -inset, -inset), kCorner - inset,
+                                kCorner - inset);
+    });
+    QPixmapCache::insert(key, kept);
+    return kept;
+}
+
+QPixmap GalleryThumb::drawn(QSize pixels, qreal ratio,
+                            const std::function<void(QPainter&, const QRectF&)>& draw) {
+    QPixmap image(pixels);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+    draw(painter, QRectF(QPointF(0, 0), QSizeF(pixels) / ratio));
+    return image;
 }
 
 void GalleryThumb::fillFrame(QPainter& painter, const QRectF& frame, const QColor& colour) {

@@ -4,7 +4,9 @@
 // is asked for when the tile is first painted, so only tiles in view load; each load carries a
 // generation, and a result of an older load never replaces a newer one. GUI thread only.
 #include <QImage>
+#include <QPixmap>
 #include <QWidget>
+#include <functional>
 #include <optional>
 
 class QPainter;
@@ -47,12 +49,20 @@ class GalleryThumb : public QWidget {
 
   private:
     void repaintSoon();
+    // The placeholder with the picture over it, at the tile's size.
+    QPixmap face();
+    QPixmap border() const;
+    // A transparent picture of `pixels` with `draw` run over its frame.
+    static QPixmap drawn(QSize pixels, qreal ratio,
+                         const std::function<void(QPainter&, const QRectF&)>& draw);
 
     qreal m_selectedBorder;
     bool m_selected = false;
     bool m_asked = false;
     quint64 m_generation = 0;
     std::optional<QImage> m_picture;
+    QPixmap m_face;
+    qint64 m_facePicture = 0;  // the cache key of the picture m_face shows
 };
 
 }  // namespace mirvo::app
