@@ -4,8 +4,30 @@
 
 namespace mirvo::app {
 
-StylePane::StylePane(AppModel& model, QWidget* parent) : PaneForm(parent), m_model(model) {
+StylePane::StylePane(AppModel& model, QWidget* parent) : StylePane(model, Services{}, parent) {}
+
+StylePane::StylePane(AppModel& model, Services services, QWidget* parent)
+    : PaneForm(parent), m_model(model) {
     setObjectName(QStringLiteral("StylePane"));
+    auto* binder = new SettingsBinder(m_model, this);
+    PaneSection* frame = addSection();
+    const struct {
+        const char* label;
+        const char* name;
+        SettingSlider::Range range;
+        double AppSettings::*field;
+    } sliders[] = {
+        {"Padding", "padding", {0, 0.14}, &AppSettings::padding},
+        {"Corners", "corners", {0, 40}, &AppSettings::cornerRadius},
+        {"Shadow", "shadow", {0, 1}, &AppSettings::shadowOpacity},
+    };
+    for (const auto& row : sliders) {
+        SettingSlider* slider = binder->slider(row.range, row.field, frame);
+        slider->setObjectName(QLatin1String(row.name));
+        frame->addRow(QLatin1String(row.label), slider);
+    }
+    m_gallery = new BackgroundGallery(m_model, std::move(services.gallery));
+    addWidget(m_gallery);
 }
 
 }  // namespace mirvo::app

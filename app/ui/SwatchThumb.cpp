@@ -1,0 +1,137 @@
+#include "app/ui/SwatchThumb.h"
+
+#include <QCoreApplication>
+#include <QFutureWatcher>
+#include <QPainter>
+#include <QPointer>
+#include <QPromise>
+#include <QThreadPool>
+#include <QTimer>
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "render/BackgroundRenderer.h"
+
+namespace mirvo::app {
+
+namespace {
+
+// Below the pool's default, so that previews wait for work the user waits on.
+constexpr int kUtilityPriority = -1;
+
+struct RenderRequest {
+    QPointer<SwatchThumb> thumb;  // read on the GUI thread only
+    quint64 generation = 0;
+    StyleSpec::Background background;
+    SwatchThumb::Render render;
+    QThreadPool* pool = nullptr;
+};
+
+// The previews asked for in one pass of the event loop (a grid coming into view asks for dozens)
+// go to the pool as a few tasks, one per thread it may run, each answering once for all its
+// previews: waking a worker and the GUI thread per preview would cost the GUI thread more than
+// painting them.
+class RenderBatcher {
+  public:
+    static RenderBatcher& instance() {
+        static RenderBatcher batcher;
+        return batcher;
+    }
+
+    void add(RenderRequest request) {
+        if (m_pending.empty()) QTimer::singleShot(0, home(), [this] { flush(); });
+        m_pending.push_back(std::move(request));
+    }
+
+  private:
+    using Results = std::vector<QImage>;
+
+    // Watchers live under the application: one still waiting when it ends goes with it.
+    static QObject* home() {
+        static QPointer<QObject> object;
+        if (!object) object = new QObject(QCoreApplication::instance());
+        return object;
+    }
+
+    void flush() {
+        std::vector<RenderRequest> pending = std::move(m_pending);
+        m_pending.clear();
+        while (!pending.empty()) {
+            QThreadPool* pool = pending.front().pool;
+            std::vector<RenderRequest> same;
+            std::vector<RenderRequest> rest;
+            for (RenderRequest& r : pending) (r.pool == pool ? same : rest).push_back(std::move(r));
+            pending = std::move(rest);
+            const std::size_t tasks =
+                std::clamp<std::size_t>(std::size_t(pool->maxThreadCount()), 1, same.size());
+            for (std::size_t t = 0; t < tasks; ++t) {
+                std::vector<RenderRequest> chunk;
+                // Interleaved, so each task starts near the top of the grid.
+                for (std::size_t i = t; i < same.size(); i += tasks) chunk.push_back(same[i]);
+                start(*pool, std::move(chunk));
+            }
+        }
+    }
+
+    static void start(QThreadPool& pool, std::vector<RenderRequest> chunk) {
+        auto promise = std::make_shared<QPromise<Results>>();
+        auto* watcher = new QFutureWatcher<Results>(home());
+        QObject::connect(watcher, &QFutureWatcherBase::finished, watcher, [watcher, chunk] {
+            if (watcher->future().resultCount() > 0) {
+                const Results images = watcher->result();
+                for (std::size_t i = 0; i < chunk.size() && i < images.size(); ++i)
+                    if (chunk[i].thumb) chunk[i].thumb->rendered(chunk[i].generation, images[i]);
+            }
+            watcher->deleteLater();
+        });
+        watcher->setFuture(promise->future());
+        promise->start();
+        // The task gets values only: no pointer into the views.
+        std::vector<std::pair<StyleSpec::Background, SwatchThumb::Render>> work;
+        for (const RenderRequest& r : chunk) work.emplace_back(r.background, r.render);
+        pool.start(
+            [promise, work = std::move(work)] {
+                Results images;
+                for (const auto& [background, render] : work)
+                    images.push_back(render(background, SwatchThumb::kPixels.width(),
+                                            SwatchThumb::kPixels.height()));
+                promise->addResult(std::move(images));
+                promise->finish();
+            },
+            kUtilityPriority);
+    }
+
+    std::vector<RenderRequest> m_pending;
+};
+
+}  // namespace
+
+SwatchThumb::SwatchThumb(StyleSpec::Background background, Services services, QWidget* parent)
+    : GalleryThumb(2.5, parent),
+      m_background(std::move(background)),
+      m_services(std::move(services)) {
+    if (!m_services.render) m_services.render = BackgroundRenderer::image;
+    if (!m_services.pool) m_services.pool = QThreadPool::globalInstance();
+}
+
+void SwatchThumb::setBackground(StyleSpec::Background background) {
+    if (background == m_background) return;
+    m_background = std::move(background);
+    reload();
+}
+
+void SwatchThumb::load(quint64 generation) {
+    RenderBatcher::instance().add(
+        {this, generation, m_background, m_services.render, m_services.pool});
+}
+
+void SwatchThumb::rendered(quint64 generation, QImage image) {
+    deliver(generation, std::move(image));
+}
+
+void SwatchThumb::paintPlaceholder(QPainter& painter, const QRectF& frame, bool covered) {
+    if (!covered) fillFrame(painter, frame, QColor::fromRgbF(0, 0, 0, 0.3f));
+}
+
+}  // namespace mirvo::app

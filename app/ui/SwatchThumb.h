@@ -1,0 +1,45 @@
+#pragma once
+// A gallery tile's preview of one background, rendered at 192 × 120 pixels on a thread pool,
+// below the priority of work the user waits on; black at 30 % until it arrives. The previews asked
+// for in one pass of the event loop render together, a few tasks for all of them. GUI thread only.
+#include <QSize>
+#include <functional>
+
+#include "app/ui/GalleryThumb.h"
+#include "core/StyleSpec.h"
+
+class QThreadPool;
+
+namespace mirvo::app {
+
+class SwatchThumb final : public GalleryThumb {
+    Q_OBJECT
+
+  public:
+    static constexpr QSize kPixels{192, 120};
+
+    // Runs on a pool thread.
+    using Render = std::function<QImage(const StyleSpec::Background&, int width, int height)>;
+    struct Services {
+        Render render;                // null: BackgroundRenderer::image
+        QThreadPool* pool = nullptr;  // null: the global pool
+    };
+
+    SwatchThumb(StyleSpec::Background background, Services services, QWidget* parent = nullptr);
+
+    const StyleSpec::Background& background() const { return m_background; }
+    // Another background renders when next painted; the same one keeps its preview.
+    void setBackground(StyleSpec::Background background);
+    // A finished preview of load `generation`; one of an older load is dropped.
+    void rendered(quint64 generation, QImage image);
+
+  protected:
+    void load(quint64 generation) override;
+    void paintPlaceholder(QPainter& painter, const QRectF& frame, bool covered) override;
+
+  private:
+    StyleSpec::Background m_background;
+    Services m_services;
+};
+
+}  // namespace mirvo::app

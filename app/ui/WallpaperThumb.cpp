@@ -1,0 +1,39 @@
+#include "app/ui/WallpaperThumb.h"
+
+#include <QPainter>
+
+#include "app/model/WallpaperCatalog.h"
+#include "app/ui/IconSet.h"
+#include "app/ui/Theme.h"
+
+namespace mirvo::app {
+
+namespace {
+
+constexpr int kSymbol = 18;
+
+}  // namespace
+
+WallpaperThumb::WallpaperThumb(std::optional<QString> path, WallpaperCatalog& catalogue,
+                               QWidget* parent)
+    : GalleryThumb(2, parent), m_path(std::move(path)), m_catalogue(catalogue) {}
+
+void WallpaperThumb::load(quint64 generation) {
+    if (!m_path) return;
+    m_catalogue.thumbnail(
+        *m_path, kMaxPixels, this,
+        [this, generation](std::optional<QImage> image) { deliver(generation, std::move(image)); });
+}
+
+void WallpaperThumb::paintPlaceholder(QPainter& painter, const QRectF& frame, bool covered) {
+    fillFrame(painter, frame, theme::white(0.06));
+    if (covered) return;
+    const QRectF symbol(frame.center() - QPointF(kSymbol / 2.0, kSymbol / 2.0),
+                        QSizeF(kSymbol, kSymbol));
+    painter.drawPixmap(
+        symbol.toRect(),
+        IconSet::pixmap(IconSet::Symbol::photo, QSize(kSymbol, kSymbol),
+                        painter.device()->devicePixelRatioF(), theme::tertiaryText()));
+}
+
+}  // namespace mirvo::app
