@@ -1,8 +1,10 @@
 // The Cards pane after an accent change, with both cards on: six design tiles and two previews
 // render again. Timed is the processor time of the GUI thread alone (CLOCK_THREAD_CPUTIME_ID)
-// from the settings write until every picture has arrived and been painted, beside the processor
-// time of the same eight renders made one after the other on one thread, in the same run. The
-// renders belong on the pool: the aim is a ratio of at most 0.1.
+// spent by the pane: its answer to the settings change, then everything until each picture has
+// arrived and been painted; beside it the processor time of the same eight renders made one after
+// the other on one thread, in the same run. The renders belong on the pool: the aim is a ratio of
+// at most 0.1. The model's own saving of the settings is not the pane's and is reported apart
+// ("model_write_cpu_ms").
 #include <benchmark/benchmark.h>
 
 #include <time.h>
@@ -72,12 +74,22 @@ void BM_CardsPaneAccentAgainstOneThread(benchmark::State& state) {
     settings.endCardLine = "mirvo.example";
     model->setSettings(settings);
 
+    // The pane's answer to a change runs between these two probes: the first is connected before
+    // the pane's own slots, the second after them.
+    double answerStart = 0;
+    double answered = 0;
+    QObject::connect(model.get(), &AppModel::settingsChanged,
+                     [&] { answerStart = threadSeconds(); });
+
     const AppSettings::DesktopPicture noDesktop = [] { return std::optional<std::string>(); };
     CardsPane::Services services;
     services.desktopPicture = noDesktop;
     CardsPane pane(*model, services);
     pane.resize(300, 1000);
     pane.show();
+
+    QObject::connect(model.get(), &AppModel::settingsChanged,
+                     [&] { answered = threadSeconds() - answerStart; });
 
     std::vector<CardPreview*> previews = pane.designPicker()->previews();
     previews.push_back(pane.titlePreview());
@@ -97,12 +109,19 @@ void BM_CardsPaneAccentAgainstOneThread(benchmark::State& state) {
         accent = (accent + 1) % CardsPane::kAccents.size();
         return std::string(CardsPane::kAccents[accent]);
     };
-    const auto changeAccent = [&] {
+    std::vector<double> modelWrites;
+    // The pane's share of an accent change; the model's saving is kept apart.
+    const auto changeAccent = [&]() -> Timing {
         arrived = 0;
         AppSettings s = model->settings();
         s.cardAccentHex = nextAccent();
+        const auto start = std::chrono::steady_clock::now();
+        const double before = threadSeconds();
         model->setSettings(s);
+        modelWrites.push_back(threadSeconds() - before - answered);
+        const double waiting = threadSeconds();
         waitForPictures();
+        return {mirvo::bench::secondsSince(start), answered + threadSeconds() - waiting};
     };
     const auto renderOnOneThread = [&] {
         const std::string hex = nextAccent();
@@ -124,16 +143,17 @@ void BM_CardsPaneAccentAgainstOneThread(benchmark::State& state) {
         for (int k = 0; k < kRounds; ++k) {
             Timing job, reference;
             if (k % 2) {
-                job = onThisThread(changeAccent);
+                job = changeAccent();
                 reference = onThisThread(renderOnOneThread);
             } else {
                 reference = onThisThread(renderOnOneThread);
-                job = onThisThread(changeAccent);
+                job = changeAccent();
             }
             rounds.add(job, reference);
         }
     }
     rounds.report(state, "pane_gui_thread", "one_thread", "ms");
+    state.counters["model_write_cpu_ms"] = mirvo::bench::median(modelWrites) * 1000;
     QThreadPool::globalInstance()->waitForDone();
 }
 

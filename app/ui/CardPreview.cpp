@@ -1,12 +1,13 @@
 #include "app/ui/CardPreview.h"
 
-#include <QFutureWatcher>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPromise>
 #include <QThreadPool>
 #include <charconv>
+#include <cmath>
 #include <memory>
+#include <utility>
 
 #include "core/Json.h"
 #include "render/FrameCompositor.h"
@@ -29,6 +30,18 @@ QString decimalText(double value) {
     char text[32];
     const auto end = std::to_chars(text, text + sizeof text, value).ptr;
     return QString::fromLatin1(text, int(end - text));
+}
+
+// Lets go of pictures on the pool. Their memory goes back to the system when the last
+// reference goes, and on a machine with many threads that unmapping stalls the thread doing it
+// for longer than painting the new pictures takes.
+void retire(QImage image, QImage shown) {
+    if (image.isNull() && shown.isNull()) return;
+    QThreadPool::globalInstance()->start(
+        [image = std::move(image), shown = std::move(shown)]() mutable {
+            image = QImage();
+            shown = QImage();
+        });
 }
 
 // The largest 16:9 rectangle inside `area`, centred.
@@ -90,27 +103,68 @@ void CardPreview::setCard(const TextCard& card, const StyleSpec& style) {
 void CardPreview::clear() {
     ++m_generation;
     m_key.clear();
-    m_image.reset();
+    retire(std::exchange(m_image, std::nullopt).value_or(QImage()), std::move(m_shown));
     update();
+}
+
+QRectF CardPreview::frame() const {
+    // On whole pixels: the picture is then painted without resampling.
+    const QRectF area = fitted(QRectF(rect()));
+    return {QPointF(std::round(area.x()), std::round(area.y())),
+            QSizeF(std::floor(area.width()), std::floor(area.height()))};
+}
+
+QSize CardPreview::frameInPixels() const {
+    return (frame().size() * devicePixelRatioF()).toSize();
+}
+
+QImage CardPreview::framed(const QImage& image, QSize size, qreal ratio) {
+    if (image.isNull() || size.isEmpty()) return {};
+    QImage shown(size, QImage::Format_ARGB32_Premultiplied);
+    shown.fill(Qt::transparent);
+    QPainter painter(&shown);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+    QPainterPath corners;
+    corners.addRoundedRect(QRectF(QPointF(), QSizeF(size)), kCorner * ratio, kCorner * ratio);
+    painter.setClipPath(corners);
+    painter.drawImage(QRectF(QPointF(), QSizeF(size)),
+                      image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    painter.end();
+    shown.setDevicePixelRatio(ratio);
+    return shown;
 }
 
 void CardPreview::start(const TextCard& card, const StyleSpec& style) {
     const quint64 generation = ++m_generation;
-    auto* watcher = new QFutureWatcher<QImage>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, generation] {
-        watcher->deleteLater();
-        // A render of a key that has changed since would put back a card no longer asked for.
-        if (generation != m_generation) return;
-        const QFuture<QImage> future = watcher->future();
-        QImage picture = future.resultCount() > 0 ? future.result() : QImage();
-        if (picture.isNull())
-            m_image.reset();
-        else
-            m_image = std::move(picture);
-        update();
-        emit rendered();
-    });
-    watcher->setFuture(m_render(card, style));
+    // Scaling and rounding a picture costs more than painting it: that too is done off the GUI
+    // thread, for the frame's size now.
+    const QSize size = frameInPixels();
+    const qreal ratio = devicePixelRatioF();
+    // One queued call back per render: a future watcher would post several events for each.
+    m_render(card, style)
+        .then(QThreadPool::globalInstance(),
+              [size, ratio](QImage image) {
+                  QImage shown = framed(image, size, ratio);
+                  return Finished{std::move(image), std::move(shown)};
+              })
+        .then(this, [this, generation](Finished picture) {
+            showPicture(generation, std::move(picture));
+        });
+}
+
+void CardPreview::showPicture(quint64 generation, Finished picture) {
+    // A render of a key that has changed since would put back a card no longer asked for.
+    if (generation != m_generation) {
+        retire(std::move(picture.image), std::move(picture.shown));
+        return;
+    }
+    retire(std::exchange(m_image, std::nullopt).value_or(QImage()), std::move(m_shown));
+    if (!picture.image.isNull()) {
+        m_image = std::move(picture.image);
+        m_shown = std::move(picture.shown);
+    }
+    update();
+    emit rendered();
 }
 
 void CardPreview::setOutline(const QColor& colour, qreal width) {
@@ -130,26 +184,25 @@ QSize CardPreview::sizeHint() const {
 
 void CardPreview::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
-    const QRectF frame = fitted(QRectF(rect()));
-    QPainterPath shape;
-    shape.addRoundedRect(frame, kCorner, kCorner);
-    painter.fillPath(shape, QColor::fromRgbF(0, 0, 0, 0.3f));
-    if (m_image) {
-        painter.save();
-        painter.setClipPath(shape);
-        painter.drawImage(frame, *m_image);
-        painter.restore();
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF area = frame();
+    if (m_image && m_shown.size() != frameInPixels())
+        m_shown = framed(*m_image, frameInPixels(), devicePixelRatioF());
+    if (m_image && !m_shown.isNull()) {
+        // The picture covers the placeholder: its corners are cut to the same shape.
+        painter.drawImage(area.topLeft(), m_shown);
+    } else {
+        QPainterPath shape;
+        shape.addRoundedRect(area, kCorner, kCorner);
+        painter.fillPath(shape, QColor::fromRgbF(0, 0, 0, 0.3f));
     }
     if (m_outlineWidth > 0) {
         // Inside the shape: the border must not spill into the gap between tiles.
         const qreal inset = m_outlineWidth / 2;
-        QPainterPath border;
-        border.addRoundedRect(frame.adjusted(inset, inset, -inset, -inset), kCorner - inset,
-                              kCorner - inset);
         painter.setPen(QPen(m_outline, m_outlineWidth));
         painter.setBrush(Qt::NoBrush);
-        painter.drawPath(border);
+        painter.drawRoundedRect(area.adjusted(inset, inset, -inset, -inset), kCorner - inset,
+                                kCorner - inset);
     }
 }
 

@@ -20,8 +20,8 @@ class CardPreview final : public QWidget {
     Q_OBJECT
 
   public:
-    // Starts one render and returns its future picture (a null image: nothing could be drawn).
-    // Called on the GUI thread; the future may finish on any thread.
+    // Starts one render and returns its future, which is given one picture (a null image: nothing
+    // could be drawn). Called on the GUI thread; the future may finish on any thread.
     using Render = std::function<QFuture<QImage>(const TextCard&, const StyleSpec&)>;
 
     // The picture of one card: composed at progress 0.5 on a 480 × 270 canvas for a 1920 × 1080
@@ -61,11 +61,24 @@ class CardPreview final : public QWidget {
     void paintEvent(QPaintEvent* event) override;
 
   private:
+    struct Finished {
+        QImage image;
+        QImage shown;
+    };
+
+    // The rounded frame the picture fills, in widget coordinates.
+    QRectF frame() const;
+    QSize frameInPixels() const;
+    // `image` scaled to `size` pixels with the frame's rounded corners cut out.
+    static QImage framed(const QImage& image, QSize size, qreal ratio);
     void start(const TextCard& card, const StyleSpec& style);
+    void showPicture(quint64 generation, Finished picture);
 
     Render m_render;
     QString m_key;
     std::optional<QImage> m_image;
+    // m_image as painted: made beside the render, again only when the frame changes size.
+    QImage m_shown;
     // Tells the render of the current key from superseded ones still running.
     quint64 m_generation = 0;
     QColor m_outline;

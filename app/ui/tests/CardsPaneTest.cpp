@@ -7,6 +7,7 @@
 #include <QPromise>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThreadPool>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -20,6 +21,13 @@
 
 namespace mirvo::app {
 namespace {
+
+// Lets the pool finish what the previews handed it and delivers the results.
+void settleRenders() {
+    ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(20'000));
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+}
 
 // A picture of one flat colour, told apart by its top-left pixel.
 QImage flatPicture(QRgb colour) {
@@ -104,8 +112,7 @@ class CardPreviewRenders : public ::testing::Test {
     void finish(std::size_t index, QImage picture) {
         pending[index].promise->addResult(std::move(picture));
         pending[index].promise->finish();
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::processEvents();
+        settleRenders();
     }
     std::optional<QRgb> shown() const {
         if (!preview.image()) return std::nullopt;
@@ -198,7 +205,7 @@ class CardsPaneTest : public testing::MusicViewsFixture {
         pane = std::make_unique<CardsPane>(*model, std::move(services));
         pane->resize(300, 900);
         pane->show();
-        QCoreApplication::processEvents();
+        settleRenders();
     }
     ~CardsPaneTest() override { pane.reset(); }
 
@@ -212,7 +219,7 @@ class CardsPaneTest : public testing::MusicViewsFixture {
         AppSettings s = model->settings();
         edit(s);
         model->setSettings(s);
-        QCoreApplication::processEvents();
+        settleRenders();
     }
     bool shown(QWidget* w) const { return w->isVisibleTo(pane.get()); }
 
