@@ -26,6 +26,8 @@ class CardDesignTile final : public QAbstractButton {
         setAccessibleName(QString::fromUtf8(design.name));
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::TabFocus);
+        // A button keeps at least its size hint, a full-size card: a tile shares the row instead.
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
         auto* column = new QVBoxLayout(this);
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(4);
