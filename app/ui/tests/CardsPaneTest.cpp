@@ -293,6 +293,17 @@ TEST_F(CardsPaneTest, OnlyChangesOfWhatACardShowsRenderAgain) {
     EXPECT_EQ(model->settings().cardSeconds, 3.0);
 }
 
+TEST_F(CardsPaneTest, FitsTheInspectorColumnWithThreeTilesARow) {
+    // Nothing may be cut off at the right: the column does not scroll sideways.
+    EXPECT_LE(pane->widget()->width(), pane->viewport()->width());
+    const auto* classic = child<QWidget>(QStringLiteral("design:classic"));
+    const auto* pill = child<QWidget>(QStringLiteral("design:pill"));
+    const auto* underline = child<QWidget>(QStringLiteral("design:underline"));
+    EXPECT_EQ(classic->y(), pill->y());
+    EXPECT_GT(underline->y(), classic->y());
+    EXPECT_LE(pill->mapTo(pane->widget(), QPoint(pill->width(), 0)).x(), pane->viewport()->width());
+}
+
 TEST_F(CardsPaneTest, DesignTilesShowSamplesAndStoreTheirId) {
     const auto& previews = pane->designPicker()->previews();
     ASSERT_EQ(previews.size(), 6u);
