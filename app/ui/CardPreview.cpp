@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cmath>
 #include <memory>
+#include <mutex>
 #include <utility>
 
 #include "core/Json.h"
@@ -91,6 +92,12 @@ CardPreview::CardPreview(Render render, QWidget* parent)
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
     setMinimumSize(32, 18);
+    m_inbox->owner = this;
+}
+
+CardPreview::~CardPreview() {
+    const std::lock_guard lock(m_inbox->mutex);
+    m_inbox->owner = nullptr;
 }
 
 void CardPreview::setCard(const TextCard& card, const StyleSpec& style) {
@@ -140,16 +147,21 @@ void CardPreview::start(const TextCard& card, const StyleSpec& style) {
     // thread, for the frame's size now.
     const QSize size = frameInPixels();
     const qreal ratio = devicePixelRatioF();
-    // One queued call back per render: a future watcher would post several events for each.
+    // One queued call back per render, posted while the preview is known to live.
     m_render(card, style)
         .then(QThreadPool::globalInstance(),
-              [size, ratio](QImage image) {
+              [size, ratio, generation, inbox = m_inbox](QImage image) {
                   QImage shown = framed(image, size, ratio);
-                  return Finished{std::move(image), std::move(shown)};
-              })
-        .then(this, [this, generation](Finished picture) {
-            showPicture(generation, std::move(picture));
-        });
+                  const std::lock_guard lock(inbox->mutex);
+                  if (!inbox->owner) return;
+                  QMetaObject::invokeMethod(
+                      inbox->owner,
+                      [owner = inbox->owner, generation,
+                       picture = Finished{std::move(image), std::move(shown)}]() mutable {
+                          owner->showPicture(generation, std::move(picture));
+                      },
+                      Qt::QueuedConnection);
+              });
 }
 
 void CardPreview::showPicture(quint64 generation, Finished picture) {

@@ -9,6 +9,8 @@
 #include <QString>
 #include <QWidget>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
 
 #include "core/SideMediaPlans.h"
@@ -36,6 +38,7 @@ class CardPreview final : public QWidget {
 
     // `render` empty: pooled().
     explicit CardPreview(Render render = {}, QWidget* parent = nullptr);
+    ~CardPreview() override;
 
     // Shows `card` over `style`'s background; renders again when their key changed. The picture
     // in place stays until the new one arrives.
@@ -61,6 +64,12 @@ class CardPreview final : public QWidget {
     void paintEvent(QPaintEvent* event) override;
 
   private:
+    // Where the pool hands a finished render: the preview while it lives. A worker posts while
+    // holding the lock, so the preview cannot go between its look and its post.
+    struct Inbox {
+        std::mutex mutex;
+        CardPreview* owner = nullptr;
+    };
     struct Finished {
         QImage image;
         QImage shown;
@@ -75,6 +84,7 @@ class CardPreview final : public QWidget {
     void showPicture(quint64 generation, Finished picture);
 
     Render m_render;
+    std::shared_ptr<Inbox> m_inbox = std::make_shared<Inbox>();
     QString m_key;
     std::optional<QImage> m_image;
     // m_image as painted: made beside the render, again only when the frame changes size.

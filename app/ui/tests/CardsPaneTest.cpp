@@ -177,6 +177,19 @@ TEST_F(CardPreviewRenders, KeepsItsPictureUntilTheNextOneAndDropsItWhenCleared) 
     EXPECT_EQ(pending.size(), 4u);
 }
 
+TEST(CardPreviewLifetime, ARenderFinishingAfterThePreviewIsGoneIsDropped) {
+    auto promise = std::make_shared<QPromise<QImage>>();
+    promise->start();
+    auto preview = std::make_unique<CardPreview>(
+        [&](const TextCard&, const StyleSpec&) { return promise->future(); });
+    preview->setCard(TextCard{"Gone"}, StyleSpec{});
+    preview.reset();
+    promise->addResult(flatPicture(qRgb(1, 1, 1)));
+    promise->finish();
+    settleRenders();
+    SUCCEED() << "nothing was delivered to the deleted preview";
+}
+
 TEST(CardPreviewPicture, DrawsTheCardOverTheBackgroundAtHalfTheRecordedSize) {
     StyleSpec style;
     style.background = StyleSpec::Background::color("#204080");
