@@ -1,8 +1,8 @@
 #pragma once
 // One title or end card drawn as it will appear in the export: the card composed over the style's
-// background at 480 × 270 off the GUI thread, shown fitted at 16:9 in a rounded frame. A dark
-// rounded placeholder stands until the first render arrives; later renders replace the picture
-// only when they belong to the card shown now. GUI thread only.
+// background at 480 × 270 and scaled to its rounded 16:9 frame off the GUI thread, which only
+// paints it. A dark rounded placeholder stands until the first render arrives; later renders
+// replace the picture only when they belong to the card shown now. Use on the GUI thread.
 #include <QColor>
 #include <QFuture>
 #include <QImage>
