@@ -33,18 +33,6 @@ QString decimalText(double value) {
     return QString::fromLatin1(text, int(end - text));
 }
 
-// Lets go of pictures on the pool. Their memory goes back to the system when the last
-// reference goes, and on a machine with many threads that unmapping stalls the thread doing it
-// for longer than painting the new pictures takes.
-void retire(QImage image, QImage shown) {
-    if (image.isNull() && shown.isNull()) return;
-    QThreadPool::globalInstance()->start(
-        [image = std::move(image), shown = std::move(shown)]() mutable {
-            image = QImage();
-            shown = QImage();
-        });
-}
-
 // The largest 16:9 rectangle inside `area`, centred.
 QRectF fitted(const QRectF& area) {
     QSizeF size(area.width(), area.width() / kAspect);
@@ -110,8 +98,13 @@ void CardPreview::setCard(const TextCard& card, const StyleSpec& style) {
 void CardPreview::clear() {
     ++m_generation;
     m_key.clear();
-    retire(std::exchange(m_image, std::nullopt).value_or(QImage()), std::move(m_shown));
+    release(std::exchange(m_image, std::nullopt).value_or(QImage()), std::move(m_shown));
     update();
+}
+
+void CardPreview::release(QImage image, QImage shown) {
+    for (QImage* picture : {&image, &shown})
+        if (!picture->isNull()) m_released.push_back(std::move(*picture));
 }
 
 QRectF CardPreview::frame() const {
@@ -150,7 +143,8 @@ void CardPreview::start(const TextCard& card, const StyleSpec& style) {
     // One queued call back per render, posted while the preview is known to live.
     m_render(card, style)
         .then(QThreadPool::globalInstance(),
-              [size, ratio, generation, inbox = m_inbox](QImage image) {
+              [size, ratio, generation, inbox = m_inbox,
+               released = std::exchange(m_released, {})](QImage image) {
                   QImage shown = framed(image, size, ratio);
                   const std::lock_guard lock(inbox->mutex);
                   if (!inbox->owner) return;
@@ -167,10 +161,10 @@ void CardPreview::start(const TextCard& card, const StyleSpec& style) {
 void CardPreview::showPicture(quint64 generation, Finished picture) {
     // A render of a key that has changed since would put back a card no longer asked for.
     if (generation != m_generation) {
-        retire(std::move(picture.image), std::move(picture.shown));
+        release(std::move(picture.image), std::move(picture.shown));
         return;
     }
-    retire(std::exchange(m_image, std::nullopt).value_or(QImage()), std::move(m_shown));
+    release(std::exchange(m_image, std::nullopt).value_or(QImage()), std::move(m_shown));
     if (!picture.image.isNull()) {
         m_image = std::move(picture.image);
         m_shown = std::move(picture.shown);

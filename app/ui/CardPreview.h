@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 #include "core/SideMediaPlans.h"
 #include "core/StyleSpec.h"
@@ -82,6 +83,10 @@ class CardPreview final : public QWidget {
     static QImage framed(const QImage& image, QSize size, qreal ratio);
     void start(const TextCard& card, const StyleSpec& style);
     void showPicture(quint64 generation, Finished picture);
+    // Keeps pictures let go of for the next render to drop on the pool. The last reference of a
+    // picture returns its memory to the system, and with many threads that unmapping stalls the
+    // thread doing it for longer than painting the new pictures takes.
+    void release(QImage image, QImage shown);
 
     Render m_render;
     std::shared_ptr<Inbox> m_inbox = std::make_shared<Inbox>();
@@ -89,6 +94,7 @@ class CardPreview final : public QWidget {
     std::optional<QImage> m_image;
     // m_image as painted: made beside the render, again only when the frame changes size.
     QImage m_shown;
+    std::vector<QImage> m_released;
     // Tells the render of the current key from superseded ones still running.
     quint64 m_generation = 0;
     QColor m_outline;
