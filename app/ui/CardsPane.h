@@ -1,19 +1,60 @@
 #pragma once
-// The inspector's Cards pane: title and end cards, their design, accent, length and previews. GUI thread only.
+// The inspector's Cards pane: title and end cards switched on and written, their design, accent
+// and length, and both cards rendered as the export will show them. GUI thread only.
+#include <QColor>
+#include <array>
+#include <functional>
+#include <optional>
+
+#include "app/model/AppSettings.h"
+#include "app/ui/CardPreview.h"
 #include "app/ui/PaneForm.h"
+
+class QLabel;
 
 namespace mirvo::app {
 
 class AppModel;
+class CardDesignPicker;
 
 class CardsPane final : public PaneForm {
     Q_OBJECT
 
   public:
+    // The accent swatches in display order; each string is what a tap stores.
+    static constexpr std::array<const char*, 8> kAccents{
+        "#7C6CFF", "#4AA8FF", "#22D3EE", "#34C759", "#FFD60A", "#FF9F0A", "#FF375F", "#FFFFFF"};
+
+    struct Services {
+        // Renders every preview of the pane; empty: CardPreview::pooled().
+        CardPreview::Render render;
+        // Resolves the "desktop" background; empty: the desktop's current picture.
+        AppSettings::DesktopPicture desktopPicture;
+        // Asks the user for a colour starting at `current`; none when the user cancels. Empty:
+        // the colour dialog, without opacity.
+        std::function<std::optional<QColor>(const QColor& current, QWidget* parent)> pickColor;
+    };
+
     explicit CardsPane(AppModel& model, QWidget* parent = nullptr);
+    CardsPane(AppModel& model, Services services, QWidget* parent = nullptr);
+
+    CardDesignPicker* designPicker() const { return m_picker; }
+    CardPreview* titlePreview() const { return m_titlePreview; }
+    CardPreview* endPreview() const { return m_endPreview; }
 
   private:
+    void buildAccentRow(PaneSection& section);
+    void pickAccent();
+    // Shows the cards the model would add now, or the note that none is on.
+    void showCards();
+
     AppModel& m_model;
+    Services m_services;
+    SettingsBinder* m_binder = nullptr;
+    CardDesignPicker* m_picker = nullptr;
+    CardPreview* m_titlePreview = nullptr;
+    CardPreview* m_endPreview = nullptr;
+    QLabel* m_noCards = nullptr;
 };
 
 }  // namespace mirvo::app

@@ -1,0 +1,34 @@
+#pragma once
+// The six card designs as a three-column grid of tiles, each a real rendered sample card in the
+// current accent over the current style, captioned with the design's name; a click chooses the
+// design for both cards. GUI thread only.
+#include <QWidget>
+#include <vector>
+
+#include "app/model/AppSettings.h"
+#include "app/ui/CardPreview.h"
+
+namespace mirvo::app {
+
+class SettingsBinder;
+
+class CardDesignPicker final : public QWidget {
+    Q_OBJECT
+
+  public:
+    // The sample card a tile shows for `design` in `accentHex`.
+    static TextCard sampleCard(const std::string& design, const std::string& accentHex);
+
+    // Follows and writes the settings through `binder`; `desktopPicture` resolves the "desktop"
+    // background. Tiles are found by the object name "design:" and the design id.
+    CardDesignPicker(SettingsBinder& binder, AppSettings::DesktopPicture desktopPicture,
+                     const CardPreview::Render& render, QWidget* parent = nullptr);
+
+    // The tiles' previews, in design order.
+    const std::vector<CardPreview*>& previews() const { return m_previews; }
+
+  private:
+    std::vector<CardPreview*> m_previews;
+};
+
+}  // namespace mirvo::app

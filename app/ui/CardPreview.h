@@ -1,0 +1,104 @@
+#pragma once
+// One title or end card drawn as it will appear in the export: the card composed over the style's
+// background at 480 × 270 and scaled to its rounded 16:9 frame off the GUI thread, which only
+// paints it. A dark rounded placeholder stands until the first render arrives; later renders
+// replace the picture only when they belong to the card shown now. Use on the GUI thread.
+#include <QColor>
+#include <QFuture>
+#include <QImage>
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include "core/SideMediaPlans.h"
+#include "core/StyleSpec.h"
+
+namespace mirvo::app {
+
+class CardPreview final : public QWidget {
+    Q_OBJECT
+
+  public:
+    // Starts one render and returns its future, which is given one picture (a null image: nothing
+    // could be drawn). Called on the GUI thread; the future may finish on any thread.
+    using Render = std::function<QFuture<QImage>(const TextCard&, const StyleSpec&)>;
+
+    // The picture of one card: composed at progress 0.5 on a 480 × 270 canvas for a 1920 × 1080
+    // recording. Re-entrant: each call makes its own compositor.
+    static QImage render(const TextCard& card, const StyleSpec& style);
+    // render() on the shared thread pool, ahead of background work of default priority.
+    static Render pooled();
+    // What a picture depends on: the texts, design and accent of the card, the background's JSON
+    // text and the corner radius of the style, joined with "|". Not the card's duration nor the
+    // rest of the style.
+    static QString key(const TextCard& card, const StyleSpec& style);
+
+    // `render` empty: pooled().
+    explicit CardPreview(Render render = {}, QWidget* parent = nullptr);
+    ~CardPreview() override;
+
+    // Shows `card` over `style`'s background; renders again when their key changed. The picture
+    // in place stays until the new one arrives.
+    void setCard(const TextCard& card, const StyleSpec& style);
+    // Forgets the card and its picture; a render still running is ignored when it finishes.
+    void clear();
+    const QString& currentKey() const { return m_key; }
+    // The picture of the current card's latest finished render; none before it or when it drew
+    // nothing.
+    const std::optional<QImage>& image() const { return m_image; }
+    // A border drawn inside the frame over the picture; a width of 0 draws none.
+    void setOutline(const QColor& colour, qreal width);
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+
+  signals:
+    // A render for the current card finished (with or without a picture).
+    void rendered();
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+
+  private:
+    // Where the pool hands a finished render: the preview while it lives. A worker posts while
+    // holding the lock, so the preview cannot go between its look and its post.
+    struct Inbox {
+        std::mutex mutex;
+        CardPreview* owner = nullptr;
+    };
+    struct Finished {
+        QImage image;
+        QImage shown;
+    };
+
+    // The rounded frame the picture fills, in widget coordinates.
+    QRectF frame() const;
+    QSize frameInPixels() const;
+    // `image` scaled to `size` pixels with the frame's rounded corners cut out.
+    static QImage framed(const QImage& image, QSize size, qreal ratio);
+    void start(const TextCard& card, const StyleSpec& style);
+    void showPicture(quint64 generation, Finished picture);
+    // Keeps pictures let go of for the next render to drop on the pool. The last reference of a
+    // picture returns its memory to the system, and with many threads that unmapping stalls the
+    // thread doing it for longer than painting the new pictures takes.
+    void release(QImage image, QImage shown);
+
+    Render m_render;
+    std::shared_ptr<Inbox> m_inbox = std::make_shared<Inbox>();
+    QString m_key;
+    std::optional<QImage> m_image;
+    // m_image as painted: made beside the render, again only when the frame changes size.
+    QImage m_shown;
+    std::vector<QImage> m_released;
+    // Tells the render of the current key from superseded ones still running.
+    quint64 m_generation = 0;
+    QColor m_outline;
+    qreal m_outlineWidth = 0;
+};
+
+}  // namespace mirvo::app

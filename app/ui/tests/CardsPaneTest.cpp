@@ -1,0 +1,396 @@
+#include "app/ui/CardsPane.h"
+
+#include <gtest/gtest.h>
+#include <QAbstractButton>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPromise>
+#include <QSignalSpy>
+#include <QTest>
+#include <QThreadPool>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/ui/CardDesignPicker.h"
+#include "app/ui/CardPreview.h"
+#include "app/ui/HexString.h"
+#include "app/ui/tests/MusicViewsFixture.h"
+
+namespace mirvo::app {
+namespace {
+
+// Lets the pool finish what the previews handed it and delivers the results.
+void settleRenders() {
+    ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(20'000));
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+}
+
+// A picture of one flat colour, told apart by its top-left pixel.
+QImage flatPicture(QRgb colour) {
+    QImage picture(16, 9, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(colour);
+    return picture;
+}
+
+TEST(CardPreviewKey, ChangesOnlyWithWhatThePictureShows) {
+    struct Case {
+        const char* change;
+        std::function<void(TextCard&, StyleSpec&)> apply;
+        bool rendersAgain;
+    };
+    const std::vector<Case> cases{
+        {"title", [](TextCard& c, StyleSpec&) { c.title = "Other"; }, true},
+        {"subtitle given", [](TextCard& c, StyleSpec&) { c.subtitle = "Kate"; }, true},
+        {"subtitle removed", [](TextCard& c, StyleSpec&) { c.subtitle.reset(); }, true},
+        {"design", [](TextCard& c, StyleSpec&) { c.design = "mono"; }, true},
+        {"accent", [](TextCard& c, StyleSpec&) { c.accentHex = "#FF375F"; }, true},
+        {"background colour",
+         [](TextCard&, StyleSpec& s) { s.background = StyleSpec::Background::color("#101010"); },
+         true},
+        {"background kind, same colours",
+         [](TextCard&, StyleSpec& s) { s.background = StyleSpec::Background::radial("#A", "#B"); },
+         true},
+        {"corner radius by a fraction", [](TextCard&, StyleSpec& s) { s.cornerRadius = 18.5; },
+         true},
+        {"seconds each", [](TextCard& c, StyleSpec&) { c.duration = 3.0; }, false},
+        {"padding", [](TextCard&, StyleSpec& s) { s.padding = 0.2; }, false},
+        {"shadow", [](TextCard&, StyleSpec& s) { s.shadowOpacity = 0.9; }, false},
+        {"shadow radius", [](TextCard&, StyleSpec& s) { s.shadowRadius = 10; }, false},
+        {"fills canvas", [](TextCard&, StyleSpec& s) { s.fillsCanvas = true; }, false},
+        {"pointer", [](TextCard&, StyleSpec& s) { s.cursorStyle = "hidden"; }, false},
+    };
+    TextCard card{"Launch", "Notes", 2.2, "classic", "#7C6CFF"};
+    StyleSpec style;
+    style.background = StyleSpec::Background::linearGradient("#A", "#B");
+    style.cornerRadius = 18;
+    const QString before = CardPreview::key(card, style);
+    for (const Case& c : cases) {
+        TextCard changedCard = card;
+        StyleSpec changedStyle = style;
+        c.apply(changedCard, changedStyle);
+        EXPECT_EQ(CardPreview::key(changedCard, changedStyle) != before, c.rendersAgain)
+            << c.change;
+    }
+}
+
+TEST(HexString, StoresSrgbAsUpperCaseDigits) {
+    struct Case {
+        QColor colour;
+        std::optional<QString> expected;
+    };
+    const std::vector<Case> cases{
+        // 0.5 × 255 = 127.5 rounds up, away from zero.
+        {QColor::fromRgbF(0.5f, 0, 1), QStringLiteral("#8000FF")},
+        {QColor(Qt::white), QStringLiteral("#FFFFFF")},
+        {QColor(Qt::black), QStringLiteral("#000000")},
+        {QColor(0x7c, 0x6c, 0xff), QStringLiteral("#7C6CFF")},
+        // Opacity is not stored.
+        {QColor::fromRgbF(1, 0, 0, 0.3f), QStringLiteral("#FF0000")},
+        // Other colour models are converted first.
+        {QColor::fromHsvF(1.0f / 3, 1, 1), QStringLiteral("#00FF00")},
+        {QColor::fromCmykF(0, 0, 0, 1), QStringLiteral("#000000")},
+        {QColor(), std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(hexString(c.colour), c.expected) << c.colour.name().toStdString();
+}
+
+// A preview whose renders finish when the test says.
+class CardPreviewRenders : public ::testing::Test {
+  protected:
+    CardPreview preview{[this](const TextCard& card, const StyleSpec&) {
+        auto promise = std::make_shared<QPromise<QImage>>();
+        promise->start();
+        pending.push_back({card.title, promise});
+        return promise->future();
+    }};
+
+    void finish(std::size_t index, QImage picture) {
+        pending[index].promise->addResult(std::move(picture));
+        pending[index].promise->finish();
+        settleRenders();
+    }
+    std::optional<QRgb> shown() const {
+        if (!preview.image()) return std::nullopt;
+        return preview.image()->pixel(0, 0);
+    }
+
+    struct Pending {
+        std::string title;
+        std::shared_ptr<QPromise<QImage>> promise;
+    };
+    std::vector<Pending> pending;
+    const StyleSpec style;
+};
+
+TEST_F(CardPreviewRenders, AnOlderRenderNeverReplacesTheNewerCard) {
+    const QRgb older = qRgb(200, 0, 0);
+    const QRgb newer = qRgb(0, 0, 200);
+    // The older render finishing last, then first.
+    for (const bool olderLast : {true, false}) {
+        SCOPED_TRACE(olderLast ? "older finishes last" : "older finishes first");
+        preview.clear();
+        pending.clear();
+        preview.setCard(TextCard{"Old"}, style);
+        preview.setCard(TextCard{"New"}, style);
+        ASSERT_EQ(pending.size(), 2u);
+        EXPECT_EQ(pending[1].title, "New");
+        if (olderLast) {
+            finish(1, flatPicture(newer));
+            finish(0, flatPicture(older));
+        } else {
+            finish(0, flatPicture(older));
+            EXPECT_EQ(shown(), std::nullopt) << "the placeholder stays until the card's own";
+            finish(1, flatPicture(newer));
+        }
+        EXPECT_EQ(shown(), newer);
+    }
+}
+
+TEST_F(CardPreviewRenders, KeepsItsPictureUntilTheNextOneAndDropsItWhenCleared) {
+    QSignalSpy rendered(&preview, &CardPreview::rendered);
+    preview.setCard(TextCard{"A"}, style);
+    finish(0, flatPicture(qRgb(1, 2, 3)));
+    // The same key again asks for nothing.
+    preview.setCard(TextCard{"A", std::nullopt, 4.0}, style);
+    EXPECT_EQ(pending.size(), 1u);
+
+    preview.setCard(TextCard{"B"}, style);
+    EXPECT_EQ(shown(), qRgb(1, 2, 3)) << "the old picture stands in while B renders";
+    // A render that draws nothing leaves the placeholder.
+    finish(1, QImage());
+    EXPECT_EQ(shown(), std::nullopt);
+    EXPECT_EQ(rendered.count(), 2);
+
+    // A card switched off forgets its picture, and a render still running is ignored.
+    preview.setCard(TextCard{"C"}, style);
+    preview.clear();
+    finish(2, flatPicture(qRgb(4, 5, 6)));
+    EXPECT_EQ(shown(), std::nullopt);
+    EXPECT_EQ(rendered.count(), 2);
+    // The card switched on again renders anew, even with the key it had.
+    preview.setCard(TextCard{"C"}, style);
+    EXPECT_EQ(pending.size(), 4u);
+}
+
+TEST(CardPreviewLifetime, ARenderFinishingAfterThePreviewIsGoneIsDropped) {
+    auto promise = std::make_shared<QPromise<QImage>>();
+    promise->start();
+    auto preview = std::make_unique<CardPreview>(
+        [&](const TextCard&, const StyleSpec&) { return promise->future(); });
+    preview->setCard(TextCard{"Gone"}, StyleSpec{});
+    preview.reset();
+    promise->addResult(flatPicture(qRgb(1, 1, 1)));
+    promise->finish();
+    settleRenders();
+    SUCCEED() << "nothing was delivered to the deleted preview";
+}
+
+TEST(CardPreviewPicture, DrawsTheCardOverTheBackgroundAtHalfTheRecordedSize) {
+    StyleSpec style;
+    style.background = StyleSpec::Background::color("#204080");
+    const QImage picture = CardPreview::render(TextCard{"Launch day"}, style);
+    ASSERT_EQ(picture.size(), QSize(480, 270));
+    // The corner is background; the card's text is drawn somewhere in the middle band.
+    EXPECT_EQ(QColor(picture.pixel(2, 2)).name(), QStringLiteral("#204080"));
+    bool drawn = false;
+    for (int x = 0; x < 480 && !drawn; ++x)
+        for (int y = 90; y < 180 && !drawn; ++y) drawn = picture.pixel(x, y) != picture.pixel(2, 2);
+    EXPECT_TRUE(drawn);
+}
+
+// The pane over a model with one recording, titled "T", selected; its renders are counted and
+// finish at once, and the colour dialog answers what the test says.
+class CardsPaneTest : public testing::MusicViewsFixture {
+  protected:
+    CardsPaneTest() {
+        CardsPane::Services services;
+        services.render = [this](const TextCard& card, const StyleSpec&) {
+            renders.push_back(card.title + "/" + card.design);
+            return QtFuture::makeReadyFuture(flatPicture(qRgb(9, 9, 9)));
+        };
+        services.desktopPicture = [] { return std::optional<std::string>(); };
+        services.pickColor = [this](const QColor&, QWidget*) { return picked; };
+        pane = std::make_unique<CardsPane>(*model, std::move(services));
+        pane->resize(300, 900);
+        pane->show();
+        settleRenders();
+    }
+    ~CardsPaneTest() override { pane.reset(); }
+
+    template <class T>
+    T* child(const QString& name) const {
+        T* found = pane->findChild<T*>(name);
+        EXPECT_NE(found, nullptr) << name.toStdString();
+        return found;
+    }
+    void change(const std::function<void(AppSettings&)>& edit) {
+        AppSettings s = model->settings();
+        edit(s);
+        model->setSettings(s);
+        settleRenders();
+    }
+    bool shown(QWidget* w) const { return w->isVisibleTo(pane.get()); }
+
+    std::vector<std::string> renders;
+    std::optional<QColor> picked;
+    std::unique_ptr<CardsPane> pane;
+};
+
+TEST_F(CardsPaneTest, PreviewShowsTheCardsThatAreOnElseTheNote) {
+    struct Case {
+        bool title, end;
+        std::optional<std::string> titleShown, endShown;
+    };
+    // An empty headline is the recording's title; the end card's heading is its default.
+    const std::vector<Case> cases{
+        {false, false, std::nullopt, std::nullopt},
+        {true, false, "T", std::nullopt},
+        {false, true, std::nullopt, "Try it today"},
+        {true, true, "T", "Try it today"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.title) + std::to_string(c.end));
+        change([&](AppSettings& s) {
+            s.titleCard = c.title;
+            s.endCard = c.end;
+        });
+        const auto expect = [&](CardPreview* preview, const std::optional<std::string>& title) {
+            EXPECT_EQ(shown(preview), title.has_value());
+            if (title) {
+                EXPECT_TRUE(preview->currentKey().startsWith(QString::fromStdString(*title + "|")))
+                    << preview->currentKey().toStdString();
+            }
+        };
+        expect(pane->titlePreview(), c.titleShown);
+        expect(pane->endPreview(), c.endShown);
+        EXPECT_EQ(shown(child<QLabel>(QStringLiteral("noCards"))), !c.title && !c.end);
+    }
+}
+
+TEST_F(CardsPaneTest, OnlyChangesOfWhatACardShowsRenderAgain) {
+    change([](AppSettings& s) {
+        s.titleCard = true;
+        s.endCard = true;
+    });
+    struct Case {
+        const char* change;
+        std::function<void(AppSettings&)> edit;
+        std::size_t renders;
+    };
+    const std::vector<Case> cases{
+        {"seconds each", [](AppSettings& s) { s.cardSeconds = 3.0; }, 0},
+        {"padding and shadow",
+         [](AppSettings& s) {
+             s.padding = 0.1;
+             s.shadowOpacity = 0.9;
+         },
+         0},
+        // Six tiles and both cards.
+        {"accent", [](AppSettings& s) { s.cardAccentHex = "#FF375F"; }, 8},
+        {"corner radius", [](AppSettings& s) { s.cornerRadius = 30; }, 8},
+        {"background", [](AppSettings& s) { s.backgroundID = "lagoon"; }, 8},
+        // The tiles keep their pictures; only their borders and captions change.
+        {"design", [](AppSettings& s) { s.cardDesign = "pill"; }, 2},
+        {"headline", [](AppSettings& s) { s.titleCardText = "Launch"; }, 1},
+    };
+    for (const Case& c : cases) {
+        renders.clear();
+        change(c.edit);
+        EXPECT_EQ(renders.size(), c.renders) << c.change;
+    }
+    EXPECT_EQ(model->settings().cardSeconds, 3.0);
+}
+
+TEST_F(CardsPaneTest, FitsTheInspectorColumnWithThreeTilesARow) {
+    // Nothing may be cut off at the right: the column does not scroll sideways.
+    EXPECT_LE(pane->widget()->width(), pane->viewport()->width());
+    const auto* classic = child<QWidget>(QStringLiteral("design:classic"));
+    const auto* pill = child<QWidget>(QStringLiteral("design:pill"));
+    const auto* underline = child<QWidget>(QStringLiteral("design:underline"));
+    EXPECT_EQ(classic->y(), pill->y());
+    EXPECT_GT(underline->y(), classic->y());
+    EXPECT_LE(pill->mapTo(pane->widget(), QPoint(pill->width(), 0)).x(), pane->viewport()->width());
+}
+
+TEST_F(CardsPaneTest, DesignTilesShowSamplesAndStoreTheirId) {
+    const auto& previews = pane->designPicker()->previews();
+    ASSERT_EQ(previews.size(), 6u);
+    for (CardPreview* preview : previews)
+        EXPECT_TRUE(preview->currentKey().startsWith(u"Your headline|a line under it|"));
+    auto* terminal = child<QAbstractButton>(QStringLiteral("design:mono"));
+    EXPECT_EQ(terminal->accessibleName(), QStringLiteral("Terminal"));
+    QTest::mouseClick(terminal, Qt::LeftButton);
+    EXPECT_EQ(model->settings().cardDesign, "mono");
+}
+
+TEST_F(CardsPaneTest, AccentSwatchesMatchTheStoredAccentInAnyCase) {
+    const auto swatch = [&](const char* hex) {
+        return child<QAbstractButton>(QStringLiteral("accent:") + QLatin1String(hex));
+    };
+    const auto checked = [&] {
+        std::vector<std::string> on;
+        for (const char* hex : CardsPane::kAccents)
+            if (swatch(hex)->isChecked()) on.emplace_back(hex);
+        return on;
+    };
+    change([](AppSettings& s) { s.cardAccentHex = "#7c6cff"; });
+    EXPECT_EQ(checked(), std::vector<std::string>{"#7C6CFF"});
+    change([](AppSettings& s) { s.cardAccentHex = "#123456"; });
+    EXPECT_TRUE(checked().empty());
+
+    // A tap stores the swatch's own string, and clicking the chosen one keeps it chosen.
+    QTest::mouseClick(swatch("#22D3EE"), Qt::LeftButton);
+    EXPECT_EQ(model->settings().cardAccentHex, "#22D3EE");
+    QTest::mouseClick(swatch("#22D3EE"), Qt::LeftButton);
+    EXPECT_EQ(checked(), std::vector<std::string>{"#22D3EE"});
+}
+
+TEST_F(CardsPaneTest, PickedColourIsStoredAsUpperCaseHex) {
+    auto* well = child<QAbstractButton>(QStringLiteral("accentPicker"));
+    picked = QColor::fromRgbF(0.5f, 0, 1);
+    QTest::mouseClick(well, Qt::LeftButton);
+    EXPECT_EQ(model->settings().cardAccentHex, "#8000FF");
+    // A cancelled dialog and a colour with no sRGB form leave the accent.
+    for (const std::optional<QColor> answer : {std::optional<QColor>(), std::optional(QColor())}) {
+        picked = answer;
+        QTest::mouseClick(well, Qt::LeftButton);
+        EXPECT_EQ(model->settings().cardAccentHex, "#8000FF");
+    }
+}
+
+TEST_F(CardsPaneTest, FieldsOfACardSwitchedOffAreDisabledAndKeepTheirText) {
+    struct Case {
+        const char* field;
+        bool AppSettings::*card;
+        std::string AppSettings::*text;
+    };
+    const std::vector<Case> cases{
+        {"headline", &AppSettings::titleCard, &AppSettings::titleCardText},
+        {"endCardSays", &AppSettings::endCard, &AppSettings::endCardHeading},
+        {"lineUnderIt", &AppSettings::endCard, &AppSettings::endCardLine},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field);
+        auto* field = child<QLineEdit>(QString::fromLatin1(c.field));
+        EXPECT_FALSE(field->isEnabled());
+        change([&](AppSettings& s) { s.*c.card = true; });
+        ASSERT_TRUE(field->isEnabled());
+        field->clear();
+        QTest::keyClicks(field, "Ship it");
+        EXPECT_EQ(model->settings().*c.text, "Ship it");
+        change([&](AppSettings& s) { s.*c.card = false; });
+        EXPECT_FALSE(field->isEnabled());
+        EXPECT_EQ(field->text(), QStringLiteral("Ship it"));
+        change([&](AppSettings& s) { s.*c.card = true; });
+        EXPECT_EQ(field->text(), QStringLiteral("Ship it"));
+        change([&](AppSettings& s) { s.*c.card = false; });
+    }
+}
+
+}  // namespace
+}  // namespace mirvo::app

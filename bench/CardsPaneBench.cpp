@@ -1,0 +1,162 @@
+// The Cards pane after an accent change, with both cards on: six design tiles and two previews
+// render again. Timed is the processor time of the GUI thread alone (CLOCK_THREAD_CPUTIME_ID)
+// spent by the pane: its answer to the settings change, then everything until each picture has
+// arrived and been painted; beside it the processor time of the same eight renders made one after
+// the other on one thread, in the same run. The renders belong on the pool: the aim is a ratio of
+// at most 0.1. The model's own saving of the settings is not the pane's and is reported apart
+// ("model_write_cpu_ms").
+#include <benchmark/benchmark.h>
+
+#include <time.h>
+
+#include <QCoreApplication>
+#include <QThreadPool>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/model/AppModel.h"
+#include "app/model/tests/FakeClock.h"
+#include "app/model/tests/ProbedModel.h"
+#include "app/ui/CardDesignPicker.h"
+#include "app/ui/CardPreview.h"
+#include "app/ui/CardsPane.h"
+#include "bench/Comparison.h"
+#include "core/tests/TempDir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using mirvo::app::AppModel;
+using mirvo::app::AppSettings;
+using mirvo::app::CardDesignPicker;
+using mirvo::app::CardPreview;
+using mirvo::app::CardsPane;
+using mirvo::bench::Comparison;
+using mirvo::bench::Timing;
+
+constexpr int kRounds = 15;
+constexpr int kPictures = 8;  // six tiles, two cards
+
+double threadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// Elapsed and this thread's processor seconds of `job`.
+template <class Job>
+Timing onThisThread(Job&& job) {
+    const double cpu = threadSeconds();
+    const auto start = std::chrono::steady_clock::now();
+    job();
+    return {mirvo::bench::secondsSince(start), threadSeconds() - cpu};
+}
+
+void BM_CardsPaneAccentAgainstOneThread(benchmark::State& state) {
+    mirvo::testing::TempDir dir;
+    ::setenv("XDG_DATA_HOME", (dir.path() / "data").c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (dir.path() / "config").c_str(), 1);
+    fs::create_directories(dir.path() / "sessions");
+    mirvo::app::testing::FakeClock clock;
+    mirvo::app::FileWriter writer;
+    mirvo::platform::FakePermissionProbe* probe = nullptr;
+    std::unique_ptr<AppModel> model =
+        mirvo::app::testing::probedModel(clock, writer, dir.path(), dir.path() / "sessions", probe);
+    AppSettings settings = model->settings();
+    settings.titleCard = true;
+    settings.endCard = true;
+    settings.titleCardText = "Shipping the new export";
+    settings.endCardLine = "mirvo.example";
+    model->setSettings(settings);
+
+    // The pane's answer to a change runs between these two probes: the first is connected before
+    // the pane's own slots, the second after them.
+    double answerStart = 0;
+    double answered = 0;
+    QObject::connect(model.get(), &AppModel::settingsChanged,
+                     [&] { answerStart = threadSeconds(); });
+
+    const AppSettings::DesktopPicture noDesktop = [] { return std::optional<std::string>(); };
+    CardsPane::Services services;
+    services.desktopPicture = noDesktop;
+    CardsPane pane(*model, services);
+    pane.resize(300, 1000);
+    pane.show();
+
+    QObject::connect(model.get(), &AppModel::settingsChanged,
+                     [&] { answered = threadSeconds() - answerStart; });
+
+    std::vector<CardPreview*> previews = pane.designPicker()->previews();
+    previews.push_back(pane.titlePreview());
+    previews.push_back(pane.endPreview());
+    int arrived = 0;
+    for (CardPreview* preview : previews)
+        QObject::connect(preview, &CardPreview::rendered, [&arrived] { ++arrived; });
+    const auto waitForPictures = [&] {
+        while (arrived < kPictures) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        // The pictures' paints.
+        QCoreApplication::processEvents();
+    };
+    waitForPictures();
+
+    std::size_t accent = 0;
+    const auto nextAccent = [&] {
+        accent = (accent + 1) % CardsPane::kAccents.size();
+        return std::string(CardsPane::kAccents[accent]);
+    };
+    std::vector<double> modelWrites;
+    // The pane's share of an accent change; the model's saving is kept apart.
+    const auto changeAccent = [&]() -> Timing {
+        arrived = 0;
+        AppSettings s = model->settings();
+        s.cardAccentHex = nextAccent();
+        const auto start = std::chrono::steady_clock::now();
+        const double before = threadSeconds();
+        model->setSettings(s);
+        modelWrites.push_back(threadSeconds() - before - answered);
+        const double waiting = threadSeconds();
+        waitForPictures();
+        return {mirvo::bench::secondsSince(start), answered + threadSeconds() - waiting};
+    };
+    const auto renderOnOneThread = [&] {
+        const std::string hex = nextAccent();
+        const AppSettings& s = model->settings();
+        const mirvo::StyleSpec style = s.styleSpec(noDesktop);
+        for (const auto& design : mirvo::TextCard::designs())
+            benchmark::DoNotOptimize(CardPreview::render(
+                CardDesignPicker::sampleCard(std::string(design.id), hex), style));
+        const auto cards = model->currentCards();
+        for (const auto& card : {cards.title, cards.end}) {
+            mirvo::TextCard tinted = *card;
+            tinted.accentHex = hex;
+            benchmark::DoNotOptimize(CardPreview::render(tinted, style));
+        }
+    };
+
+    Comparison rounds;
+    for (auto _ : state) {
+        for (int k = 0; k < kRounds; ++k) {
+            Timing job, reference;
+            if (k % 2) {
+                job = changeAccent();
+                reference = onThisThread(renderOnOneThread);
+            } else {
+                reference = onThisThread(renderOnOneThread);
+                job = changeAccent();
+            }
+            rounds.add(job, reference);
+        }
+    }
+    rounds.report(state, "pane_gui_thread", "one_thread", "ms");
+    state.counters["model_write_cpu_ms"] = mirvo::bench::median(modelWrites) * 1000;
+    QThreadPool::globalInstance()->waitForDone();
+}
+
+BENCHMARK(BM_CardsPaneAccentAgainstOneThread)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
