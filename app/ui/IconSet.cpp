@@ -207,12 +207,16 @@ QString IconSet::path(Symbol symbol) {
             return QStringLiteral(":/icons/handDraw.svg");
         case Symbol::squareDashed:
             return QStringLiteral(":/icons/squareDashed.svg");
+        case Symbol::gearshape:
+            return QStringLiteral(":/icons/gearshape.svg");
+        case Symbol::keyboard:
+            return QStringLiteral(":/icons/keyboard.svg");
     }
     return {};
 }
 
-const std::array<IconSet::Symbol, 55>& IconSet::all() {
-    static constexpr std::array<Symbol, 55> symbols{Symbol::play,
+const std::array<IconSet::Symbol, 57>& IconSet::all() {
+    static constexpr std::array<Symbol, 57> symbols{Symbol::play,
                                                     Symbol::pause,
                                                     Symbol::waveform,
                                                     Symbol::magnifyingglass,
@@ -266,7 +270,9 @@ const std::array<IconSet::Symbol, 55>& IconSet::all() {
                                                     Symbol::crop,
                                                     Symbol::chevronDown,
                                                     Symbol::handDraw,
-                                                    Symbol::squareDashed};
+                                                    Symbol::squareDashed,
+                                                    Symbol::gearshape,
+                                                    Symbol::keyboard};
     return symbols;
 }
 

@@ -68,9 +68,11 @@ class IconSet final {
         chevronDown,
         handDraw,
         squareDashed,
+        gearshape,
+        keyboard,
     };
     // Every symbol, in declaration order.
-    static const std::array<Symbol, 55>& all();
+    static const std::array<Symbol, 57>& all();
 
     // The symbol drawn in `color` at `size` device-independent pixels and `ratio` device pixels
     // per pixel; a null pixmap when its drawing cannot be read. Drawn once and then kept (painted

@@ -1,14 +1,69 @@
 #include "app/ui/SettingsWindow.h"
 
+#include <QPainter>
+#include <QScreen>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
 #include "app/model/AppModel.h"
+#include "app/ui/AppBackground.h"
+#include "app/ui/IconSet.h"
+#include "app/ui/ShortcutsPane.h"
+#include "app/ui/Theme.h"
 
 namespace mirvo::app {
 
-SettingsWindow::SettingsWindow(AppModel& model, QWidget* parent)
-    : QWidget(parent, Qt::Window), m_model(model) {
+SettingsWindow& SettingsWindow::present(QWidget& owner, AppModel& model, Services services) {
+    auto* window = owner.findChild<SettingsWindow*>(QString(), Qt::FindDirectChildrenOnly);
+    if (!window) {
+        window = new SettingsWindow(model, std::move(services), &owner);
+        // Centred on the owner's screen the first time; later where the user left it.
+        const QRect screen = owner.screen()->availableGeometry();
+        window->move(screen.center() - window->rect().center());
+    }
+    window->show();
+    window->raise();
+    window->activateWindow();
+    return *window;
+}
+
+SettingsWindow::SettingsWindow(AppModel& model, Services services, QWidget* owner)
+    : QWidget(owner, Qt::Window) {
     setObjectName(QStringLiteral("settingsWindow"));
-    setWindowTitle(QStringLiteral("Settings"));
-    setFixedSize(640, 600);
+    setWindowTitle(QStringLiteral("Mirvo Settings"));
+    setFixedSize(kWidth, kHeight);
+    // Dark whatever the desktop's theme, like the application's other windows.
+    setPalette(theme::darkPalette(palette()));
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 10, 0, 0);
+    m_tabs = new QTabWidget(this);
+    m_tabs->setObjectName(QStringLiteral("settingsTabs"));
+    m_tabs->setDocumentMode(true);
+    m_tabs->tabBar()->setExpanding(false);
+    m_tabs->setIconSize(QSize(16, 16));
+    m_tabs->setStyleSheet(QStringLiteral(
+        "QTabWidget::tab-bar { alignment: center; }"
+        "QTabWidget::pane { border: none; }"
+        "QTabBar::tab { background: transparent; color: rgba(255,255,255,158); border: none;"
+        " border-radius: 7px; padding: 6px 14px; margin: 0 3px 6px 3px; }"
+        "QTabBar::tab:selected { background: rgba(255,255,255,26); color: white; }"
+        "QTabBar::tab:hover:!selected { background: rgba(255,255,255,12); }"));
+    const QColor symbol = theme::white(0.85);
+    m_tabs->addTab(new GeneralPane(model, std::move(services.general)),
+                   IconSet::icon(IconSet::Symbol::gearshape, symbol), QStringLiteral("General"));
+    m_tabs->addTab(new RecordingPane(model, std::move(services.recording)),
+                   IconSet::icon(IconSet::Symbol::recordCircle, symbol),
+                   QStringLiteral("Recording"));
+    m_tabs->addTab(new ShortcutsPane(model), IconSet::icon(IconSet::Symbol::keyboard, symbol),
+                   QStringLiteral("Shortcuts"));
+    column->addWidget(m_tabs);
+}
+
+void SettingsWindow::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    AppBackground::paint(painter, rect());
 }
 
 }  // namespace mirvo::app
