@@ -111,7 +111,7 @@ void GeneralPane::buildPermissions() {
         auto* line = new QWidget(section);
         line->setObjectName(name + QStringLiteral("Row"));
         auto* row = new QHBoxLayout(line);
-        row->setContentsMargins(0, 2, 0, 2);
+        row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(10);
         Row made{Grant(i), text.optional};
         made.status = new QLabel(line);

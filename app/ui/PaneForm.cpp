@@ -50,8 +50,8 @@ PaneSection::PaneSection(const QString& header, QWidget* parent) : QWidget(paren
 }
 
 void PaneSection::addRow(const QString& label, QWidget* field) {
-    QLabel* name = theme::plainLabel(label, theme::pixelFont(font(), 12, QFont::Normal),
-                                     Qt::white, m_card);
+    QLabel* name =
+        theme::plainLabel(label, theme::pixelFont(font(), 12, QFont::Normal), Qt::white, m_card);
     name->setBuddy(field);
     if (field->accessibleName().isEmpty()) field->setAccessibleName(label);
     field->setParent(m_card);
@@ -64,8 +64,8 @@ void PaneSection::addRow(QWidget* wide) {
 }
 
 QLabel* PaneSection::addFootnote(const QString& text) {
-    QLabel* note = theme::plainLabel(text, theme::captionFont(font()), theme::secondaryText(),
-                                     m_card);
+    QLabel* note =
+        theme::plainLabel(text, theme::captionFont(font()), theme::secondaryText(), m_card);
     note->setObjectName(QStringLiteral("footnote"));
     note->setWordWrap(true);
     m_form->addRow(note);
@@ -91,12 +91,14 @@ PaneForm::PaneForm(QWidget* parent) : QScrollArea(parent) {
     viewport()->setAutoFillBackground(false);
     m_content = new QWidget;
     m_content->setObjectName(QStringLiteral("paneContent"));
-    m_content->setAutoFillBackground(false);
     m_column = new QVBoxLayout(m_content);
     m_column->setContentsMargins(kSideMargin, 12, kSideMargin, 16);
     m_column->setSpacing(kSectionSpacing);
     m_column->addStretch(1);
     setWidget(m_content);
+    // After setWidget, which makes the content fill itself with the window colour: the form lies
+    // on whatever its host paints.
+    m_content->setAutoFillBackground(false);
 }
 
 PaneSection* PaneForm::addSection(const QString& header) {
@@ -189,8 +191,7 @@ void SettingSlider::setDoubleValue(double value) {
     setValue(indexOf(value));
 }
 
-SettingsBinder::SettingsBinder(AppModel& model, QObject* parent)
-    : QObject(parent), m_model(model) {
+SettingsBinder::SettingsBinder(AppModel& model, QObject* parent) : QObject(parent), m_model(model) {
     connect(&m_model, &AppModel::settingsChanged, this, &SettingsBinder::showAll);
 }
 
@@ -272,9 +273,8 @@ SegmentedPicker* SettingsBinder::makeSegments(const QStringList& labels,
                                               QWidget* parent) {
     auto* control = new SegmentedPicker(labels, parent);
     follow([control, index](const AppSettings& s) { control->setCurrentIndex(index(s)); });
-    connect(control, &SegmentedPicker::chosen, this, [this, choose](int i) {
-        write([&](AppSettings& s) { choose(s, i); });
-    });
+    connect(control, &SegmentedPicker::chosen, this,
+            [this, choose](int i) { write([&](AppSettings& s) { choose(s, i); }); });
     return control;
 }
 

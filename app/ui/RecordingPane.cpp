@@ -1,6 +1,8 @@
 #include "app/ui/RecordingPane.h"
 
+#include <QFormLayout>
 #include <QLabel>
+#include <algorithm>
 
 #include "app/model/AppModel.h"
 #include "app/model/CaptureDeviceList.h"
@@ -59,6 +61,14 @@ RecordingPane::RecordingPane(AppModel& model, Services services, QWidget* parent
                        "device that is unplugged at record time falls back to the system "
                        "default."));
     m_binder->follow([this](const AppSettings& s) { fillDevices(s); });
+
+    // One label column across both sections, so that the pop-ups line up.
+    QWidget* labels[] = {recording->form()->labelForField(countdown),
+                         devices->form()->labelForField(m_microphone.combo),
+                         devices->form()->labelForField(m_camera.combo)};
+    int widest = 0;
+    for (QWidget* label : labels) widest = std::max(widest, label->sizeHint().width());
+    for (QWidget* label : labels) label->setMinimumWidth(widest);
 }
 
 RecordingPane::~RecordingPane() = default;

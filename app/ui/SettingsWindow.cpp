@@ -1,6 +1,7 @@
 #include "app/ui/SettingsWindow.h"
 
 #include <QPainter>
+#include <QProxyStyle>
 #include <QScreen>
 #include <QTabBar>
 #include <QTabWidget>
@@ -13,6 +14,27 @@
 #include "app/ui/Theme.h"
 
 namespace mirvo::app {
+
+namespace {
+
+// The tabs in the middle above the pages, where the desktop's style would put them at the left,
+// and the pages without a frame, straight on the window's background. Set on the tab widget
+// alone, so that nothing inside the pages changes its look.
+class SettingsTabsStyle final : public QProxyStyle {
+  public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returned) const override {
+        if (hint == SH_TabBar_Alignment) return Qt::AlignHCenter;
+        return QProxyStyle::styleHint(hint, option, widget, returned);
+    }
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override {
+        if (element == PE_FrameTabWidget) return;
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+    }
+};
+
+}  // namespace
 
 SettingsWindow& SettingsWindow::present(QWidget& owner, AppModel& model, Services services) {
     auto* window = owner.findChild<SettingsWindow*>(QString(), Qt::FindDirectChildrenOnly);
@@ -40,12 +62,15 @@ SettingsWindow::SettingsWindow(AppModel& model, Services services, QWidget* owne
     column->setContentsMargins(0, 10, 0, 0);
     m_tabs = new QTabWidget(this);
     m_tabs->setObjectName(QStringLiteral("settingsTabs"));
-    m_tabs->setDocumentMode(true);
+    auto* style = new SettingsTabsStyle;
+    style->setParent(m_tabs);
+    m_tabs->setStyle(style);
     m_tabs->tabBar()->setExpanding(false);
+    m_tabs->tabBar()->setDrawBase(false);
     m_tabs->setIconSize(QSize(16, 16));
-    m_tabs->setStyleSheet(QStringLiteral(
-        "QTabWidget::tab-bar { alignment: center; }"
-        "QTabWidget::pane { border: none; }"
+    // Only the bar is styled: a style sheet on the tab widget would reach into the panes and
+    // repaint their forms in the style sheet's light colours.
+    m_tabs->tabBar()->setStyleSheet(QStringLiteral(
         "QTabBar::tab { background: transparent; color: rgba(255,255,255,158); border: none;"
         " border-radius: 7px; padding: 6px 14px; margin: 0 3px 6px 3px; }"
         "QTabBar::tab:selected { background: rgba(255,255,255,26); color: white; }"
