@@ -2,7 +2,6 @@
 
 #include <QPainter>
 #include <QProxyStyle>
-#include <QScreen>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -10,6 +9,7 @@
 #include "app/model/AppModel.h"
 #include "app/ui/AppBackground.h"
 #include "app/ui/IconSet.h"
+#include "app/ui/OwnedWindow.h"
 #include "app/ui/ShortcutsPane.h"
 #include "app/ui/Theme.h"
 
@@ -37,17 +37,8 @@ class SettingsTabsStyle final : public QProxyStyle {
 }  // namespace
 
 SettingsWindow& SettingsWindow::present(QWidget& owner, AppModel& model, Services services) {
-    auto* window = owner.findChild<SettingsWindow*>(QString(), Qt::FindDirectChildrenOnly);
-    if (!window) {
-        window = new SettingsWindow(model, std::move(services), &owner);
-        // Centred on the owner's screen the first time; later where the user left it.
-        const QRect screen = owner.screen()->availableGeometry();
-        window->move(screen.center() - window->rect().center());
-    }
-    window->show();
-    window->raise();
-    window->activateWindow();
-    return *window;
+    return presentOwnedWindow<SettingsWindow>(
+        owner, [&] { return new SettingsWindow(model, std::move(services), &owner); });
 }
 
 SettingsWindow::SettingsWindow(AppModel& model, Services services, QWidget* owner)
