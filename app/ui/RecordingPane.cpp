@@ -1,5 +1,6 @@
 #include "app/ui/RecordingPane.h"
 
+#include <QComboBox>
 #include <QFormLayout>
 #include <QLabel>
 #include <algorithm>
@@ -102,23 +103,32 @@ void RecordingPane::fillDevices(const AppSettings& settings) {
 
 void RecordingPane::fill(DevicePicker& picker, const std::vector<platform::CaptureDevice>& devices,
                          const AppSettings& settings) {
-    const std::string& stored = settings.*picker.field;
-    QComboBox& combo = *picker.combo;
-    const QSignalBlocker block(&combo);
-    combo.clear();
-    combo.addItem(QStringLiteral("System default"), QString());
+    const QString stored = QString::fromStdString(settings.*picker.field);
+    std::vector<std::pair<QString, QString>> rows = {{QStringLiteral("System default"), {}}};
     bool present = false;
     for (const platform::CaptureDevice& device : devices) {
-        const QString id = QString::fromStdString(device.uniqueID);
-        combo.addItem(QString::fromStdString(device.localizedName), id);
-        // Two devices of one name are told apart by their ids.
-        combo.setItemData(combo.count() - 1, id, Qt::ToolTipRole);
-        present = present || device.uniqueID == stored;
+        rows.emplace_back(QString::fromStdString(device.localizedName),
+                          QString::fromStdString(device.uniqueID));
+        present = present || rows.back().second == stored;
     }
     // The stored choice stays chosen and in sight until it is plugged in again.
-    if (!stored.empty() && !present)
-        combo.addItem(picker.unplugged, QString::fromStdString(stored));
-    combo.setCurrentIndex(combo.findData(QString::fromStdString(stored)));
+    if (!stored.isEmpty() && !present) rows.emplace_back(picker.unplugged, stored);
+
+    QComboBox& combo = *picker.combo;
+    const QSignalBlocker block(&combo);
+    // Rebuilt only when the rows change: a change of another setting leaves an open list alone.
+    bool same = combo.count() == int(rows.size());
+    for (int i = 0; same && i < combo.count(); ++i)
+        same = combo.itemText(i) == rows[i].first && combo.itemData(i).toString() == rows[i].second;
+    if (!same) {
+        combo.clear();
+        for (const auto& [name, id] : rows) {
+            combo.addItem(name, id);
+            // Two devices of one name are told apart by their ids.
+            if (!id.isEmpty()) combo.setItemData(combo.count() - 1, id, Qt::ToolTipRole);
+        }
+    }
+    combo.setCurrentIndex(combo.findData(stored));
 }
 
 }  // namespace mirvo::app

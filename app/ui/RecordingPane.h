@@ -3,7 +3,6 @@
 // camera it records from. The device list is made the first time the pane is shown, scanned
 // again each time it is shown, and followed while the pane lives; a stored device that is not
 // plugged in stays chosen, shown as unplugged. GUI thread only.
-#include <QComboBox>
 #include <functional>
 #include <memory>
 #include <string>
@@ -12,7 +11,7 @@
 #include "app/ui/PaneForm.h"
 #include "platform/DeviceSource.h"
 
-class QLabel;
+class QComboBox;
 
 namespace mirvo::app {
 

@@ -353,6 +353,17 @@ TEST_F(SettingsWindowTest, DevicePickersFollowPluggingAndKeepTheChoice) {
 
         choose(combo, 2);
         EXPECT_EQ(model->settings().*p.field, all[1].uniqueID);
+        EXPECT_EQ(combo->itemData(2, Qt::ToolTipRole).toString(), b);
+        // Another setting changing leaves the rows (and a list the user has open) alone.
+        int removed = 0;
+        const auto counting = QObject::connect(combo->model(), &QAbstractItemModel::rowsRemoved,
+                                               [&removed] { ++removed; });
+        AppSettings other = model->settings();
+        other.countdownSeconds = 5;
+        model->setSettings(other);
+        QObject::disconnect(counting);
+        EXPECT_EQ(removed, 0);
+        EXPECT_EQ(combo->currentIndex(), 2);
 
         (devices->*p.list).pop_back();
         rescan();
