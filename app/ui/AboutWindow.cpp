@@ -7,11 +7,11 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QRadialGradient>
-#include <QScreen>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <memory>
 
+#include "app/ui/OwnedWindow.h"
 #include "app/ui/Theme.h"
 
 namespace mirvo::app {
@@ -39,17 +39,8 @@ QLabel* label(const QString& text, int pixels, QFont::Weight weight, const QColo
 }  // namespace
 
 AboutWindow& AboutWindow::present(QWidget& owner, const BuildInfo& build, OpenUrl openUrl) {
-    auto* window = owner.findChild<AboutWindow*>(QString(), Qt::FindDirectChildrenOnly);
-    if (!window) {
-        window = new AboutWindow(build, std::move(openUrl), &owner);
-        // Centred on the owner's screen the first time; later where the user left it.
-        const QRect screen = owner.screen()->availableGeometry();
-        window->move(screen.center() - window->rect().center());
-    }
-    window->show();
-    window->raise();
-    window->activateWindow();
-    return *window;
+    return presentOwnedWindow<AboutWindow>(
+        owner, [&] { return new AboutWindow(build, std::move(openUrl), &owner); });
 }
 
 AboutWindow::AboutWindow(const BuildInfo& build, OpenUrl openUrl, QWidget* owner)

@@ -209,12 +209,16 @@ QString IconSet::path(Symbol symbol) {
             return QStringLiteral(":/icons/squareDashed.svg");
         case Symbol::photo:
             return QStringLiteral(":/icons/photo.svg");
+        case Symbol::gearshape:
+            return QStringLiteral(":/icons/gearshape.svg");
+        case Symbol::keyboard:
+            return QStringLiteral(":/icons/keyboard.svg");
     }
     return {};
 }
 
-const std::array<IconSet::Symbol, 56>& IconSet::all() {
-    static constexpr std::array<Symbol, 56> symbols{Symbol::play,
+const std::array<IconSet::Symbol, 58>& IconSet::all() {
+    static constexpr std::array<Symbol, 58> symbols{Symbol::play,
                                                     Symbol::pause,
                                                     Symbol::waveform,
                                                     Symbol::magnifyingglass,
@@ -269,7 +273,9 @@ const std::array<IconSet::Symbol, 56>& IconSet::all() {
                                                     Symbol::chevronDown,
                                                     Symbol::handDraw,
                                                     Symbol::squareDashed,
-                                                    Symbol::photo};
+                                                    Symbol::photo,
+                                                    Symbol::gearshape,
+                                                    Symbol::keyboard};
     return symbols;
 }
 

@@ -69,9 +69,11 @@ class IconSet final {
         handDraw,
         squareDashed,
         photo,
+        gearshape,
+        keyboard,
     };
     // Every symbol, in declaration order.
-    static const std::array<Symbol, 56>& all();
+    static const std::array<Symbol, 58>& all();
 
     // The symbol drawn in `color` at `size` device-independent pixels and `ratio` device pixels
     // per pixel; a null pixmap when its drawing cannot be read. Drawn once and then kept (painted

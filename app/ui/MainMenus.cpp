@@ -205,6 +205,12 @@ void MainMenus::buildEdit(QMenu& edit) {
             if (const std::optional<SessionItem> item = m->selectedItem()) m->deleteSession(*item);
         },
         std::nullopt, ctrl("delete"));
+    edit.addSeparator();
+    addWithKeys(
+        edit, "preferences", QStringLiteral("Preferences…"),
+        [this] { SettingsWindow::present(m_window, m_model, m_options.settings); }, std::nullopt,
+        ctrl(","))
+        ->setMenuRole(QAction::PreferencesRole);
 }
 
 void MainMenus::buildView(QMenu& view) {

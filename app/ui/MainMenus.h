@@ -9,6 +9,7 @@
 // the model: the rebindable shortcuts come from the settings' table at every change of it; a
 // combination two items want goes to the first in menu order. The enabled states follow the phase's
 // kind, never its progress. GUI thread only; the window owns it.
+// Edit ends with "Preferences…", which opens the settings window.
 #include <QKeySequence>
 #include <QObject>
 #include <QString>
@@ -23,6 +24,7 @@
 #include "app/model/AppModel.h"
 #include "app/model/BuildInfo.h"
 #include "app/model/ShortcutAction.h"
+#include "app/ui/SettingsWindow.h"
 #include "core/KeyCombo.h"
 #include "platform/DisplayServer.h"
 
@@ -51,6 +53,8 @@ class MainMenus final : public QObject {
         std::function<void(const QUrl&)> openUrl;
         // Opens the capture panel, or closes it when it is open.
         std::function<void()> toggleCapturePanel;
+        // What the settings window is made with when "Preferences…" first opens it.
+        SettingsWindow::Services settings;
     };
 
     // Fills `window`'s menu bar.

@@ -91,12 +91,14 @@ PaneForm::PaneForm(QWidget* parent) : QScrollArea(parent) {
     viewport()->setAutoFillBackground(false);
     m_content = new QWidget;
     m_content->setObjectName(QStringLiteral("paneContent"));
-    m_content->setAutoFillBackground(false);
     m_column = new QVBoxLayout(m_content);
     m_column->setContentsMargins(kSideMargin, 12, kSideMargin, 16);
     m_column->setSpacing(kSectionSpacing);
     m_column->addStretch(1);
     setWidget(m_content);
+    // After setWidget, which makes the content fill itself with the window colour: the form lies
+    // on whatever its host paints.
+    m_content->setAutoFillBackground(false);
 }
 
 PaneSection* PaneForm::addSection(const QString& header) {
