@@ -207,12 +207,14 @@ QString IconSet::path(Symbol symbol) {
             return QStringLiteral(":/icons/handDraw.svg");
         case Symbol::squareDashed:
             return QStringLiteral(":/icons/squareDashed.svg");
+        case Symbol::arrowCounterclockwise:
+            return QStringLiteral(":/icons/arrowCounterclockwise.svg");
     }
     return {};
 }
 
-const std::array<IconSet::Symbol, 55>& IconSet::all() {
-    static constexpr std::array<Symbol, 55> symbols{Symbol::play,
+const std::array<IconSet::Symbol, 56>& IconSet::all() {
+    static constexpr std::array<Symbol, 56> symbols{Symbol::play,
                                                     Symbol::pause,
                                                     Symbol::waveform,
                                                     Symbol::magnifyingglass,
@@ -266,7 +268,8 @@ const std::array<IconSet::Symbol, 55>& IconSet::all() {
                                                     Symbol::crop,
                                                     Symbol::chevronDown,
                                                     Symbol::handDraw,
-                                                    Symbol::squareDashed};
+                                                    Symbol::squareDashed,
+                                                    Symbol::arrowCounterclockwise};
     return symbols;
 }
 
