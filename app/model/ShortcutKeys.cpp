@@ -1,13 +1,13 @@
 #include "app/model/ShortcutKeys.h"
 
-#include <QtGui/qguiapplication_platform.h>
 #include <QChar>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
+
+#include "app/model/QtXConnection.h"
 
 namespace mirvo::app {
 
@@ -60,14 +60,6 @@ bool nameable(char32_t character) {
         default:
             return false;
     }
-}
-
-// Qt's connection to the X server, null on another platform plugin or without an application.
-void* qtXConnection() {
-    auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
-    if (!application) return nullptr;
-    auto* x11 = application->nativeInterface<QNativeInterface::QX11Application>();
-    return x11 ? x11->connection() : nullptr;
 }
 
 }  // namespace

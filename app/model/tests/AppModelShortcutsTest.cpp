@@ -56,11 +56,8 @@ class AppModelShortcutsTest : public ::testing::Test {
             AppServices{clock, writer,
                         std::make_unique<UserDefaults>(
                             QString::fromStdString((dir.path() / "Mirvo.conf").string())),
-                        nullptr,
-                        std::make_unique<GlobalHotkeyService>(
-                            std::make_unique<testing::CountingHotkeyActions>(recordings, panels),
-                            system.registrar(), system.availability()),
-                        nullptr, nullptr, std::move(probe)},
+                        nullptr, system.service(recordings, panels), nullptr, nullptr,
+                        std::move(probe)},
             dir.path() / "sessions");
         return *model;
     }

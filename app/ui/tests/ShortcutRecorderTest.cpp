@@ -44,11 +44,8 @@ class ShortcutRecorderTest : public ::testing::Test {
             AppServices{clock, writer,
                         std::make_unique<UserDefaults>(
                             QString::fromStdString((dir.path() / "Mirvo.conf").string())),
-                        nullptr,
-                        std::make_unique<GlobalHotkeyService>(
-                            std::make_unique<testing::CountingHotkeyActions>(recordings, panels),
-                            system.registrar(), system.availability()),
-                        nullptr, nullptr, std::make_unique<platform::FakePermissionProbe>()},
+                        nullptr, system.service(recordings, panels), nullptr, nullptr,
+                        std::make_unique<platform::FakePermissionProbe>()},
             dir.path() / "sessions");
     }
     ~ShortcutRecorderTest() override {
@@ -270,7 +267,11 @@ TEST_F(ShortcutRecorderTest, PaneListsGroupsHintAndFixedKeysInOrder) {
     for (const QLabel* label : pane->findChildren<QLabel*>(QStringLiteral("worksAnywhere")))
         anywhere.push_back(label->parentWidget()->objectName().toStdString());
     EXPECT_EQ(anywhere, (std::vector<std::string>{"row:toggleRecording", "row:capturePanel"}));
-    EXPECT_EQ(pane->findChildren<ShortcutRecorder*>().size(), kAllShortcutActions.size());
+    // Every command once, by group: the groups list them in declaration order.
+    std::vector<A> rows;
+    for (const ShortcutRecorder* r : pane->findChildren<ShortcutRecorder*>())
+        rows.push_back(r->action());
+    EXPECT_EQ(rows, std::vector<A>(kAllShortcutActions.begin(), kAllShortcutActions.end()));
 
     // The fixed keys stay as they are whatever the rebindable ones become.
     const auto fixedKeys = [&] {
