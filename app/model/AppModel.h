@@ -292,6 +292,13 @@ class AppModel final : public QObject {
     // stops instead; a tray that comes takes that sentence away again. True until told.
     bool trayShown() const { return m_trayShown; }
     void setTrayShown(bool shown);
+    // While a new combination is typed, the global hot keys must not catch it: a grabbed key
+    // never reaches the application's window, and it would start a take. Each suspension gives
+    // both hot keys back to the window system until its resume; the last resume registers them
+    // again with the shortcuts then in force. A resume without a suspension does nothing.
+    void suspendHotkeys();
+    void resumeHotkeys();
+    bool hotkeysSuspended() const { return m_hotkeySuspensions > 0; }
 
     // ---- Recording lifecycle (AppModelRecording.cpp) ----
   public:
@@ -398,6 +405,7 @@ class AppModel final : public QObject {
     // stops; none when all is well.
     std::optional<QString> reachMessage() const;
     bool m_trayShown = true;
+    int m_hotkeySuspensions = 0;
     std::optional<QString> m_reachMessage;  // the text reportTakenHotkeys set last
 
     // ---- Takes a crash cut off (AppModelRecovery.cpp) ----

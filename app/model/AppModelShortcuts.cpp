@@ -34,6 +34,16 @@ QString AppModel::hotkeyLabel(const AppSettings& settings, ShortcutAction action
            QStringLiteral(" (") + what + QStringLiteral(")");
 }
 
+void AppModel::suspendHotkeys() {
+    if (m_hotkeySuspensions++ == 0) m_services.hotkeys->setSuspended(true);
+}
+
+void AppModel::resumeHotkeys() {
+    if (m_hotkeySuspensions == 0 || --m_hotkeySuspensions > 0) return;
+    m_services.hotkeys->setSuspended(false);
+    reportTakenHotkeys();
+}
+
 void AppModel::setTrayShown(bool shown) {
     if (shown == m_trayShown) return;
     m_trayShown = shown;
@@ -75,7 +85,8 @@ std::optional<QString> AppModel::reachMessage() const {
 void AppModel::reportTakenHotkeys() {
     // Without an X server no key can be grabbed at all, and the permission hint already says that
     // Mirvo needs an X11 session; "another app" would be the wrong culprit.
-    if (!m_services.hotkeys->hotkeysAvailable()) return;
+    // Suspended, neither hot key is held on purpose: the report waits for the resume.
+    if (!m_services.hotkeys->hotkeysAvailable() || hotkeysSuspended()) return;
     const std::optional<QString> message = reachMessage();
     // Another problem showing stays until there is something of this to say; a sentence of this
     // that no longer holds goes.

@@ -1,6 +1,5 @@
 #include "app/model/GlobalHotkey.h"
 
-#include <QtGui/qguiapplication_platform.h>
 #include <QAbstractNativeEventFilter>
 #include <QByteArray>
 #include <QGuiApplication>
@@ -8,6 +7,7 @@
 #include <map>
 #include <utility>
 
+#include "app/model/QtXConnection.h"
 #include "platform/x11/X11KeyGrab.h"
 
 namespace mirvo::app {
@@ -39,20 +39,8 @@ class GlobalHotkey::Filter final : public QAbstractNativeEventFilter {
     std::map<std::uint32_t, GlobalHotkey*> live;
 };
 
-namespace {
-
-// Qt's connection to the X server, null on another platform plugin or without an application.
-void* xcbConnection() {
-    auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
-    if (!application) return nullptr;
-    auto* x11 = application->nativeInterface<QNativeInterface::QX11Application>();
-    return x11 ? x11->connection() : nullptr;
-}
-
-}  // namespace
-
 bool GlobalHotkey::available() {
-    return xcbConnection() != nullptr;
+    return qtXConnection() != nullptr;
 }
 
 std::uint32_t GlobalHotkey::s_nextID = 1;
@@ -62,7 +50,7 @@ GlobalHotkey::Filter* GlobalHotkey::s_filter = nullptr;
 GlobalHotkey::GlobalHotkey(std::uint32_t keysym, std::uint32_t modifiers,
                            std::function<void()> callback)
     : m_id(s_nextID++), m_keysym(keysym), m_modifiers(modifiers), m_callback(std::move(callback)) {
-    void* connection = xcbConnection();
+    void* connection = qtXConnection();
     if (!connection) return;
     if (!s_filter) {
         s_filter = new Filter;

@@ -21,6 +21,8 @@ GlobalHotkeyService::GlobalHotkeyService(std::unique_ptr<HotkeyActions> actions,
 void GlobalHotkeyService::registerHotkeys(const AppSettings& settings) {
     m_hotkey.reset();
     m_hudHotkey.reset();
+    m_settings = settings;
+    if (m_suspended) return;
     const auto registerAction = [&](ShortcutAction action, void (HotkeyActions::*run)()) {
         const KeyCombo combo = hotkeyCombo(settings.shortcuts, action);
         return m_registrar(combo.platformKeyCode().value_or(0), combo.platformModifiers(),
@@ -30,6 +32,17 @@ void GlobalHotkeyService::registerHotkeys(const AppSettings& settings) {
     };
     m_hotkey = registerAction(ShortcutAction::toggleRecording, &HotkeyActions::toggleRecording);
     m_hudHotkey = registerAction(ShortcutAction::capturePanel, &HotkeyActions::toggleCapturePanel);
+}
+
+void GlobalHotkeyService::setSuspended(bool suspended) {
+    if (suspended == m_suspended) return;
+    m_suspended = suspended;
+    if (suspended) {
+        m_hotkey.reset();
+        m_hudHotkey.reset();
+    } else if (m_settings) {
+        registerHotkeys(*m_settings);
+    }
 }
 
 bool GlobalHotkeyService::recordingHotkeyRegistered() const {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "app/model/AppServices.h"
 #include "app/model/GlobalHotkey.h"
@@ -43,6 +44,7 @@ class GlobalHotkeyService final : public HotkeyService {
                                  std::function<bool()> available = &GlobalHotkey::available);
 
     void registerHotkeys(const AppSettings& settings) override;
+    void setSuspended(bool suspended) override;
     bool recordingHotkeyRegistered() const override;
     bool panelHotkeyRegistered() const override;
     bool hotkeysAvailable() const override;
@@ -53,6 +55,8 @@ class GlobalHotkeyService final : public HotkeyService {
     Registrar m_registrar;
     std::function<bool()> m_available;
     std::unique_ptr<HotkeyRegistration> m_hotkey, m_hudHotkey;  // none before the first time
+    std::optional<AppSettings> m_settings;                      // of the last registration
+    bool m_suspended = false;
 };
 
 }  // namespace mirvo::app

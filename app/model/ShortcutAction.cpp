@@ -8,31 +8,51 @@ namespace {
 
 struct Entry {
     std::string_view name;
+    std::string_view title;
     std::string_view key;
     bool command, shift, option, control;
 };
 
 // Indexed by the action.
 constexpr std::array<Entry, 13> kActions = {{
-    {"toggleRecording", "r", true, false, true, false},
-    {"capturePanel", "5", true, false, true, false},
-    {"recordScreen", "n", true, false, false, false},
-    {"recordWindow", "n", true, true, false, false},
-    {"recordArea", "n", true, false, true, false},
-    {"screenshotScreen", "1", true, false, false, true},
-    {"screenshotWindow", "2", true, false, false, true},
-    {"screenshotArea", "3", true, false, false, true},
-    {"scrollingCapture", "4", true, false, false, true},
-    {"recordings", "l", true, false, false, false},
-    {"exportVideo", "e", true, false, false, false},
-    {"copyVideo", "c", true, true, false, false},
-    {"toggleSidebar", "i", true, false, true, false},
+    {"toggleRecording", "Start / stop recording", "r", true, false, true, false},
+    {"capturePanel", "Capture panel", "5", true, false, true, false},
+    {"recordScreen", "Record screen", "n", true, false, false, false},
+    {"recordWindow", "Record a window", "n", true, true, false, false},
+    {"recordArea", "Record an area", "n", true, false, true, false},
+    {"screenshotScreen", "Screenshot screen", "1", true, false, false, true},
+    {"screenshotWindow", "Screenshot a window", "2", true, false, false, true},
+    {"screenshotArea", "Screenshot an area", "3", true, false, false, true},
+    {"scrollingCapture", "Scrolling capture", "4", true, false, false, true},
+    {"recordings", "Recordings", "l", true, false, false, false},
+    {"exportVideo", "Export video", "e", true, false, false, false},
+    {"copyVideo", "Copy video to clipboard", "c", true, true, false, false},
+    {"toggleSidebar", "Show / hide settings sidebar", "i", true, false, true, false},
 }};
 
 }  // namespace
 
 std::string_view rawValue(ShortcutAction action) {
     return kActions[static_cast<std::size_t>(action)].name;
+}
+
+std::string_view title(ShortcutAction action) {
+    return kActions[static_cast<std::size_t>(action)].title;
+}
+
+bool isGlobal(ShortcutAction action) {
+    return action == ShortcutAction::toggleRecording || action == ShortcutAction::capturePanel;
+}
+
+const std::vector<ShortcutGroup>& shortcutGroups() {
+    using enum ShortcutAction;
+    static const std::vector<ShortcutGroup> groups = {
+        {"Anywhere", {toggleRecording, capturePanel}},
+        {"Record", {recordScreen, recordWindow, recordArea}},
+        {"Screenshot", {screenshotScreen, screenshotWindow, screenshotArea, scrollingCapture}},
+        {"Editor", {recordings, exportVideo, copyVideo, toggleSidebar}},
+    };
+    return groups;
 }
 
 std::optional<ShortcutAction> shortcutActionFromRawValue(std::string_view raw) {

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/KeyCombo.h"
 
@@ -41,6 +42,20 @@ inline constexpr std::array kAllShortcutActions = {
 
 // The case name, e.g. "toggleRecording".
 std::string_view rawValue(ShortcutAction action);
+// What the Shortcuts tab calls it, e.g. "Start / stop recording".
+std::string_view title(ShortcutAction action);
+// Whether the action works from any application (a system-wide hot key) rather than as a menu
+// key of this one: true for toggleRecording and capturePanel only.
+bool isGlobal(ShortcutAction action);
+
+// The actions under one heading of the Shortcuts tab.
+struct ShortcutGroup {
+    std::string_view title;
+    std::vector<ShortcutAction> actions;
+};
+// "Anywhere", "Record", "Screenshot", "Editor", in this order; every action is in exactly one.
+const std::vector<ShortcutGroup>& shortcutGroups();
+
 // The action with exactly this case name, or none.
 std::optional<ShortcutAction> shortcutActionFromRawValue(std::string_view raw);
 

@@ -213,12 +213,14 @@ QString IconSet::path(Symbol symbol) {
             return QStringLiteral(":/icons/gearshape.svg");
         case Symbol::keyboard:
             return QStringLiteral(":/icons/keyboard.svg");
+        case Symbol::arrowCounterclockwise:
+            return QStringLiteral(":/icons/arrowCounterclockwise.svg");
     }
     return {};
 }
 
-const std::array<IconSet::Symbol, 58>& IconSet::all() {
-    static constexpr std::array<Symbol, 58> symbols{Symbol::play,
+const std::array<IconSet::Symbol, 59>& IconSet::all() {
+    static constexpr std::array<Symbol, 59> symbols{Symbol::play,
                                                     Symbol::pause,
                                                     Symbol::waveform,
                                                     Symbol::magnifyingglass,
@@ -275,7 +277,8 @@ const std::array<IconSet::Symbol, 58>& IconSet::all() {
                                                     Symbol::squareDashed,
                                                     Symbol::photo,
                                                     Symbol::gearshape,
-                                                    Symbol::keyboard};
+                                                    Symbol::keyboard,
+                                                    Symbol::arrowCounterclockwise};
     return symbols;
 }
 

@@ -71,9 +71,10 @@ class IconSet final {
         photo,
         gearshape,
         keyboard,
+        arrowCounterclockwise,
     };
     // Every symbol, in declaration order.
-    static const std::array<Symbol, 58>& all();
+    static const std::array<Symbol, 59>& all();
 
     // The symbol drawn in `color` at `size` device-independent pixels and `ratio` device pixels
     // per pixel; a null pixmap when its drawing cannot be read. Drawn once and then kept (painted

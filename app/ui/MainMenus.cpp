@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "app/model/SettingsTab.h"
+#include "app/model/ShortcutKeys.h"
 #include "app/ui/AboutWindow.h"
 #include "app/ui/ScreenLocator.h"
 #include "app/ui/Theme.h"
@@ -41,28 +42,6 @@ bool recordingAllowed(const AppModel& model) {
 }
 
 }  // namespace
-
-std::optional<QKeySequence> MainMenus::keySequence(const KeyCombo& combo) {
-    static const std::pair<std::string_view, Qt::Key> named[] = {
-        {"space", Qt::Key_Space},   {"return", Qt::Key_Return}, {"delete", Qt::Key_Backspace},
-        {"escape", Qt::Key_Escape}, {"tab", Qt::Key_Tab},       {"up", Qt::Key_Up},
-        {"down", Qt::Key_Down},     {"left", Qt::Key_Left},     {"right", Qt::Key_Right},
-    };
-    std::optional<Qt::Key> key;
-    for (const auto& [name, named_key] : named)
-        if (combo.key == name) key = named_key;
-    for (int n = 1; !key && n <= 12; ++n)
-        if (combo.key == "f" + std::to_string(n)) key = Qt::Key(Qt::Key_F1 + n - 1);
-    if (const QString text = QString::fromStdString(combo.key); !key && text.size() == 1)
-        key = Qt::Key(text.at(0).toUpper().unicode());
-    if (!key) return std::nullopt;
-    Qt::KeyboardModifiers modifiers;
-    if (combo.command) modifiers |= Qt::ControlModifier;
-    if (combo.option) modifiers |= Qt::AltModifier;
-    if (combo.shift) modifiers |= Qt::ShiftModifier;
-    if (combo.control) modifiers |= Qt::MetaModifier;
-    return QKeySequence(QKeyCombination(modifiers, *key));
-}
 
 std::vector<MainMenus::ScreenChoice> MainMenus::desktopScreens(platform::DisplayServer* server) {
     std::vector<ScreenChoice> screens;
@@ -267,7 +246,7 @@ void MainMenus::assignShortcuts() {
     for (Item& item : m_items) {
         const std::optional<KeyCombo> combo =
             item.configurable ? effectiveCombo(table, *item.configurable) : item.fixed;
-        const std::optional<QKeySequence> keys = combo ? keySequence(*combo) : std::nullopt;
+        const std::optional<QKeySequence> keys = combo ? keyboardShortcut(*combo) : std::nullopt;
         // Two actions on one key sequence would both go dead: the first in the menus keeps it.
         if (keys && !taken.contains(*keys)) {
             taken.insert(*keys);

@@ -61,10 +61,6 @@ class MainMenus final : public QObject {
     MainMenus(AppModel& model, QMainWindow& window, Options options);
     ~MainMenus() override;
 
-    // The key sequence a menu item answers to for `combo` (command is Ctrl, option Alt, shift
-    // Shift, control Super): the named keys, F1 to F12 and any single character have one; any
-    // other key name none.
-    static std::optional<QKeySequence> keySequence(const KeyCombo& combo);
     // The desktop's screens in its order, each named as a person knows it, with the display of
     // `server` that shows it (0 for each without a server).
     static std::vector<ScreenChoice> desktopScreens(platform::DisplayServer* server);

@@ -56,11 +56,8 @@ class AppModelShortcutsTest : public ::testing::Test {
             AppServices{clock, writer,
                         std::make_unique<UserDefaults>(
                             QString::fromStdString((dir.path() / "Mirvo.conf").string())),
-                        nullptr,
-                        std::make_unique<GlobalHotkeyService>(
-                            std::make_unique<testing::CountingHotkeyActions>(recordings, panels),
-                            system.registrar(), system.availability()),
-                        nullptr, nullptr, std::move(probe)},
+                        nullptr, system.service(recordings, panels), nullptr, nullptr,
+                        std::move(probe)},
             dir.path() / "sessions");
         return *model;
     }
@@ -141,6 +138,43 @@ TEST_F(AppModelShortcutsTest, ARebindingTakesTheOldCombinationAway) {
     EXPECT_TRUE(system.press(kCtrlAltR));
     EXPECT_FALSE(system.press(kShiftSuperR));
     EXPECT_EQ(recordings, 2);
+}
+
+TEST_F(AppModelShortcutsTest, SuspendedHotKeysLetEveryCombinationThroughUntilTheLastResume) {
+    AppModel& m = start();
+    const KeyCombo ctrlAlt5("5", true, false, true, false);  // the capture panel's default
+    ASSERT_TRUE(system.press(kCtrlAltR));
+
+    m.suspendHotkeys();
+    m.suspendHotkeys();  // a second recorder
+    EXPECT_TRUE(system.held.empty());
+    EXPECT_FALSE(system.press(kCtrlAltR));
+    // A combination recorded meanwhile is stored and not grabbed yet; that nobody holds a key now
+    // is no other application's doing.
+    system.otherApps = {FakeHotkeySystem::keyOf(kShiftSuperR)};
+    m.setCombo(kShiftSuperR, A::toggleRecording);
+    EXPECT_TRUE(system.held.empty());
+    EXPECT_FALSE(m.errorMessage());
+
+    m.resumeHotkeys();
+    EXPECT_TRUE(system.held.empty());
+    system.log.clear();
+    m.resumeHotkeys();
+    // Registered again with the shortcuts now in force, and the held key reported at last.
+    EXPECT_EQ(system.log,
+              (std::vector<std::string>{
+                  "refused " + FakeHotkeySystem::name(FakeHotkeySystem::keyOf(kShiftSuperR)),
+                  "grab " + FakeHotkeySystem::name(FakeHotkeySystem::keyOf(ctrlAlt5))}));
+    ASSERT_TRUE(m.errorMessage());
+    EXPECT_NE(m.errorMessage()->indexOf(QStringLiteral("Shift+Super+R")), -1);
+    EXPECT_TRUE(system.press(ctrlAlt5));
+    EXPECT_EQ(panels, 1);
+
+    // A resume too many changes nothing.
+    system.log.clear();
+    m.resumeHotkeys();
+    EXPECT_TRUE(system.log.empty());
+    EXPECT_FALSE(m.hotkeysSuspended());
 }
 
 TEST_F(AppModelShortcutsTest, ShortcutConflictAnswersTheFirstOtherActionWithTheSameCombination) {

@@ -40,6 +40,10 @@ class FakeHotkeySystem {
         };
     }
 
+    // The model's hot-key service on this system, its presses counted in `recordings` and
+    // `panels`.
+    std::unique_ptr<GlobalHotkeyService> service(int& recordings, int& panels);
+
     // Whether the fake session has an X server to grab keys on.
     std::function<bool()> availability() {
         return [this] { return server; };
@@ -86,5 +90,11 @@ struct CountingHotkeyActions final : HotkeyActions {
     int& recordings;
     int& panels;
 };
+
+inline std::unique_ptr<GlobalHotkeyService> FakeHotkeySystem::service(int& recordings,
+                                                                      int& panels) {
+    return std::make_unique<GlobalHotkeyService>(
+        std::make_unique<CountingHotkeyActions>(recordings, panels), registrar(), availability());
+}
 
 }  // namespace mirvo::app::testing

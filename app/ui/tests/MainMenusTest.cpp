@@ -101,39 +101,6 @@ class MainMenusTest : public ::testing::Test {
     std::unique_ptr<MainWindow> window;
 };
 
-TEST(MainMenusKeys, KeySequenceFollowsTheLinuxMapping) {
-    const struct {
-        KeyCombo combo;
-        const char* expected;  // portable text; none: no shortcut
-    } cases[] = {
-        {KeyCombo("n", true, false, false, false), "Ctrl+N"},
-        {KeyCombo("N", true, true, false, false), "Ctrl+Shift+N"},
-        {KeyCombo("r", false, false, true, true), "Meta+Alt+R"},  // control is Super
-        {KeyCombo("delete", true, false, false, false), "Ctrl+Backspace"},
-        {KeyCombo("space", false, true, false, false), "Shift+Space"},
-        {KeyCombo("return", true, false, false, false), "Ctrl+Return"},
-        {KeyCombo("escape", false, false, true, false), "Alt+Esc"},
-        {KeyCombo("tab", true, false, false, false), "Ctrl+Tab"},
-        {KeyCombo("left", true, false, false, false), "Ctrl+Left"},
-        {KeyCombo("down", true, false, false, false), "Ctrl+Down"},
-        {KeyCombo(",", true, false, false, false), "Ctrl+,"},
-        {KeyCombo("5", true, false, true, false), "Ctrl+Alt+5"},
-        {KeyCombo("f5", false, false, false, false), "F5"},
-        {KeyCombo("f12", true, false, false, false), "Ctrl+F12"},
-        {KeyCombo("f13", true, false, false, false), nullptr},
-        {KeyCombo("home", true, false, false, false), nullptr},
-        {KeyCombo("", true, false, false, false), nullptr},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.combo.key);
-        const std::optional<QKeySequence> keys = MainMenus::keySequence(c.combo);
-        ASSERT_EQ(keys.has_value(), c.expected != nullptr);
-        if (keys) {
-            EXPECT_EQ(keys->toString(QKeySequence::PortableText).toStdString(), c.expected);
-        }
-    }
-}
-
 // Recording needs an idle application and the three grants; the export items need a selected
 // recording (an idle application to make one, an export to copy); a recording cannot be deleted
 // while it is exported. Everything else is always there.
