@@ -207,12 +207,26 @@ QString IconSet::path(Symbol symbol) {
             return QStringLiteral(":/icons/handDraw.svg");
         case Symbol::squareDashed:
             return QStringLiteral(":/icons/squareDashed.svg");
+        case Symbol::webCamera:
+            return QStringLiteral(":/icons/webCamera.svg");
+        case Symbol::paintbrush:
+            return QStringLiteral(":/icons/paintbrush.svg");
+        case Symbol::speakerWave2:
+            return QStringLiteral(":/icons/speakerWave2.svg");
+        case Symbol::textBelowPhoto:
+            return QStringLiteral(":/icons/textBelowPhoto.svg");
+        case Symbol::aspectratio:
+            return QStringLiteral(":/icons/aspectratio.svg");
+        case Symbol::cursorarrowSlash:
+            return QStringLiteral(":/icons/cursorarrowSlash.svg");
+        case Symbol::square:
+            return QStringLiteral(":/icons/square.svg");
     }
     return {};
 }
 
-const std::array<IconSet::Symbol, 55>& IconSet::all() {
-    static constexpr std::array<Symbol, 55> symbols{Symbol::play,
+const std::array<IconSet::Symbol, 62>& IconSet::all() {
+    static constexpr std::array<Symbol, 62> symbols{Symbol::play,
                                                     Symbol::pause,
                                                     Symbol::waveform,
                                                     Symbol::magnifyingglass,
@@ -266,7 +280,14 @@ const std::array<IconSet::Symbol, 55>& IconSet::all() {
                                                     Symbol::crop,
                                                     Symbol::chevronDown,
                                                     Symbol::handDraw,
-                                                    Symbol::squareDashed};
+                                                    Symbol::squareDashed,
+                                                    Symbol::webCamera,
+                                                    Symbol::paintbrush,
+                                                    Symbol::speakerWave2,
+                                                    Symbol::textBelowPhoto,
+                                                    Symbol::aspectratio,
+                                                    Symbol::cursorarrowSlash,
+                                                    Symbol::square};
     return symbols;
 }
 

@@ -68,9 +68,16 @@ class IconSet final {
         chevronDown,
         handDraw,
         squareDashed,
+        webCamera,
+        paintbrush,
+        speakerWave2,
+        textBelowPhoto,
+        aspectratio,
+        cursorarrowSlash,
+        square,
     };
     // Every symbol, in declaration order.
-    static const std::array<Symbol, 55>& all();
+    static const std::array<Symbol, 62>& all();
 
     // The symbol drawn in `color` at `size` device-independent pixels and `ratio` device pixels
     // per pixel; a null pixmap when its drawing cannot be read. Drawn once and then kept (painted
