@@ -26,7 +26,7 @@ constexpr Range kZoom{1, 1.6};
 QLabel* endSymbol(IconSet::Symbol symbol, const QString& name, QWidget* parent) {
     auto* label = new QLabel(parent);
     label->setObjectName(name);
-    const int side = theme::caption2Font(parent->font()).pixelSize();
+    const int side = theme::caption2Font(parent->font()).pixelSize() + 1;
     label->setPixmap(IconSet::pixmap(symbol, QSize(side, side), parent->devicePixelRatioF(),
                                      theme::tertiaryText()));
     label->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);

@@ -50,8 +50,10 @@ PaneSection::PaneSection(const QString& header, QWidget* parent) : QWidget(paren
 }
 
 void PaneSection::addRow(const QString& label, QWidget* field) {
-    QLabel* name = theme::plainLabel(label, theme::pixelFont(font(), 12, QFont::Normal),
-                                     Qt::white, m_card);
+    // A label with a buddy reads "&" as its mnemonic mark: a written "&" is doubled to show.
+    QLabel* name =
+        theme::plainLabel(QString(label).replace(QLatin1Char('&'), QStringLiteral("&&")),
+                          theme::pixelFont(font(), 12, QFont::Normal), Qt::white, m_card);
     name->setBuddy(field);
     if (field->accessibleName().isEmpty()) field->setAccessibleName(label);
     field->setParent(m_card);
@@ -64,8 +66,8 @@ void PaneSection::addRow(QWidget* wide) {
 }
 
 QLabel* PaneSection::addFootnote(const QString& text) {
-    QLabel* note = theme::plainLabel(text, theme::captionFont(font()), theme::secondaryText(),
-                                     m_card);
+    QLabel* note =
+        theme::plainLabel(text, theme::captionFont(font()), theme::secondaryText(), m_card);
     note->setObjectName(QStringLiteral("footnote"));
     note->setWordWrap(true);
     m_form->addRow(note);
@@ -189,8 +191,7 @@ void SettingSlider::setDoubleValue(double value) {
     setValue(indexOf(value));
 }
 
-SettingsBinder::SettingsBinder(AppModel& model, QObject* parent)
-    : QObject(parent), m_model(model) {
+SettingsBinder::SettingsBinder(AppModel& model, QObject* parent) : QObject(parent), m_model(model) {
     connect(&m_model, &AppModel::settingsChanged, this, &SettingsBinder::showAll);
 }
 
@@ -272,9 +273,8 @@ SegmentedPicker* SettingsBinder::makeSegments(const QStringList& labels,
                                               QWidget* parent) {
     auto* control = new SegmentedPicker(labels, parent);
     follow([control, index](const AppSettings& s) { control->setCurrentIndex(index(s)); });
-    connect(control, &SegmentedPicker::chosen, this, [this, choose](int i) {
-        write([&](AppSettings& s) { choose(s, i); });
-    });
+    connect(control, &SegmentedPicker::chosen, this,
+            [this, choose](int i) { write([&](AppSettings& s) { choose(s, i); }); });
     return control;
 }
 
