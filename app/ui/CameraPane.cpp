@@ -22,7 +22,8 @@ constexpr Range kSize{0.16, 0.34};
 constexpr Range kRoundness{0, 0.5};
 constexpr Range kZoom{1, 1.6};
 
-// A symbol as large as the second caption font's letters, in the tertiary text colour.
+// A symbol at the second caption font's size, in the tertiary text colour; one pixel more, as its
+// drawing fills less of its box than a letter does.
 QLabel* endSymbol(IconSet::Symbol symbol, const QString& name, QWidget* parent) {
     auto* label = new QLabel(parent);
     label->setObjectName(name);
