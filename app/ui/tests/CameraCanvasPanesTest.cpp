@@ -30,34 +30,18 @@ class CameraPaneTest : public testing::InspectorFixture {
     std::optional<CameraPane> pane;
 };
 
-// Every switch writes its field alone, also while the webcam is not recorded: nothing in the pane
-// waits for it.
+// Nothing in the pane waits for the webcam to be recorded: every control can be changed before.
 TEST_F(CameraPaneTest, SwitchesWriteTheirFieldWhetherOrNotTheWebcamIsRecorded) {
-    const struct {
-        const char* name;
-        bool AppSettings::*field;
-    } cases[] = {
-        {"White ring", &AppSettings::webcamRing},
-        {"Shadow", &AppSettings::webcamShadow},
-        {"Mirror", &AppSettings::webcamMirror},
-        {"Enhance lighting", &AppSettings::webcamEnhance},
-        {"Blur background", &AppSettings::webcamBlurBackground},
-        {"Record webcam", &AppSettings::recordWebcam},
-    };
     ASSERT_FALSE(model->settings().recordWebcam);
     for (QWidget* control : pane->widget()->findChildren<QWidget*>())
         EXPECT_TRUE(control->isEnabled()) << control->accessibleName().toStdString();
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        auto* toggle = controlIn<ToggleSwitch>(*pane, c.name);
-        ASSERT_NE(toggle, nullptr);
-        const AppSettings before = model->settings();
-        EXPECT_EQ(toggle->isChecked(), before.*c.field);
-        QTest::mouseClick(toggle, Qt::LeftButton);
-        AppSettings expected = before;
-        expected.*c.field = !(before.*c.field);
-        EXPECT_EQ(model->settings(), expected);
-    }
+    testing::expectSwitchesWriteTheirField(*pane->widget(), *model,
+                                           {{"White ring", &AppSettings::webcamRing},
+                                            {"Shadow", &AppSettings::webcamShadow},
+                                            {"Mirror", &AppSettings::webcamMirror},
+                                            {"Enhance lighting", &AppSettings::webcamEnhance},
+                                            {"Blur background", &AppSettings::webcamBlurBackground},
+                                            {"Record webcam", &AppSettings::recordWebcam}});
 }
 
 TEST_F(CameraPaneTest, CornerMenuStoresTheCornersName) {

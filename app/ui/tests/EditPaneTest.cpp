@@ -64,34 +64,13 @@ class EditPaneTest : public testing::InspectorFixture {
     std::optional<EditPane> pane;
 };
 
-// Each switch writes its own field once, with the rest of the record as it was, and shows the
-// field when something else changes it.
 TEST_F(EditPaneTest, SwitchesWriteTheirFieldOnceAndFollowIt) {
-    const struct {
-        const char* name;
-        bool AppSettings::*field;
-    } cases[] = {
-        {"Cut idle time", &AppSettings::cutIdle},
-        {"AI emphasis & chapters", &AppSettings::semanticEdit},
-        {"Hide when idle", &AppSettings::cursorAutoHide},
-        {"Motion blur on fast moves", &AppSettings::motionBlur},
-        {"Show pressed keys", &AppSettings::showKeystrokes},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        auto* toggle = control<ToggleSwitch>(c.name);
-        ASSERT_NE(toggle, nullptr);
-        const AppSettings before = model->settings();
-        EXPECT_EQ(toggle->isChecked(), before.*c.field);
-        QSignalSpy writes(model.get(), &AppModel::settingsChanged);
-        QTest::mouseClick(toggle, Qt::LeftButton);
-        AppSettings expected = before;
-        expected.*c.field = !(before.*c.field);
-        EXPECT_EQ(writes.count(), 1);
-        EXPECT_EQ(model->settings(), expected);
-        edit([&](AppSettings& s) { s.*c.field = before.*c.field; });
-        EXPECT_EQ(toggle->isChecked(), before.*c.field);
-    }
+    testing::expectSwitchesWriteTheirField(*pane->widget(), *model,
+                                           {{"Cut idle time", &AppSettings::cutIdle},
+                                            {"AI emphasis & chapters", &AppSettings::semanticEdit},
+                                            {"Hide when idle", &AppSettings::cursorAutoHide},
+                                            {"Motion blur on fast moves", &AppSettings::motionBlur},
+                                            {"Show pressed keys", &AppSettings::showKeystrokes}});
 }
 
 TEST_F(EditPaneTest, CameraSegmentsChooseTheIntensity) {

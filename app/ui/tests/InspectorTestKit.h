@@ -3,15 +3,19 @@
 // and look-ups of the panes' controls by the names a screen reader reads.
 #include <gtest/gtest.h>
 #include <QCoreApplication>
+#include <QSignalSpy>
+#include <QTest>
 #include <QThreadPool>
 #include <QWidget>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 
 #include "app/model/AppModel.h"
 #include "app/model/tests/FakeClock.h"
 #include "app/model/tests/ProbedModel.h"
+#include "app/ui/PaneForm.h"
 #include "core/tests/ScopedEnv.h"
 #include "core/tests/TempDir.h"
 #include "platform/FakePermissionProbe.h"
@@ -62,6 +66,32 @@ T* named(const QWidget& root, const QString& name) {
         found = widget;
     }
     return found;
+}
+
+struct SwitchCase {
+    const char* name;
+    bool AppSettings::*field;
+};
+
+// Each switch under `root` writes its own field once, the rest of the record as it was, and
+// shows the field when something else changes it.
+inline void expectSwitchesWriteTheirField(const QWidget& root, AppModel& model,
+                                          std::initializer_list<SwitchCase> cases) {
+    for (const SwitchCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* toggle = named<ToggleSwitch>(root, QString::fromUtf8(c.name));
+        ASSERT_NE(toggle, nullptr);
+        const AppSettings before = model.settings();
+        EXPECT_EQ(toggle->isChecked(), before.*c.field);
+        QSignalSpy writes(&model, &AppModel::settingsChanged);
+        QTest::mouseClick(toggle, Qt::LeftButton);
+        AppSettings expected = before;
+        expected.*c.field = !(before.*c.field);
+        EXPECT_EQ(writes.count(), 1);
+        EXPECT_EQ(model.settings(), expected);
+        model.setSettings(before);
+        EXPECT_EQ(toggle->isChecked(), before.*c.field);
+    }
 }
 
 }  // namespace mirvo::app::testing
