@@ -50,13 +50,13 @@ PaneSection::PaneSection(const QString& header, QWidget* parent) : QWidget(paren
 }
 
 void PaneSection::addRow(const QString& label, QWidget* field) {
-    // A label with a buddy reads "&" as its mnemonic mark: a written "&" is doubled to show.
     QLabel* name =
-        theme::plainLabel(QString(label).replace(QLatin1Char('&'), QStringLiteral("&&")),
-                          theme::pixelFont(font(), 12, QFont::Normal), Qt::white, m_card);
+        theme::plainLabel(label, theme::pixelFont(font(), 12, QFont::Normal), Qt::white, m_card);
     name->setBuddy(field);
     if (field->accessibleName().isEmpty()) field->setAccessibleName(label);
     field->setParent(m_card);
+    // With a buddy, a label reads "&" as its mnemonic mark: a written "&" is doubled to show.
+    name->setText(QString(label).replace(QLatin1Char('&'), QStringLiteral("&&")));
     m_form->addRow(name, field);
 }
 
