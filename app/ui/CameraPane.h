@@ -1,5 +1,7 @@
 #pragma once
-// The inspector's Camera pane: whether the webcam is recorded and how its bubble looks. GUI thread only.
+// The inspector's Camera pane: whether the next recordings also record the webcam and how its
+// bubble looks. No control is ever disabled: the bubble can be set up before recording with it.
+// GUI thread only.
 #include "app/ui/PaneForm.h"
 
 namespace mirvo::app {
@@ -11,9 +13,6 @@ class CameraPane final : public PaneForm {
 
   public:
     explicit CameraPane(AppModel& model, QWidget* parent = nullptr);
-
-  private:
-    AppModel& m_model;
 };
 
 }  // namespace mirvo::app

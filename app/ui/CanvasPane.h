@@ -1,5 +1,6 @@
 #pragma once
-// The inspector's Canvas pane: the output's aspect and how the capture fills it. GUI thread only.
+// The inspector's Canvas pane: the output's aspect and, for a portrait or square canvas, whether
+// the capture is fitted on the background or fills the canvas cropped. GUI thread only.
 #include "app/ui/PaneForm.h"
 
 namespace mirvo::app {
@@ -11,9 +12,6 @@ class CanvasPane final : public PaneForm {
 
   public:
     explicit CanvasPane(AppModel& model, QWidget* parent = nullptr);
-
-  private:
-    AppModel& m_model;
 };
 
 }  // namespace mirvo::app

@@ -215,12 +215,26 @@ QString IconSet::path(Symbol symbol) {
             return QStringLiteral(":/icons/keyboard.svg");
         case Symbol::arrowCounterclockwise:
             return QStringLiteral(":/icons/arrowCounterclockwise.svg");
+        case Symbol::webCamera:
+            return QStringLiteral(":/icons/webCamera.svg");
+        case Symbol::paintbrush:
+            return QStringLiteral(":/icons/paintbrush.svg");
+        case Symbol::speakerWave2:
+            return QStringLiteral(":/icons/speakerWave2.svg");
+        case Symbol::textBelowPhoto:
+            return QStringLiteral(":/icons/textBelowPhoto.svg");
+        case Symbol::aspectratio:
+            return QStringLiteral(":/icons/aspectratio.svg");
+        case Symbol::cursorarrowSlash:
+            return QStringLiteral(":/icons/cursorarrowSlash.svg");
+        case Symbol::square:
+            return QStringLiteral(":/icons/square.svg");
     }
     return {};
 }
 
-const std::array<IconSet::Symbol, 59>& IconSet::all() {
-    static constexpr std::array<Symbol, 59> symbols{Symbol::play,
+const std::array<IconSet::Symbol, 66>& IconSet::all() {
+    static constexpr std::array<Symbol, 66> symbols{Symbol::play,
                                                     Symbol::pause,
                                                     Symbol::waveform,
                                                     Symbol::magnifyingglass,
@@ -278,7 +292,14 @@ const std::array<IconSet::Symbol, 59>& IconSet::all() {
                                                     Symbol::photo,
                                                     Symbol::gearshape,
                                                     Symbol::keyboard,
-                                                    Symbol::arrowCounterclockwise};
+                                                    Symbol::arrowCounterclockwise,
+                                                    Symbol::webCamera,
+                                                    Symbol::paintbrush,
+                                                    Symbol::speakerWave2,
+                                                    Symbol::textBelowPhoto,
+                                                    Symbol::aspectratio,
+                                                    Symbol::cursorarrowSlash,
+                                                    Symbol::square};
     return symbols;
 }
 

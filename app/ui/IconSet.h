@@ -72,9 +72,16 @@ class IconSet final {
         gearshape,
         keyboard,
         arrowCounterclockwise,
+        webCamera,
+        paintbrush,
+        speakerWave2,
+        textBelowPhoto,
+        aspectratio,
+        cursorarrowSlash,
+        square,
     };
     // Every symbol, in declaration order.
-    static const std::array<Symbol, 59>& all();
+    static const std::array<Symbol, 66>& all();
 
     // The symbol drawn in `color` at `size` device-independent pixels and `ratio` device pixels
     // per pixel; a null pixmap when its drawing cannot be read. Drawn once and then kept (painted

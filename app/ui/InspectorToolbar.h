@@ -1,13 +1,12 @@
 #pragma once
-// The inspector column's tab bar: one button per inspector tab, the model's tab checked; pressing
-// one makes it the model's tab. GUI thread only.
+// The inspector column's toolbar: the inspector's tab bar, 284 pixels wide, centred in a row as
+// high as the main window's top bar. GUI thread only.
 #include <QWidget>
-
-class QButtonGroup;
 
 namespace mirvo::app {
 
 class AppModel;
+class InspectorTabBar;
 
 class InspectorToolbar final : public QWidget {
     Q_OBJECT
@@ -17,11 +16,10 @@ class InspectorToolbar final : public QWidget {
 
     explicit InspectorToolbar(AppModel& model, QWidget* parent = nullptr);
 
-  private:
-    void showTab();
+    InspectorTabBar* tabBar() const { return m_tabBar; }
 
-    AppModel& m_model;
-    QButtonGroup* m_tabs = nullptr;
+  private:
+    InspectorTabBar* m_tabBar;
 };
 
 }  // namespace mirvo::app

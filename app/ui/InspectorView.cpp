@@ -1,67 +1,51 @@
 #include "app/ui/InspectorView.h"
 
-#include <QLabel>
+#include <QPainter>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+#include <utility>
 
 #include "app/model/AppModel.h"
-#include "app/ui/MusicSection.h"
+#include "app/ui/SettingsPane.h"
 #include "app/ui/Theme.h"
 
 namespace mirvo::app {
+
+namespace {
+constexpr int kSeparator = 1;
+}
 
 InspectorView::InspectorView(AppModel& model, MusicSearchSheet musicSearch, QWidget* parent)
     : QWidget(parent), m_model(model) {
     setObjectName(QStringLiteral("inspector"));
     setFixedWidth(kWidth);
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
+    // The separator is painted in the top margin.
+    layout->setContentsMargins(0, kSeparator, 0, 0);
+    layout->setSpacing(0);
     m_panes = new QStackedWidget(this);
     layout->addWidget(m_panes);
-    for (const SettingsTab tab : kAllSettingsTabs) {
-        auto* pane = new QWidget(m_panes);
-        pane->setObjectName(QString::fromUtf8(rawValue(tab)) + QStringLiteral("Pane"));
-        if (tab == SettingsTab::sound) {
-            auto* column = new QVBoxLayout(pane);
-            column->setContentsMargins(14, 12, 14, 14);
-            column->setSpacing(8);
-            m_music = new QWidget(pane);
-            auto* block = new QVBoxLayout(m_music);
-            block->setContentsMargins(0, 0, 0, 0);
-            block->setSpacing(8);
-            QLabel* title =
-                theme::plainLabel(QStringLiteral("Music"),
-                                  theme::pixelFont(font(), 13, QFont::Bold), Qt::white, m_music);
-            title->setObjectName(QStringLiteral("musicTitle"));
-            auto* music = new MusicSection(
-                m_model, MusicSection::Services{.makeSearchSheet = std::move(musicSearch)},
-                m_music);
-            music->setObjectName(QStringLiteral("musicSection"));
-            block->addWidget(title);
-            block->addWidget(music);
-            column->addWidget(m_music);
-            column->addStretch(1);
-        }
-        m_panes->addWidget(pane);
-    }
+    SettingsPane::Services services;
+    services.music.makeSearchSheet = std::move(musicSearch);
+    for (const SettingsTab tab : kAllSettingsTabs)
+        m_panes->addWidget(new SettingsPane(tab, m_model, services, m_panes));
     connect(&m_model, &AppModel::inspectorTabChanged, this, &InspectorView::showTab);
-    connect(&m_model, &AppModel::selectedSessionChanged, this, &InspectorView::showMusic);
     showTab();
-    showMusic();
 }
 
-QWidget* InspectorView::currentPane() const {
-    return m_panes->currentWidget();
+SettingsPane* InspectorView::currentPane() const {
+    return static_cast<SettingsPane*>(m_panes->currentWidget());
 }
 
 void InspectorView::showTab() {
-    for (std::size_t i = 0; i < kAllSettingsTabs.size(); ++i)
-        if (kAllSettingsTabs[i] == m_model.inspectorTab()) m_panes->setCurrentIndex(int(i));
+    m_panes->setCurrentIndex(int(m_model.inspectorTab()));
 }
 
-void InspectorView::showMusic() {
-    // The music belongs to a recording: nothing to show without one.
-    m_music->setVisible(m_model.selectedSession().has_value());
+void InspectorView::paintEvent(QPaintEvent*) {
+    // The column's faint fill lies under the tab bar too: the window's column paints it once for
+    // both, and the panes are clear over it.
+    QPainter painter(this);
+    painter.fillRect(QRect(0, 0, width(), kSeparator), theme::cardStroke());
 }
 
 }  // namespace mirvo::app

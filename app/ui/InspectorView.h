@@ -1,7 +1,7 @@
 #pragma once
-// The inspector column's content: the pane of the model's inspector tab. The Sound pane holds the
-// selected recording's music controls under a "Music" title; the other panes are empty for now.
-// GUI thread only.
+// The inspector column's content under its tab bar: a hairline, then the pane of the model's
+// inspector tab. The six panes are built once and follow the model; the column shows the one of
+// the current tab and puts no scrolling of its own around it. GUI thread only.
 #include <QDialog>
 #include <QWidget>
 #include <functional>
@@ -11,6 +11,7 @@ class QStackedWidget;
 namespace mirvo::app {
 
 class AppModel;
+class SettingsPane;
 
 class InspectorView final : public QWidget {
     Q_OBJECT
@@ -22,15 +23,17 @@ class InspectorView final : public QWidget {
 
     InspectorView(AppModel& model, MusicSearchSheet musicSearch, QWidget* parent = nullptr);
 
-    QWidget* currentPane() const;
+    // The pane shown now.
+    SettingsPane* currentPane() const;
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
 
   private:
     void showTab();
-    void showMusic();
 
     AppModel& m_model;
     QStackedWidget* m_panes = nullptr;
-    QWidget* m_music = nullptr;
 };
 
 }  // namespace mirvo::app

@@ -55,6 +55,8 @@ void PaneSection::addRow(const QString& label, QWidget* field) {
     name->setBuddy(field);
     if (field->accessibleName().isEmpty()) field->setAccessibleName(label);
     field->setParent(m_card);
+    // With a buddy, a label reads "&" as its mnemonic mark: a written "&" is doubled to show.
+    name->setText(QString(label).replace(QLatin1Char('&'), QStringLiteral("&&")));
     m_form->addRow(name, field);
 }
 

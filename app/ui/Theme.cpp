@@ -88,6 +88,8 @@ QPalette darkPalette(QPalette palette) {
     for (const QPalette::ColorRole role :
          {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
         palette.setColor(QPalette::Disabled, role, theme::quaternaryText());
+    // The filled part of a disabled slider and a disabled selection: not the live accent.
+    palette.setColor(QPalette::Disabled, QPalette::Highlight, white(0.2));
     return palette;
 }
 

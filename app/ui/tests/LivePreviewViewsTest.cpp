@@ -354,8 +354,7 @@ TEST(IconSet, SymbolsRenderAtThePixelRatioInTheirColour) {
 // Every symbol has a drawing that reads: some of it in the colour, some of it clear.
 TEST(IconSet, EverySymbolDrawsAShape) {
     const QColor red(200, 20, 20);
-    ASSERT_EQ(IconSet::all().back(),
-              IconSet::Symbol::arrowCounterclockwise);  // the list is complete
+    ASSERT_EQ(IconSet::all().back(), IconSet::Symbol::square);  // the list is complete
     for (const IconSet::Symbol symbol : IconSet::all()) {
         const QImage image = IconSet::pixmap(symbol, QSize(24, 24), 1.0, red).toImage();
         ASSERT_FALSE(image.isNull()) << IconSet::path(symbol).toStdString();

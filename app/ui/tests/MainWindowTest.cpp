@@ -218,7 +218,7 @@ TEST_F(MainWindowTest, FileMenuActsOnTheSelectedRecording) {
 }
 
 // The preview shows in the detail column while a recording is selected, at the edit's shape, and
-// the Sound tab of the inspector holds its music controls; a window given no engine has no
+// the Sound tab of the inspector holds the music controls; a window given no engine has no
 // preview.
 TEST_F(MainWindowTest, PreviewShowsTheSelectedRecording) {
     open(nullptr, true);
@@ -228,7 +228,7 @@ TEST_F(MainWindowTest, PreviewShowsTheSelectedRecording) {
     ASSERT_NE(music, nullptr);
     model->setInspectorTab(SettingsTab::sound);
     EXPECT_FALSE(pane->isVisible());
-    EXPECT_FALSE(music->isVisible());
+    EXPECT_TRUE(music->isVisible());  // the Sound pane's, with a recording or without
     EXPECT_NEAR(pane->aspect(), 16.0 / 9.0, 1e-9);
 
     addBundle("A.mirvo", "Demo");

@@ -1,15 +1,19 @@
 #include <gtest/gtest.h>
+#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QTest>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 #include <optional>
 
+#include "app/ui/AppBackground.h"
 #include "app/ui/CardHeader.h"
 #include "app/ui/GlassCard.h"
 #include "app/ui/GlowButton.h"
 #include "app/ui/GradientTile.h"
+#include "app/ui/Theme.h"
 
 namespace mirvo::app {
 namespace {
@@ -124,6 +128,71 @@ TEST(GlowButton, PressedLookDimsAndShrinks) {
     // A button that would do nothing must not look like one that would.
     button.setEnabled(false);
     EXPECT_NEAR(look().pixelColor(centre.x(), 2).alpha(), 115, 3);
+}
+
+// The soft shadows under the controls: a tile's in its first colour (none without colours), the
+// glass card's dark one, and a glow only under a prominent button.
+TEST(ThemeControls, ShadowsTakeTheirColourBlurAndDrop) {
+    QColor purple = theme::accentA();
+    purple.setAlphaF(0.45f);
+    QColor red(Qt::red);
+    red.setAlphaF(0.45f);
+    GradientTile noColours(IconSet::Symbol::musicNote, {}, 40);
+    GradientTile oneColour(IconSet::Symbol::musicNote, {Qt::red}, 40);
+    GlassCard card(12);
+    GlowButton prominent(QStringLiteral("Export"), true);
+    GlowButton plain(QStringLiteral("Cancel"), false);
+    const struct {
+        const char* name;
+        QWidget* widget;
+        std::optional<QColor> colour;  // none: no shadow at all
+        qreal blur;
+        qreal drop;
+    } cases[] = {
+        {"tile without colours", &noColours, std::nullopt, 0, 0},
+        {"tile with one colour", &oneColour, red, 6, 2},
+        {"glass card", &card, QColor::fromRgbF(0, 0, 0, 0.25f), 14, 6},
+        {"prominent button", &prominent, purple, 12, 4},
+        {"plain button", &plain, std::nullopt, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* shadow = qobject_cast<QGraphicsDropShadowEffect*>(c.widget->graphicsEffect());
+        if (!c.colour) {
+            EXPECT_EQ(c.widget->graphicsEffect(), nullptr);
+            continue;
+        }
+        ASSERT_NE(shadow, nullptr);
+        EXPECT_EQ(shadow->color().rgba(), c.colour->rgba());
+        EXPECT_EQ(shadow->blurRadius(), c.blur);
+        EXPECT_EQ(shadow->offset(), QPointF(0, c.drop));
+    }
+}
+
+// The window background: the dark gradient from top to bottom, a purple glow spreading from
+// above the top edge three tenths across, a teal one from below the bottom right; a corner out
+// of both glows' reach is the gradient alone.
+TEST(ThemeControls, BackgroundGlowsLieOffItsEdges) {
+    QImage image(1000, 600, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        AppBackground::paint(painter, QRectF(image.rect()));
+    }
+    const auto near = [](const QColor& a, const QColor& b) {
+        return std::abs(a.red() - b.red()) <= 1 && std::abs(a.green() - b.green()) <= 1 &&
+               std::abs(a.blue() - b.blue()) <= 1 && a.alpha() == 255;
+    };
+    // 724 pixels from the purple glow's centre (300, -60), 950 from the teal one's (950, 630).
+    EXPECT_TRUE(near(image.pixelColor(0, 599), theme::bgBottom()));
+    // Under the purple glow's centre the top is lighter and bluer than the top's own colour...
+    const QColor underPurple = image.pixelColor(300, 0);
+    EXPECT_GT(underPurple.blue(), theme::bgTop().blue() + 15);
+    EXPECT_GT(underPurple.red(), theme::bgTop().red() + 8);
+    // ...and far right along the top, 640 pixels away, it has faded out.
+    EXPECT_TRUE(near(image.pixelColor(999, 0), theme::bgTop()));
+    // Above the teal glow's centre the bottom takes its green.
+    EXPECT_GT(image.pixelColor(950, 599).green(), theme::bgBottom().green() + 10);
 }
 
 }  // namespace
