@@ -1,6 +1,5 @@
 #include "app/ui/WelcomeSheet.h"
 
-#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -224,8 +223,30 @@ void WelcomeSheet::finish() {
     accept();
 }
 
+PageFade::PageFade(QPixmap picture, QWidget* parent)
+    : QWidget(parent), m_picture(std::move(picture)) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void PageFade::setOpacity(qreal opacity) {
+    m_opacity = opacity;
+    update();
+}
+
+void PageFade::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setOpacity(m_opacity);
+    painter.drawPixmap(rect(), m_picture);
+}
+
 void WelcomeSheet::showPage(bool fade) {
     QWidget* leaving = m_current;
+    // The page going, as it looks on the background now: fading that picture out over the new
+    // page is the cross-fade. An opacity effect on the pages would nest with the drop shadows of
+    // their tiles, which the toolkit cannot draw (it warns on every frame and skips them).
+    QPixmap picture;
+    if (leaving && fade && isVisible())
+        picture = m_stage->parentWidget()->grab(m_stage->geometry());
     m_current = makePage(m_page);
     m_pages->addWidget(m_current);
     m_pages->setCurrentWidget(m_current);
@@ -234,30 +255,22 @@ void WelcomeSheet::showPage(bool fade) {
     m_main->setText(last ? QStringLiteral("Start") : QStringLiteral("Next"));
     m_main->setAccessibleName(m_main->text());
     showChips();
-    if (!leaving) return;
-    if (!fade) {
-        delete leaving;
-        return;
-    }
-    leaving->setObjectName(QStringLiteral("welcomePageLeaving"));
-    const auto fadeTo = [](QWidget* page, qreal from, qreal to) {
-        auto* effect = new QGraphicsOpacityEffect(page);
-        effect->setOpacity(from);
-        page->setGraphicsEffect(effect);
-        // Owned by the page: a page deleted mid-fade takes its fade with it.
-        auto* animation = new QPropertyAnimation(effect, "opacity", page);
-        animation->setDuration(kFadeMs);
-        animation->setEasingCurve(QEasingCurve::OutCubic);
-        animation->setStartValue(from);
-        animation->setEndValue(to);
-        animation->start(QAbstractAnimation::DeleteWhenStopped);
-        return animation;
-    };
-    connect(fadeTo(leaving, 1, 0), &QAbstractAnimation::finished, leaving, &QObject::deleteLater);
-    QWidget* coming = m_current;
-    // Faded in, the page is drawn directly again (an effect draws through an offscreen picture).
-    connect(fadeTo(coming, 0, 1), &QAbstractAnimation::finished, coming,
-            [coming] { coming->setGraphicsEffect(nullptr); });
+    delete leaving;
+    if (picture.isNull()) return;
+    delete m_fade;
+    m_fade = new PageFade(picture, m_stage);
+    m_fade->setObjectName(QStringLiteral("welcomePageLeaving"));
+    m_fade->setGeometry(m_stage->rect());
+    m_fade->show();
+    m_fade->raise();
+    // Owned by the picture: a page change mid-fade replaces the picture and its fade.
+    auto* animation = new QPropertyAnimation(m_fade, "opacity", m_fade);
+    animation->setDuration(kFadeMs);
+    animation->setEasingCurve(QEasingCurve::OutCubic);
+    animation->setStartValue(1.0);
+    animation->setEndValue(0.0);
+    connect(animation, &QAbstractAnimation::finished, m_fade, &QObject::deleteLater);
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 QWidget* WelcomeSheet::makePage(int index) {

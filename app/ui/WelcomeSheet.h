@@ -6,6 +6,8 @@
 // Start and Skip store "welcomeShown" in the user defaults and close the sheet. GUI thread only;
 // the model outlives the sheet.
 #include <QDialog>
+#include <QPixmap>
+#include <QPointer>
 #include <vector>
 
 class QLabel;
@@ -16,6 +18,24 @@ namespace mirvo::app {
 class AppModel;
 class GlowButton;
 class WelcomeDots;
+
+// A still picture of the page that goes, drawn at a falling opacity over the page that comes.
+class PageFade final : public QWidget {
+    Q_OBJECT
+    Q_PROPERTY(qreal opacity READ opacity WRITE setOpacity)
+
+  public:
+    PageFade(QPixmap picture, QWidget* parent);
+    qreal opacity() const { return m_opacity; }
+    void setOpacity(qreal opacity);
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+
+  private:
+    QPixmap m_picture;
+    qreal m_opacity = 1;
+};
 struct WelcomeLine;
 
 class WelcomeSheet final : public QDialog {
@@ -32,6 +52,8 @@ class WelcomeSheet final : public QDialog {
     int page() const { return m_page; }
     // The page shown (fading in, when it is).
     QWidget* currentPage() const { return m_current; }
+    // The picture of the page going while it fades; none otherwise.
+    PageFade* fade() const { return m_fade; }
 
   protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -50,6 +72,7 @@ class WelcomeSheet final : public QDialog {
     QWidget* m_stage;
     QStackedLayout* m_pages;
     QWidget* m_current = nullptr;
+    QPointer<PageFade> m_fade;
     // The chips of the current page, the slots that hold them and the lines they show.
     struct Chip {
         QLabel* label;

@@ -1,7 +1,6 @@
 // The welcome sheet on a model whose user defaults live in a temporary folder: the walk through
 // its four pages by Next and Return, Skip and Start, and chips that show the shortcuts now.
 #include <gtest/gtest.h>
-#include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QTest>
 #include <QThreadPool>
@@ -91,13 +90,12 @@ TEST_F(WelcomeSheetTest, NextAndReturnWalkTheFourPagesThenStartFinishes) {
             QTest::mouseClick(mainButton(), Qt::LeftButton);
         else
             QTest::keyClick(sheet.get(), Qt::Key_Return);
-        // The old page fades out under the new one fading in.
+        // A picture of the old page fades out over the new one, which is already in place.
         ASSERT_NE(sheet->currentPage(), leaving);
-        const auto* out = qobject_cast<QGraphicsOpacityEffect*>(leaving->graphicsEffect());
-        const auto* in =
-            qobject_cast<QGraphicsOpacityEffect*>(sheet->currentPage()->graphicsEffect());
-        ASSERT_TRUE(out && in);
-        EXPECT_GT(out->opacity(), in->opacity());
+        ASSERT_NE(sheet->fade(), nullptr);
+        EXPECT_TRUE(sheet->fade()->isVisible());
+        EXPECT_GT(sheet->fade()->opacity(), 0.5);
+        EXPECT_TRUE(sheet->currentPage()->isVisible());
     }
 
     QTest::keyClick(sheet.get(), Qt::Key_Return);
