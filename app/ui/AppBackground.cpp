@@ -1,5 +1,7 @@
 #include "app/ui/AppBackground.h"
 
+#include <QVBoxLayout>
+
 #include <QLinearGradient>
 #include <QPainter>
 #include <QRadialGradient>
@@ -47,6 +49,16 @@ void AppBackground::paint(QPainter& painter, const QRectF& area) {
 void AppBackground::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     paint(painter, QRectF(rect()));
+}
+
+AppBackground* AppBackground::underSheet(QWidget& sheet, int width) {
+    auto* outer = new QVBoxLayout(&sheet);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSizeConstraint(QLayout::SetFixedSize);
+    auto* background = new AppBackground(&sheet);
+    background->setFixedWidth(width);
+    outer->addWidget(background);
+    return background;
 }
 
 }  // namespace mirvo::app

@@ -13,6 +13,10 @@ class AppBackground final : public QWidget {
   public:
     explicit AppBackground(QWidget* parent = nullptr);
 
+    // Lays a background `width` wide under all of `sheet`, which takes the height its content
+    // needs (growing and shrinking with it); the content goes into the returned background.
+    static AppBackground* underSheet(QWidget& sheet, int width);
+
     // Fills `area` of `painter`'s device with the background.
     static void paint(QPainter& painter, const QRectF& area);
 

@@ -186,13 +186,8 @@ ExportSheet::ExportSheet(AppModel& model, FileChooser chooseFile, QWidget* paren
     setWindowTitle(QStringLiteral("Export"));
     setWindowModality(Qt::WindowModal);
 
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
     // As tall as the content, which grows and shrinks with the sections shown.
-    outer->setSizeConstraint(QLayout::SetFixedSize);
-    auto* background = new AppBackground(this);
-    background->setFixedWidth(kWidth);
-    outer->addWidget(background);
+    AppBackground* background = AppBackground::underSheet(*this, kWidth);
     auto* stack = new QVBoxLayout(background);
     stack->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
     stack->setSpacing(kPartSpacing);

@@ -149,12 +149,7 @@ WelcomeSheet::WelcomeSheet(AppModel& model, QWidget* parent) : QDialog(parent), 
     // Always the dark look, whatever the desktop's.
     setPalette(theme::darkPalette(palette()));
 
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSizeConstraint(QLayout::SetFixedSize);
-    auto* background = new AppBackground(this);
-    background->setFixedWidth(kWidth);
-    outer->addWidget(background);
+    AppBackground* background = AppBackground::underSheet(*this, kWidth);
     auto* column = new QVBoxLayout(background);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
