@@ -1,10 +1,9 @@
 #include "app/ui/AppBackground.h"
 
-#include <QVBoxLayout>
-
 #include <QLinearGradient>
 #include <QPainter>
 #include <QRadialGradient>
+#include <QVBoxLayout>
 
 #include "app/ui/Theme.h"
 
