@@ -148,23 +148,55 @@ void WallpaperCatalog::thumbnail(const QString& path, int maxPixels, const QObje
         completion(kept->second.image);
         return;
     }
-    m_thumbQueue->start([this, path, maxPixels, receiver = QPointer<const QObject>(context),
-                         hasReceiver = context != nullptr,
-                         completion = std::move(completion)]() mutable {
-        std::optional<QImage> image = BackgroundRenderer::decode(path.toStdString(), maxPixels);
-        QMetaObject::invokeMethod(
-            m_home.get(),
-            [this, path, maxPixels, image = std::move(image), receiver, hasReceiver,
-             completion = std::move(completion)] {
-                if (image) {
-                    Thumb& thumb = m_thumbs[path];
-                    // Another request may have stored a larger one meanwhile.
-                    if (thumb.maxPixels <= maxPixels) thumb = {*image, maxPixels};
-                }
-                if (!hasReceiver || receiver) completion(image);
-            },
-            Qt::QueuedConnection);
+    thumbnail(path, maxPixels, context, nullptr,
+              [completion = std::move(completion)](std::optional<QImage> image, QImage) {
+                  completion(std::move(image));
+              });
+}
+
+void WallpaperCatalog::thumbnail(
+    const QString& path, int maxPixels, const QObject* context, Finish finish,
+    std::function<void(std::optional<QImage>, QImage finished)> completion) {
+    std::optional<QImage> kept;
+    if (const auto found = m_thumbs.find(path);
+        found != m_thumbs.end() && found->second.maxPixels >= maxPixels)
+        kept = found->second.image;
+    Made made{path, maxPixels, !kept, {}, {}, context, context != nullptr, std::move(completion)};
+    m_thumbQueue->start([this, made = std::move(made), kept = std::move(kept),
+                         finish = std::move(finish)]() mutable {
+        made.image = kept ? std::move(kept)
+                          : BackgroundRenderer::decode(made.path.toStdString(), made.maxPixels);
+        if (made.image && finish) made.finished = finish(*made.image);
+        hand(std::move(made));
     });
+}
+
+void WallpaperCatalog::hand(Made made) {
+    bool wake = false;
+    {
+        const std::lock_guard lock(m_boxLock);
+        wake = m_box.empty();
+        m_box.push_back(std::move(made));
+    }
+    // Thumbnails finished while the GUI thread has not drained the box yet ride with this call.
+    if (wake) QMetaObject::invokeMethod(m_home.get(), [this] { drain(); }, Qt::QueuedConnection);
+}
+
+void WallpaperCatalog::drain() {
+    std::vector<Made> box;
+    {
+        const std::lock_guard lock(m_boxLock);
+        box.swap(m_box);
+    }
+    for (Made& made : box) {
+        if (made.decoded && made.image) {
+            Thumb& thumb = m_thumbs[made.path];
+            // Another request may have stored a larger one meanwhile.
+            if (thumb.maxPixels <= made.maxPixels) thumb = {*made.image, made.maxPixels};
+        }
+        if (!made.hasReceiver || made.receiver)
+            made.completion(std::move(made.image), std::move(made.finished));
+    }
 }
 
 bool WallpaperCatalog::isDecodableImage(const QString& path) {

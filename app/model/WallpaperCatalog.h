@@ -1,6 +1,7 @@
 #pragma once
 // The still wallpapers installed on this computer, the picture the desktop shows, and small
-// thumbnails of image files made one at a time off the GUI thread and kept for the process's life.
+// thumbnails of image files made one at a time off the GUI thread and kept for the process's life;
+// thumbnails finished close together reach the GUI thread in one wake-up.
 // Construct, list and ask for thumbnails on the GUI thread; desktopImageURL() and desktopPicture()
 // may be called from any thread.
 #include <QImage>
@@ -67,6 +68,12 @@ class WallpaperCatalog {
     // image. A thumbnail made before serves at once when it was made for at least this size.
     void thumbnail(const QString& path, int maxPixels, const QObject* context,
                    std::function<void(std::optional<QImage>)> completion);
+    // As above, and `finish` (not null) makes a picture of the thumbnail on the decode thread,
+    // also for a thumbnail made before, so the GUI thread need not: `completion` gets both, the
+    // finished picture null when there is no thumbnail.
+    using Finish = std::function<QImage(const QImage&)>;
+    void thumbnail(const QString& path, int maxPixels, const QObject* context, Finish finish,
+                   std::function<void(std::optional<QImage>, QImage finished)> completion);
 
     // An existing file, not a folder, holding at least one image Qt can read.
     static bool isDecodableImage(const QString& path);
@@ -78,12 +85,30 @@ class WallpaperCatalog {
         QImage image;
         int maxPixels = 0;  // the limit it was made for
     };
+    // A thumbnail made on the decode thread, waiting for the GUI thread.
+    struct Made {
+        QString path;
+        int maxPixels = 0;
+        bool decoded = false;  // false: served from m_thumbs
+        std::optional<QImage> image;
+        QImage finished;
+        QPointer<const QObject> receiver;
+        bool hasReceiver = false;
+        std::function<void(std::optional<QImage>, QImage)> completion;
+    };
+
+    // Decode thread: queues `made`, waking the GUI thread when the box was empty.
+    void hand(Made made);
+    // GUI thread: keeps and answers everything in the box.
+    void drain();
 
     Roots m_roots;
     std::unique_ptr<DesktopPictureFinder> m_desktop;
     std::once_flag m_listed;
     std::vector<Wallpaper> m_system;
     std::map<QString, Thumb> m_thumbs;
+    std::mutex m_boxLock;
+    std::vector<Made> m_box;
     // Results come back through this object, on the GUI thread, and stop with the catalogue.
     std::unique_ptr<QObject> m_home;
     std::unique_ptr<QThreadPool> m_thumbQueue;

@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <memory>
+#include <tuple>
 #include <vector>
 
 #include "render/BackgroundRenderer.h"
@@ -26,6 +27,7 @@ struct RenderRequest {
     StyleSpec::Background background;
     SwatchThumb::Render render;
     QThreadPool* pool = nullptr;
+    GalleryThumb::FaceRecipe face;
 };
 
 // The previews asked for in one pass of the event loop (a grid coming into view asks for dozens)
@@ -45,7 +47,8 @@ class RenderBatcher {
     }
 
   private:
-    using Results = std::vector<QImage>;
+    // Each preview and its face.
+    using Results = std::vector<std::pair<QImage, QImage>>;
 
     // Watchers live under the application: one still waiting when it ends goes with it.
     static QObject* home() {
@@ -81,21 +84,27 @@ class RenderBatcher {
             if (watcher->future().resultCount() > 0) {
                 const Results images = watcher->result();
                 for (std::size_t i = 0; i < chunk.size() && i < images.size(); ++i)
-                    if (chunk[i].thumb) chunk[i].thumb->rendered(chunk[i].generation, images[i]);
+                    if (chunk[i].thumb)
+                        chunk[i].thumb->rendered(chunk[i].generation, images[i].first,
+                                                 images[i].second);
             }
             watcher->deleteLater();
         });
         watcher->setFuture(promise->future());
         promise->start();
         // The task gets values only: no pointer into the views.
-        std::vector<std::pair<StyleSpec::Background, SwatchThumb::Render>> work;
-        for (const RenderRequest& r : chunk) work.emplace_back(r.background, r.render);
+        std::vector<std::tuple<StyleSpec::Background, SwatchThumb::Render, GalleryThumb::FaceRecipe>>
+            work;
+        for (const RenderRequest& r : chunk) work.emplace_back(r.background, r.render, r.face);
         pool.start(
             [promise, work = std::move(work)] {
                 Results images;
-                for (const auto& [background, render] : work)
-                    images.push_back(render(background, SwatchThumb::kPixels.width(),
-                                            SwatchThumb::kPixels.height()));
+                for (const auto& [background, render, face] : work) {
+                    QImage image = render(background, SwatchThumb::kPixels.width(),
+                                          SwatchThumb::kPixels.height());
+                    QImage made = image.isNull() ? QImage() : face.make(image);
+                    images.emplace_back(std::move(image), std::move(made));
+                }
                 promise->addResult(std::move(images));
                 promise->finish();
             },
@@ -108,7 +117,7 @@ class RenderBatcher {
 }  // namespace
 
 SwatchThumb::SwatchThumb(StyleSpec::Background background, Services services, QWidget* parent)
-    : GalleryThumb(2.5, parent),
+    : GalleryThumb(2.5, Qt::transparent, parent),
       m_background(std::move(background)),
       m_services(std::move(services)) {
     if (!m_services.render) m_services.render = BackgroundRenderer::image;
@@ -121,17 +130,17 @@ void SwatchThumb::setBackground(StyleSpec::Background background) {
     reload();
 }
 
-void SwatchThumb::load(quint64 generation) {
+void SwatchThumb::load(quint64 generation, const FaceRecipe& face) {
     RenderBatcher::instance().add(
-        {this, generation, m_background, m_services.render, m_services.pool});
+        {this, generation, m_background, m_services.render, m_services.pool, face});
 }
 
-void SwatchThumb::rendered(quint64 generation, QImage image) {
-    deliver(generation, std::move(image));
+void SwatchThumb::rendered(quint64 generation, QImage image, QImage face) {
+    deliver(generation, std::move(image), std::move(face));
 }
 
-void SwatchThumb::paintPlaceholder(QPainter& painter, const QRectF& frame, bool covered) {
-    if (!covered) fillFrame(painter, frame, QColor::fromRgbF(0, 0, 0, 0.3f));
+void SwatchThumb::paintPlaceholder(QPainter& painter, const QRectF& frame) {
+    fillFrame(painter, frame, QColor::fromRgbF(0, 0, 0, 0.3f));
 }
 
 }  // namespace mirvo::app
