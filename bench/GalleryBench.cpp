@@ -21,8 +21,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <set>
 #include <memory>
+#include <set>
 
 #include "app/model/AppModel.h"
 #include "app/model/WallpaperCatalog.h"
@@ -171,10 +171,10 @@ void BM_GalleryFillAgainstOneThread(benchmark::State& state) {
     }
     rounds.report(state, "gallery_gui", "one_thread", "ms");
     state.counters["first_paint_cpu_ms"] = mirvo::bench::median(firstPaints) * 1000;
-    std::printf("gallery fill: GUI-thread CPU / one-thread renders = %.3f (aim <= 0.1); making "
-                "and first paint %.1f ms CPU once\n",
-                state.counters["cpu_x_one_thread"].value,
-                state.counters["first_paint_cpu_ms"].value);
+    std::printf(
+        "gallery fill: GUI-thread CPU / one-thread renders = %.3f (aim <= 0.1); making "
+        "and first paint %.1f ms CPU once\n",
+        state.counters["cpu_x_one_thread"].value, state.counters["first_paint_cpu_ms"].value);
 }
 
 BENCHMARK(BM_GalleryFillAgainstOneThread)->Iterations(1)->Unit(benchmark::kMillisecond);

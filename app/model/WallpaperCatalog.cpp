@@ -179,7 +179,9 @@ void WallpaperCatalog::hand(Made made) {
         m_box.push_back(std::move(made));
     }
     // Thumbnails finished while the GUI thread has not drained the box yet ride with this call.
-    if (wake) QMetaObject::invokeMethod(m_home.get(), [this] { drain(); }, Qt::QueuedConnection);
+    if (wake)
+        QMetaObject::invokeMethod(
+            m_home.get(), [this] { drain(); }, Qt::QueuedConnection);
 }
 
 void WallpaperCatalog::drain() {

@@ -93,7 +93,8 @@ class RenderBatcher {
         watcher->setFuture(promise->future());
         promise->start();
         // The task gets values only: no pointer into the views.
-        std::vector<std::tuple<StyleSpec::Background, SwatchThumb::Render, GalleryThumb::FaceRecipe>>
+        std::vector<
+            std::tuple<StyleSpec::Background, SwatchThumb::Render, GalleryThumb::FaceRecipe>>
             work;
         for (const RenderRequest& r : chunk) work.emplace_back(r.background, r.render, r.face);
         pool.start(

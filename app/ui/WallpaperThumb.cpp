@@ -16,7 +16,9 @@ constexpr int kSymbol = 18;
 
 WallpaperThumb::WallpaperThumb(std::optional<QString> path, WallpaperCatalog& catalogue,
                                QWidget* parent)
-    : GalleryThumb(2, theme::white(0.06), parent), m_path(std::move(path)), m_catalogue(catalogue) {}
+    : GalleryThumb(2, theme::white(0.06), parent),
+      m_path(std::move(path)),
+      m_catalogue(catalogue) {}
 
 void WallpaperThumb::load(quint64 generation, const FaceRecipe& face) {
     if (!m_path) return;

@@ -371,5 +371,34 @@ TEST(SwatchThumb, AnOlderPreviewNeverReplacesANewerOne) {
     EXPECT_EQ(thumb.picture()->pixelColor(5, 5), QColor(Qt::blue));
 }
 
+// A preview's face is made for the size the tile has when it asks; shown at another size, the
+// picture fills the tile's new frame, its corners still rounded.
+TEST(SwatchThumb, APreviewFillsTheTileWhateverItsSizeWhenShown) {
+    QThreadPool pool;
+    SwatchThumb::Services services;
+    services.pool = &pool;
+    services.render = [](const Bg&, int width, int height) {
+        QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::blue);
+        return image;
+    };
+    SwatchThumb thumb(Bg::color("#0000FF"), services);
+    thumb.resize(80, GalleryThumb::kHeight);
+    thumb.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&thumb));
+    QSignalSpy arrived(&thumb, &GalleryThumb::pictureChanged);
+    thumb.repaint();
+    ASSERT_TRUE(arrived.wait(20'000));
+
+    for (const int width : {80, 120}) {
+        SCOPED_TRACE(width);
+        thumb.resize(width, GalleryThumb::kHeight);
+        const QImage shown = thumb.grab().toImage().scaled(thumb.size());
+        EXPECT_EQ(shown.pixelColor(width / 2, GalleryThumb::kHeight / 2), QColor(Qt::blue));
+        EXPECT_EQ(shown.pixelColor(width - 6, GalleryThumb::kHeight / 2), QColor(Qt::blue));
+        EXPECT_NE(shown.pixelColor(0, 0), QColor(Qt::blue));
+    }
+}
+
 }  // namespace
 }  // namespace mirvo::app
