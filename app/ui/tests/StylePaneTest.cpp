@@ -319,7 +319,9 @@ TEST_F(StylePaneTest, FailedCopyChangesNothing) {
                   .filter(QStringLiteral("background")),
               QStringList{QStringLiteral("background.png")});
 
-    // The settings folder cannot be written: a file stands where it should be.
+    // The settings folder cannot be written: a file stands where it should be. The settings
+    // written above land first, or their writer would put the folder back as it goes.
+    writer.flush();
     fs::remove_all(dir.path() / "data" / "Mirvo");
     QFile blocker(settingsFolder());
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
