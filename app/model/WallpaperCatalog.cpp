@@ -20,6 +20,9 @@ namespace mirvo::app {
 namespace {
 
 const QSize kScreenWithout(1920, 1080);
+// Thumbnails decoded one after another reach the GUI thread together within this while: a wake-up
+// each would cost it more than showing them.
+constexpr std::chrono::milliseconds kThumbBatchHold(40);
 
 const QSet<QString>& decodableSuffixes() {
     static const QSet<QString> suffixes = [] {
@@ -64,6 +67,9 @@ WallpaperCatalog::WallpaperCatalog(Roots roots, std::unique_ptr<DesktopPictureFi
     : m_roots(std::move(roots)),
       m_desktop(std::move(desktop)),
       m_home(std::make_unique<QObject>()),
+      m_made(std::make_unique<ResultHandOff<Made>>(
+          m_home.get(), kThumbBatchHold,
+          [this](std::vector<Made> batch) { answer(std::move(batch)); })),
       m_thumbQueue(std::make_unique<QThreadPool>()) {
     // One decode at a time, in the order asked.
     m_thumbQueue->setMaxThreadCount(1);
@@ -162,35 +168,18 @@ void WallpaperCatalog::thumbnail(
         found != m_thumbs.end() && found->second.maxPixels >= maxPixels)
         kept = found->second.image;
     Made made{path, maxPixels, !kept, {}, {}, context, context != nullptr, std::move(completion)};
+    m_made->expect(1);
     m_thumbQueue->start([this, made = std::move(made), kept = std::move(kept),
                          finish = std::move(finish)]() mutable {
         made.image = kept ? std::move(kept)
                           : BackgroundRenderer::decode(made.path.toStdString(), made.maxPixels);
         if (made.image && finish) made.finished = finish(*made.image);
-        hand(std::move(made));
+        m_made->hand(std::move(made));
     });
 }
 
-void WallpaperCatalog::hand(Made made) {
-    bool wake = false;
-    {
-        const std::lock_guard lock(m_boxLock);
-        wake = m_box.empty();
-        m_box.push_back(std::move(made));
-    }
-    // Thumbnails finished while the GUI thread has not drained the box yet ride with this call.
-    if (wake)
-        QMetaObject::invokeMethod(
-            m_home.get(), [this] { drain(); }, Qt::QueuedConnection);
-}
-
-void WallpaperCatalog::drain() {
-    std::vector<Made> box;
-    {
-        const std::lock_guard lock(m_boxLock);
-        box.swap(m_box);
-    }
-    for (Made& made : box) {
+void WallpaperCatalog::answer(std::vector<Made> batch) {
+    for (Made& made : batch) {
         if (made.decoded && made.image) {
             Thumb& thumb = m_thumbs[made.path];
             // Another request may have stored a larger one meanwhile.

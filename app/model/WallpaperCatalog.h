@@ -19,6 +19,7 @@
 
 #include "app/model/AppSettings.h"
 #include "app/model/DesktopPictureFinder.h"
+#include "app/model/ResultHandOff.h"
 
 class QThreadPool;
 
@@ -97,20 +98,17 @@ class WallpaperCatalog {
         std::function<void(std::optional<QImage>, QImage)> completion;
     };
 
-    // Decode thread: queues `made`, waking the GUI thread when the box was empty.
-    void hand(Made made);
-    // GUI thread: keeps and answers everything in the box.
-    void drain();
+    // GUI thread: keeps and answers a batch of thumbnails.
+    void answer(std::vector<Made> batch);
 
     Roots m_roots;
     std::unique_ptr<DesktopPictureFinder> m_desktop;
     std::once_flag m_listed;
     std::vector<Wallpaper> m_system;
     std::map<QString, Thumb> m_thumbs;
-    std::mutex m_boxLock;
-    std::vector<Made> m_box;
     // Results come back through this object, on the GUI thread, and stop with the catalogue.
     std::unique_ptr<QObject> m_home;
+    std::unique_ptr<ResultHandOff<Made>> m_made;
     std::unique_ptr<QThreadPool> m_thumbQueue;
 };
 

@@ -1,12 +1,8 @@
 #include "app/ui/GalleryThumb.h"
 
-#include <QCoreApplication>
 #include <QPainter>
 #include <QPixmapCache>
-#include <QPointer>
-#include <QTimer>
 #include <utility>
-#include <vector>
 
 #include "app/ui/Theme.h"
 
@@ -25,28 +21,7 @@ QRectF filling(QSizeF picture, QSizeF frame) {
             cut};
 }
 
-constexpr int kRepaintDelayMs = 40;
-
 }  // namespace
-
-void GalleryThumb::repaintSoon() {
-    // Previews arrive one after another from the workers: painting each in a pass of its own
-    // costs the GUI thread more than the painting itself, so the ones that arrive within a short
-    // while are painted together.
-    static std::vector<QPointer<GalleryThumb>> due;
-    static QPointer<QTimer> timer;
-    if (!timer) {
-        timer = new QTimer(QCoreApplication::instance());
-        timer->setSingleShot(true);
-        timer->setInterval(kRepaintDelayMs);
-        QObject::connect(timer, &QTimer::timeout, [] {
-            for (const QPointer<GalleryThumb>& thumb : std::exchange(due, {}))
-                if (thumb) thumb->update();
-        });
-    }
-    due.emplace_back(this);
-    if (!timer->isActive()) timer->start();
-}
 
 GalleryThumb::GalleryThumb(qreal selectedBorder, QColor underlay, QWidget* parent)
     : QWidget(parent), m_selectedBorder(selectedBorder), m_underlay(underlay) {
@@ -83,7 +58,8 @@ void GalleryThumb::deliver(quint64 generation, std::optional<QImage> picture, QI
         m_face = std::move(face);
         m_facePicture = m_picture->cacheKey();
     }
-    repaintSoon();
+    // Loads answer in batches, one wake-up for many tiles: their updates join in one pass.
+    update();
     emit pictureChanged();
 }
 

@@ -62,7 +62,6 @@ class GalleryThumb : public QWidget {
     void paintEvent(QPaintEvent* event) override;
 
   private:
-    void repaintSoon();
     FaceRecipe recipe() const;
     // Alike in all tiles of a class and size: drawn once for all.
     QPixmap placeholder();
