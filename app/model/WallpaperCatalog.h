@@ -1,7 +1,7 @@
 #pragma once
 // The still wallpapers installed on this computer, the picture the desktop shows, and small
 // thumbnails of image files made one at a time off the GUI thread and kept for the process's life;
-// thumbnails finished close together reach the GUI thread in one wake-up.
+// thumbnails finished close together reach the GUI thread together, in a few wake-ups.
 // Construct, list and ask for thumbnails on the GUI thread; desktopImageURL() and desktopPicture()
 // may be called from any thread.
 #include <QImage>
