@@ -20,6 +20,9 @@ namespace mirvo::app {
 namespace {
 
 const QSize kScreenWithout(1920, 1080);
+// Thumbnails decoded one after another reach the GUI thread together within this while: a wake-up
+// each would cost it more than showing them.
+constexpr std::chrono::milliseconds kThumbBatchHold(40);
 
 const QSet<QString>& decodableSuffixes() {
     static const QSet<QString> suffixes = [] {
@@ -64,6 +67,9 @@ WallpaperCatalog::WallpaperCatalog(Roots roots, std::unique_ptr<DesktopPictureFi
     : m_roots(std::move(roots)),
       m_desktop(std::move(desktop)),
       m_home(std::make_unique<QObject>()),
+      m_made(std::make_unique<ResultHandOff<Made>>(
+          m_home.get(), kThumbBatchHold,
+          [this](std::vector<Made> batch) { answer(std::move(batch)); })),
       m_thumbQueue(std::make_unique<QThreadPool>()) {
     // One decode at a time, in the order asked.
     m_thumbQueue->setMaxThreadCount(1);
@@ -148,23 +154,40 @@ void WallpaperCatalog::thumbnail(const QString& path, int maxPixels, const QObje
         completion(kept->second.image);
         return;
     }
-    m_thumbQueue->start([this, path, maxPixels, receiver = QPointer<const QObject>(context),
-                         hasReceiver = context != nullptr,
-                         completion = std::move(completion)]() mutable {
-        std::optional<QImage> image = BackgroundRenderer::decode(path.toStdString(), maxPixels);
-        QMetaObject::invokeMethod(
-            m_home.get(),
-            [this, path, maxPixels, image = std::move(image), receiver, hasReceiver,
-             completion = std::move(completion)] {
-                if (image) {
-                    Thumb& thumb = m_thumbs[path];
-                    // Another request may have stored a larger one meanwhile.
-                    if (thumb.maxPixels <= maxPixels) thumb = {*image, maxPixels};
-                }
-                if (!hasReceiver || receiver) completion(image);
-            },
-            Qt::QueuedConnection);
+    thumbnail(path, maxPixels, context, nullptr,
+              [completion = std::move(completion)](std::optional<QImage> image, QImage) {
+                  completion(std::move(image));
+              });
+}
+
+void WallpaperCatalog::thumbnail(
+    const QString& path, int maxPixels, const QObject* context, Finish finish,
+    std::function<void(std::optional<QImage>, QImage finished)> completion) {
+    std::optional<QImage> kept;
+    if (const auto found = m_thumbs.find(path);
+        found != m_thumbs.end() && found->second.maxPixels >= maxPixels)
+        kept = found->second.image;
+    Made made{path, maxPixels, !kept, {}, {}, context, context != nullptr, std::move(completion)};
+    m_made->expect(1);
+    m_thumbQueue->start([this, made = std::move(made), kept = std::move(kept),
+                         finish = std::move(finish)]() mutable {
+        made.image = kept ? std::move(kept)
+                          : BackgroundRenderer::decode(made.path.toStdString(), made.maxPixels);
+        if (made.image && finish) made.finished = finish(*made.image);
+        m_made->hand(std::move(made));
     });
+}
+
+void WallpaperCatalog::answer(std::vector<Made> batch) {
+    for (Made& made : batch) {
+        if (made.decoded && made.image) {
+            Thumb& thumb = m_thumbs[made.path];
+            // Another request may have stored a larger one meanwhile.
+            if (thumb.maxPixels <= made.maxPixels) thumb = {*made.image, made.maxPixels};
+        }
+        if (!made.hasReceiver || made.receiver)
+            made.completion(std::move(made.image), std::move(made.finished));
+    }
 }
 
 bool WallpaperCatalog::isDecodableImage(const QString& path) {

@@ -1,6 +1,7 @@
 #pragma once
 // The still wallpapers installed on this computer, the picture the desktop shows, and small
-// thumbnails of image files made one at a time off the GUI thread and kept for the process's life.
+// thumbnails of image files made one at a time off the GUI thread and kept for the process's life;
+// thumbnails finished close together reach the GUI thread together, in a few wake-ups.
 // Construct, list and ask for thumbnails on the GUI thread; desktopImageURL() and desktopPicture()
 // may be called from any thread.
 #include <QImage>
@@ -18,6 +19,7 @@
 
 #include "app/model/AppSettings.h"
 #include "app/model/DesktopPictureFinder.h"
+#include "app/model/ResultHandOff.h"
 
 class QThreadPool;
 
@@ -67,6 +69,12 @@ class WallpaperCatalog {
     // image. A thumbnail made before serves at once when it was made for at least this size.
     void thumbnail(const QString& path, int maxPixels, const QObject* context,
                    std::function<void(std::optional<QImage>)> completion);
+    // As above, and `finish` (not null) makes a picture of the thumbnail on the decode thread,
+    // also for a thumbnail made before, so the GUI thread need not: `completion` gets both, the
+    // finished picture null when there is no thumbnail.
+    using Finish = std::function<QImage(const QImage&)>;
+    void thumbnail(const QString& path, int maxPixels, const QObject* context, Finish finish,
+                   std::function<void(std::optional<QImage>, QImage finished)> completion);
 
     // An existing file, not a folder, holding at least one image Qt can read.
     static bool isDecodableImage(const QString& path);
@@ -78,6 +86,20 @@ class WallpaperCatalog {
         QImage image;
         int maxPixels = 0;  // the limit it was made for
     };
+    // A thumbnail made on the decode thread, waiting for the GUI thread.
+    struct Made {
+        QString path;
+        int maxPixels = 0;
+        bool decoded = false;  // false: served from m_thumbs
+        std::optional<QImage> image;
+        QImage finished;
+        QPointer<const QObject> receiver;
+        bool hasReceiver = false;
+        std::function<void(std::optional<QImage>, QImage)> completion;
+    };
+
+    // GUI thread: keeps and answers a batch of thumbnails.
+    void answer(std::vector<Made> batch);
 
     Roots m_roots;
     std::unique_ptr<DesktopPictureFinder> m_desktop;
@@ -86,6 +108,7 @@ class WallpaperCatalog {
     std::map<QString, Thumb> m_thumbs;
     // Results come back through this object, on the GUI thread, and stop with the catalogue.
     std::unique_ptr<QObject> m_home;
+    std::unique_ptr<ResultHandOff<Made>> m_made;
     std::unique_ptr<QThreadPool> m_thumbQueue;
 };
 

@@ -9,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QImageReader>
 #include <QLabel>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QSaveFile>
@@ -125,9 +126,12 @@ class GalleryTile final : public QAbstractButton {
         m_shownName = fontMetrics().elidedText(text(), Qt::ElideRight, width());
     }
 
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
+    void paintEvent(QPaintEvent* event) override {
         const QRect name(0, GalleryThumb::kHeight + kNameSpacing, width(), fontMetrics().height());
+        // A preview arriving repaints the tile under its picture's rounded corners: the name,
+        // laid out again by every drawText, is left alone then.
+        if (!event->rect().intersects(name)) return;
+        QPainter painter(this);
         painter.setPen(isChecked() || hasFocus() ? Qt::white : theme::secondaryText());
         painter.drawText(name, Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextSingleLine,
                          m_shownName);

@@ -1,12 +1,8 @@
 #include "app/ui/GalleryThumb.h"
 
-#include <QCoreApplication>
 #include <QPainter>
 #include <QPixmapCache>
-#include <QPointer>
-#include <QTimer>
 #include <utility>
-#include <vector>
 
 #include "app/ui/Theme.h"
 
@@ -25,31 +21,10 @@ QRectF filling(QSizeF picture, QSizeF frame) {
             cut};
 }
 
-constexpr int kRepaintDelayMs = 40;
-
 }  // namespace
 
-void GalleryThumb::repaintSoon() {
-    // Previews arrive one after another from the workers: painting each in a pass of its own
-    // costs the GUI thread more than the painting itself, so the ones that arrive within a short
-    // while are painted together.
-    static std::vector<QPointer<GalleryThumb>> due;
-    static QPointer<QTimer> timer;
-    if (!timer) {
-        timer = new QTimer(QCoreApplication::instance());
-        timer->setSingleShot(true);
-        timer->setInterval(kRepaintDelayMs);
-        QObject::connect(timer, &QTimer::timeout, [] {
-            for (const QPointer<GalleryThumb>& thumb : std::exchange(due, {}))
-                if (thumb) thumb->update();
-        });
-    }
-    due.emplace_back(this);
-    if (!timer->isActive()) timer->start();
-}
-
-GalleryThumb::GalleryThumb(qreal selectedBorder, QWidget* parent)
-    : QWidget(parent), m_selectedBorder(selectedBorder) {
+GalleryThumb::GalleryThumb(qreal selectedBorder, QColor underlay, QWidget* parent)
+    : QWidget(parent), m_selectedBorder(selectedBorder), m_underlay(underlay) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFixedHeight(kHeight);
@@ -76,61 +51,87 @@ void GalleryThumb::reload() {
     update();
 }
 
-void GalleryThumb::deliver(quint64 generation, std::optional<QImage> picture) {
+void GalleryThumb::deliver(quint64 generation, std::optional<QImage> picture, QImage face) {
     if (generation != m_generation || !picture) return;
     m_picture = std::move(picture);
-    repaintSoon();
+    if (!face.isNull()) {
+        m_face = std::move(face);
+        m_facePicture = m_picture->cacheKey();
+    }
+    // Loads answer in batches, one wake-up for many tiles: their updates join in one pass.
+    update();
     emit pictureChanged();
 }
 
 void GalleryThumb::paintEvent(QPaintEvent*) {
     if (!m_asked) {
         m_asked = true;
-        load(++m_generation);
+        load(++m_generation, recipe());
     }
     QPainter painter(this);
-    painter.drawPixmap(0, 0, face());
+    if (m_picture)
+        painter.drawImage(0, 0, face());
+    else
+        painter.drawPixmap(0, 0, placeholder());
     painter.drawPixmap(0, 0, border());
 }
 
-// Dozens of tiles paint at once as a grid comes into view, and antialiased shapes are the dear
-// part of it: each tile draws its picture's face once, and the placeholders and borders, alike in
-// all tiles of a size, are drawn once for all.
-QPixmap GalleryThumb::face() {
+GalleryThumb::FaceRecipe GalleryThumb::recipe() const {
     const qreal ratio = devicePixelRatioF();
-    const QSize pixels = (QSizeF(size()) * ratio).toSize();
-    if (!m_picture) {
-        const QString key = QStringLiteral("mirvo-gallery-placeholder/%1/%2x%3")
-                                .arg(QLatin1String(metaObject()->className()))
-                                .arg(pixels.width())
-                                .arg(pixels.height());
-        QPixmap kept;
-        if (QPixmapCache::find(key, &kept)) return kept;
-        kept = drawn(pixels, ratio, [this](QPainter& painter, const QRectF& frame) {
-            paintPlaceholder(painter, frame, false);
-        });
-        QPixmapCache::insert(key, kept);
-        return kept;
-    }
-    if (m_face.size() != pixels || m_facePicture != m_picture->cacheKey()) {
+    return {(QSizeF(size()) * ratio).toSize(), ratio, m_underlay};
+}
+
+// Dozens of tiles paint at once as a grid comes into view, and antialiased shapes are the dear
+// part of it: the placeholders and borders, alike in all tiles of a size, are drawn once for all,
+// and a picture's face comes made from the worker that loaded it.
+QPixmap GalleryThumb::placeholder() {
+    const FaceRecipe made = recipe();
+    const QString key = QStringLiteral("mirvo-gallery-placeholder/%1/%2x%3")
+                            .arg(QLatin1String(metaObject()->className()))
+                            .arg(made.pixels.width())
+                            .arg(made.pixels.height());
+    QPixmap kept;
+    if (QPixmapCache::find(key, &kept)) return kept;
+    kept = drawn(made.pixels, made.ratio, [this](QPainter& painter, const QRectF& frame) {
+        paintPlaceholder(painter, frame);
+    });
+    QPixmapCache::insert(key, kept);
+    return kept;
+}
+
+QImage GalleryThumb::face() {
+    const FaceRecipe made = recipe();
+    // A face made off the GUI thread for another size (the tile was resized meanwhile) or none:
+    // made here.
+    if (m_face.size() != made.pixels || m_face.devicePixelRatio() != made.ratio ||
+        m_facePicture != m_picture->cacheKey()) {
         m_facePicture = m_picture->cacheKey();
-        m_face = drawn(pixels, ratio, [this](QPainter& painter, const QRectF& frame) {
-            paintPlaceholder(painter, frame, true);
-            // A rounded rectangle filled with the picture, not a clip: a clip path would be
-            // drawn as a mask first.
-            const QRectF source = filling(m_picture->size(), frame.size());
-            QTransform place;
-            place.translate(frame.left(), frame.top());
-            place.scale(frame.width() / source.width(), frame.height() / source.height());
-            place.translate(-source.left(), -source.top());
-            QBrush picture(*m_picture);
-            picture.setTransform(place);
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(picture);
-            painter.drawRoundedRect(frame, kCorner, kCorner);
-        });
+        m_face = made.make(*m_picture);
     }
     return m_face;
+}
+
+QImage GalleryThumb::FaceRecipe::make(const QImage& picture) const {
+    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+    const QRectF frame(QPointF(0, 0), QSizeF(pixels) / ratio);
+    if (underlay.alpha() != 0) fillFrame(painter, frame, underlay);
+    // A rounded rectangle filled with the picture, not a clip: a clip path would be drawn as a
+    // mask first.
+    const QRectF source = filling(picture.size(), frame.size());
+    QTransform place;
+    place.translate(frame.left(), frame.top());
+    place.scale(frame.width() / source.width(), frame.height() / source.height());
+    place.translate(-source.left(), -source.top());
+    QBrush brush(picture);
+    brush.setTransform(place);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(brush);
+    painter.drawRoundedRect(frame, kCorner, kCorner);
+    return image;
 }
 
 QPixmap GalleryThumb::border() const {

@@ -16,18 +16,21 @@ constexpr int kSymbol = 18;
 
 WallpaperThumb::WallpaperThumb(std::optional<QString> path, WallpaperCatalog& catalogue,
                                QWidget* parent)
-    : GalleryThumb(2, parent), m_path(std::move(path)), m_catalogue(catalogue) {}
+    : GalleryThumb(2, theme::white(0.06), parent),
+      m_path(std::move(path)),
+      m_catalogue(catalogue) {}
 
-void WallpaperThumb::load(quint64 generation) {
+void WallpaperThumb::load(quint64 generation, const FaceRecipe& face) {
     if (!m_path) return;
     m_catalogue.thumbnail(
-        *m_path, kMaxPixels, this,
-        [this, generation](std::optional<QImage> image) { deliver(generation, std::move(image)); });
+        *m_path, kMaxPixels, this, [face](const QImage& image) { return face.make(image); },
+        [this, generation](std::optional<QImage> image, QImage made) {
+            deliver(generation, std::move(image), std::move(made));
+        });
 }
 
-void WallpaperThumb::paintPlaceholder(QPainter& painter, const QRectF& frame, bool covered) {
+void WallpaperThumb::paintPlaceholder(QPainter& painter, const QRectF& frame) {
     fillFrame(painter, frame, theme::white(0.06));
-    if (covered) return;
     const QRectF symbol(frame.center() - QPointF(kSymbol / 2.0, kSymbol / 2.0),
                         QSizeF(kSymbol, kSymbol));
     painter.drawPixmap(

@@ -1,7 +1,7 @@
 #pragma once
 // A gallery tile's preview of an image file, through the wallpaper catalogue's thumbnails (at
-// most 220 pixels, decoded off the GUI thread and kept); a faint frame with the "photo" symbol
-// until it arrives or when the file cannot be read. GUI thread only.
+// most 220 pixels, decoded off the GUI thread and kept, its face finished there too); a faint frame
+// with the "photo" symbol until it arrives or when the file cannot be read. GUI thread only.
 #include <QString>
 #include <optional>
 
@@ -24,8 +24,8 @@ class WallpaperThumb final : public GalleryThumb {
     const std::optional<QString>& path() const { return m_path; }
 
   protected:
-    void load(quint64 generation) override;
-    void paintPlaceholder(QPainter& painter, const QRectF& frame, bool covered) override;
+    void load(quint64 generation, const FaceRecipe& face) override;
+    void paintPlaceholder(QPainter& painter, const QRectF& frame) override;
 
   private:
     std::optional<QString> m_path;

@@ -7,7 +7,10 @@
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
+#include <QThread>
+#include <atomic>
 #include <map>
+#include <tuple>
 
 #include "app/model/WallpaperCatalog.h"
 #include "app/model/tests/PostedResults.h"
@@ -302,6 +305,45 @@ TEST_F(WallpaperThumbnails, OneCompletionEachAndLargerRequestsDecodeAgain) {
     ASSERT_TRUE(mirvo::testing::waitUntil([&] { return calls.size() == 7; }));
     QCoreApplication::processEvents();
     EXPECT_EQ(calls.size(), 7u);
+}
+
+// The finishing step runs on the decode thread, for a kept thumbnail too (answered later, not at
+// once), and never for a file that is no image.
+TEST_F(WallpaperThumbnails, FinishRunsOnTheDecodeThreadForKeptThumbnailsToo) {
+    writeImage(at("wide.png"), {200, 100});
+    writeText(at("broken.png"), "not a picture");
+    WallpaperCatalog catalog({{}, {}, QSize(400, 300)}, nullptr);
+    std::atomic<int> finishes = 0;
+    std::atomic<int> finishesOnGui = 0;
+    using Answer = std::tuple<QString, std::optional<QSize>, QSize>;
+    std::vector<Answer> answers;
+    auto ask = [&](const QString& file) {
+        catalog.thumbnail(
+            at(file), 64, nullptr,
+            [&](const QImage& image) {
+                ++finishes;
+                if (QThread::currentThread() == QCoreApplication::instance()->thread())
+                    ++finishesOnGui;
+                return image.scaled(image.size() / 2);
+            },
+            [&answers, file](std::optional<QImage> image, QImage finished) {
+                answers.emplace_back(file, image ? std::optional(image->size()) : std::nullopt,
+                                     finished.isNull() ? QSize() : finished.size());
+            });
+    };
+
+    ask("wide.png");
+    ask("broken.png");
+    ASSERT_TRUE(mirvo::testing::waitUntil([&] { return answers.size() == 2; }));
+    ask("wide.png");
+    EXPECT_EQ(answers.size(), 2u);
+    ASSERT_TRUE(mirvo::testing::waitUntil([&] { return answers.size() == 3; }));
+
+    EXPECT_EQ(answers[0], Answer("wide.png", QSize(64, 32), QSize(32, 16)));
+    EXPECT_EQ(answers[1], Answer("broken.png", std::nullopt, QSize()));
+    EXPECT_EQ(answers[2], Answer("wide.png", QSize(64, 32), QSize(32, 16)));
+    EXPECT_EQ(finishes, 2);
+    EXPECT_EQ(finishesOnGui, 0);
 }
 
 TEST_F(WallpaperThumbnails, NoCompletionOnceTheAskerIsGone) {

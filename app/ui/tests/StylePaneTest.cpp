@@ -319,7 +319,9 @@ TEST_F(StylePaneTest, FailedCopyChangesNothing) {
                   .filter(QStringLiteral("background")),
               QStringList{QStringLiteral("background.png")});
 
-    // The settings folder cannot be written: a file stands where it should be.
+    // The settings folder cannot be written: a file stands where it should be. The settings
+    // written above land first, or their writer would put the folder back as it goes.
+    writer.flush();
     fs::remove_all(dir.path() / "data" / "Mirvo");
     QFile blocker(settingsFolder());
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
@@ -369,6 +371,35 @@ TEST(SwatchThumb, AnOlderPreviewNeverReplacesANewerOne) {
     EXPECT_EQ(arrived.count(), 1);
     ASSERT_TRUE(thumb.picture());
     EXPECT_EQ(thumb.picture()->pixelColor(5, 5), QColor(Qt::blue));
+}
+
+// A preview's face is made for the size the tile has when it asks; shown at another size, the
+// picture fills the tile's new frame, its corners still rounded.
+TEST(SwatchThumb, APreviewFillsTheTileWhateverItsSizeWhenShown) {
+    QThreadPool pool;
+    SwatchThumb::Services services;
+    services.pool = &pool;
+    services.render = [](const Bg&, int width, int height) {
+        QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::blue);
+        return image;
+    };
+    SwatchThumb thumb(Bg::color("#0000FF"), services);
+    thumb.resize(80, GalleryThumb::kHeight);
+    thumb.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&thumb));
+    QSignalSpy arrived(&thumb, &GalleryThumb::pictureChanged);
+    thumb.repaint();
+    ASSERT_TRUE(arrived.wait(20'000));
+
+    for (const int width : {80, 120}) {
+        SCOPED_TRACE(width);
+        thumb.resize(width, GalleryThumb::kHeight);
+        const QImage shown = thumb.grab().toImage().scaled(thumb.size());
+        EXPECT_EQ(shown.pixelColor(width / 2, GalleryThumb::kHeight / 2), QColor(Qt::blue));
+        EXPECT_EQ(shown.pixelColor(width - 6, GalleryThumb::kHeight / 2), QColor(Qt::blue));
+        EXPECT_NE(shown.pixelColor(0, 0), QColor(Qt::blue));
+    }
 }
 
 }  // namespace
