@@ -207,14 +207,20 @@ CardPreview::Render CardPreview::pooled() {
 }
 
 QString CardPreview::key(const TextCard& card, const StyleSpec& style) {
+    return key(card, styleKey(style));
+}
+
+QString CardPreview::styleKey(const StyleSpec& style) {
     json::Json background;
     to_json(background, style.background);
+    return QString::fromStdString(background.dump()) + u'|' + decimalText(style.cornerRadius);
+}
+
+QString CardPreview::key(const TextCard& card, const QString& styleKey) {
     const QStringList parts{QString::fromStdString(card.title),
                             QString::fromStdString(card.subtitle.value_or(std::string())),
                             QString::fromStdString(card.design),
-                            QString::fromStdString(card.accentHex),
-                            QString::fromStdString(background.dump()),
-                            decimalText(style.cornerRadius)};
+                            QString::fromStdString(card.accentHex), styleKey};
     return parts.join(u'|');
 }
 
@@ -232,7 +238,14 @@ CardPreview::~CardPreview() {
 }
 
 void CardPreview::setCard(const TextCard& card, const StyleSpec& style) {
-    const QString key = CardPreview::key(card, style);
+    // Writing the background as JSON is most of a key's cost, and the style rarely changes.
+    if (style.background != m_keyedBackground || style.cornerRadius != m_keyedRadius ||
+        m_styleKey.isEmpty()) {
+        m_styleKey = styleKey(style);
+        m_keyedBackground = style.background;
+        m_keyedRadius = style.cornerRadius;
+    }
+    const QString key = CardPreview::key(card, m_styleKey);
     if (key == m_key) return;
     m_key = key;
     start(card, style);
@@ -360,9 +373,9 @@ QImage CardPreview::outlined(QSize size, qreal ratio) const {
     const qreal inset = m_outlineWidth / 2;
     painter.setPen(QPen(m_outline, m_outlineWidth));
     painter.setBrush(Qt::NoBrush);
-    painter.drawRoundedRect(QRectF(QPointF(), QSizeF(size) / ratio)
-                                .adjusted(inset, inset, -inset, -inset),
-                            kCorner - inset, kCorner - inset);
+    painter.drawRoundedRect(
+        QRectF(QPointF(), QSizeF(size) / ratio).adjusted(inset, inset, -inset, -inset),
+        kCorner - inset, kCorner - inset);
     return border;
 }
 

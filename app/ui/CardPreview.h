@@ -84,6 +84,9 @@ class CardPreview final : public QWidget {
     // The outline alone on a clear frame of `size` pixels.
     QImage outlined(QSize size, qreal ratio) const;
     void start(const TextCard& card, const StyleSpec& style);
+    // The style's part of key(), and key() from it.
+    static QString styleKey(const StyleSpec& style);
+    static QString key(const TextCard& card, const QString& styleKey);
     void showPicture(quint64 generation, Finished picture);
     // Keeps pictures let go of for the next render to drop on the pool. The last reference of a
     // picture returns its memory to the system, and with many threads that unmapping stalls the
@@ -93,6 +96,10 @@ class CardPreview final : public QWidget {
     Render m_render;
     std::shared_ptr<Inbox> m_inbox = std::make_shared<Inbox>();
     QString m_key;
+    // styleKey() of the last style shown, and what it was made from.
+    QString m_styleKey;
+    StyleSpec::Background m_keyedBackground;
+    double m_keyedRadius = 0;
     std::optional<QImage> m_image;
     // m_image as painted: made beside the render, again only when the frame changes size.
     QImage m_shown;
