@@ -1,10 +1,11 @@
-// The Cards pane after an accent change, with both cards on: six design tiles and two previews
-// render again. Timed is the processor time of the GUI thread alone (CLOCK_THREAD_CPUTIME_ID)
-// spent by the pane: its answer to the settings change, then everything until each picture has
-// arrived and been painted; beside it the processor time of the same eight renders made one after
-// the other on one thread, in the same run. The renders belong on the pool: the aim is a ratio of
-// at most 0.1. The model's own saving of the settings is not the pane's and is reported apart
-// ("model_write_cpu_ms").
+// The Cards pane after an accent change, with both cards on and a recording selected as in the
+// editor: six design tiles and two previews render again. Timed is the processor time of the GUI
+// thread alone (CLOCK_THREAD_CPUTIME_ID) spent by the pane: its answer to the settings change
+// (its slots on settingsChanged, reported also alone as "pane_answer_cpu_ms"), then everything
+// the GUI thread does until each picture has arrived and been painted; beside it the processor
+// time of the same eight renders made one after the other on one thread, in the same run. The
+// renders belong on the pool: the aim is a ratio of at most 0.1. The model's own saving of the
+// settings is not the pane's and is reported apart ("model_write_cpu_ms").
 #include <benchmark/benchmark.h>
 
 #include <time.h>
@@ -22,6 +23,7 @@
 #include "app/model/AppModel.h"
 #include "app/model/tests/FakeClock.h"
 #include "app/model/tests/ProbedModel.h"
+#include "app/model/tests/TestBundles.h"
 #include "app/ui/CardDesignPicker.h"
 #include "app/ui/CardPreview.h"
 #include "app/ui/CardsPane.h"
@@ -67,6 +69,9 @@ void BM_CardsPaneAccentAgainstOneThread(benchmark::State& state) {
     mirvo::platform::FakePermissionProbe* probe = nullptr;
     std::unique_ptr<AppModel> model =
         mirvo::app::testing::probedModel(clock, writer, dir.path(), dir.path() / "sessions", probe);
+    // The pane reads the selected recording's title and app for the cards' automatic texts.
+    model->selectSession(mirvo::app::testing::makeBundle(
+        dir.path() / "sessions", "Demo.mirvo", mirvo::app::testing::meta("Demo", "Mirvo")));
     AppSettings settings = model->settings();
     settings.titleCard = true;
     settings.endCard = true;
@@ -110,6 +115,7 @@ void BM_CardsPaneAccentAgainstOneThread(benchmark::State& state) {
         return std::string(CardsPane::kAccents[accent]);
     };
     std::vector<double> modelWrites;
+    std::vector<double> answers;
     // The pane's share of an accent change; the model's saving is kept apart.
     const auto changeAccent = [&]() -> Timing {
         arrived = 0;
@@ -119,10 +125,13 @@ void BM_CardsPaneAccentAgainstOneThread(benchmark::State& state) {
         const double before = threadSeconds();
         model->setSettings(s);
         modelWrites.push_back(threadSeconds() - before - answered);
+        answers.push_back(answered);
         const double waiting = threadSeconds();
         waitForPictures();
         return {mirvo::bench::secondsSince(start), answered + threadSeconds() - waiting};
     };
+    // Only the renders: the cards' texts are read once, here.
+    const auto cards = model->currentCards();
     const auto renderOnOneThread = [&] {
         const std::string hex = nextAccent();
         const AppSettings& s = model->settings();
@@ -130,7 +139,6 @@ void BM_CardsPaneAccentAgainstOneThread(benchmark::State& state) {
         for (const auto& design : mirvo::TextCard::designs())
             benchmark::DoNotOptimize(CardPreview::render(
                 CardDesignPicker::sampleCard(std::string(design.id), hex), style));
-        const auto cards = model->currentCards();
         for (const auto& card : {cards.title, cards.end}) {
             mirvo::TextCard tinted = *card;
             tinted.accentHex = hex;
@@ -153,6 +161,7 @@ void BM_CardsPaneAccentAgainstOneThread(benchmark::State& state) {
         }
     }
     rounds.report(state, "pane_gui_thread", "one_thread", "ms");
+    state.counters["pane_answer_cpu_ms"] = mirvo::bench::median(answers) * 1000;
     state.counters["model_write_cpu_ms"] = mirvo::bench::median(modelWrites) * 1000;
     QThreadPool::globalInstance()->waitForDone();
 }

@@ -171,6 +171,7 @@ void AppModel::setRenderStale(bool stale) {
 
 void AppModel::setSelectedSession(std::optional<std::filesystem::path> bundle) {
     m_selected = std::move(bundle);
+    m_selectedTitle.reset();
     emit selectedSessionChanged();
 }
 
@@ -370,6 +371,7 @@ const std::optional<QString>& AppModel::permissionHint() const {
 
 void AppModel::setLibrary(std::vector<SessionItem> library) {
     m_library = std::move(library);
+    m_selectedTitle.reset();
     emit libraryChanged();
 }
 

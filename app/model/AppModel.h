@@ -247,7 +247,8 @@ class AppModel final : public QObject {
     Narration currentNarration() const;
     std::optional<NarrationPlan> currentSystemAudio() const;
     std::optional<WebcamPlan> currentWebcam() const;
-    // Reads no file while both cards are off.
+    // Reads no file while both cards are off; reads the recording's title once per selection and
+    // library scan (a rename rescans).
     PlanInputs::Cards currentCards() const;
 
     // ---- Update check (AppModelUpdates.cpp) ----
@@ -447,6 +448,9 @@ class AppModel final : public QObject {
     bool m_renderStale = false;
     bool m_suppressDirty = false;
     std::optional<std::filesystem::path> m_selected;
+    // meta.json's title of the selected recording as last read; unread: none. The cards ask for
+    // it at every change of the settings.
+    mutable std::optional<std::optional<std::string>> m_selectedTitle;
     EditState m_edit;
     bool m_showInspector = true;
     SettingsTab m_inspectorTab = SettingsTab::edit;

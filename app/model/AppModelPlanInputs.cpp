@@ -1,5 +1,6 @@
 // The plan inputs that come from the selected recording's files and the model's state; the rules
-// they apply are PlanInputs'. Small synchronous reads on the GUI thread, nothing kept.
+// they apply are PlanInputs'. Small synchronous reads on the GUI thread; only the title for the
+// cards is kept, read at each keystroke of a card's text otherwise.
 #include "app/model/AppModel.h"
 #include "app/model/BundleFiles.h"
 
@@ -42,7 +43,11 @@ PlanInputs::Cards AppModel::currentCards() const {
         sources.appName = item->appName->toStdString();
     if (m_videoCopy) sources.generatedTitle = m_videoCopy->title;
     if (m_selected) {
-        if (const auto meta = readMeta(*m_selected)) sources.recordingTitle = meta->title;
+        if (!m_selectedTitle) {
+            const auto meta = readMeta(*m_selected);
+            m_selectedTitle = meta ? meta->title : std::nullopt;
+        }
+        sources.recordingTitle = *m_selectedTitle;
     }
     return PlanInputs::cards(m_settings, sources);
 }

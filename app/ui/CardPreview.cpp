@@ -1,14 +1,19 @@
 #include "app/ui/CardPreview.h"
 
+#include <QCoreApplication>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPromise>
 #include <QThreadPool>
 #include <charconv>
+#include <chrono>
 #include <cmath>
+#include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <utility>
+#include <vector>
 
 #include "core/Json.h"
 #include "render/FrameCompositor.h"
@@ -40,7 +45,148 @@ QRectF fitted(const QRectF& area) {
     return {area.center() - QPointF(size.width() / 2, size.height() / 2), size};
 }
 
+// The renders waiting for a pool thread. Waking a thread is a system call; a change of accent asks
+// for eight renders at once, so the GUI thread wakes only the first and each woken task wakes the
+// next before it draws its own: all still run at once, as many as the pool has threads.
+class RenderQueue final : public std::enable_shared_from_this<RenderQueue> {
+  public:
+    static std::shared_ptr<RenderQueue> shared() {
+        static const auto queue = std::make_shared<RenderQueue>();
+        return queue;
+    }
+
+    void push(std::function<void()> job) {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_jobs.push_back(std::move(job));
+            if (m_waking) return;
+            m_waking = true;
+        }
+        wake();
+    }
+
+  private:
+    void wake() {
+        QThreadPool::globalInstance()->start([queue = shared_from_this()] { queue->runOne(); },
+                                             kUserPriority);
+    }
+
+    void runOne() {
+        std::function<void()> job;
+        bool more = false;
+        {
+            const std::lock_guard lock(m_mutex);
+            m_waking = false;
+            if (m_jobs.empty()) return;
+            job = std::move(m_jobs.front());
+            m_jobs.pop_front();
+            more = !m_jobs.empty();
+            m_waking = more;
+        }
+        if (more) wake();
+        job();
+    }
+
+    std::mutex m_mutex;
+    std::deque<std::function<void()>> m_jobs;
+    // A task has been started that has not yet taken its job: it will wake the next.
+    bool m_waking = false;
+};
+
 }  // namespace
+
+// Every preview's finished renders in one box, handed to the GUI thread together. Each render
+// holds a ticket from its start until its picture is posted or the render is dropped; the GUI
+// thread is woken once no ticket is out, or once the oldest picture in the box has waited a frame
+// (renders keep coming while a slider is dragged), and takes all that has come by then. Eight
+// pictures finishing within a millisecond of one another then cost one wake-up and one repaint,
+// not eight.
+class CardPreview::Mailbox final : public std::enable_shared_from_this<Mailbox> {
+  public:
+    class Ticket {
+      public:
+        Ticket(std::shared_ptr<Mailbox> box, std::shared_ptr<Inbox> inbox, quint64 generation)
+            : m_box(std::move(box)), m_inbox(std::move(inbox)), m_generation(generation) {}
+        Ticket(const Ticket&) = delete;
+        Ticket& operator=(const Ticket&) = delete;
+        // A render dropped without a picture (its future cancelled) settles its ticket too.
+        ~Ticket() {
+            if (m_box) m_box->arrive(nullptr);
+        }
+        // Any thread; once.
+        void post(Finished picture) {
+            const std::shared_ptr<Mailbox> box = std::exchange(m_box, nullptr);
+            box->arrive(std::make_unique<Parcel>(
+                Parcel{std::move(m_inbox), m_generation, std::move(picture)}));
+        }
+
+      private:
+        std::shared_ptr<Mailbox> m_box;
+        std::shared_ptr<Inbox> m_inbox;
+        quint64 m_generation;
+    };
+
+    static std::shared_ptr<Mailbox> shared() {
+        static const auto box = std::make_shared<Mailbox>();
+        return box;
+    }
+
+    // GUI thread: a render is starting for `inbox`'s preview.
+    std::shared_ptr<Ticket> expect(std::shared_ptr<Inbox> inbox, quint64 generation) {
+        {
+            const std::lock_guard lock(m_mutex);
+            ++m_out;
+        }
+        return std::make_shared<Ticket>(shared_from_this(), std::move(inbox), generation);
+    }
+
+  private:
+    struct Parcel {
+        std::shared_ptr<Inbox> inbox;
+        quint64 generation = 0;
+        Finished picture;
+    };
+    using Clock = std::chrono::steady_clock;
+    static constexpr auto kFrame = std::chrono::milliseconds(16);
+
+    // Any thread. Wakes the GUI thread at most once per batch.
+    void arrive(std::unique_ptr<Parcel> parcel) {
+        {
+            const std::lock_guard lock(m_mutex);
+            --m_out;
+            if (parcel) {
+                if (m_parcels.empty()) m_oldest = Clock::now();
+                m_parcels.push_back(std::move(*parcel));
+            }
+            if (m_woken || m_parcels.empty()) return;
+            if (m_out > 0 && Clock::now() - m_oldest < kFrame) return;
+            m_woken = true;
+        }
+        // Gone at exit: nothing is shown any more.
+        if (QCoreApplication* app = QCoreApplication::instance())
+            QMetaObject::invokeMethod(
+                app, [box = shared_from_this()] { box->deliver(); }, Qt::QueuedConnection);
+    }
+
+    // GUI thread.
+    void deliver() {
+        std::vector<Parcel> parcels;
+        {
+            const std::lock_guard lock(m_mutex);
+            parcels.swap(m_parcels);
+            m_woken = false;
+        }
+        for (Parcel& parcel : parcels)
+            if (CardPreview* owner = parcel.inbox->owner)
+                owner->showPicture(parcel.generation, std::move(parcel.picture));
+    }
+
+    std::mutex m_mutex;
+    std::vector<Parcel> m_parcels;
+    Clock::time_point m_oldest;
+    int m_out = 0;         // tickets given and not yet settled
+    bool m_woken = false;  // a delivery is queued and has not yet taken the box
+};
 
 QImage CardPreview::render(const TextCard& card, const StyleSpec& style) {
     FrameCompositor compositor(OutputSpec{kWidth, kHeight, 30}, style, kRecorded);
@@ -52,25 +198,29 @@ CardPreview::Render CardPreview::pooled() {
         auto promise = std::make_shared<QPromise<QImage>>();
         promise->start();
         QFuture<QImage> future = promise->future();
-        QThreadPool::globalInstance()->start(
-            [promise, card, style] {
-                promise->addResult(render(card, style));
-                promise->finish();
-            },
-            kUserPriority);
+        RenderQueue::shared()->push([promise, card, style] {
+            promise->addResult(render(card, style));
+            promise->finish();
+        });
         return future;
     };
 }
 
 QString CardPreview::key(const TextCard& card, const StyleSpec& style) {
+    return key(card, styleKey(style));
+}
+
+QString CardPreview::styleKey(const StyleSpec& style) {
     json::Json background;
     to_json(background, style.background);
+    return QString::fromStdString(background.dump()) + u'|' + decimalText(style.cornerRadius);
+}
+
+QString CardPreview::key(const TextCard& card, const QString& styleKey) {
     const QStringList parts{QString::fromStdString(card.title),
                             QString::fromStdString(card.subtitle.value_or(std::string())),
                             QString::fromStdString(card.design),
-                            QString::fromStdString(card.accentHex),
-                            QString::fromStdString(background.dump()),
-                            decimalText(style.cornerRadius)};
+                            QString::fromStdString(card.accentHex), styleKey};
     return parts.join(u'|');
 }
 
@@ -84,12 +234,18 @@ CardPreview::CardPreview(Render render, QWidget* parent)
 }
 
 CardPreview::~CardPreview() {
-    const std::lock_guard lock(m_inbox->mutex);
     m_inbox->owner = nullptr;
 }
 
 void CardPreview::setCard(const TextCard& card, const StyleSpec& style) {
-    const QString key = CardPreview::key(card, style);
+    // Writing the background as JSON is most of a key's cost, and the style rarely changes.
+    if (style.background != m_keyedBackground || style.cornerRadius != m_keyedRadius ||
+        m_styleKey.isEmpty()) {
+        m_styleKey = styleKey(style);
+        m_keyedBackground = style.background;
+        m_keyedRadius = style.cornerRadius;
+    }
+    const QString key = CardPreview::key(card, m_styleKey);
     if (key == m_key) return;
     m_key = key;
     start(card, style);
@@ -137,25 +293,21 @@ QImage CardPreview::framed(const QImage& image, QSize size, qreal ratio) {
 void CardPreview::start(const TextCard& card, const StyleSpec& style) {
     const quint64 generation = ++m_generation;
     // Scaling and rounding a picture costs more than painting it: that too is done off the GUI
-    // thread, for the frame's size now.
-    const QSize size = frameInPixels();
-    const qreal ratio = devicePixelRatioF();
-    // One queued call back per render, posted while the preview is known to live.
-    m_render(card, style)
-        .then(QThreadPool::globalInstance(),
-              [size, ratio, generation, inbox = m_inbox,
-               released = std::exchange(m_released, {})](QImage image) {
-                  QImage shown = framed(image, size, ratio);
-                  const std::lock_guard lock(inbox->mutex);
-                  if (!inbox->owner) return;
-                  QMetaObject::invokeMethod(
-                      inbox->owner,
-                      [owner = inbox->owner, generation,
-                       picture = Finished{std::move(image), std::move(shown)}]() mutable {
-                          owner->showPicture(generation, std::move(picture));
-                      },
-                      Qt::QueuedConnection);
-              });
+    // thread, for the frame's size now, so that painting is a copy.
+    auto finish = [size = frameInPixels(), ratio = devicePixelRatioF(),
+                   ticket = Mailbox::shared()->expect(m_inbox, generation),
+                   released = std::exchange(m_released, {})](QImage image) mutable {
+        released.clear();
+        QImage shown = framed(image, size, ratio);
+        ticket->post(Finished{std::move(image), std::move(shown)});
+    };
+    QFuture<QImage> future = m_render(card, style);
+    // Framed on the thread that finishes the render, without another pool task; a render that
+    // is done already would be framed here, so it goes to the pool.
+    if (future.isFinished())
+        future.then(QThreadPool::globalInstance(), std::move(finish));
+    else
+        future.then(QtFuture::Launch::Sync, std::move(finish));
 }
 
 void CardPreview::showPicture(quint64 generation, Finished picture) {
@@ -177,6 +329,7 @@ void CardPreview::setOutline(const QColor& colour, qreal width) {
     if (colour == m_outline && width == m_outlineWidth) return;
     m_outline = colour;
     m_outlineWidth = width;
+    m_outlineImage = QImage();
     update();
 }
 
@@ -203,13 +356,27 @@ void CardPreview::paintEvent(QPaintEvent*) {
         painter.fillPath(shape, QColor::fromRgbF(0, 0, 0, 0.3f));
     }
     if (m_outlineWidth > 0) {
-        // Inside the shape: the border must not spill into the gap between tiles.
-        const qreal inset = m_outlineWidth / 2;
-        painter.setPen(QPen(m_outline, m_outlineWidth));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(area.adjusted(inset, inset, -inset, -inset), kCorner - inset,
-                                kCorner - inset);
+        // Stroking the rounded border costs more than copying it: it is drawn once per size.
+        if (m_outlineImage.size() != frameInPixels())
+            m_outlineImage = outlined(frameInPixels(), devicePixelRatioF());
+        painter.drawImage(area.topLeft(), m_outlineImage);
     }
+}
+
+QImage CardPreview::outlined(QSize size, qreal ratio) const {
+    QImage border(size, QImage::Format_ARGB32_Premultiplied);
+    border.fill(Qt::transparent);
+    border.setDevicePixelRatio(ratio);
+    QPainter painter(&border);
+    painter.setRenderHint(QPainter::Antialiasing);
+    // Inside the shape: the border must not spill into the gap between tiles.
+    const qreal inset = m_outlineWidth / 2;
+    painter.setPen(QPen(m_outline, m_outlineWidth));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(
+        QRectF(QPointF(), QSizeF(size) / ratio).adjusted(inset, inset, -inset, -inset),
+        kCorner - inset, kCorner - inset);
+    return border;
 }
 
 }  // namespace mirvo::app

@@ -10,7 +10,6 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -65,23 +64,29 @@ class CardPreview final : public QWidget {
     void paintEvent(QPaintEvent* event) override;
 
   private:
-    // Where the pool hands a finished render: the preview while it lives. A worker posts while
-    // holding the lock, so the preview cannot go between its look and its post.
+    // Where the GUI thread hands a finished render: the preview while it lives. Read and written
+    // on the GUI thread only; workers just carry it.
     struct Inbox {
-        std::mutex mutex;
         CardPreview* owner = nullptr;
     };
     struct Finished {
         QImage image;
         QImage shown;
     };
+    // Collects the finished renders of every preview and hands them over on the GUI thread.
+    class Mailbox;
 
     // The rounded frame the picture fills, in widget coordinates.
     QRectF frame() const;
     QSize frameInPixels() const;
     // `image` scaled to `size` pixels with the frame's rounded corners cut out.
     static QImage framed(const QImage& image, QSize size, qreal ratio);
+    // The outline alone on a clear frame of `size` pixels.
+    QImage outlined(QSize size, qreal ratio) const;
     void start(const TextCard& card, const StyleSpec& style);
+    // The style's part of key(), and key() from it.
+    static QString styleKey(const StyleSpec& style);
+    static QString key(const TextCard& card, const QString& styleKey);
     void showPicture(quint64 generation, Finished picture);
     // Keeps pictures let go of for the next render to drop on the pool. The last reference of a
     // picture returns its memory to the system, and with many threads that unmapping stalls the
@@ -91,6 +96,10 @@ class CardPreview final : public QWidget {
     Render m_render;
     std::shared_ptr<Inbox> m_inbox = std::make_shared<Inbox>();
     QString m_key;
+    // styleKey() of the last style shown, and what it was made from.
+    QString m_styleKey;
+    StyleSpec::Background m_keyedBackground;
+    double m_keyedRadius = 0;
     std::optional<QImage> m_image;
     // m_image as painted: made beside the render, again only when the frame changes size.
     QImage m_shown;
@@ -99,6 +108,8 @@ class CardPreview final : public QWidget {
     quint64 m_generation = 0;
     QColor m_outline;
     qreal m_outlineWidth = 0;
+    // The outline as painted; made again when the frame changes size.
+    QImage m_outlineImage;
 };
 
 }  // namespace mirvo::app

@@ -4,6 +4,7 @@
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollBar>
@@ -23,6 +24,15 @@ constexpr int kSideMargin = 12;
 constexpr int kCardRadius = 9;
 constexpr int kCardPadding = 10;
 constexpr int kSectionSpacing = 14;
+
+// Fills `rect` a few dozen lines at a time. The raster engine hands a fill of more lines to its
+// thread pool, and waking those threads costs the painting thread ten times what the fill does.
+void fillInBands(QPainter& painter, const QRect& rect, const QColor& colour) {
+    constexpr int kBand = 64;
+    for (int y = rect.top(); y <= rect.bottom(); y += kBand)
+        painter.fillRect(
+            QRect(rect.left(), y, rect.width(), std::min(kBand, rect.bottom() + 1 - y)), colour);
+}
 
 }  // namespace
 
@@ -74,10 +84,23 @@ QLabel* PaneSection::addFootnote(const QString& text) {
     return note;
 }
 
-void PaneSection::paintEvent(QPaintEvent*) {
+void PaneSection::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
+    // A control inside the card repainting (a preview's new picture, a toggled switch) leaves
+    // the card's rounded outline alone; filling the whole antialiased shape and stroking its
+    // border for it costs more than the control's own paint. Away from the border and the
+    // corners the shape is the plain fill.
+    const QRect inside = m_card->geometry();
+    const QRect across = inside.adjusted(1, kCardRadius + 1, -1, -kCardRadius - 1);
+    const QRect down = inside.adjusted(kCardRadius + 1, 1, -kCardRadius - 1, -1);
+    const QRegion& dirty = event->region();
+    if (std::all_of(dirty.begin(), dirty.end(),
+                    [&](const QRect& r) { return across.contains(r) || down.contains(r); })) {
+        for (const QRect& r : dirty) fillInBands(painter, r, theme::cardFill());
+        return;
+    }
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF card = QRectF(m_card->geometry()).adjusted(0.5, 0.5, -0.5, -0.5);
+    const QRectF card = QRectF(inside).adjusted(0.5, 0.5, -0.5, -0.5);
     QPainterPath path;
     path.addRoundedRect(card, kCardRadius, kCardRadius);
     painter.fillPath(path, theme::cardFill());

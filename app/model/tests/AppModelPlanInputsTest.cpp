@@ -138,5 +138,27 @@ TEST_F(AppModelPlanInputsTest, CardsTakeTheirWordsFromCopyMetaAndApplication) {
     EXPECT_EQ(m.currentCards(), PlanInputs::Cards{});
 }
 
+TEST_F(AppModelPlanInputsTest, TheTitleCardFollowsARenameAndTheSelection) {
+    AppModel& m = start();
+    const fs::path one = testing::makeBundle(dir.path() / "sessions", "one.mirvo", meta("One"));
+    const fs::path two = testing::makeBundle(dir.path() / "sessions", "two.mirvo", meta("Two"));
+    m.refreshLibrary();
+    m.selectSession(one);
+    change(m, [](AppSettings& s) {
+        s.titleCard = true;
+        s.titleCardText = "";
+    });
+    const auto title = [&] { return m.currentCards().title->title; };
+    EXPECT_EQ(title(), "One");
+    const auto item = m.selectedItem();
+    ASSERT_TRUE(item);
+    m.renameSession(*item, QStringLiteral("Renamed"));
+    EXPECT_EQ(title(), "Renamed");
+    m.selectSession(two);
+    EXPECT_EQ(title(), "Two");
+    m.selectSession(std::nullopt);
+    EXPECT_EQ(title(), "Demo");
+}
+
 }  // namespace
 }  // namespace mirvo::app

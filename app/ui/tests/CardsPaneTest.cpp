@@ -190,6 +190,33 @@ TEST(CardPreviewLifetime, ARenderFinishingAfterThePreviewIsGoneIsDropped) {
     SUCCEED() << "nothing was delivered to the deleted preview";
 }
 
+TEST(CardPreviewDelivery, PicturesFinishingTogetherArriveTogetherAndADroppedRenderHoldsNoneBack) {
+    std::vector<std::shared_ptr<QPromise<QImage>>> promises;
+    const CardPreview::Render held = [&](const TextCard&, const StyleSpec&) {
+        promises.push_back(std::make_shared<QPromise<QImage>>());
+        promises.back()->start();
+        return promises.back()->future();
+    };
+    CardPreview first(held), second(held), third(held);
+    first.setCard(TextCard{"A"}, StyleSpec{});
+    second.setCard(TextCard{"B"}, StyleSpec{});
+    third.setCard(TextCard{"C"}, StyleSpec{});
+    ASSERT_EQ(promises.size(), 3u);
+    const auto finish = [&](std::size_t i) {
+        promises[i]->addResult(flatPicture(qRgb(1, 2, 3)));
+        promises[i]->finish();
+        QCoreApplication::processEvents();
+    };
+    finish(0);
+    EXPECT_FALSE(first.image()) << "waits while the others are still drawing";
+    // The third render is dropped unfinished: it must not keep the others waiting.
+    promises[2].reset();
+    finish(1);
+    EXPECT_TRUE(first.image());
+    EXPECT_TRUE(second.image());
+    EXPECT_FALSE(third.image());
+}
+
 TEST(CardPreviewPicture, DrawsTheCardOverTheBackgroundAtHalfTheRecordedSize) {
     StyleSpec style;
     style.background = StyleSpec::Background::color("#204080");

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPainter>
 #include <QTest>
 
 #include "app/ui/SegmentedPicker.h"
@@ -101,6 +102,42 @@ TEST_F(SettingsBinderTest, EachControlWritesItsFieldOnceAndFollowsOtherChanges) 
     EXPECT_EQ(aspect->currentIndex(), -1);
     EXPECT_EQ(corner->currentIndex(), -1);
     EXPECT_EQ(model->settings(), other);  // showing wrote nothing back
+}
+
+}  // namespace
+}  // namespace mirvo::app
+
+namespace mirvo::app {
+namespace {
+
+TEST(PaneSectionPaint, RepaintingPartsOfTheCardMatchesPaintingItWhole) {
+    PaneSection section(QStringLiteral("Header"));
+    auto* field = new QWidget;
+    field->setMinimumSize(220, 180);
+    section.addRow(field);
+    section.resize(260, 260);
+    section.show();
+    const auto paint = [&](const QRegion& region, const QImage& under) {
+        QImage image = under;
+        section.render(&image, region.boundingRect().topLeft(), region, {});
+        return image;
+    };
+    QImage blank(section.size(), QImage::Format_ARGB32_Premultiplied);
+    blank.fill(QColor(20, 30, 40));
+    const QImage whole = paint(QRegion(section.rect()), blank);
+    const QRect card = section.findChild<QWidget*>(QStringLiteral("sectionCard"))->geometry();
+    // Inside the card, over its border, across a corner, and a tall strip.
+    const std::vector<QRect> parts{
+        card.adjusted(30, 30, -30, -30), QRect(card.left() - 2, card.center().y(), 12, 12),
+        QRect(card.topLeft(), QSize(6, 6)),
+        QRect(card.left() + 20, card.top() + 12, 40, card.height() - 24)};
+    for (const QRect& part : parts) {
+        SCOPED_TRACE(part.x());
+        // What is under the part is cleared first, as a repaint sees it.
+        QImage cleared = whole;
+        QPainter(&cleared).fillRect(part, QColor(20, 30, 40));
+        EXPECT_EQ(paint(QRegion(part), cleared), whole);
+    }
 }
 
 }  // namespace
