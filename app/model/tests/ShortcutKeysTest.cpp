@@ -3,6 +3,7 @@
 #include "app/model/ShortcutKeys.h"
 
 #include <gtest/gtest.h>
+#include <QInputDevice>
 #include <QKeyEvent>
 #include <map>
 #include <optional>
@@ -94,9 +95,14 @@ TEST(ShortcutKeys, ComboFromKeyEventNamesTheKeyAtItsFirstLevel) {
         {"a keycode the layout cannot read falls back", Qt::Key_Q, M::ControlModifier, 200,
          KeyCombo("q", true, false, false, false)},
     };
+    // A keyboard of the test's own: the toolkit's default one is made on first use and freed
+    // only by a GUI application, which this test has not.
+    const QInputDevice keyboard(QStringLiteral("test keyboard"), 1,
+                                QInputDevice::DeviceType::Keyboard);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
-        const QKeyEvent press(QEvent::KeyPress, c.key, c.modifiers, c.keycode, 0, 0);
+        const QKeyEvent press(QEvent::KeyPress, c.key, c.modifiers, c.keycode, 0, 0, QString(),
+                              false, 1, &keyboard);
         EXPECT_EQ(comboFromKeyEvent(press, reader), c.expected);
     }
 }
