@@ -6,6 +6,7 @@
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 #include <algorithm>
 #include <chrono>
@@ -130,6 +131,9 @@ TestDesktop::TestDesktop(Options options) {
         if (!waitFor("xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'",
                      "openbox (are the openbox and x11-utils packages installed?)"))
             return;
+        if (!windowManagerFrames())
+            m_why = "openbox started but did not take a window that was shown (see " +
+                    (m_dir / "openbox.log").string() + ")";
     }
     if (options.accessibility) {
         m_pids.push_back(spawnProcess(
@@ -289,6 +293,41 @@ void TestDesktop::stopServer() {
            static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size()));
     ::waitpid(server, nullptr, 0);
     m_stoppedServer = server;
+}
+
+bool TestDesktop::windowManagerFrames() {
+    // The manager names itself on the root before it has finished starting, and a window shown in
+    // that gap can be left unmapped and unmanaged for good. Show a window of our own until the
+    // manager puts a frame around it: from then on it takes the windows that tests show.
+    xcb_connection_t* c = xcb_connect(m_display.c_str(), nullptr);
+    if (xcb_connection_has_error(c)) {
+        xcb_disconnect(c);
+        return false;
+    }
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    const xcb_window_t probe = xcb_generate_id(c);
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, probe, screen->root, 0, 0, 16, 16, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
+    xcb_window_t frame = XCB_NONE;
+    for (int i = 0; i < 400 && frame == XCB_NONE; ++i) {
+        // A map request the manager lost is not answered: ask again now and then.
+        if (i % 20 == 0) xcb_map_window(c, probe);
+        xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, probe), nullptr);
+        if (tree && tree->parent != screen->root) frame = tree->parent;
+        std::free(tree);
+        if (frame == XCB_NONE) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    xcb_destroy_window(c, probe);
+    // Tests look at the screen and the manager's lists at once: wait until the frame is gone too.
+    for (int i = 0; i < 400 && frame != XCB_NONE; ++i) {
+        xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, frame), nullptr);
+        const bool gone = tree == nullptr;
+        std::free(tree);
+        if (gone) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    xcb_disconnect(c);
+    return frame != XCB_NONE;
 }
 
 bool TestDesktop::waitFor(const std::string& shellCondition, const std::string& what,

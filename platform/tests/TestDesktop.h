@@ -62,6 +62,8 @@ class TestDesktop {
     std::vector<std::string> serverCommand(const Options& options, std::string& what) const;
     void arrangeTwoScreens();
     void startPulseAudio(bool microphone);
+    // Whether the window manager frames a window shown now (waits up to ten seconds).
+    bool windowManagerFrames();
     // Polls the condition; gives up early when `watched` (a process of ours) has exited.
     bool waitFor(const std::string& shellCondition, const std::string& what, pid_t watched = -1);
 
