@@ -329,10 +329,14 @@ void WelcomeSheet::showChips() {
     int slot = kChipSlot;
     for (const Chip& chip : m_chips) {
         const WelcomeLine& line = *chip.line;
-        chip.label->setText(line.shortcut
-                                ? QString::fromStdString(
-                                      effectiveCombo(settings.shortcuts, *line.shortcut).display())
-                                : line.label);
+        // A key that works anywhere reads as the combination actually grabbed, as everywhere
+        // else it is named.
+        const auto combo = [&](ShortcutAction action) {
+            return isGlobal(action) ? hotkeyCombo(settings.shortcuts, action)
+                                    : effectiveCombo(settings.shortcuts, action);
+        };
+        chip.label->setText(line.shortcut ? QString::fromStdString(combo(*line.shortcut).display())
+                                          : line.label);
         chip.label->setAccessibleName(chip.label->text());
         slot = std::max(slot, chip.label->sizeHint().width());
     }
