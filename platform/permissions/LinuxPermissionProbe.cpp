@@ -98,7 +98,7 @@ class LinuxPermissionProbe final : public PermissionProbe {
         return text && *text;
     }
 
-    bool camera() override { return !v4l2Cameras().empty(); }
+    bool camera() override { return anyV4l2Camera(); }
 
   private:
     // One connection kept for the probe's life, made again when the bus dropped it.

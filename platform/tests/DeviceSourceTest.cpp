@@ -90,6 +90,17 @@ TEST(V4l2Cameras, EachCaptureNodeIsNamedByItsByIdLinkElseItsPath) {
 
     EXPECT_TRUE(v4l2Cameras(root).empty()) << "files that answer no VIDIOC_QUERYCAP";
     EXPECT_TRUE(v4l2Cameras(root / "absent", probe).empty());
+
+    // The yes-or-no question stops at the first camera.
+    asked.clear();
+    EXPECT_TRUE(anyV4l2Camera(root, probe));
+    EXPECT_EQ(asked, std::vector<std::string>{"video0"});
+    asked.clear();
+    fs::remove(root / "video0");
+    EXPECT_TRUE(anyV4l2Camera(root, probe));
+    EXPECT_EQ(asked, (std::vector<std::string>{"video1", "video2"}));
+    EXPECT_FALSE(anyV4l2Camera(root));
+    EXPECT_FALSE(anyV4l2Camera(root / "absent", probe));
 }
 
 TEST(VideoNodeWatch, NodesAndByIdLinksComingAndGoingRunTheHandler) {
