@@ -160,6 +160,11 @@ std::vector<CaptureDevice> PulseSourceList::inputs() const {
     return m_inputs;
 }
 
+bool PulseSourceList::hasInput() const {
+    std::lock_guard lock(m_mutex);
+    return !m_inputs.empty();
+}
+
 void PulseSourceList::onChange(std::function<void()> changed) {
     auto held =
         changed ? std::make_shared<const std::function<void()>>(std::move(changed)) : nullptr;
@@ -174,7 +179,6 @@ void PulseSourceList::store(std::vector<CaptureDevice> inputs) {
     {
         std::lock_guard lock(m_mutex);
         if (inputs == m_inputs) return;
-        m_count.store(static_cast<int>(inputs.size()));
         m_inputs = std::move(inputs);
         changed = m_changed;
     }

@@ -4,7 +4,6 @@
 // outputs (id = source name, name = description) in the server's order. Reading them is a copy
 // under a lock. Without a server the list is empty at once, and the connection is tried again every
 // two seconds, so that a server started later is found. Any thread.
-#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -24,7 +23,7 @@ class PulseSourceList {
     PulseSourceList& operator=(const PulseSourceList&) = delete;
 
     std::vector<CaptureDevice> inputs() const;
-    bool hasInput() const { return m_count.load() > 0; }
+    bool hasInput() const;
 
     // Runs `changed` on the connection's thread each time the inputs differ from the last ones
     // (a source added, removed or renamed; the server lost or found), until the list goes or
@@ -39,7 +38,6 @@ class PulseSourceList {
     mutable std::mutex m_mutex;
     std::vector<CaptureDevice> m_inputs;
     std::shared_ptr<const std::function<void()>> m_changed;
-    std::atomic<int> m_count{0};
     std::unique_ptr<Loop> m_loop;
 };
 
