@@ -22,7 +22,7 @@ class DeviceSource {
     virtual std::vector<CaptureDevice> microphones() = 0;
     virtual std::vector<CaptureDevice> cameras() = 0;
     // Runs `changed` (on any thread, possibly several times per plug) after a device was plugged
-    // in or removed, until the source goes. One watcher per source; a second call replaces it.
+    // in or removed, until the source goes. Called once per source.
     virtual void watch(std::function<void()> changed) = 0;
 };
 

@@ -18,6 +18,7 @@
 #include "core/tests/TempDir.h"
 #include "platform/VideoNodeWatch.h"
 #include "platform/media/V4l2Devices.h"
+#include "platform/pulse/PulseSourceList.h"
 
 namespace mirvo::platform {
 namespace {
@@ -162,6 +163,19 @@ class MuteSocket {
     bool m_ok = false;
 };
 
+// Every reader of the sound server's inputs shares one connection while any holds it; the last
+// one gone, the next reader connects afresh (to the server named now).
+TEST(PulseSourceList, ReadersShareOneListWhileAnyHoldsIt) {
+    std::weak_ptr<PulseSourceList> first;
+    {
+        const auto probeSide = PulseSourceList::shared();
+        const auto sourceSide = PulseSourceList::shared();
+        EXPECT_EQ(probeSide, sourceSide);
+        first = probeSide;
+    }
+    EXPECT_TRUE(first.expired());
+}
+
 TEST(SystemDeviceSource, WithoutAnAnsweringServerThereAreNoMicrophones) {
     TestDesktop desktop({.windowManager = false});
     if (!desktop.ok()) GTEST_SKIP() << desktop.whyNot();
@@ -184,6 +198,11 @@ TEST(SystemDeviceSource, MicrophonesAreTheServersInputsAndFollowThem) {
     const auto source = systemDeviceSource();
     ChangeCounter changes;
     source->watch(changes.handler());
+    // A second reader (the permission checks) follows the same inputs until it goes; its handler
+    // must never run after that (its counter is freed then).
+    auto other = systemDeviceSource();
+    auto otherChanges = std::make_unique<ChangeCounter>();
+    other->watch(otherChanges->handler());
     const CaptureDevice mic{"mic", "FakeMic"};
     EXPECT_EQ(source->microphones(), Devices{mic})
         << "the monitors of the outputs sysout and micsink are no microphones";
@@ -203,6 +222,7 @@ TEST(SystemDeviceSource, MicrophonesAreTheServersInputsAndFollowThem) {
     for (const auto& step : steps) {
         SCOPED_TRACE(step.what);
         int seen = changes.runs();
+        const int otherSeen = otherChanges ? otherChanges->runs() : 0;
         ASSERT_EQ(desktop.run(std::string(step.command) + " >/dev/null"), 0);
         bool reached = false;
         while (!reached && changes.waitPast(seen)) {
@@ -210,6 +230,12 @@ TEST(SystemDeviceSource, MicrophonesAreTheServersInputsAndFollowThem) {
             reached = source->microphones() == step.expected;
         }
         EXPECT_TRUE(reached) << "the watch did not report the change";
+        if (otherChanges) {
+            EXPECT_TRUE(otherChanges->waitPast(otherSeen)) << "the second reader missed it";
+            EXPECT_EQ(other->microphones(), step.expected);
+            other.reset();
+            otherChanges.reset();
+        }
     }
 }
 
