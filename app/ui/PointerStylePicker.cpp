@@ -201,7 +201,6 @@ PointerStylePicker::PointerStylePicker(std::vector<Option> options, QWidget* par
 }
 
 void PointerStylePicker::setSelection(const QString& id) {
-    m_selection = id;
     for (QAbstractButton* tile : m_tiles)
         tile->setChecked(static_cast<PointerTile*>(tile)->id() == id);
 }
