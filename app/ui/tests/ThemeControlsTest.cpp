@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <QFontMetricsF>
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -7,6 +8,7 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 #include <optional>
+#include <utility>
 
 #include "app/ui/AppBackground.h"
 #include "app/ui/CardHeader.h"
@@ -14,6 +16,7 @@
 #include "app/ui/GlowButton.h"
 #include "app/ui/GradientTile.h"
 #include "app/ui/Theme.h"
+#include "app/ui/TilePaint.h"
 
 namespace mirvo::app {
 namespace {
@@ -24,6 +27,50 @@ QImage picture(QWidget& widget) {
     image.fill(Qt::transparent);
     widget.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
     return image;
+}
+
+// The columns that hold ink in `image`, as [first, last]; none: {-1, -1}.
+std::pair<int, int> inkColumns(const QImage& image) {
+    int first = -1, last = -1;
+    for (int x = 0; x < image.width(); ++x)
+        for (int y = 0; y < image.height(); ++y)
+            if (image.pixelColor(x, y).alpha() > 0) {
+                if (first < 0) first = x;
+                last = x;
+                break;
+            }
+    return {first, last};
+}
+
+// A tile's title keeps its size while it fits its room, shrinks to the room when wider, but not
+// below its least scale; always centred on its centre.
+TEST(TilePaint, TitleShrinksToItsRoomDownToItsLeastScale) {
+    QFont font = theme::pixelFont(QFont(), 12, QFont::DemiBold);
+    const QString text = QStringLiteral("Magnified");
+    const qreal natural = QFontMetricsF(font).horizontalAdvance(text);
+    const struct {
+        const char* what;
+        qreal room;
+        qreal minScale;
+        qreal width;  // of the ink, give or take the glyphs' side bearings
+    } cases[] = {
+        {"room to spare", natural * 2, 0.8, natural},
+        {"a little too wide", natural * 0.9, 0.8, natural * 0.9},
+        {"far too wide", natural * 0.5, 0.75, natural * 0.75},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QImage image(400, 40, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        {
+            QPainter painter(&image);
+            tilePaint::fittedTitle(painter, text, font, Qt::white, 200, 5, c.room, c.minScale);
+        }
+        const auto [first, last] = inkColumns(image);
+        ASSERT_GE(first, 0);
+        EXPECT_NEAR(last - first + 1, c.width, 4);
+        EXPECT_NEAR((first + last + 1) / 2.0, 200, 2);
+    }
 }
 
 // The symbol is 0.48 of the tile unless sized, the corners 0.3 of it; the corner shows in the
