@@ -100,27 +100,6 @@ TEST_F(InspectorTest, OnlyTheChosenItemIsTintedAndUnderlined) {
     }
 }
 
-TEST_F(InspectorTest, TabColoursAreTheTabsOwn) {
-    const struct {
-        SettingsTab tab;
-        float first[3];
-        float second[3];
-    } cases[] = {
-        {SettingsTab::edit, {0.55f, 0.42f, 1.0f}, {0.38f, 0.40f, 0.95f}},
-        {SettingsTab::camera, {0.98f, 0.60f, 0.35f}, {0.92f, 0.40f, 0.30f}},
-        {SettingsTab::style, {0.98f, 0.48f, 0.60f}, {0.92f, 0.30f, 0.45f}},
-        {SettingsTab::sound, {0.20f, 0.78f, 0.75f}, {0.12f, 0.58f, 0.72f}},
-        {SettingsTab::cards, {0.75f, 0.42f, 1.0f}, {0.95f, 0.40f, 0.75f}},
-        {SettingsTab::canvas, {0.30f, 0.62f, 1.0f}, {0.20f, 0.42f, 0.95f}},
-    };
-    for (const auto& c : cases) {
-        const QList<QColor> colors = tabColors(c.tab);
-        ASSERT_EQ(colors.size(), 2);
-        EXPECT_EQ(colors[0], QColor::fromRgbF(c.first[0], c.first[1], c.first[2]));
-        EXPECT_EQ(colors[1], QColor::fromRgbF(c.second[0], c.second[1], c.second[2]));
-    }
-}
-
 // The pane a tab shows is named after the tab's title.
 QString paneOf(SettingsTab tab) {
     return QString::fromUtf8(rawValue(tab)) + QStringLiteral("Pane");

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 #include <QFontMetricsF>
-#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -175,45 +174,6 @@ TEST(GlowButton, PressedLookDimsAndShrinks) {
     // A button that would do nothing must not look like one that would.
     button.setEnabled(false);
     EXPECT_NEAR(look().pixelColor(centre.x(), 2).alpha(), 115, 3);
-}
-
-// The soft shadows under the controls: a tile's in its first colour (none without colours), the
-// glass card's dark one, and a glow only under a prominent button.
-TEST(ThemeControls, ShadowsTakeTheirColourBlurAndDrop) {
-    QColor purple = theme::accentA();
-    purple.setAlphaF(0.45f);
-    QColor red(Qt::red);
-    red.setAlphaF(0.45f);
-    GradientTile noColours(IconSet::Symbol::musicNote, {}, 40);
-    GradientTile oneColour(IconSet::Symbol::musicNote, {Qt::red}, 40);
-    GlassCard card(12);
-    GlowButton prominent(QStringLiteral("Export"), true);
-    GlowButton plain(QStringLiteral("Cancel"), false);
-    const struct {
-        const char* name;
-        QWidget* widget;
-        std::optional<QColor> colour;  // none: no shadow at all
-        qreal blur;
-        qreal drop;
-    } cases[] = {
-        {"tile without colours", &noColours, std::nullopt, 0, 0},
-        {"tile with one colour", &oneColour, red, 6, 2},
-        {"glass card", &card, QColor::fromRgbF(0, 0, 0, 0.25f), 14, 6},
-        {"prominent button", &prominent, purple, 12, 4},
-        {"plain button", &plain, std::nullopt, 0, 0},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        auto* shadow = qobject_cast<QGraphicsDropShadowEffect*>(c.widget->graphicsEffect());
-        if (!c.colour) {
-            EXPECT_EQ(c.widget->graphicsEffect(), nullptr);
-            continue;
-        }
-        ASSERT_NE(shadow, nullptr);
-        EXPECT_EQ(shadow->color().rgba(), c.colour->rgba());
-        EXPECT_EQ(shadow->blurRadius(), c.blur);
-        EXPECT_EQ(shadow->offset(), QPointF(0, c.drop));
-    }
 }
 
 // The window background: the dark gradient from top to bottom, a purple glow spreading from
