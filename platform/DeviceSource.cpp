@@ -13,9 +13,10 @@ class SystemDeviceSource final : public DeviceSource {
     std::vector<CaptureDevice> microphones() override { return m_audio->inputs(); }
     std::vector<CaptureDevice> cameras() override { return v4l2Cameras(); }
 
-    void watch(std::function<void()> changed) override {
-        m_audioWatch = m_audio->watch(changed);
-        m_videoNodes = std::make_unique<VideoNodeWatch>("/dev", std::move(changed));
+    void watch(std::function<void(DeviceKind)> changed) override {
+        m_audioWatch = m_audio->watch([changed] { changed(DeviceKind::microphone); });
+        m_videoNodes = std::make_unique<VideoNodeWatch>(
+            "/dev", [changed = std::move(changed)] { changed(DeviceKind::camera); });
     }
 
   private:

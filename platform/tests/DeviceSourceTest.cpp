@@ -41,6 +41,12 @@ class ChangeCounter {
             m_ran.notify_all();
         };
     }
+    // Counts only the changes of `kind`, as a device source reports them.
+    std::function<void(DeviceKind)> handlerOf(DeviceKind kind) {
+        return [kind, counted = handler()](DeviceKind changed) {
+            if (changed == kind) counted();
+        };
+    }
     int runs() {
         std::lock_guard lock(m_mutex);
         return m_runs;
@@ -186,7 +192,7 @@ TEST(SystemDeviceSource, WithoutAnAnsweringServerThereAreNoMicrophones) {
         SCOPED_TRACE(server.filename().string());
         ::setenv("PULSE_SERVER", ("unix:" + server.string()).c_str(), 1);
         const auto source = systemDeviceSource();
-        source->watch([] {});
+        source->watch([](DeviceKind) {});
         EXPECT_EQ(source->microphones(), Devices{});
     }
     ::unsetenv("PULSE_SERVER");
@@ -197,12 +203,12 @@ TEST(SystemDeviceSource, MicrophonesAreTheServersInputsAndFollowThem) {
     if (!desktop.ok()) GTEST_SKIP() << desktop.whyNot();
     const auto source = systemDeviceSource();
     ChangeCounter changes;
-    source->watch(changes.handler());
+    source->watch(changes.handlerOf(DeviceKind::microphone));
     // A second reader (the permission checks) follows the same inputs until it goes; its handler
     // must never run after that (its counter is freed then).
     auto other = systemDeviceSource();
     auto otherChanges = std::make_unique<ChangeCounter>();
-    other->watch(otherChanges->handler());
+    other->watch(otherChanges->handlerOf(DeviceKind::microphone));
     const CaptureDevice mic{"mic", "FakeMic"};
     EXPECT_EQ(source->microphones(), Devices{mic})
         << "the monitors of the outputs sysout and micsink are no microphones";

@@ -49,7 +49,7 @@ struct SettingsFakeDevices final : platform::DeviceSource {
         return mics;
     }
     std::vector<CaptureDevice> cameras() override { return cams; }
-    void watch(std::function<void()>) override {}
+    void watch(std::function<void(platform::DeviceKind)>) override {}
 };
 
 class SettingsWindowTest : public ::testing::Test {
