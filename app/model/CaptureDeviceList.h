@@ -2,7 +2,7 @@
 // The microphones and cameras the Recording settings offer: the lists of the last refresh, which
 // follow devices being plugged in and removed for as long as the list lives (the source's change,
 // from whatever thread, becomes a refresh on the list's thread of the kinds that changed; a burst
-// of changes, one refresh). It does not scan by itself: the pane refreshes it when shown.
+// of changes, one refresh). It does not scan by itself: the pane refreshes it when first shown.
 // GUI thread only.
 #include <QObject>
 #include <memory>
