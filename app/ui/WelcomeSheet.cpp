@@ -145,9 +145,6 @@ class WelcomeDots final : public QWidget {
 WelcomeSheet::WelcomeSheet(AppModel& model, QWidget* parent) : QDialog(parent), m_model(model) {
     setObjectName(QStringLiteral("welcomeSheet"));
     setWindowTitle(QStringLiteral("Welcome to Mirvo"));
-    setWindowModality(Qt::WindowModal);
-    // Always the dark look, whatever the desktop's.
-    setPalette(theme::darkPalette(palette()));
 
     AppBackground* background = AppBackground::underSheet(*this, kWidth);
     auto* column = new QVBoxLayout(background);
@@ -214,8 +211,9 @@ void WelcomeSheet::advance() {
 }
 
 void WelcomeSheet::finish() {
-    m_model.userDefaults().setBool(QStringLiteral("welcomeShown"), true);
-    accept();
+    m_model.finishWelcome();
+    // Under the main window's presenter the model's change has closed the sheet already.
+    if (isVisible()) accept();
 }
 
 PageFade::PageFade(QPixmap picture, QWidget* parent)
