@@ -1,7 +1,5 @@
 #include "platform/DeviceSource.h"
 
-#include <mutex>
-
 #include "platform/VideoNodeWatch.h"
 #include "platform/media/V4l2Devices.h"
 #include "platform/pulse/PulseSourceList.h"
@@ -12,20 +10,19 @@ namespace {
 
 class SystemDeviceSource final : public DeviceSource {
   public:
-    std::vector<CaptureDevice> microphones() override { return m_audio.inputs(); }
+    std::vector<CaptureDevice> microphones() override { return m_audio->inputs(); }
     std::vector<CaptureDevice> cameras() override { return v4l2Cameras(); }
 
-    void watch(std::function<void()> changed) override {
-        std::lock_guard lock(m_watchMutex);
-        // The old node watch's thread ends before the new one starts: one thread per /dev watch.
-        m_videoNodes.reset();
-        m_audio.onChange(changed);
-        if (changed) m_videoNodes = std::make_unique<VideoNodeWatch>("/dev", std::move(changed));
+    void watch(std::function<void(DeviceKind)> changed) override {
+        m_audioWatch = m_audio->watch([changed] { changed(DeviceKind::microphone); });
+        m_videoNodes = std::make_unique<VideoNodeWatch>(
+            "/dev", [changed = std::move(changed)] { changed(DeviceKind::camera); });
     }
 
   private:
-    PulseSourceList m_audio;
-    std::mutex m_watchMutex;
+    // Shared with the permission checks, which follow the same sources.
+    std::shared_ptr<PulseSourceList> m_audio = PulseSourceList::shared();
+    std::unique_ptr<PulseSourceList::Watch> m_audioWatch;
     std::unique_ptr<VideoNodeWatch> m_videoNodes;  // goes first: its handler may read the audio
 };
 

@@ -9,6 +9,8 @@
 
 namespace mirvo::platform {
 
+enum class DeviceKind { microphone, camera };
+
 struct CaptureDevice {
     std::string uniqueID;
     std::string localizedName;
@@ -21,9 +23,9 @@ class DeviceSource {
     // In the order the system reports them; empty when there is no sound server / no camera.
     virtual std::vector<CaptureDevice> microphones() = 0;
     virtual std::vector<CaptureDevice> cameras() = 0;
-    // Runs `changed` (on any thread, possibly several times per plug) after a device was plugged
-    // in or removed, until the source goes. One watcher per source; a second call replaces it.
-    virtual void watch(std::function<void()> changed) = 0;
+    // Runs `changed` with the kind of device (on any thread, possibly several times per plug)
+    // after one was plugged in or removed, until the source goes. Called once per source.
+    virtual void watch(std::function<void(DeviceKind)> changed) = 0;
 };
 
 // The sound server's sources and the V4L2 capture nodes, watched for hot-plug.

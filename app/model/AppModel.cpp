@@ -351,6 +351,11 @@ void AppModel::setShowWelcome(bool show) {
     emit showWelcomeChanged();
 }
 
+void AppModel::finishWelcome() {
+    m_services.userDefaults->setBool(kWelcomeShown, true);
+    setShowWelcome(false);
+}
+
 void AppModel::setErrorMessage(std::optional<QString> message) {
     m_errorMessage = std::move(message);
     emit errorMessageChanged();

@@ -189,8 +189,8 @@ class AppModel final : public QObject {
     void setInspectorTab(SettingsTab tab);
     bool showWelcome() const { return m_showWelcome; }
     void setShowWelcome(bool show);
-    // The views keep their own keys here (the tour remembers that it was seen).
-    UserDefaults& userDefaults() { return *m_services.userDefaults; }
+    // The tour was taken or skipped: remembered for the next start, and hidden now.
+    void finishWelcome();
 
     const std::optional<QString>& errorMessage() const { return m_errorMessage; }
     void setErrorMessage(std::optional<QString> message);

@@ -1,6 +1,7 @@
 #include "app/model/CaptureDeviceList.h"
 
 #include <mutex>
+#include <utility>
 
 namespace mirvo::app {
 
@@ -9,21 +10,27 @@ namespace mirvo::app {
 struct CaptureDeviceList::Relay {
     std::mutex mutex;
     CaptureDeviceList* list = nullptr;
-    bool posted = false;  // a refresh is on its way; more changes before it runs need no other
+    // The kinds changed since the last refresh ran; either set, a refresh is on its way and more
+    // changes before it runs only add their kind to it.
+    bool microphones = false, cameras = false;
 
-    void changed(const std::shared_ptr<Relay>& self) {
+    void changed(const std::shared_ptr<Relay>& self, platform::DeviceKind kind) {
         std::lock_guard lock(mutex);
-        if (!list || posted) return;
-        posted = true;
+        if (!list) return;
+        const bool posted = microphones || cameras;
+        (kind == platform::DeviceKind::microphone ? microphones : cameras) = true;
+        if (posted) return;
         // Posted to the list itself: should it go before the event is handled, Qt drops it.
         QMetaObject::invokeMethod(
             list,
             [self, target = list] {
+                bool microphones = false, cameras = false;
                 {
                     std::lock_guard again(self->mutex);
-                    self->posted = false;
+                    std::swap(microphones, self->microphones);
+                    std::swap(cameras, self->cameras);
                 }
-                target->refresh();
+                target->rescan(microphones, cameras);
             },
             Qt::QueuedConnection);
     }
@@ -33,7 +40,9 @@ CaptureDeviceList::CaptureDeviceList(std::unique_ptr<platform::DeviceSource> sou
                                      QObject* parent)
     : QObject(parent), m_relay(std::make_shared<Relay>()), m_source(std::move(source)) {
     m_relay->list = this;
-    if (m_source) m_source->watch([relay = m_relay] { relay->changed(relay); });
+    if (m_source)
+        m_source->watch(
+            [relay = m_relay](platform::DeviceKind kind) { relay->changed(relay, kind); });
 }
 
 CaptureDeviceList::~CaptureDeviceList() {
@@ -46,9 +55,13 @@ CaptureDeviceList::~CaptureDeviceList() {
 }
 
 void CaptureDeviceList::refresh() {
+    rescan(true, true);
+}
+
+void CaptureDeviceList::rescan(bool microphones, bool cameras) {
     if (m_source) {
-        m_microphones = m_source->microphones();
-        m_cameras = m_source->cameras();
+        if (microphones) m_microphones = m_source->microphones();
+        if (cameras) m_cameras = m_source->cameras();
     }
     emit devicesChanged();
 }

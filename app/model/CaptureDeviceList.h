@@ -1,8 +1,9 @@
 #pragma once
 // The microphones and cameras the Recording settings offer: the lists of the last refresh, which
 // follow devices being plugged in and removed for as long as the list lives (the source's change,
-// from whatever thread, becomes a refresh on the list's thread; a burst of changes, one refresh).
-// It does not scan by itself: the pane refreshes it when shown. GUI thread only.
+// from whatever thread, becomes a refresh on the list's thread of the kinds that changed; a burst
+// of changes, one refresh). It does not scan by itself: the pane refreshes it when first shown.
+// GUI thread only.
 #include <QObject>
 #include <memory>
 #include <vector>
@@ -30,6 +31,9 @@ class CaptureDeviceList final : public QObject {
     void devicesChanged();
 
   private:
+    // Scans the kinds asked for again and replaces their lists.
+    void rescan(bool microphones, bool cameras);
+
     struct Relay;  // carries the source's changes to this list while it lives
     std::shared_ptr<Relay> m_relay;
     std::unique_ptr<platform::DeviceSource> m_source;

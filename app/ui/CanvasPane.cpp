@@ -37,7 +37,7 @@ CanvasPane::CanvasPane(AppModel& model, QWidget* parent) : PaneForm(parent) {
     note->setObjectName(QStringLiteral("contentNote"));
     binder->follow([framing, note](const AppSettings& s) {
         // Only a portrait or square canvas offers the choice; hidden, it is kept.
-        PaneForm::setSectionShown(framing, s.aspect != AppSettings::Aspect::wide);
+        framing->setVisible(s.aspect != AppSettings::Aspect::wide);
         note->setText(
             s.cropToFill
                 ? QStringLiteral("The capture fills the whole canvas; sides are "

@@ -43,7 +43,11 @@ std::optional<std::vector<TranscriptSegment>> committed(std::vector<TranscriptSe
     TranscriptSegment& segment = transcript[std::size_t(caption.index)];
     // Exact: the times come from the same stored transcript unless it was replaced.
     if (segment.start != caption.start || segment.end != caption.end) return std::nullopt;
-    segment.text = draft.trimmed().toStdString();
+    std::string text = draft.trimmed().toStdString();
+    // Storing the same text would still count as an edit: a new version, a rewritten file, a
+    // render made again.
+    if (text == segment.text) return std::nullopt;
+    segment.text = std::move(text);
     return transcript;
 }
 

@@ -40,8 +40,9 @@ struct OpenCaption {
 };
 OpenCaption opened(const std::vector<TranscriptSegment>& transcript, int index);
 // The transcript with `draft` (trimmed of white space and line breaks) as the text of the opened
-// caption; none when that caption is gone or no longer has the times it had at opening (the
-// recording was transcribed again meanwhile), since the edit would land on another caption.
+// caption; none when the trimmed draft is the caption's text already, or when that caption is
+// gone or no longer has the times it had at opening (the recording was transcribed again
+// meanwhile), since the edit would land on another caption.
 std::optional<std::vector<TranscriptSegment>> committed(std::vector<TranscriptSegment> transcript,
                                                         const OpenCaption& caption,
                                                         const QString& draft);

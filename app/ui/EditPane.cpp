@@ -36,10 +36,10 @@ CopyEngineStatus localModelStatus() {
 }  // namespace
 
 EditPane::EditPane(AppModel& model, Services services, QWidget* parent)
-    : PaneForm(parent), m_model(model), m_services(std::move(services)) {
+    : PaneForm(parent), m_services(std::move(services)) {
     setObjectName(QStringLiteral("EditPane"));
     if (!m_services.copyStatus) m_services.copyStatus = localModelStatus;
-    auto* binder = new SettingsBinder(m_model, this);
+    auto* binder = new SettingsBinder(model, this);
     buildCamera(*binder);
     buildPacing(*binder);
     buildSemanticEdit(*binder);

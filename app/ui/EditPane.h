@@ -50,7 +50,6 @@ class EditPane final : public PaneForm {
     void buildOverlays(SettingsBinder& binder);
     void askStatus();
 
-    AppModel& m_model;
     Services m_services;
     QLabel* m_semanticNote = nullptr;
     int m_statusAsks = 0;  // only the latest answer is shown

@@ -5,10 +5,10 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
-#include <algorithm>
 
 #include "app/model/AppModel.h"
 #include "app/ui/Theme.h"
+#include "app/ui/TilePaint.h"
 
 namespace mirvo::app {
 
@@ -102,18 +102,9 @@ class TabItem final : public QAbstractButton {
                            symbol);
 
         // A title too wide for its share of the bar shrinks, down to 0.8 of its size.
-        const qreal width = metrics.horizontalAdvance(text());
-        const qreal room = area.width() - 2;
-        const qreal scale = width > room ? std::max(kTitleMinScale, room / width) : 1.0;
-        painter.save();
-        painter.setFont(title);
-        painter.setPen(selected ? QColor(Qt::white) : theme::secondaryText());
-        const QPointF baseline(area.center().x(), top + kSymbolFrame + kGap);
-        painter.translate(baseline);
-        painter.scale(scale, scale);
-        painter.drawText(QRectF(-width / 2 - 1, 0, width + 2, metrics.height()),
-                         Qt::AlignCenter | Qt::TextSingleLine, text());
-        painter.restore();
+        tilePaint::fittedTitle(
+            painter, text(), title, selected ? QColor(Qt::white) : theme::secondaryText(),
+            area.center().x(), top + kSymbolFrame + kGap, area.width() - 2, kTitleMinScale);
 
         // The underline keeps its place when clear: every item has the same size and layout.
         if (selected) {
@@ -123,11 +114,9 @@ class TabItem final : public QAbstractButton {
             fill.setColorAt(1, colors.back());
             painter.fillRect(bar, fill);
         }
-        if (hasFocus()) {
-            painter.setPen(QPen(theme::accentB(), 1.5));
-            painter.setBrush(Qt::NoBrush);
-            painter.drawPath(topRounded(area.adjusted(1, 1, -1, -1), kCornerRadius - 1));
-        }
+        if (hasFocus())
+            tilePaint::focusOutline(painter,
+                                    topRounded(area.adjusted(1, 1, -1, -1), kCornerRadius - 1));
     }
 
   private:

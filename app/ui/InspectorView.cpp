@@ -25,16 +25,16 @@ InspectorView::InspectorView(AppModel& model, MusicSearchSheet musicSearch, QWid
     layout->setSpacing(0);
     m_panes = new QStackedWidget(this);
     layout->addWidget(m_panes);
-    SettingsPane::Services services;
+    SettingsPaneServices services;
     services.music.makeSearchSheet = std::move(musicSearch);
     for (const SettingsTab tab : kAllSettingsTabs)
-        m_panes->addWidget(new SettingsPane(tab, m_model, services, m_panes));
+        m_panes->addWidget(makeSettingsPane(tab, m_model, services, m_panes));
     connect(&m_model, &AppModel::inspectorTabChanged, this, &InspectorView::showTab);
     showTab();
 }
 
-SettingsPane* InspectorView::currentPane() const {
-    return static_cast<SettingsPane*>(m_panes->currentWidget());
+QWidget* InspectorView::currentPane() const {
+    return m_panes->currentWidget();
 }
 
 void InspectorView::showTab() {

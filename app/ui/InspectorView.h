@@ -11,7 +11,6 @@ class QStackedWidget;
 namespace mirvo::app {
 
 class AppModel;
-class SettingsPane;
 
 class InspectorView final : public QWidget {
     Q_OBJECT
@@ -23,8 +22,8 @@ class InspectorView final : public QWidget {
 
     InspectorView(AppModel& model, MusicSearchSheet musicSearch, QWidget* parent = nullptr);
 
-    // The pane shown now.
-    SettingsPane* currentPane() const;
+    // The pane shown now (see makeSettingsPane).
+    QWidget* currentPane() const;
 
   protected:
     void paintEvent(QPaintEvent* event) override;

@@ -137,10 +137,6 @@ void PaneForm::addWidget(QWidget* widget) {
     m_column->insertWidget(m_column->count() - 1, widget);
 }
 
-void PaneForm::setSectionShown(PaneSection* section, bool shown) {
-    section->setVisible(shown);
-}
-
 ToggleSwitch::ToggleSwitch(const QString& accessibleName, QWidget* parent)
     : QAbstractButton(parent) {
     setCheckable(true);

@@ -64,8 +64,6 @@ class PaneForm : public QScrollArea {
     // Anything else in the column, between sections.
     void addWidget(QWidget* widget);
     QWidget* content() const { return m_content; }
-    // Shows `section` at its place in the column or hides it (its rows stay).
-    static void setSectionShown(PaneSection* section, bool shown);
 
   private:
     QWidget* m_content = nullptr;

@@ -4,12 +4,12 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
-#include <algorithm>
 #include <cmath>
 #include <utility>
 
 #include "app/ui/IconSet.h"
 #include "app/ui/Theme.h"
+#include "app/ui/TilePaint.h"
 #include "render/CursorSprite.h"
 
 namespace mirvo::app {
@@ -118,10 +118,10 @@ class PointerTile final : public QAbstractButton {
         painter.setPen(QPen(selected ? border : theme::cardStroke(), 1));
         painter.drawRoundedRect(shape, kCornerRadius - 0.5, kCornerRadius - 0.5);
         if (hasFocus()) {
-            painter.setBrush(Qt::NoBrush);
-            painter.setPen(QPen(theme::accentB(), 1.5));
-            painter.drawRoundedRect(area.adjusted(1, 1, -1, -1), kCornerRadius - 1,
-                                    kCornerRadius - 1);
+            QPainterPath outline;
+            outline.addRoundedRect(area.adjusted(1, 1, -1, -1), kCornerRadius - 1,
+                                   kCornerRadius - 1);
+            tilePaint::focusOutline(painter, outline);
         }
 
         const QColor foreground = selected ? QColor(Qt::white) : theme::secondaryText();
@@ -133,17 +133,9 @@ class PointerTile final : public QAbstractButton {
         drawGlyph(painter, glyph, foreground);
 
         // A name too wide for the tile shrinks, down to 0.75 of its size.
-        const qreal width = metrics.horizontalAdvance(text());
-        const qreal room = area.width() - kTilePadding.left() - kTilePadding.right();
-        const qreal scale = width > room ? std::max(kNameMinScale, room / width) : 1.0;
-        painter.save();
-        painter.setFont(name);
-        painter.setPen(foreground);
-        painter.translate(area.center().x(), glyph.bottom() + kNameGap);
-        painter.scale(scale, scale);
-        painter.drawText(QRectF(-width / 2 - 1, 0, width + 2, metrics.height()),
-                         Qt::AlignCenter | Qt::TextSingleLine, text());
-        painter.restore();
+        tilePaint::fittedTitle(
+            painter, text(), name, foreground, area.center().x(), glyph.bottom() + kNameGap,
+            area.width() - kTilePadding.left() - kTilePadding.right(), kNameMinScale);
     }
 
   private:
@@ -201,7 +193,6 @@ PointerStylePicker::PointerStylePicker(std::vector<Option> options, QWidget* par
 }
 
 void PointerStylePicker::setSelection(const QString& id) {
-    m_selection = id;
     for (QAbstractButton* tile : m_tiles)
         tile->setChecked(static_cast<PointerTile*>(tile)->id() == id);
 }

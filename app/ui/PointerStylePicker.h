@@ -21,7 +21,6 @@ class PointerStylePicker final : public QWidget {
 
     explicit PointerStylePicker(std::vector<Option> options, QWidget* parent = nullptr);
 
-    QString selection() const { return m_selection; }
     // Highlights the tile of `id`, none when no tile has it; says nothing.
     void setSelection(const QString& id);
     // The tile of the option at `index`, a button named "<name> pointer".
@@ -33,7 +32,6 @@ class PointerStylePicker final : public QWidget {
     void chosen(const QString& id);
 
   private:
-    QString m_selection;
     std::vector<QAbstractButton*> m_tiles;
 };
 

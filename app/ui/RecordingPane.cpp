@@ -76,11 +76,10 @@ RecordingPane::~RecordingPane() = default;
 
 void RecordingPane::showEvent(QShowEvent* event) {
     PaneForm::showEvent(event);
-    if (!m_devices) {
-        m_devices = new CaptureDeviceList(m_services.devices(), this);
-        connect(m_devices, &CaptureDeviceList::devicesChanged, this,
-                [this] { fillDevices(m_model.settings()); });
-    }
+    if (m_devices) return;  // its watch has kept it current since
+    m_devices = new CaptureDeviceList(m_services.devices(), this);
+    connect(m_devices, &CaptureDeviceList::devicesChanged, this,
+            [this] { fillDevices(m_model.settings()); });
     m_devices->refresh();
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The Recording tab of the settings window: the countdown before a take and the microphone and
-// camera it records from. The device list is made the first time the pane is shown, scanned
-// again each time it is shown, and followed while the pane lives; a stored device that is not
+// camera it records from. The device list is made and scanned the first time the pane is shown,
+// then follows devices plugged in and removed while the pane lives; a stored device that is not
 // plugged in stays chosen, shown as unplugged. GUI thread only.
 #include <functional>
 #include <memory>

@@ -1,6 +1,5 @@
 #include "app/ui/SettingsPane.h"
 
-#include <QVBoxLayout>
 #include <utility>
 
 #include "app/ui/CameraPane.h"
@@ -11,33 +10,23 @@
 
 namespace mirvo::app {
 
-SettingsPane::SettingsPane(SettingsTab tab, AppModel& model, Services services, QWidget* parent)
-    : QWidget(parent), m_tab(tab) {
-    setObjectName(QString::fromUtf8(rawValue(tab)).toLower() + QStringLiteral("Pane"));
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+QWidget* makeSettingsPane(SettingsTab tab, AppModel& model, SettingsPaneServices services,
+                          QWidget* parent) {
     switch (tab) {
         case SettingsTab::edit:
-            m_content = new EditPane(model, std::move(services.edit), this);
-            break;
+            return new EditPane(model, std::move(services.edit), parent);
         case SettingsTab::camera:
-            m_content = new CameraPane(model, this);
-            break;
+            return new CameraPane(model, parent);
         case SettingsTab::style:
-            m_content = new StylePane(model, this);
-            break;
+            return new StylePane(model, parent);
         case SettingsTab::sound:
-            m_content = new SoundPane(model, std::move(services.music), this);
-            break;
+            return new SoundPane(model, std::move(services.music), parent);
         case SettingsTab::cards:
-            m_content = new CardsPane(model, this);
-            break;
+            return new CardsPane(model, parent);
         case SettingsTab::canvas:
-            m_content = new CanvasPane(model, this);
-            break;
+            return new CanvasPane(model, parent);
     }
-    column->addWidget(m_content);
+    return nullptr;
 }
 
 }  // namespace mirvo::app

@@ -11,25 +11,15 @@ namespace mirvo::app {
 
 class AppModel;
 
-class SettingsPane final : public QWidget {
-    Q_OBJECT
-
-  public:
-    // What the panes that reach outside the model use.
-    struct Services {
-        MusicSection::Services music;  // the Sound pane's music controls
-        EditPane::Services edit;       // the Edit pane's language model status
-    };
-
-    SettingsPane(SettingsTab tab, AppModel& model, Services services, QWidget* parent = nullptr);
-
-    SettingsTab tab() const { return m_tab; }
-    // The tab's pane (EditPane, CameraPane, StylePane, SoundPane, CardsPane or CanvasPane).
-    QWidget* content() const { return m_content; }
-
-  private:
-    SettingsTab m_tab;
-    QWidget* m_content = nullptr;
+// What the panes that reach outside the model use.
+struct SettingsPaneServices {
+    MusicSection::Services music;  // the Sound pane's music controls
+    EditPane::Services edit;       // the Edit pane's language model status
 };
+
+// The tab's pane (EditPane, CameraPane, StylePane, SoundPane, CardsPane or CanvasPane), named
+// after its tab's title ("SoundPane").
+QWidget* makeSettingsPane(SettingsTab tab, AppModel& model, SettingsPaneServices services,
+                          QWidget* parent);
 
 }  // namespace mirvo::app

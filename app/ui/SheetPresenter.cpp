@@ -30,12 +30,8 @@ SheetPresenter::SheetPresenter(AppModel& model, QWidget& window, WindowSourceFac
          .make = [m, w] { return new LibrarySheet(*m, w); }});
     add({.flag = QStringLiteral("showWelcome"),
          .wanted = [m] { return m->showWelcome() && requiredGrants(*m); },
-         .closedByUser =
-             [m] {
-                 // Closing the tour is skipping it: it does not come back at the next start.
-                 m->userDefaults().setBool(QStringLiteral("welcomeShown"), true);
-                 m->setShowWelcome(false);
-             },
+         // Closing the tour is skipping it: it does not come back at the next start.
+         .closedByUser = [m] { m->finishWelcome(); },
          .make = [m, w] { return new WelcomeSheet(*m, w); }});
     add({.flag = QStringLiteral("showExport"),
          .wanted = [m] { return m->showExport(); },

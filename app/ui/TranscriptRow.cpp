@@ -149,12 +149,8 @@ void TranscriptRow::commit() {
     // A field the user has not typed in stores nothing: its text may be one the model replaced
     // meanwhile (a caption corrected on the timeline), which it must not bring back.
     if (m_field->document()->isModified() && m_model.selectedSession() == m_recording) {
-        const std::vector<TranscriptSegment>& lines = m_model.currentTranscript();
-        const bool changed = std::size_t(m_index) < lines.size() &&
-                             QString::fromStdString(lines[std::size_t(m_index)].text) != typed;
-        if (changed)
-            if (auto edited = captions::committed(lines, m_line, typed))
-                m_model.updateTranscript(std::move(*edited));
+        if (auto edited = captions::committed(m_model.currentTranscript(), m_line, typed))
+            m_model.updateTranscript(std::move(*edited));
     }
     // Whatever was stored or dropped, the field now shows the line as the model holds it: the
     // trimmed text, or after a dropped edit the line that is there now.

@@ -20,10 +20,10 @@ TranscriptSection::TranscriptSection(AppModel& model, QWidget* parent)
     setObjectName(QStringLiteral("transcriptSection"));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    m_section = new PaneSection(QStringLiteral("Transcript"), this);
-    outer->addWidget(m_section);
+    auto* section = new PaneSection(QStringLiteral("Transcript"), this);
+    outer->addWidget(section);
 
-    m_list = new QScrollArea(m_section);
+    m_list = new QScrollArea(section);
     m_list->setObjectName(QStringLiteral("transcriptList"));
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setWidgetResizable(true);
@@ -39,9 +39,9 @@ TranscriptSection::TranscriptSection(AppModel& model, QWidget* parent)
     m_list->setWidget(content);
     // The scroll area fills what it holds; the rows sit on the section's card.
     content->setAutoFillBackground(false);
-    m_section->addRow(m_list);
+    section->addRow(m_list);
 
-    auto* footer = new QWidget(m_section);
+    auto* footer = new QWidget(section);
     auto* footerRow = new QHBoxLayout(footer);
     footerRow->setContentsMargins(0, 0, 0, 0);
     footerRow->setSpacing(8);
@@ -57,7 +57,7 @@ TranscriptSection::TranscriptSection(AppModel& model, QWidget* parent)
     again->setAccessibleName(again->text());
     again->setFont(theme::pixelFont(again->font(), 11, QFont::DemiBold));
     footerRow->addWidget(again, 0, Qt::AlignVCenter);
-    m_section->addRow(footer);
+    section->addRow(footer);
     connect(again, &QAbstractButton::clicked, this, [this] { m_model.retranscribe(); });
 
     connect(&m_model, &AppModel::transcriptVersionChanged, this,

@@ -14,7 +14,6 @@ namespace mirvo::app {
 
 class AppModel;
 class GlowButton;
-class PaneSection;
 class TranscriptRow;
 
 class TranscriptSection final : public QWidget {
@@ -39,7 +38,6 @@ class TranscriptSection final : public QWidget {
     void fitList();
 
     AppModel& m_model;
-    PaneSection* m_section;
     QScrollArea* m_list;
     QVBoxLayout* m_column;
     std::vector<TranscriptRow*> m_rows;

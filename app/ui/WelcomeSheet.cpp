@@ -145,9 +145,6 @@ class WelcomeDots final : public QWidget {
 WelcomeSheet::WelcomeSheet(AppModel& model, QWidget* parent) : QDialog(parent), m_model(model) {
     setObjectName(QStringLiteral("welcomeSheet"));
     setWindowTitle(QStringLiteral("Welcome to Mirvo"));
-    setWindowModality(Qt::WindowModal);
-    // Always the dark look, whatever the desktop's.
-    setPalette(theme::darkPalette(palette()));
 
     AppBackground* background = AppBackground::underSheet(*this, kWidth);
     auto* column = new QVBoxLayout(background);
@@ -214,8 +211,9 @@ void WelcomeSheet::advance() {
 }
 
 void WelcomeSheet::finish() {
-    m_model.userDefaults().setBool(QStringLiteral("welcomeShown"), true);
-    accept();
+    m_model.finishWelcome();
+    // Under the main window's presenter the model's change has closed the sheet already.
+    if (isVisible()) accept();
 }
 
 PageFade::PageFade(QPixmap picture, QWidget* parent)
@@ -329,10 +327,14 @@ void WelcomeSheet::showChips() {
     int slot = kChipSlot;
     for (const Chip& chip : m_chips) {
         const WelcomeLine& line = *chip.line;
-        chip.label->setText(line.shortcut
-                                ? QString::fromStdString(
-                                      effectiveCombo(settings.shortcuts, *line.shortcut).display())
-                                : line.label);
+        // A key that works anywhere reads as the combination actually grabbed, as everywhere
+        // else it is named.
+        const auto combo = [&](ShortcutAction action) {
+            return isGlobal(action) ? hotkeyCombo(settings.shortcuts, action)
+                                    : effectiveCombo(settings.shortcuts, action);
+        };
+        chip.label->setText(line.shortcut ? QString::fromStdString(combo(*line.shortcut).display())
+                                          : line.label);
         chip.label->setAccessibleName(chip.label->text());
         slot = std::max(slot, chip.label->sizeHint().width());
     }

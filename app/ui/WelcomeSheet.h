@@ -2,9 +2,10 @@
 // The first-run introduction: four pages on the application's background, each a tile, a title
 // and lines of a chip and a sentence; below them Skip, the page dots and Next (Start on the last
 // page, also by Return). A page change cross-fades the old page into the new one. Chips of
-// shortcuts show the effective combination now, also after a rebinding while the sheet is open.
-// Start and Skip store "welcomeShown" in the user defaults and close the sheet. GUI thread only;
-// the model outlives the sheet.
+// shortcuts show the combination in force now (for a key that works anywhere, the one its hot key
+// grabs), also after a rebinding while the sheet is open.
+// Start and Skip finish the tour in the model (remembered for the next start) and close the sheet.
+// GUI thread only; the model outlives the sheet.
 #include <QDialog>
 #include <QPixmap>
 #include <QPointer>

@@ -39,6 +39,16 @@ std::map<fs::path, fs::path> byIdLinks(const fs::path& devRoot) {
     return links;
 }
 
+// The videoN nodes of the tree in number order.
+std::vector<fs::path> videoNodes(const fs::path& devRoot) {
+    std::vector<fs::path> nodes;
+    std::error_code error;
+    for (fs::directory_iterator it(devRoot, error), end; !error && it != end; it.increment(error))
+        if (it->path().filename().string().starts_with("video")) nodes.push_back(it->path());
+    std::sort(nodes.begin(), nodes.end(), byNumber);
+    return nodes;
+}
+
 }  // namespace
 
 std::optional<std::string> videoCaptureCard(const std::string& path) {
@@ -59,12 +69,7 @@ std::optional<std::string> videoCaptureCard(const std::string& path) {
 }
 
 std::vector<CaptureDevice> v4l2Cameras(const fs::path& devRoot, const CaptureCardProbe& probe) {
-    std::vector<fs::path> nodes;
-    std::error_code error;
-    for (fs::directory_iterator it(devRoot, error), end; !error && it != end; it.increment(error))
-        if (it->path().filename().string().starts_with("video")) nodes.push_back(it->path());
-    std::sort(nodes.begin(), nodes.end(), byNumber);
-
+    const std::vector<fs::path> nodes = videoNodes(devRoot);
     const std::map<fs::path, fs::path> links = byIdLinks(devRoot);
     std::vector<CaptureDevice> cameras;
     for (const fs::path& node : nodes) {
@@ -76,6 +81,12 @@ std::vector<CaptureDevice> v4l2Cameras(const fs::path& devRoot, const CaptureCar
         cameras.push_back({id.string(), std::move(*card)});
     }
     return cameras;
+}
+
+bool anyV4l2Camera(const fs::path& devRoot, const CaptureCardProbe& probe) {
+    const std::vector<fs::path> nodes = videoNodes(devRoot);
+    return std::any_of(nodes.begin(), nodes.end(),
+                       [&](const fs::path& node) { return probe(node.string()).has_value(); });
 }
 
 }  // namespace mirvo::platform

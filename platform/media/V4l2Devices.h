@@ -23,4 +23,9 @@ using CaptureCardProbe = std::function<std::optional<std::string>(const std::str
 std::vector<CaptureDevice> v4l2Cameras(const std::filesystem::path& devRoot = "/dev",
                                        const CaptureCardProbe& probe = videoCaptureCard);
 
+// Whether any node under `devRoot` captures video: asks the nodes in number order until one does,
+// and reads no by-id link (cheap enough for a poll).
+bool anyV4l2Camera(const std::filesystem::path& devRoot = "/dev",
+                   const CaptureCardProbe& probe = videoCaptureCard);
+
 }  // namespace mirvo::platform

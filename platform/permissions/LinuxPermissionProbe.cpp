@@ -75,7 +75,7 @@ class LinuxPermissionProbe final : public PermissionProbe {
     bool waylandSession() override { return isWayland(); }
     bool screenCapture() override { return !isWayland() && m_x.shm; }
     bool inputListening() override { return !isWayland() && m_x.record; }
-    bool microphone() override { return m_audio.hasInput(); }
+    bool microphone() override { return m_audio->hasInput(); }
 
     bool accessibility() override {
         GDBusConnection* bus = sessionBus();
@@ -98,7 +98,7 @@ class LinuxPermissionProbe final : public PermissionProbe {
         return text && *text;
     }
 
-    bool camera() override { return !v4l2Cameras().empty(); }
+    bool camera() override { return anyV4l2Camera(); }
 
   private:
     // One connection kept for the probe's life, made again when the bus dropped it.
@@ -133,7 +133,7 @@ class LinuxPermissionProbe final : public PermissionProbe {
     }
 
     XFacts m_x;
-    PulseSourceList m_audio;
+    std::shared_ptr<PulseSourceList> m_audio = PulseSourceList::shared();
     std::unique_ptr<GDBusConnection, GObjectUnref> m_bus;
 };
 

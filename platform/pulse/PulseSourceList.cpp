@@ -155,30 +155,50 @@ PulseSourceList::~PulseSourceList() {
     pa_threaded_mainloop_free(m_loop->loop);
 }
 
+std::shared_ptr<PulseSourceList> PulseSourceList::shared() {
+    static std::mutex mutex;
+    static std::weak_ptr<PulseSourceList> current;
+    // Held while a list is made: a second caller meanwhile waits for the same first listing.
+    std::lock_guard lock(mutex);
+    std::shared_ptr<PulseSourceList> list = current.lock();
+    if (!list) {
+        list.reset(new PulseSourceList);
+        current = list;
+    }
+    return list;
+}
+
 std::vector<CaptureDevice> PulseSourceList::inputs() const {
     std::lock_guard lock(m_mutex);
     return m_inputs;
 }
 
-void PulseSourceList::onChange(std::function<void()> changed) {
-    auto held =
-        changed ? std::make_shared<const std::function<void()>>(std::move(changed)) : nullptr;
+bool PulseSourceList::hasInput() const {
     std::lock_guard lock(m_mutex);
-    m_changed = std::move(held);
+    return !m_inputs.empty();
 }
 
-// Called on the loop's thread. The change handler runs outside the lock, so that it may read the
-// inputs or replace itself.
+std::unique_ptr<PulseSourceList::Watch> PulseSourceList::watch(std::function<void()> changed) {
+    std::lock_guard lock(m_watchMutex);
+    m_handlers.push_back(std::move(changed));
+    return std::unique_ptr<Watch>(new Watch(*this, std::prev(m_handlers.end())));
+}
+
+PulseSourceList::Watch::~Watch() {
+    std::lock_guard lock(m_list.m_watchMutex);
+    m_list.m_handlers.erase(m_handler);
+}
+
+// Called on the loop's thread. The handlers run outside the inputs' lock, so that they may read
+// the inputs.
 void PulseSourceList::store(std::vector<CaptureDevice> inputs) {
-    std::shared_ptr<const std::function<void()>> changed;
     {
         std::lock_guard lock(m_mutex);
         if (inputs == m_inputs) return;
-        m_count.store(static_cast<int>(inputs.size()));
         m_inputs = std::move(inputs);
-        changed = m_changed;
     }
-    if (changed) (*changed)();
+    std::lock_guard lock(m_watchMutex);
+    for (const auto& changed : m_handlers) changed();
 }
 
 }  // namespace mirvo::platform

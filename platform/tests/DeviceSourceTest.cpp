@@ -18,6 +18,7 @@
 #include "core/tests/TempDir.h"
 #include "platform/VideoNodeWatch.h"
 #include "platform/media/V4l2Devices.h"
+#include "platform/pulse/PulseSourceList.h"
 
 namespace mirvo::platform {
 namespace {
@@ -38,6 +39,12 @@ class ChangeCounter {
                 ++m_runs;
             }
             m_ran.notify_all();
+        };
+    }
+    // Counts only the changes of `kind`, as a device source reports them.
+    std::function<void(DeviceKind)> handlerOf(DeviceKind kind) {
+        return [kind, counted = handler()](DeviceKind changed) {
+            if (changed == kind) counted();
         };
     }
     int runs() {
@@ -90,6 +97,17 @@ TEST(V4l2Cameras, EachCaptureNodeIsNamedByItsByIdLinkElseItsPath) {
 
     EXPECT_TRUE(v4l2Cameras(root).empty()) << "files that answer no VIDIOC_QUERYCAP";
     EXPECT_TRUE(v4l2Cameras(root / "absent", probe).empty());
+
+    // The yes-or-no question stops at the first camera.
+    asked.clear();
+    EXPECT_TRUE(anyV4l2Camera(root, probe));
+    EXPECT_EQ(asked, std::vector<std::string>{"video0"});
+    asked.clear();
+    fs::remove(root / "video0");
+    EXPECT_TRUE(anyV4l2Camera(root, probe));
+    EXPECT_EQ(asked, (std::vector<std::string>{"video1", "video2"}));
+    EXPECT_FALSE(anyV4l2Camera(root));
+    EXPECT_FALSE(anyV4l2Camera(root / "absent", probe));
 }
 
 TEST(VideoNodeWatch, NodesAndByIdLinksComingAndGoingRunTheHandler) {
@@ -151,6 +169,19 @@ class MuteSocket {
     bool m_ok = false;
 };
 
+// Every reader of the sound server's inputs shares one connection while any holds it; the last
+// one gone, the next reader connects afresh (to the server named now).
+TEST(PulseSourceList, ReadersShareOneListWhileAnyHoldsIt) {
+    std::weak_ptr<PulseSourceList> first;
+    {
+        const auto probeSide = PulseSourceList::shared();
+        const auto sourceSide = PulseSourceList::shared();
+        EXPECT_EQ(probeSide, sourceSide);
+        first = probeSide;
+    }
+    EXPECT_TRUE(first.expired());
+}
+
 TEST(SystemDeviceSource, WithoutAnAnsweringServerThereAreNoMicrophones) {
     TestDesktop desktop({.windowManager = false});
     if (!desktop.ok()) GTEST_SKIP() << desktop.whyNot();
@@ -161,7 +192,7 @@ TEST(SystemDeviceSource, WithoutAnAnsweringServerThereAreNoMicrophones) {
         SCOPED_TRACE(server.filename().string());
         ::setenv("PULSE_SERVER", ("unix:" + server.string()).c_str(), 1);
         const auto source = systemDeviceSource();
-        source->watch([] {});
+        source->watch([](DeviceKind) {});
         EXPECT_EQ(source->microphones(), Devices{});
     }
     ::unsetenv("PULSE_SERVER");
@@ -172,7 +203,12 @@ TEST(SystemDeviceSource, MicrophonesAreTheServersInputsAndFollowThem) {
     if (!desktop.ok()) GTEST_SKIP() << desktop.whyNot();
     const auto source = systemDeviceSource();
     ChangeCounter changes;
-    source->watch(changes.handler());
+    source->watch(changes.handlerOf(DeviceKind::microphone));
+    // A second reader (the permission checks) follows the same inputs until it goes; its handler
+    // must never run after that (its counter is freed then).
+    auto other = systemDeviceSource();
+    auto otherChanges = std::make_unique<ChangeCounter>();
+    other->watch(otherChanges->handlerOf(DeviceKind::microphone));
     const CaptureDevice mic{"mic", "FakeMic"};
     EXPECT_EQ(source->microphones(), Devices{mic})
         << "the monitors of the outputs sysout and micsink are no microphones";
@@ -192,6 +228,7 @@ TEST(SystemDeviceSource, MicrophonesAreTheServersInputsAndFollowThem) {
     for (const auto& step : steps) {
         SCOPED_TRACE(step.what);
         int seen = changes.runs();
+        const int otherSeen = otherChanges ? otherChanges->runs() : 0;
         ASSERT_EQ(desktop.run(std::string(step.command) + " >/dev/null"), 0);
         bool reached = false;
         while (!reached && changes.waitPast(seen)) {
@@ -199,6 +236,12 @@ TEST(SystemDeviceSource, MicrophonesAreTheServersInputsAndFollowThem) {
             reached = source->microphones() == step.expected;
         }
         EXPECT_TRUE(reached) << "the watch did not report the change";
+        if (otherChanges) {
+            EXPECT_TRUE(otherChanges->waitPast(otherSeen)) << "the second reader missed it";
+            EXPECT_EQ(other->microphones(), step.expected);
+            other.reset();
+            otherChanges.reset();
+        }
     }
 }
 

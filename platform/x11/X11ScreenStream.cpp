@@ -157,12 +157,11 @@ class Grabber {
         const xcb_screen_t* screen = x11::screenOf(m_c, screenNumber);
 
         x11::requireShm(m_c);
-        const bool canWatch =
-            extensionPresent(m_c, &xcb_damage_id) && extensionPresent(m_c, &xcb_xfixes_id) &&
+        const bool hasFixes =
+            extensionPresent(m_c, &xcb_xfixes_id) &&
             replyOf<xcb_xfixes_query_version_reply_t>(m_c, xcb_xfixes_query_version(m_c, 2, 0),
-                                                      xcb_xfixes_query_version_reply) &&
-            replyOf<xcb_damage_query_version_reply_t>(m_c, xcb_damage_query_version(m_c, 1, 1),
-                                                      xcb_damage_query_version_reply);
+                                                      xcb_xfixes_query_version_reply);
+        const auto damageEvent = hasFixes ? x11::damageFirstEvent(m_c) : std::nullopt;
 
         if (m_config.window) {
             setUpWindow(*m_config.window);
@@ -183,15 +182,14 @@ class Grabber {
         }
         m_scaled.resize(std::size_t(m_config.width) * m_config.height * 4);
 
-        if (canWatch) {
+        if (damageEvent) {
             m_damage = xcb_generate_id(m_c);
             xcb_damage_create(m_c, m_damage, m_window ? m_window : screen->root,
                               XCB_DAMAGE_REPORT_LEVEL_NON_EMPTY);
             // A new damage object starts with the whole drawable damaged; the first picture is
             // grabbed anyway, so only changes after it count.
             xcb_damage_subtract(m_c, m_damage, XCB_NONE, XCB_NONE);
-            m_damageEvent =
-                xcb_get_extension_data(m_c, &xcb_damage_id)->first_event + XCB_DAMAGE_NOTIFY;
+            m_damageEvent = *damageEvent + XCB_DAMAGE_NOTIFY;
             if (!m_window &&
                 (m_width != screen->width_in_pixels || m_height != screen->height_in_pixels)) {
                 m_parts = xcb_generate_id(m_c);

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "platform/x11/ShmSegment.h"
+#include "platform/x11/X11WindowSync.h"
 #include "platform/x11/XcbConnection.h"
 #include "platform/x11/XcbReply.h"
 
@@ -80,6 +81,9 @@ constexpr auto kPaintMost = std::chrono::milliseconds(600);
 void awaitRepaint(xcb_connection_t* c, xcb_window_t window, std::uint8_t damageEvent) {
     const xcb_damage_damage_t damage = xcb_generate_id(c);
     xcb_damage_create(c, damage, window, XCB_DAMAGE_REPORT_LEVEL_NON_EMPTY);
+    // A new damage object starts with the whole window damaged: only the client's drawing after
+    // it counts as a paint.
+    xcb_damage_subtract(c, damage, XCB_NONE, XCB_NONE);
     xcb_flush(c);
     using Clock = std::chrono::steady_clock;
     const auto start = Clock::now();
@@ -119,11 +123,16 @@ X11StillGrabber& X11StillGrabber::operator=(X11StillGrabber&&) noexcept = defaul
 
 QImage X11StillGrabber::window(std::uint32_t id) {
     QImage copy;
-    viewWindow(id, [&](const QImage& view) { copy = view.copy(); });
+    view(id, true, [&](const QImage& picture) { copy = picture.copy(); });
     return copy;
 }
 
 void X11StillGrabber::viewWindow(std::uint32_t id, const std::function<void(const QImage&)>& use) {
+    view(id, false, use);
+}
+
+void X11StillGrabber::view(std::uint32_t id, bool settle,
+                           const std::function<void(const QImage&)>& use) {
     xcb_connection_t* c = m->c.get();
     if (!m->compositeChecked) {
         x11::requireComposite(c);
@@ -139,15 +148,14 @@ void X11StillGrabber::viewWindow(std::uint32_t id, const std::function<void(cons
     // The redirection lasts only for this grab: the window is left as it was found (a compositing
     // manager's own redirection is not touched by ours ending).
     xcb_composite_redirect_window(c, id, XCB_COMPOSITE_REDIRECT_AUTOMATIC);
-    if (!m->damageChecked) {
-        m->damageChecked = true;
-        if (x11::extensionPresent(c, &xcb_damage_id)) {
-            XcbReply<xcb_damage_query_version_reply_t> version{
-                xcb_damage_query_version_reply(c, xcb_damage_query_version(c, 1, 1), nullptr)};
-            if (version) m->damageEvent = xcb_get_extension_data(c, &xcb_damage_id)->first_event;
+    // A compositing manager keeps every window's picture whole, so there is nothing to wait for.
+    if (settle && !compositorRunning(c)) {
+        if (!m->damageChecked) {
+            m->damageChecked = true;
+            m->damageEvent = x11::damageFirstEvent(c);
         }
+        if (m->damageEvent) awaitRepaint(c, id, *m->damageEvent);
     }
-    if (m->damageEvent) awaitRepaint(c, id, *m->damageEvent);
     const auto named = x11::nameWindowPixmap(c, id);
     std::uint8_t depth = 0;
     try {

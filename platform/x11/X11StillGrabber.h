@@ -24,9 +24,12 @@ class X11StillGrabber {
     // The window's own picture at its own size, including what other windows cover: RGB32, or
     // ARGB32 premultiplied for a window with an alpha channel. Throws std::runtime_error when the
     // server has no Composite, or the window does not exist or is not on screen (minimised, on
-    // another desktop, gone meanwhile).
+    // another desktop, gone meanwhile). Without a compositing manager the parts that were covered
+    // hold nothing until the window's client repaints them: the grab waits for that (up to 0.6 s).
     QImage window(std::uint32_t id);
-    // The same picture lent to `use` without a copy: valid during the call only.
+    // A picture like window()'s lent to `use` without a copy (valid during the call only), grabbed
+    // at once: covered parts may still be blank without a compositing manager. For thumbnails,
+    // where waiting for every window's client would cost more than the gaps.
     void viewWindow(std::uint32_t id, const std::function<void(const QImage&)>& use);
 
     // The root window's pixels inside `area` (root pixels), as they show on screen: RGB32 of the
@@ -35,6 +38,9 @@ class X11StillGrabber {
     QImage rootArea(const PixelRect& area);
 
   private:
+    // `settle`: wait for the client to repaint what the redirection exposed.
+    void view(std::uint32_t id, bool settle, const std::function<void(const QImage&)>& use);
+
     struct State;
     std::unique_ptr<State> m;
 };

@@ -1,6 +1,7 @@
 #include "platform/x11/XcbConnection.h"
 
 #include <xcb/composite.h>
+#include <xcb/damage.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -33,6 +34,14 @@ const xcb_screen_t* screenOf(xcb_connection_t* c, int screenNumber) {
 bool extensionPresent(xcb_connection_t* c, xcb_extension_t* extension) {
     const auto* data = xcb_get_extension_data(c, extension);
     return data && data->present;
+}
+
+std::optional<std::uint8_t> damageFirstEvent(xcb_connection_t* c) {
+    if (!extensionPresent(c, &xcb_damage_id) ||
+        !replyOf<xcb_damage_query_version_reply_t>(c, xcb_damage_query_version(c, 1, 1),
+                                                   xcb_damage_query_version_reply))
+        return std::nullopt;
+    return xcb_get_extension_data(c, &xcb_damage_id)->first_event;
 }
 
 std::vector<xcb_atom_t> internAtoms(xcb_connection_t* c, const std::vector<const char*>& names) {

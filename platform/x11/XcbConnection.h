@@ -30,6 +30,10 @@ const xcb_screen_t* screenOf(xcb_connection_t* c, int screenNumber);
 
 bool extensionPresent(xcb_connection_t* c, xcb_extension_t* extension);
 
+// The number of Damage's first event when the server offers Damage 1.1 (asked once per
+// connection before any damage object is made); absent otherwise.
+std::optional<std::uint8_t> damageFirstEvent(xcb_connection_t* c);
+
 // The atoms of `names`, asked in one round trip; XCB_ATOM_NONE for any the server refused.
 std::vector<xcb_atom_t> internAtoms(xcb_connection_t* c, const std::vector<const char*>& names);
 

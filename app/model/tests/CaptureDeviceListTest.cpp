@@ -8,27 +8,32 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace mirvo::app {
 namespace {
 
 using platform::CaptureDevice;
 
-// What the test keeps of a source the list owns: its devices, the handler it was given and
-// whether it still lives.
+using platform::DeviceKind;
+
+// What the test keeps of a source the list owns: its devices, how often each kind was scanned, the
+// handler it was given and whether it still lives.
 struct DeviceListProbe {
     std::mutex mutex;
     std::vector<CaptureDevice> microphones, cameras;
-    std::function<void()> handler;
+    int microphoneScans = 0, cameraScans = 0;
+    std::function<void(DeviceKind)> handler;
     bool sourceAlive = true;
 
-    void change() {
-        std::function<void()> h;
+    void change(DeviceKind kind) {
+        std::function<void(DeviceKind)> h;
         {
             std::lock_guard lock(mutex);
             h = handler;
         }
-        if (h) h();
+        if (h) h(kind);
     }
 };
 
@@ -40,13 +45,15 @@ struct DeviceListFakeSource final : platform::DeviceSource {
     }
     std::vector<CaptureDevice> microphones() override {
         std::lock_guard lock(probe->mutex);
+        ++probe->microphoneScans;
         return probe->microphones;
     }
     std::vector<CaptureDevice> cameras() override {
         std::lock_guard lock(probe->mutex);
+        ++probe->cameraScans;
         return probe->cameras;
     }
-    void watch(std::function<void()> changed) override {
+    void watch(std::function<void(DeviceKind)> changed) override {
         std::lock_guard lock(probe->mutex);
         probe->handler = std::move(changed);
     }
@@ -58,11 +65,15 @@ class CaptureDeviceListTest : public ::testing::Test {
     std::unique_ptr<CaptureDeviceList> makeList() {
         return std::make_unique<CaptureDeviceList>(std::make_unique<DeviceListFakeSource>(probe));
     }
-    // A change delivered from a thread of its own, as the system's watchers deliver them.
-    void changeFromAnotherThread(int times = 1) {
+    // Changes delivered from a thread of their own, as the system's watchers deliver them.
+    void changeFromAnotherThread(std::vector<DeviceKind> kinds = {DeviceKind::microphone}) {
         std::thread([&] {
-            for (int i = 0; i < times; ++i) probe->change();
+            for (const DeviceKind kind : kinds) probe->change(kind);
         }).join();
+    }
+    std::pair<int, int> scans() {
+        std::lock_guard lock(probe->mutex);
+        return {probe->microphoneScans, probe->cameraScans};
     }
 
     int argc = 0;
@@ -102,7 +113,8 @@ TEST_F(CaptureDeviceListTest, AChangeOnAnotherThreadRefreshesOnTheListsThreadOnc
         std::lock_guard lock(probe->mutex);
         probe->microphones = {{"plugged", "USB Microphone"}};
     }
-    changeFromAnotherThread(3);
+    changeFromAnotherThread(
+        {DeviceKind::microphone, DeviceKind::microphone, DeviceKind::microphone});
     EXPECT_TRUE(refreshedOn.empty()) << "the change waits for the list's own thread";
     QCoreApplication::processEvents();
     EXPECT_EQ(refreshedOn, std::vector<QThread*>{list->thread()});
@@ -112,6 +124,33 @@ TEST_F(CaptureDeviceListTest, AChangeOnAnotherThreadRefreshesOnTheListsThreadOnc
     changeFromAnotherThread();
     QCoreApplication::processEvents();
     EXPECT_EQ(refreshedOn.size(), 2u);
+}
+
+// Only the kinds that changed are scanned again; a burst of both kinds is one refresh of both.
+TEST_F(CaptureDeviceListTest, AChangeScansOnlyTheKindThatChanged) {
+    const auto list = makeList();
+    list->refresh();
+    int refreshed = 0;
+    QObject::connect(list.get(), &CaptureDeviceList::devicesChanged, [&] { ++refreshed; });
+    const struct {
+        const char* what;
+        std::vector<DeviceKind> changes;
+        std::pair<int, int> scansMore;  // microphones, cameras
+    } cases[] = {
+        {"a microphone", {DeviceKind::microphone, DeviceKind::microphone}, {1, 0}},
+        {"a camera", {DeviceKind::camera}, {0, 1}},
+        {"both", {DeviceKind::camera, DeviceKind::microphone, DeviceKind::camera}, {1, 1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto [microphones, cameras] = scans();
+        const int before = refreshed;
+        changeFromAnotherThread(c.changes);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(refreshed, before + 1);
+        EXPECT_EQ(scans(),
+                  std::make_pair(microphones + c.scansMore.first, cameras + c.scansMore.second));
+    }
 }
 
 TEST_F(CaptureDeviceListTest, AGoneListEndsItsSourceAndLateChangesRunNothing) {

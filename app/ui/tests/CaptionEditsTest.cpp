@@ -44,8 +44,11 @@ TEST(CaptionEdits, ACommitStoresTheTrimmedDraftOnTheCaptionOpened) {
     EXPECT_EQ(removed->size(), kLines.size());  // the emptied caption keeps its place and times
 }
 
-TEST(CaptionEdits, ACommitAfterTheTranscriptChangedStoresNothing) {
+TEST(CaptionEdits, ACommitThatChangesNothingOrComesAfterTheTranscriptChangedStoresNothing) {
     const OpenCaption open = opened(kLines, 3);
+    EXPECT_FALSE(committed(kLines, open, QStringLiteral("pick a theme")));
+    EXPECT_FALSE(committed(kLines, open, QStringLiteral("pick a theme \n")));
+
     std::vector<TranscriptSegment> shorter(kLines.begin(), kLines.begin() + 3);
     EXPECT_FALSE(committed(shorter, open, QStringLiteral("x")));
     std::vector<TranscriptSegment> moved = kLines;

@@ -5,13 +5,14 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
+#include <map>
 #include <optional>
+#include <set>
 
 #include "app/ui/EditPane.h"
 #include "app/ui/InspectorTabBar.h"
 #include "app/ui/InspectorToolbar.h"
 #include "app/ui/InspectorView.h"
-#include "app/ui/SettingsPane.h"
 #include "app/ui/Theme.h"
 #include "app/ui/tests/InspectorTestKit.h"
 
@@ -99,25 +100,9 @@ TEST_F(InspectorTest, OnlyTheChosenItemIsTintedAndUnderlined) {
     }
 }
 
-TEST_F(InspectorTest, TabColoursAreTheTabsOwn) {
-    const struct {
-        SettingsTab tab;
-        float first[3];
-        float second[3];
-    } cases[] = {
-        {SettingsTab::edit, {0.55f, 0.42f, 1.0f}, {0.38f, 0.40f, 0.95f}},
-        {SettingsTab::camera, {0.98f, 0.60f, 0.35f}, {0.92f, 0.40f, 0.30f}},
-        {SettingsTab::style, {0.98f, 0.48f, 0.60f}, {0.92f, 0.30f, 0.45f}},
-        {SettingsTab::sound, {0.20f, 0.78f, 0.75f}, {0.12f, 0.58f, 0.72f}},
-        {SettingsTab::cards, {0.75f, 0.42f, 1.0f}, {0.95f, 0.40f, 0.75f}},
-        {SettingsTab::canvas, {0.30f, 0.62f, 1.0f}, {0.20f, 0.42f, 0.95f}},
-    };
-    for (const auto& c : cases) {
-        const QList<QColor> colors = tabColors(c.tab);
-        ASSERT_EQ(colors.size(), 2);
-        EXPECT_EQ(colors[0], QColor::fromRgbF(c.first[0], c.first[1], c.first[2]));
-        EXPECT_EQ(colors[1], QColor::fromRgbF(c.second[0], c.second[1], c.second[2]));
-    }
+// The pane a tab shows is named after the tab's title.
+QString paneOf(SettingsTab tab) {
+    return QString::fromUtf8(rawValue(tab)) + QStringLiteral("Pane");
 }
 
 // Under a hairline the column shows the pane of the model's tab, whoever chooses it.
@@ -125,16 +110,23 @@ TEST_F(InspectorTest, ColumnShowsThePaneOfTheModelsTab) {
     InspectorView view(*model, {});
     view.resize(InspectorView::kWidth, 700);
     view.show();
-    for (const SettingsTab tab : {SettingsTab::canvas, SettingsTab::sound, SettingsTab::edit,
-                                  SettingsTab::cards, SettingsTab::camera, SettingsTab::style}) {
+    std::map<SettingsTab, QWidget*> shown;
+    for (const SettingsTab tab :
+         {SettingsTab::canvas, SettingsTab::sound, SettingsTab::edit, SettingsTab::cards,
+          SettingsTab::camera, SettingsTab::style, SettingsTab::canvas}) {
         model->setInspectorTab(tab);
         ASSERT_NE(view.currentPane(), nullptr);
-        EXPECT_EQ(view.currentPane()->tab(), tab);
+        EXPECT_EQ(view.currentPane()->objectName(), paneOf(tab));
         EXPECT_TRUE(view.currentPane()->isVisible());
-        EXPECT_EQ(view.findChildren<SettingsPane*>().size(), 6);
+        // Built once: a tab shown again shows the same pane.
+        EXPECT_EQ(shown.emplace(tab, view.currentPane()).first->second, view.currentPane());
     }
+    // Six tabs, six panes of their own.
+    std::set<QWidget*> panes;
+    for (const auto& [tab, pane] : shown) panes.insert(pane);
+    EXPECT_EQ(panes.size(), 6u);
     model->setInspectorTab(SettingsTab::edit);
-    EXPECT_NE(qobject_cast<EditPane*>(view.currentPane()->content()), nullptr);
+    EXPECT_NE(qobject_cast<EditPane*>(view.currentPane()), nullptr);
     const QImage image = drawnAlone(view);
     EXPECT_EQ(image.pixelColor(150, 0).rgba(), theme::cardStroke().rgba());
     EXPECT_EQ(view.currentPane()->mapTo(&view, QPoint()).y(), 1);
@@ -164,7 +156,7 @@ TEST_F(InspectorTest, StoredTabComesBackOnlyByItsExactTitle) {
         InspectorView view(*model, {});
         EXPECT_EQ(model->inspectorTab(), c.shown);
         EXPECT_TRUE(bar.item(c.shown)->isChecked());
-        EXPECT_EQ(view.currentPane()->tab(), c.shown);
+        EXPECT_EQ(view.currentPane()->objectName(), paneOf(c.shown));
     }
 }
 

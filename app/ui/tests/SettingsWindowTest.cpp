@@ -49,7 +49,7 @@ struct SettingsFakeDevices final : platform::DeviceSource {
         return mics;
     }
     std::vector<CaptureDevice> cameras() override { return cams; }
-    void watch(std::function<void()>) override {}
+    void watch(std::function<void(platform::DeviceKind)>) override {}
 };
 
 class SettingsWindowTest : public ::testing::Test {
@@ -380,13 +380,13 @@ TEST_F(SettingsWindowTest, DevicePickersFollowPluggingAndKeepTheChoice) {
         EXPECT_EQ(model->settings().*p.field, "");
     }
 
-    // Shown again, the pane scans again; the list it made stays.
+    // Shown again, the pane keeps the list it made, which its watch keeps current: no scan.
     const int scans = devices->scans;
     SettingsFakeDevices* made = devices;
     window->hide();
     window->show();
     EXPECT_EQ(devices, made);
-    EXPECT_EQ(devices->scans, scans + 1);
+    EXPECT_EQ(devices->scans, scans);
 }
 
 // A stored device not plugged in when the pane opens is there, chosen, before any scan.

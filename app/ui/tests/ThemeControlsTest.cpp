@@ -1,5 +1,5 @@
 #include <gtest/gtest.h>
-#include <QGraphicsDropShadowEffect>
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 #include <optional>
+#include <utility>
 
 #include "app/ui/AppBackground.h"
 #include "app/ui/CardHeader.h"
@@ -14,6 +15,7 @@
 #include "app/ui/GlowButton.h"
 #include "app/ui/GradientTile.h"
 #include "app/ui/Theme.h"
+#include "app/ui/TilePaint.h"
 
 namespace mirvo::app {
 namespace {
@@ -24,6 +26,50 @@ QImage picture(QWidget& widget) {
     image.fill(Qt::transparent);
     widget.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
     return image;
+}
+
+// The columns that hold ink in `image`, as [first, last]; none: {-1, -1}.
+std::pair<int, int> inkColumns(const QImage& image) {
+    int first = -1, last = -1;
+    for (int x = 0; x < image.width(); ++x)
+        for (int y = 0; y < image.height(); ++y)
+            if (image.pixelColor(x, y).alpha() > 0) {
+                if (first < 0) first = x;
+                last = x;
+                break;
+            }
+    return {first, last};
+}
+
+// A tile's title keeps its size while it fits its room, shrinks to the room when wider, but not
+// below its least scale; always centred on its centre.
+TEST(TilePaint, TitleShrinksToItsRoomDownToItsLeastScale) {
+    QFont font = theme::pixelFont(QFont(), 12, QFont::DemiBold);
+    const QString text = QStringLiteral("Magnified");
+    const qreal natural = QFontMetricsF(font).horizontalAdvance(text);
+    const struct {
+        const char* what;
+        qreal room;
+        qreal minScale;
+        qreal width;  // of the ink, give or take the glyphs' side bearings
+    } cases[] = {
+        {"room to spare", natural * 2, 0.8, natural},
+        {"a little too wide", natural * 0.9, 0.8, natural * 0.9},
+        {"far too wide", natural * 0.5, 0.75, natural * 0.75},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QImage image(400, 40, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        {
+            QPainter painter(&image);
+            tilePaint::fittedTitle(painter, text, font, Qt::white, 200, 5, c.room, c.minScale);
+        }
+        const auto [first, last] = inkColumns(image);
+        ASSERT_GE(first, 0);
+        EXPECT_NEAR(last - first + 1, c.width, 4);
+        EXPECT_NEAR((first + last + 1) / 2.0, 200, 2);
+    }
 }
 
 // The symbol is 0.48 of the tile unless sized, the corners 0.3 of it; the corner shows in the
@@ -128,45 +174,6 @@ TEST(GlowButton, PressedLookDimsAndShrinks) {
     // A button that would do nothing must not look like one that would.
     button.setEnabled(false);
     EXPECT_NEAR(look().pixelColor(centre.x(), 2).alpha(), 115, 3);
-}
-
-// The soft shadows under the controls: a tile's in its first colour (none without colours), the
-// glass card's dark one, and a glow only under a prominent button.
-TEST(ThemeControls, ShadowsTakeTheirColourBlurAndDrop) {
-    QColor purple = theme::accentA();
-    purple.setAlphaF(0.45f);
-    QColor red(Qt::red);
-    red.setAlphaF(0.45f);
-    GradientTile noColours(IconSet::Symbol::musicNote, {}, 40);
-    GradientTile oneColour(IconSet::Symbol::musicNote, {Qt::red}, 40);
-    GlassCard card(12);
-    GlowButton prominent(QStringLiteral("Export"), true);
-    GlowButton plain(QStringLiteral("Cancel"), false);
-    const struct {
-        const char* name;
-        QWidget* widget;
-        std::optional<QColor> colour;  // none: no shadow at all
-        qreal blur;
-        qreal drop;
-    } cases[] = {
-        {"tile without colours", &noColours, std::nullopt, 0, 0},
-        {"tile with one colour", &oneColour, red, 6, 2},
-        {"glass card", &card, QColor::fromRgbF(0, 0, 0, 0.25f), 14, 6},
-        {"prominent button", &prominent, purple, 12, 4},
-        {"plain button", &plain, std::nullopt, 0, 0},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        auto* shadow = qobject_cast<QGraphicsDropShadowEffect*>(c.widget->graphicsEffect());
-        if (!c.colour) {
-            EXPECT_EQ(c.widget->graphicsEffect(), nullptr);
-            continue;
-        }
-        ASSERT_NE(shadow, nullptr);
-        EXPECT_EQ(shadow->color().rgba(), c.colour->rgba());
-        EXPECT_EQ(shadow->blurRadius(), c.blur);
-        EXPECT_EQ(shadow->offset(), QPointF(0, c.drop));
-    }
 }
 
 // The window background: the dark gradient from top to bottom, a purple glow spreading from

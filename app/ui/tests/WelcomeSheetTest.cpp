@@ -119,6 +119,9 @@ TEST_F(WelcomeSheetTest, ChipsFollowARebinding) {
     open();
     model->setCombo(KeyCombo("k", true, true, false, false), ShortcutAction::toggleRecording);
     EXPECT_EQ(chips(), (QStringList{"Ctrl+Shift+K", "Ctrl+Alt+5", "Tray icon"}));
+    // A key no keyboard table carries cannot be grabbed: the hot key keeps its default key.
+    model->setCombo(KeyCombo("home", true, true, false, false), ShortcutAction::capturePanel);
+    EXPECT_EQ(chips(), (QStringList{"Ctrl+Shift+K", "Ctrl+Shift+5", "Tray icon"}));
     model->setCombo(KeyCombo("f5", false, false, true, false), ShortcutAction::screenshotScreen);
     for (int i = 0; i < 3; ++i) QTest::mouseClick(mainButton(), Qt::LeftButton);
     EXPECT_EQ(chips().back(), "Alt+F5");
