@@ -226,6 +226,36 @@ TEST_F(ShortcutRecorderTest, HotKeysComeBackWithTheNewCombinationOrWhenRecording
     EXPECT_EQ(system.held.size(), 2u);
 }
 
+TEST_F(ShortcutRecorderTest, StartingARecorderStopsTheOneRecording) {
+    open({A::recordScreen, A::recordings});
+    click(combo(A::recordScreen));
+    ASSERT_TRUE(recorder(A::recordScreen)->isRecording());
+    system.log.clear();
+    click(combo(A::recordings));
+    EXPECT_FALSE(recorder(A::recordScreen)->isRecording());
+    EXPECT_EQ(combo(A::recordScreen)->text(), QStringLiteral("Ctrl+N"));
+    EXPECT_TRUE(recorder(A::recordings)->isRecording());
+    EXPECT_EQ(combo(A::recordings)->text(), QStringLiteral("Press keys…"));
+    // The hot keys stay given back across the switch: no grab between the two recorders.
+    EXPECT_TRUE(system.log.empty());
+    EXPECT_TRUE(system.held.empty());
+
+    // The press is the second recorder's alone, and ends the suspension of the hot keys.
+    press(Qt::Key_K, M::ControlModifier);
+    EXPECT_EQ(stored(), (std::map<std::string, KeyCombo>{
+                            {"recordings", KeyCombo("k", true, false, false, false)}}));
+    EXPECT_FALSE(recorder(A::recordings)->isRecording());
+    EXPECT_EQ(system.held.size(), 2u);
+    EXPECT_FALSE(model->hotkeysSuspended());
+
+    // The first one, stopped by the second, still starts and ends as before.
+    click(combo(A::recordScreen));
+    EXPECT_TRUE(recorder(A::recordScreen)->isRecording());
+    press(Qt::Key_Escape, M::NoModifier);
+    EXPECT_FALSE(recorder(A::recordScreen)->isRecording());
+    EXPECT_FALSE(model->hotkeysSuspended());
+}
+
 TEST_F(ShortcutRecorderTest, AConflictMarksBothRowsAndResetShowsOnlyOffTheDefault) {
     openPane();
     const QString idle = QStringLiteral("Click, then press the new shortcut");
