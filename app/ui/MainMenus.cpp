@@ -70,7 +70,7 @@ MainMenus::MainMenus(AppModel& model, QMainWindow& window, Options options)
     connect(&m_model, &AppModel::phaseChanged, this, &MainMenus::showPhase);
     connect(&m_model.undoManager(), &UndoManager::changed, this, &MainMenus::showUndo);
     connect(&m_model, &AppModel::showInspectorChanged, this, &MainMenus::showSidebar);
-    connect(&m_model, &AppModel::settingsChanged, this, &MainMenus::showSettings);
+    connect(&m_model, &AppModel::shortcutsChanged, this, &MainMenus::assignShortcuts);
     for (auto signal : {&QGuiApplication::screenAdded, &QGuiApplication::screenRemoved,
                         &QGuiApplication::primaryScreenChanged})
         connect(qGuiApp, signal, this, &MainMenus::fillDisplays);
@@ -259,7 +259,6 @@ void MainMenus::assignShortcuts() {
         }
         showText(item);
     }
-    m_shownShortcuts = table;
 }
 
 void MainMenus::showText(const Item& item) {
@@ -313,11 +312,6 @@ void MainMenus::showUndo() {
 void MainMenus::showSidebar() {
     setTitle(m_sidebar, m_model.showInspector() ? QStringLiteral("Hide Settings Sidebar")
                                                 : QStringLiteral("Show Settings Sidebar"));
-}
-
-void MainMenus::showSettings() {
-    // Most settings changes leave the shortcuts alone (a slider moves many times a second).
-    if (m_model.settings().shortcuts != m_shownShortcuts) assignShortcuts();
 }
 
 void MainMenus::exportGif() {

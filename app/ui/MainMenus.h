@@ -16,9 +16,7 @@
 #include <QUrl>
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <optional>
-#include <string>
 #include <vector>
 
 #include "app/model/AppModel.h"
@@ -93,7 +91,6 @@ class MainMenus final : public QObject {
     void showPhase();
     void showUndo();
     void showSidebar();
-    void showSettings();
     // The selected recording as a GIF: from its export when that is current, else after a render.
     void exportGif();
 
@@ -101,7 +98,6 @@ class MainMenus final : public QObject {
     QMainWindow& m_window;
     Options m_options;
     std::vector<Item> m_items;  // in menu order, the order that settles a shared combination
-    std::map<std::string, KeyCombo> m_shownShortcuts;
     std::optional<AppModel::Phase::Kind> m_shownKind;
     QMenu* m_displays = nullptr;
     std::vector<QAction*> m_recordActions;

@@ -47,8 +47,7 @@ class ComboButton final : public QAbstractButton {
         m_recording = recording;
         m_conflict = conflict;
         setText(text);  // updates the geometry and repaints
-        updateGeometry();
-        update();
+        update();       // a new look under an unchanged text
     }
 
     QSize sizeHint() const override {
@@ -112,7 +111,7 @@ ShortcutRecorder::ShortcutRecorder(AppModel& model, ShortcutAction action, Servi
     connect(m_combo, &QAbstractButton::clicked, this, [this] { m_recording ? stop() : start(); });
     connect(m_reset, &QAbstractButton::clicked, this,
             [this] { m_model.setCombo(std::nullopt, m_action); });
-    connect(&m_model, &AppModel::settingsChanged, this, &ShortcutRecorder::showCombination);
+    connect(&m_model, &AppModel::shortcutsChanged, this, &ShortcutRecorder::showCombination);
     showCombination();
 }
 
