@@ -159,8 +159,12 @@ void AppModel::setSettings(AppSettings settings) {
     registerUndo(QStringLiteral("Settings"), QStringLiteral("settings"), std::move(old),
                  [this](AppSettings previous) { setSettings(std::move(previous)); });
     if (shortcutsDiffer) {
-        m_services.hotkeys->registerHotkeys(m_settings);
-        reportTakenHotkeys();
+        // Suspended, the keys stay given back: the last resume registers the shortcuts then in
+        // force.
+        if (!hotkeysSuspended()) {
+            m_services.hotkeys->registerHotkeys(m_settings);
+            reportTakenHotkeys();
+        }
         emit shortcutsChanged();
     }
 }

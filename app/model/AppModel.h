@@ -89,7 +89,7 @@ class AppModel final : public QObject {
 
     const AppSettings& settings() const { return m_settings; }
     // Saves settings.json, marks the export stale, registers undo "Settings" and, when the
-    // shortcuts differ, re-registers the hot keys and emits shortcutsChanged.
+    // shortcuts differ, re-registers the hot keys (unless suspended) and emits shortcutsChanged.
     void setSettings(AppSettings settings);
 
     bool renderStale() const { return m_renderStale; }

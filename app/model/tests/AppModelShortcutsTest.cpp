@@ -160,7 +160,9 @@ TEST_F(AppModelShortcutsTest, SuspendedHotKeysLetEveryCombinationThroughUntilThe
     // A combination recorded meanwhile is stored and not grabbed yet; that nobody holds a key now
     // is no other application's doing.
     system.otherApps = {FakeHotkeySystem::keyOf(kShiftSuperR)};
+    system.log.clear();
     m.setCombo(kShiftSuperR, A::toggleRecording);
+    EXPECT_TRUE(system.log.empty());
     EXPECT_TRUE(system.held.empty());
     EXPECT_FALSE(m.errorMessage());
 
