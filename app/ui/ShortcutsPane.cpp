@@ -119,10 +119,13 @@ ShortcutsPane::ShortcutsPane(AppModel& model, QWidget* parent,
                              const ShortcutRecorder::Services& services)
     : PaneForm(parent) {
     setObjectName(QStringLiteral("ShortcutsPane"));
+    // One reader of the session's keyboard for all the recorders: each would set up its own.
+    ShortcutRecorder::Services shared = services;
+    if (!shared.readKey) shared.readKey = sessionKeyReader();
     for (const ShortcutGroup& group : shortcutGroups()) {
         PaneSection* section = addSection(QString::fromUtf8(group.title));
         for (const ShortcutAction action : group.actions)
-            section->addRow(commandRow(model, action, services));
+            section->addRow(commandRow(model, action, shared));
     }
     QLabel* hint = addSection()->addFootnote(kHint);
     theme::styleLabel(hint, hint->font(), theme::tertiaryText());
