@@ -14,6 +14,7 @@
 #include <QObject>
 #include <QString>
 #include <QUrl>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -62,6 +63,11 @@ class MainMenus final : public QObject {
     // The desktop's screens in its order, each named as a person knows it, with the display of
     // `server` that shows it (0 for each without a server).
     static std::vector<ScreenChoice> desktopScreens(platform::DisplayServer* server);
+
+    // Combinations the menus fix rather than the settings, which the Shortcuts tab lists too.
+    static const KeyCombo kUndoKeys, kRedoKeys, kDeleteRecordingKeys, kPreferencesKeys;
+    // The keys of the sidebar's n-th tab, from 1.
+    static KeyCombo tabKeys(std::size_t n);
 
   private:
     struct Item {

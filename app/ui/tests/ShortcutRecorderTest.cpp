@@ -303,19 +303,14 @@ TEST_F(ShortcutRecorderTest, PaneListsGroupsHintAndFixedKeysInOrder) {
         rows.push_back(r->action());
     EXPECT_EQ(rows, std::vector<A>(kAllShortcutActions.begin(), kAllShortcutActions.end()));
 
-    // The fixed keys stay as they are whatever the rebindable ones become.
-    const auto fixedKeys = [&] {
-        std::vector<std::string> keys;
-        for (const QLabel* label : pane->findChildren<QLabel*>(QStringLiteral("keys")))
-            keys.push_back(label->text().toStdString());
-        return keys;
-    };
-    const std::vector<std::string> before = fixedKeys();
-    ASSERT_EQ(before.size(), 13u);
-    EXPECT_EQ(before[5], "Ctrl+Backspace");
-    EXPECT_EQ(before[6], "Ctrl+1 \u2013 Ctrl+6");
-    model->setCombo(KeyCombo("z", true, false, false, false), A::recordings);
-    EXPECT_EQ(fixedKeys(), before);
+    // The editor's fixed keys, named as the menus bind them.
+    std::vector<std::string> fixedKeys;
+    for (const QLabel* label : pane->findChildren<QLabel*>(QStringLiteral("keys")))
+        fixedKeys.push_back(label->text().toStdString());
+    ASSERT_EQ(fixedKeys.size(), 13u);
+    EXPECT_EQ(std::vector<std::string>(fixedKeys.begin() + 4, fixedKeys.begin() + 8),
+              (std::vector<std::string>{"Ctrl+Z / Ctrl+Shift+Z", "Ctrl+Backspace",
+                                        "Ctrl+1 \u2013 Ctrl+6", "Ctrl+,"}));
 }
 
 }  // namespace
