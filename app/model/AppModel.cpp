@@ -155,12 +155,17 @@ void AppModel::setSettings(AppSettings settings) {
         // A number JSON cannot write: the file keeps its last good state.
     }
     markRenderStale();
-    const bool shortcutsChanged = old.shortcuts != m_settings.shortcuts;
+    const bool shortcutsDiffer = old.shortcuts != m_settings.shortcuts;
     registerUndo(QStringLiteral("Settings"), QStringLiteral("settings"), std::move(old),
                  [this](AppSettings previous) { setSettings(std::move(previous)); });
-    if (shortcutsChanged) {
-        m_services.hotkeys->registerHotkeys(m_settings);
-        reportTakenHotkeys();
+    if (shortcutsDiffer) {
+        // Suspended, the keys stay given back: the last resume registers the shortcuts then in
+        // force.
+        if (!hotkeysSuspended()) {
+            m_services.hotkeys->registerHotkeys(m_settings);
+            reportTakenHotkeys();
+        }
+        emit shortcutsChanged();
     }
 }
 

@@ -88,8 +88,8 @@ class AppModel final : public QObject {
     void setPhase(Phase phase);
 
     const AppSettings& settings() const { return m_settings; }
-    // Saves settings.json, marks the export stale, registers undo "Settings" and re-registers the
-    // hot keys when the shortcuts differ.
+    // Saves settings.json, marks the export stale, registers undo "Settings" and, when the
+    // shortcuts differ, re-registers the hot keys (unless suspended) and emits shortcutsChanged.
     void setSettings(AppSettings settings);
 
     bool renderStale() const { return m_renderStale; }
@@ -372,6 +372,9 @@ class AppModel final : public QObject {
   signals:
     void phaseChanged();
     void settingsChanged();
+    // After settingsChanged, only when the settings' shortcuts differ from before: most writes
+    // (each step of a slider) leave them alone.
+    void shortcutsChanged();
     void renderStaleChanged();
     void selectedSessionChanged();
     void disabledZoomsChanged();

@@ -35,12 +35,12 @@ QString AppModel::hotkeyLabel(const AppSettings& settings, ShortcutAction action
 }
 
 void AppModel::suspendHotkeys() {
-    if (m_hotkeySuspensions++ == 0) m_services.hotkeys->setSuspended(true);
+    if (m_hotkeySuspensions++ == 0) m_services.hotkeys->releaseHotkeys();
 }
 
 void AppModel::resumeHotkeys() {
     if (m_hotkeySuspensions == 0 || --m_hotkeySuspensions > 0) return;
-    m_services.hotkeys->setSuspended(false);
+    m_services.hotkeys->registerHotkeys(m_settings);
     reportTakenHotkeys();
 }
 

@@ -59,11 +59,10 @@ class PreviewFeed {
 class HotkeyService {
   public:
     virtual ~HotkeyService() = default;
-    // While suspended, registration only remembers the settings; the keys are held by nobody.
     virtual void registerHotkeys(const AppSettings& settings) = 0;
-    // Suspending gives both hot keys back to the window system; resuming registers them again
-    // with the settings of the last registration. A service that grabs nothing ignores it.
-    virtual void setSuspended(bool) {}
+    // Gives both hot keys back to the window system until the next registration. A service that
+    // grabs nothing ignores it.
+    virtual void releaseHotkeys() {}
     // Whether the last registration got the recording hot key and the capture-panel hot key.
     virtual bool recordingHotkeyRegistered() const = 0;
     virtual bool panelHotkeyRegistered() const = 0;

@@ -19,10 +19,7 @@ GlobalHotkeyService::GlobalHotkeyService(std::unique_ptr<HotkeyActions> actions,
       m_available(std::move(available)) {}
 
 void GlobalHotkeyService::registerHotkeys(const AppSettings& settings) {
-    m_hotkey.reset();
-    m_hudHotkey.reset();
-    m_settings = settings;
-    if (m_suspended) return;
+    releaseHotkeys();
     const auto registerAction = [&](ShortcutAction action, void (HotkeyActions::*run)()) {
         const KeyCombo combo = hotkeyCombo(settings.shortcuts, action);
         return m_registrar(combo.platformKeyCode().value_or(0), combo.platformModifiers(),
@@ -34,15 +31,9 @@ void GlobalHotkeyService::registerHotkeys(const AppSettings& settings) {
     m_hudHotkey = registerAction(ShortcutAction::capturePanel, &HotkeyActions::toggleCapturePanel);
 }
 
-void GlobalHotkeyService::setSuspended(bool suspended) {
-    if (suspended == m_suspended) return;
-    m_suspended = suspended;
-    if (suspended) {
-        m_hotkey.reset();
-        m_hudHotkey.reset();
-    } else if (m_settings) {
-        registerHotkeys(*m_settings);
-    }
+void GlobalHotkeyService::releaseHotkeys() {
+    m_hotkey.reset();
+    m_hudHotkey.reset();
 }
 
 bool GlobalHotkeyService::recordingHotkeyRegistered() const {

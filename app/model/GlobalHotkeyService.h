@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <optional>
 
 #include "app/model/AppServices.h"
 #include "app/model/GlobalHotkey.h"
@@ -44,7 +43,7 @@ class GlobalHotkeyService final : public HotkeyService {
                                  std::function<bool()> available = &GlobalHotkey::available);
 
     void registerHotkeys(const AppSettings& settings) override;
-    void setSuspended(bool suspended) override;
+    void releaseHotkeys() override;
     bool recordingHotkeyRegistered() const override;
     bool panelHotkeyRegistered() const override;
     bool hotkeysAvailable() const override;
@@ -55,8 +54,6 @@ class GlobalHotkeyService final : public HotkeyService {
     Registrar m_registrar;
     std::function<bool()> m_available;
     std::unique_ptr<HotkeyRegistration> m_hotkey, m_hudHotkey;  // none before the first time
-    std::optional<AppSettings> m_settings;                      // of the last registration
-    bool m_suspended = false;
 };
 
 }  // namespace mirvo::app

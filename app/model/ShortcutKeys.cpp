@@ -34,6 +34,28 @@ std::optional<platform::BaseKey> baseKeyOfQtKey(int key) {
     return platform::BaseKey{keysym, character};
 }
 
+// A key that only modifies others: named by no layout, so not worth compiling one for.
+bool modifierOnly(int key) {
+    switch (key) {
+        case Qt::Key_Shift:
+        case Qt::Key_Control:
+        case Qt::Key_Meta:
+        case Qt::Key_Alt:
+        case Qt::Key_AltGr:
+        case Qt::Key_CapsLock:
+        case Qt::Key_NumLock:
+        case Qt::Key_ScrollLock:
+        case Qt::Key_Super_L:
+        case Qt::Key_Super_R:
+        case Qt::Key_Hyper_L:
+        case Qt::Key_Hyper_R:
+        case Qt::Key_Mode_switch:
+            return true;
+        default:
+            return false;
+    }
+}
+
 // Letters, numbers, punctuation and symbols: what may name a key.
 bool nameable(char32_t character) {
     switch (QChar::category(character)) {
@@ -94,6 +116,7 @@ BaseKeyReader sessionKeyReader() {
 }
 
 std::optional<KeyCombo> comboFromKeyEvent(const QKeyEvent& event, const BaseKeyReader& readKey) {
+    if (modifierOnly(event.key())) return std::nullopt;
     std::optional<platform::BaseKey> base;
     if (event.nativeScanCode() != 0 && readKey) base = readKey(event.nativeScanCode());
     if (!base) base = baseKeyOfQtKey(event.key());

@@ -43,6 +43,15 @@ bool recordingAllowed(const AppModel& model) {
 
 }  // namespace
 
+const KeyCombo MainMenus::kUndoKeys = ctrl("z");
+const KeyCombo MainMenus::kRedoKeys = ctrl("z", true);
+const KeyCombo MainMenus::kDeleteRecordingKeys = ctrl("delete");
+const KeyCombo MainMenus::kPreferencesKeys = ctrl(",");
+
+KeyCombo MainMenus::tabKeys(std::size_t n) {
+    return ctrl(std::to_string(n));
+}
+
 std::vector<MainMenus::ScreenChoice> MainMenus::desktopScreens(platform::DisplayServer* server) {
     std::vector<ScreenChoice> screens;
     for (const QScreen* screen : QGuiApplication::screens())
@@ -70,7 +79,7 @@ MainMenus::MainMenus(AppModel& model, QMainWindow& window, Options options)
     connect(&m_model, &AppModel::phaseChanged, this, &MainMenus::showPhase);
     connect(&m_model.undoManager(), &UndoManager::changed, this, &MainMenus::showUndo);
     connect(&m_model, &AppModel::showInspectorChanged, this, &MainMenus::showSidebar);
-    connect(&m_model, &AppModel::settingsChanged, this, &MainMenus::showSettings);
+    connect(&m_model, &AppModel::shortcutsChanged, this, &MainMenus::assignShortcuts);
     for (auto signal : {&QGuiApplication::screenAdded, &QGuiApplication::screenRemoved,
                         &QGuiApplication::primaryScreenChanged})
         connect(qGuiApp, signal, this, &MainMenus::fillDisplays);
@@ -169,10 +178,9 @@ void MainMenus::buildScreenshot(QMenu& screenshot) {
 void MainMenus::buildEdit(QMenu& edit) {
     UndoManager* undo = &m_model.undoManager();
     m_undo = addWithKeys(
-        edit, "undo", QStringLiteral("Undo"), [undo] { undo->undo(); }, std::nullopt, ctrl("z"));
+        edit, "undo", QStringLiteral("Undo"), [undo] { undo->undo(); }, std::nullopt, kUndoKeys);
     m_redo = addWithKeys(
-        edit, "redo", QStringLiteral("Redo"), [undo] { undo->redo(); }, std::nullopt,
-        ctrl("z", true));
+        edit, "redo", QStringLiteral("Redo"), [undo] { undo->redo(); }, std::nullopt, kRedoKeys);
     edit.addSeparator();
     AppModel* m = &m_model;
     m_rename = add(edit, "renameRecording", QStringLiteral("Rename Recording…"), [m] {
@@ -183,12 +191,12 @@ void MainMenus::buildEdit(QMenu& edit) {
         [m] {
             if (const std::optional<SessionItem> item = m->selectedItem()) m->deleteSession(*item);
         },
-        std::nullopt, ctrl("delete"));
+        std::nullopt, kDeleteRecordingKeys);
     edit.addSeparator();
     addWithKeys(
         edit, "preferences", QStringLiteral("Preferences…"),
         [this] { SettingsWindow::present(m_window, m_model, m_options.settings); }, std::nullopt,
-        ctrl(","))
+        kPreferencesKeys)
         ->setMenuRole(QAction::PreferencesRole);
 }
 
@@ -207,7 +215,7 @@ void MainMenus::buildView(QMenu& view) {
                 m->setShowInspector(true);
                 m->setInspectorTab(tab);
             },
-            std::nullopt, ctrl(std::to_string(i + 1)));
+            std::nullopt, tabKeys(i + 1));
     }
 }
 
@@ -259,7 +267,6 @@ void MainMenus::assignShortcuts() {
         }
         showText(item);
     }
-    m_shownShortcuts = table;
 }
 
 void MainMenus::showText(const Item& item) {
@@ -313,11 +320,6 @@ void MainMenus::showUndo() {
 void MainMenus::showSidebar() {
     setTitle(m_sidebar, m_model.showInspector() ? QStringLiteral("Hide Settings Sidebar")
                                                 : QStringLiteral("Show Settings Sidebar"));
-}
-
-void MainMenus::showSettings() {
-    // Most settings changes leave the shortcuts alone (a slider moves many times a second).
-    if (m_model.settings().shortcuts != m_shownShortcuts) assignShortcuts();
 }
 
 void MainMenus::exportGif() {

@@ -14,11 +14,10 @@
 #include <QObject>
 #include <QString>
 #include <QUrl>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <optional>
-#include <string>
 #include <vector>
 
 #include "app/model/AppModel.h"
@@ -65,6 +64,11 @@ class MainMenus final : public QObject {
     // `server` that shows it (0 for each without a server).
     static std::vector<ScreenChoice> desktopScreens(platform::DisplayServer* server);
 
+    // Combinations the menus fix rather than the settings, which the Shortcuts tab lists too.
+    static const KeyCombo kUndoKeys, kRedoKeys, kDeleteRecordingKeys, kPreferencesKeys;
+    // The keys of the sidebar's n-th tab, from 1.
+    static KeyCombo tabKeys(std::size_t n);
+
   private:
     struct Item {
         QAction* action = nullptr;
@@ -93,7 +97,6 @@ class MainMenus final : public QObject {
     void showPhase();
     void showUndo();
     void showSidebar();
-    void showSettings();
     // The selected recording as a GIF: from its export when that is current, else after a render.
     void exportGif();
 
@@ -101,7 +104,6 @@ class MainMenus final : public QObject {
     QMainWindow& m_window;
     Options m_options;
     std::vector<Item> m_items;  // in menu order, the order that settles a shared combination
-    std::map<std::string, KeyCombo> m_shownShortcuts;
     std::optional<AppModel::Phase::Kind> m_shownKind;
     QMenu* m_displays = nullptr;
     std::vector<QAction*> m_recordActions;

@@ -24,6 +24,10 @@ constexpr qreal kRadius = 6;
 // The X modifier mask's Lock bit, which Qt's modifiers leave out.
 constexpr quint32 kCapsLockMask = 0x2;
 
+// The recorder taking key presses: one at a time, or two would both read "Press keys…" and the
+// first would keep its event filter and its suspension of the hot keys.
+ShortcutRecorder* activeRecorder = nullptr;
+
 QColor conflictOrange() {
     return QColor::fromRgbF(1.0f, 0.62f, 0.04f);
 }
@@ -43,8 +47,7 @@ class ComboButton final : public QAbstractButton {
         m_recording = recording;
         m_conflict = conflict;
         setText(text);  // updates the geometry and repaints
-        updateGeometry();
-        update();
+        update();       // a new look under an unchanged text
     }
 
     QSize sizeHint() const override {
@@ -108,7 +111,7 @@ ShortcutRecorder::ShortcutRecorder(AppModel& model, ShortcutAction action, Servi
     connect(m_combo, &QAbstractButton::clicked, this, [this] { m_recording ? stop() : start(); });
     connect(m_reset, &QAbstractButton::clicked, this,
             [this] { m_model.setCombo(std::nullopt, m_action); });
-    connect(&m_model, &AppModel::settingsChanged, this, &ShortcutRecorder::showCombination);
+    connect(&m_model, &AppModel::shortcutsChanged, this, &ShortcutRecorder::showCombination);
     showCombination();
 }
 
@@ -117,15 +120,20 @@ ShortcutRecorder::~ShortcutRecorder() {
 }
 
 void ShortcutRecorder::start() {
+    if (m_recording) return;
     m_recording = true;
     qApp->installEventFilter(this);
+    // Suspended before the other recorder resumes: the hot keys stay given back throughout.
     m_model.suspendHotkeys();
+    if (activeRecorder) activeRecorder->stop();
+    activeRecorder = this;
     showCombination();
 }
 
 void ShortcutRecorder::stop() {
     if (!m_recording) return;
     m_recording = false;
+    if (activeRecorder == this) activeRecorder = nullptr;
     qApp->removeEventFilter(this);
     m_model.resumeHotkeys();
     showCombination();

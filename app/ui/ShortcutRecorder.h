@@ -4,8 +4,9 @@
 // reset button while the combination is not the default. A combination another command also uses
 // is flagged, not refused. While recording, every key press of the application comes here first
 // and goes no further (no menu, no other control sees it), and the global hot keys are suspended
-// so that the window system hands their combinations to the application too. Hiding or
-// destroying the control stops the recording. GUI thread only; the model outlives it.
+// so that the window system hands their combinations to the application too. One recorder
+// records at a time: starting one stops another. Hiding or destroying the control stops the
+// recording. GUI thread only; the model outlives it.
 #include <QWidget>
 #include <functional>
 

@@ -6,6 +6,8 @@
 #include <QPainterPath>
 
 #include "app/model/AppModel.h"
+#include "app/model/SettingsTab.h"
+#include "app/ui/MainMenus.h"
 #include "app/ui/Theme.h"
 
 namespace mirvo::app {
@@ -17,7 +19,7 @@ const QString kHint = QStringLiteral(
     "cancels. Menu shortcuts need a modifier; the two that work anywhere need Ctrl or Super.");
 
 struct FixedKey {
-    const char* keys;
+    QString keys;
     const char* description;
 };
 struct FixedSection {
@@ -25,8 +27,12 @@ struct FixedSection {
     std::vector<FixedKey> rows;
 };
 
+QString shown(const KeyCombo& combo) {
+    return QString::fromStdString(combo.display());
+}
+
 // What these keys do is fixed by the player, the editor and the screenshot editor; the texts are
-// the reference, written as this desktop names the keys.
+// the reference, written as this desktop names the keys. The editor's are the menus' own.
 const std::vector<FixedSection>& fixedSections() {
     static const std::vector<FixedSection> sections = {
         {"Player",
@@ -35,10 +41,13 @@ const std::vector<FixedSection>& fixedSections() {
           {"Shift+\u2190 Shift+\u2192", "Skip 5 seconds"},
           {"Two-finger scroll", "Two fingers over the preview: scrub frame by frame"}}},
         {"Editor",
-         {{"Ctrl+Z / Ctrl+Shift+Z", "Undo / redo an edit"},
-          {"Ctrl+Backspace", "Delete recording"},
-          {"Ctrl+1 \u2013 Ctrl+6", "Edit / Camera / Style / Sound / Cards / Canvas tab"},
-          {"Ctrl+,", "Settings window"}}},
+         {{shown(MainMenus::kUndoKeys) + QStringLiteral(" / ") + shown(MainMenus::kRedoKeys),
+           "Undo / redo an edit"},
+          {shown(MainMenus::kDeleteRecordingKeys), "Delete recording"},
+          {shown(MainMenus::tabKeys(1)) + QStringLiteral(" \u2013 ") +
+               shown(MainMenus::tabKeys(kAllSettingsTabs.size())),
+           "Edit / Camera / Style / Sound / Cards / Canvas tab"},
+          {shown(MainMenus::kPreferencesKeys), "Settings window"}}},
         {"Screenshot editor",
          {{"V A L R O H P B S N T C",
            "Select \u00b7 arrow \u00b7 line \u00b7 box \u00b7 ellipse \u00b7 highlighter \u00b7 "
@@ -103,7 +112,7 @@ QWidget* fixedRow(const FixedKey& key) {
     auto* row = new QWidget;
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(0, 0, 0, 0);
-    line->addWidget(new KeyCap(QString::fromUtf8(key.keys), row), 0, Qt::AlignVCenter);
+    line->addWidget(new KeyCap(key.keys, row), 0, Qt::AlignVCenter);
     QLabel* what =
         theme::plainLabel(QString::fromUtf8(key.description),
                           theme::pixelFont(row->font(), 12, QFont::Normal), Qt::white, row);
@@ -119,10 +128,13 @@ ShortcutsPane::ShortcutsPane(AppModel& model, QWidget* parent,
                              const ShortcutRecorder::Services& services)
     : PaneForm(parent) {
     setObjectName(QStringLiteral("ShortcutsPane"));
+    // One reader of the session's keyboard for all the recorders: each would set up its own.
+    ShortcutRecorder::Services shared = services;
+    if (!shared.readKey) shared.readKey = sessionKeyReader();
     for (const ShortcutGroup& group : shortcutGroups()) {
         PaneSection* section = addSection(QString::fromUtf8(group.title));
         for (const ShortcutAction action : group.actions)
-            section->addRow(commandRow(model, action, services));
+            section->addRow(commandRow(model, action, shared));
     }
     QLabel* hint = addSection()->addFootnote(kHint);
     theme::styleLabel(hint, hint->font(), theme::tertiaryText());

@@ -81,8 +81,9 @@ class AppModelShortcutsTest : public ::testing::Test {
 
 TEST_F(AppModelShortcutsTest, SetComboStoresOnlyWhatDiffersFromTheDefault) {
     AppModel& m = start();
-    int assignments = 0;
+    int assignments = 0, rebindings = 0;
     QObject::connect(&m, &AppModel::settingsChanged, [&] { ++assignments; });
+    QObject::connect(&m, &AppModel::shortcutsChanged, [&] { ++rebindings; });
     const struct {
         const char* label;
         std::optional<KeyCombo> combo;
@@ -116,13 +117,20 @@ TEST_F(AppModelShortcutsTest, SetComboStoresOnlyWhatDiffersFromTheDefault) {
     for (const auto& s : steps) {
         SCOPED_TRACE(s.label);
         system.log.clear();
-        assignments = 0;
+        assignments = rebindings = 0;
         m.setCombo(s.combo, s.action);
         EXPECT_EQ(m.settings().shortcuts, s.shortcuts);
         EXPECT_EQ(!system.log.empty(), s.registersAgain);
-        // One assignment of the settings, even when it changes nothing.
+        // One assignment of the settings, even when it changes nothing; the shortcuts' own
+        // signal only when they changed.
         EXPECT_EQ(assignments, 1);
+        EXPECT_EQ(rebindings, s.registersAgain ? 1 : 0);
     }
+    // A write of another field leaves the shortcuts' watchers alone.
+    AppSettings other = m.settings();
+    other.autoCheckUpdates = !other.autoCheckUpdates;
+    m.setSettings(other);
+    EXPECT_EQ(rebindings, 0);
 }
 
 TEST_F(AppModelShortcutsTest, ARebindingTakesTheOldCombinationAway) {
@@ -152,7 +160,9 @@ TEST_F(AppModelShortcutsTest, SuspendedHotKeysLetEveryCombinationThroughUntilThe
     // A combination recorded meanwhile is stored and not grabbed yet; that nobody holds a key now
     // is no other application's doing.
     system.otherApps = {FakeHotkeySystem::keyOf(kShiftSuperR)};
+    system.log.clear();
     m.setCombo(kShiftSuperR, A::toggleRecording);
+    EXPECT_TRUE(system.log.empty());
     EXPECT_TRUE(system.held.empty());
     EXPECT_FALSE(m.errorMessage());
 

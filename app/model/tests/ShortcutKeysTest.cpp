@@ -105,6 +105,21 @@ TEST(ShortcutKeys, ComboFromKeyEventNamesTheKeyAtItsFirstLevel) {
                               false, 1, &keyboard);
         EXPECT_EQ(comboFromKeyEvent(press, reader), c.expected);
     }
+
+    // A modifier pressed alone is answered without reading the keyboard's layout.
+    int reads = 0;
+    const BaseKeyReader counting = [&](std::uint32_t keycode) {
+        ++reads;
+        return reader(keycode);
+    };
+    for (const int key : {Qt::Key_Control, Qt::Key_Shift, Qt::Key_Alt, Qt::Key_Meta, Qt::Key_AltGr,
+                          Qt::Key_Super_L, Qt::Key_CapsLock}) {
+        SCOPED_TRACE(key);
+        const QKeyEvent press(QEvent::KeyPress, key, M::NoModifier, 37, 0, 0, QString(), false, 1,
+                              &keyboard);
+        EXPECT_EQ(comboFromKeyEvent(press, counting), std::nullopt);
+    }
+    EXPECT_EQ(reads, 0);
 }
 
 }  // namespace

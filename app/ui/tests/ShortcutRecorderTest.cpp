@@ -226,6 +226,36 @@ TEST_F(ShortcutRecorderTest, HotKeysComeBackWithTheNewCombinationOrWhenRecording
     EXPECT_EQ(system.held.size(), 2u);
 }
 
+TEST_F(ShortcutRecorderTest, StartingARecorderStopsTheOneRecording) {
+    open({A::recordScreen, A::recordings});
+    click(combo(A::recordScreen));
+    ASSERT_TRUE(recorder(A::recordScreen)->isRecording());
+    system.log.clear();
+    click(combo(A::recordings));
+    EXPECT_FALSE(recorder(A::recordScreen)->isRecording());
+    EXPECT_EQ(combo(A::recordScreen)->text(), QStringLiteral("Ctrl+N"));
+    EXPECT_TRUE(recorder(A::recordings)->isRecording());
+    EXPECT_EQ(combo(A::recordings)->text(), QStringLiteral("Press keys…"));
+    // The hot keys stay given back across the switch: no grab between the two recorders.
+    EXPECT_TRUE(system.log.empty());
+    EXPECT_TRUE(system.held.empty());
+
+    // The press is the second recorder's alone, and ends the suspension of the hot keys.
+    press(Qt::Key_K, M::ControlModifier);
+    EXPECT_EQ(stored(), (std::map<std::string, KeyCombo>{
+                            {"recordings", KeyCombo("k", true, false, false, false)}}));
+    EXPECT_FALSE(recorder(A::recordings)->isRecording());
+    EXPECT_EQ(system.held.size(), 2u);
+    EXPECT_FALSE(model->hotkeysSuspended());
+
+    // The first one, stopped by the second, still starts and ends as before.
+    click(combo(A::recordScreen));
+    EXPECT_TRUE(recorder(A::recordScreen)->isRecording());
+    press(Qt::Key_Escape, M::NoModifier);
+    EXPECT_FALSE(recorder(A::recordScreen)->isRecording());
+    EXPECT_FALSE(model->hotkeysSuspended());
+}
+
 TEST_F(ShortcutRecorderTest, AConflictMarksBothRowsAndResetShowsOnlyOffTheDefault) {
     openPane();
     const QString idle = QStringLiteral("Click, then press the new shortcut");
@@ -273,19 +303,14 @@ TEST_F(ShortcutRecorderTest, PaneListsGroupsHintAndFixedKeysInOrder) {
         rows.push_back(r->action());
     EXPECT_EQ(rows, std::vector<A>(kAllShortcutActions.begin(), kAllShortcutActions.end()));
 
-    // The fixed keys stay as they are whatever the rebindable ones become.
-    const auto fixedKeys = [&] {
-        std::vector<std::string> keys;
-        for (const QLabel* label : pane->findChildren<QLabel*>(QStringLiteral("keys")))
-            keys.push_back(label->text().toStdString());
-        return keys;
-    };
-    const std::vector<std::string> before = fixedKeys();
-    ASSERT_EQ(before.size(), 13u);
-    EXPECT_EQ(before[5], "Ctrl+Backspace");
-    EXPECT_EQ(before[6], "Ctrl+1 \u2013 Ctrl+6");
-    model->setCombo(KeyCombo("z", true, false, false, false), A::recordings);
-    EXPECT_EQ(fixedKeys(), before);
+    // The editor's fixed keys, named as the menus bind them.
+    std::vector<std::string> fixedKeys;
+    for (const QLabel* label : pane->findChildren<QLabel*>(QStringLiteral("keys")))
+        fixedKeys.push_back(label->text().toStdString());
+    ASSERT_EQ(fixedKeys.size(), 13u);
+    EXPECT_EQ(std::vector<std::string>(fixedKeys.begin() + 4, fixedKeys.begin() + 8),
+              (std::vector<std::string>{"Ctrl+Z / Ctrl+Shift+Z", "Ctrl+Backspace",
+                                        "Ctrl+1 \u2013 Ctrl+6", "Ctrl+,"}));
 }
 
 }  // namespace
