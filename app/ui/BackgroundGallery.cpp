@@ -1,10 +1,8 @@
 #include "app/ui/BackgroundGallery.h"
 
 #include <QAbstractButton>
-#include <QDir>
 #include <QFile>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QImageReader>
@@ -12,7 +10,6 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QResizeEvent>
-#include <QSaveFile>
 #include <QVBoxLayout>
 
 #include "app/model/AppModel.h"
@@ -32,7 +29,6 @@ constexpr int kGridSpacing = 10;
 constexpr int kNameSpacing = 4;
 constexpr int kHeadingGap = 6;
 constexpr int kBottom = 16;
-constexpr qint64 kCopyChunk = 1 << 20;
 
 std::optional<QString> chooseImageFile(QWidget* parent) {
     QStringList globs;
@@ -48,32 +44,6 @@ std::optional<QString> chooseImageFile(QWidget* parent) {
     dialog.setOption(QFileDialog::HideNameFilterDetails);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
     return dialog.selectedFiles().first();
-}
-
-// Copies through a temporary file beside `destination` that is renamed over it at the end: a copy
-// that fails half-way leaves the earlier picture whole.
-bool copyOver(const QString& source, const QString& destination) {
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly)) return false;
-    QSaveFile out(destination);
-    if (!out.open(QIODevice::WriteOnly)) return false;
-    while (!in.atEnd()) {
-        const QByteArray chunk = in.read(kCopyChunk);
-        if (chunk.isEmpty() && in.error() != QFileDevice::NoError) {
-            out.cancelWriting();
-            break;
-        }
-        if (out.write(chunk) != chunk.size()) {
-            out.cancelWriting();
-            break;
-        }
-    }
-    return out.commit();
-}
-
-bool sameFile(const QString& a, const QString& b) {
-    const QString canonical = QFileInfo(a).canonicalFilePath();
-    return !canonical.isEmpty() && canonical == QFileInfo(b).canonicalFilePath();
 }
 
 }  // namespace
@@ -354,15 +324,7 @@ void BackgroundGallery::pickImage() {
 }
 
 bool BackgroundGallery::useImage(const QString& source) {
-    const QString folder = QFile::decodeName(AppSettings::fileURL().parent_path().c_str());
-    const QString destination =
-        QDir(folder).filePath(QStringLiteral("background.") + QFileInfo(source).suffix());
-    // The stored picture chosen again: copying it over itself would first empty it.
-    if (!sameFile(source, destination) && !copyOver(source, destination)) return false;
-    m_binder->write([&](AppSettings& s) {
-        s.customBackgroundPath = QFile::encodeName(destination).toStdString();
-        s.backgroundID = "custom";
-    });
+    if (!m_model.useBackgroundImage(QFile::encodeName(source).toStdString())) return false;
     // The same path may hold a new picture now.
     if (m_custom) m_custom->thumb()->reload();
     return true;

@@ -57,9 +57,8 @@ class BackgroundGallery final : public QWidget {
     std::vector<WallpaperCatalog::Wallpaper> wallpapers() const;
     // Asks for an image and, unless the user cancels, stores it as useImage does.
     void pickImage();
-    // Copies `source` next to the settings file as "background." and its extension (letter case
-    // kept) and chooses it, in one settings write. Nothing is copied when `source` is that stored
-    // file already. A failed copy leaves the stored file and the settings as they were: false.
+    // Stores and chooses `source` through AppModel::useBackgroundImage, then shows the stored
+    // picture anew. False when the copy failed.
     bool useImage(const QString& source);
 
   protected:

@@ -18,6 +18,8 @@
 #include <memory>
 #include <optional>
 
+#include <sys/stat.h>
+
 #include "app/model/AppModel.h"
 #include "app/model/tests/FakeClock.h"
 #include "app/model/tests/ProbedModel.h"
@@ -43,6 +45,11 @@ void writePicture(const QString& path, QColor colour, const char* format = "PNG"
 QByteArray contents(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+ino_t inodeOf(const QString& path) {
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_ino : 0;
 }
 
 // Answers the desktop picture finder as feh's start-up file would name `picture`.
@@ -286,12 +293,17 @@ TEST_F(StylePaneTest, UseImageCopiesThePictureBesideTheSettings) {
     EXPECT_EQ(QDir(settingsFolder()).entryList({QStringLiteral("background*")}, QDir::Files),
               (QStringList{QStringLiteral("background."), QStringLiteral("background.JPG"),
                            QStringLiteral("background.png")}));
-    // The stored copy chosen again stays as it is.
-    const QByteArray before = contents(settingsFolder() + QStringLiteral("/background.png"));
+    // The stored copy chosen again is not copied: a copy would rename a new file over it.
     picked = settingsFolder() + QStringLiteral("/background.png");
+    const QByteArray before = contents(*picked);
+    const ino_t inode = inodeOf(*picked);
+    ASSERT_NE(inode, ino_t{0});
+    chooseBackground("royal");
     gallery().pickImage();
+    EXPECT_EQ(inodeOf(*picked), inode);
     EXPECT_EQ(contents(*picked), before);
     EXPECT_EQ(model->settings().customBackgroundPath, picked->toStdString());
+    EXPECT_EQ(model->settings().backgroundID, "custom");
     // Cancelled: nothing changes.
     const AppSettings settled = model->settings();
     picked.reset();
