@@ -73,6 +73,8 @@ class GalleryTile final : public QAbstractButton {
     const QString& id() const { return m_id; }
     GalleryThumb* thumb() const { return m_thumb; }
     void setChosen(bool chosen) {
+        // Every change of the settings marks every tile: only a changed mark repaints.
+        if (chosen == isChecked()) return;
         setChecked(chosen);
         m_thumb->setSelected(chosen);
         update();

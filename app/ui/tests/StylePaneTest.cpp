@@ -5,9 +5,11 @@
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QDir>
+#include <QEvent>
 #include <QFile>
 #include <QGridLayout>
 #include <QLabel>
+#include <QPaintEvent>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThreadPool>
@@ -24,6 +26,7 @@
 #include "app/model/tests/FakeClock.h"
 #include "app/model/tests/ProbedModel.h"
 #include "app/ui/BackgroundGallery.h"
+#include "app/ui/GalleryThumb.h"
 #include "app/ui/StylePane.h"
 #include "app/ui/SwatchThumb.h"
 #include "core/tests/ScopedEnv.h"
@@ -240,6 +243,51 @@ TEST_F(StylePaneTest, WallpaperEntriesFollowTheComputer) {
                                            QStringLiteral("Your desktop"), std::nullopt}));
     ASSERT_NE(tile("wallpapers/desktop"), nullptr);
     EXPECT_EQ(tile("wallpapers/desktop")->text(), QStringLiteral("Your desktop"));
+}
+
+// Counts, by object name, the paint events of the tiles it watches that reach their names: a
+// preview arriving repaints only the picture above.
+class GalleryPaintCounter final : public QObject {
+  public:
+    std::map<QString, int> painted;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint &&
+            static_cast<QPaintEvent*>(event)->rect().bottom() >= GalleryThumb::kHeight)
+            ++painted[watched->objectName()];
+        return false;
+    }
+};
+
+// A slider writes the settings at every step: the many tiles repaint only when their mark
+// changes.
+TEST_F(StylePaneTest, OnlyTilesWhoseMarkChangesRepaint) {
+    open();
+    pane->resize(300, 3000);  // every tile on screen
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(pane.get()));
+    GalleryPaintCounter counter;
+    int watched = 0;
+    for (QAbstractButton* button : gallery().findChildren<QAbstractButton*>())
+        if (button->objectName().contains(QLatin1Char('/'))) {
+            button->installEventFilter(&counter);
+            ++watched;
+        }
+    ASSERT_GT(watched, 20);
+    QTest::qWait(50);
+    counter.painted.clear();
+
+    AppSettings settings = model->settings();
+    settings.cornerRadius += 1;
+    model->setSettings(settings);
+    QTest::qWait(50);
+    EXPECT_TRUE(counter.painted.empty());
+
+    // A new mark shows on the tile left and the tile chosen.
+    chooseBackground("royal");
+    QTest::qWait(50);
+    EXPECT_TRUE(counter.painted.count(QStringLiteral("duos/indigo-night")));
+    EXPECT_TRUE(counter.painted.count(QStringLiteral("duos/royal")));
 }
 
 // An id in two groups: each tile shows its own preset's preview, and only the first in catalogue
