@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QResizeEvent>
 #include <QVBoxLayout>
+#include <utility>
 
 #include "app/model/AppModel.h"
 #include "app/ui/MusicChip.h"
@@ -123,7 +124,9 @@ BackgroundGallery::BackgroundGallery(AppModel& model, Services services, QWidget
     setObjectName(QStringLiteral("BackgroundGallery"));
     if (!m_services.pickImage) m_services.pickImage = chooseImageFile;
     if (!m_services.catalogue) m_services.catalogue = &WallpaperCatalog::shared();
-    const GalleryPresets presets = m_services.presets.value_or(GalleryPresets::builtIn());
+    // The tiles keep what they show: the presets are not kept.
+    const GalleryPresets presets =
+        std::exchange(m_services.presets, std::nullopt).value_or(GalleryPresets::builtIn());
     m_binder = new SettingsBinder(m_model, this);
 
     auto* column = new QVBoxLayout(this);

@@ -44,7 +44,7 @@ class BackgroundGallery final : public QWidget {
         // Null: this computer's catalogue. Outlives the gallery.
         WallpaperCatalog* catalogue = nullptr;
         SwatchThumb::Services thumbs;
-        // None: the built-in catalogue.
+        // None: the built-in catalogue. Read once, as the gallery is made.
         std::optional<GalleryPresets> presets;
     };
 

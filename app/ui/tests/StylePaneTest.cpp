@@ -96,10 +96,10 @@ class StylePaneTest : public ::testing::Test {
             WallpaperCatalog::Roots{{at("walls")}, {}, QSize(400, 300)},
             std::make_unique<DesktopPictureFinder>(std::make_shared<GalleryDesktopSession>(desktop),
                                                    QString(), QSize(400, 300)));
-        StylePane::Services services;
-        services.gallery.catalogue = catalogue.get();
-        services.gallery.pickImage = [this](QWidget*) { return picked; };
-        services.gallery.presets = std::move(presets);
+        BackgroundGallery::Services services;
+        services.catalogue = catalogue.get();
+        services.pickImage = [this](QWidget*) { return picked; };
+        services.presets = std::move(presets);
         pane = std::make_unique<StylePane>(*model, std::move(services));
         pane->resize(300, 900);
         pane->show();
