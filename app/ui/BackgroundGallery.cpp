@@ -237,24 +237,31 @@ void BackgroundGallery::addPresets(Grid grid, const char* group,
 }
 
 std::vector<WallpaperCatalog::Wallpaper> BackgroundGallery::wallpapers() const {
+    return wallpapers(m_services.catalogue->desktopImageURL());
+}
+
+std::vector<WallpaperCatalog::Wallpaper> BackgroundGallery::wallpapers(
+    const std::optional<QString>& desktop) const {
     std::vector<WallpaperCatalog::Wallpaper> entries = m_services.catalogue->system();
-    if (m_services.catalogue->desktopImageURL())
+    if (desktop)
         entries.insert(entries.begin(),
                        {QStringLiteral("desktop"), QStringLiteral("Your desktop"), std::nullopt});
     return entries;
 }
 
 void BackgroundGallery::showWallpapers() {
-    std::vector<WallpaperCatalog::Wallpaper> entries = wallpapers();
-    if (entries == m_shownWallpapers && !m_wallpaperTiles.empty()) return;
+    std::optional<QString> desktop = m_services.catalogue->desktopImageURL();
+    std::vector<WallpaperCatalog::Wallpaper> entries = wallpapers(desktop);
+    // The desktop's entry is the same whatever picture it shows: its path tells a new picture.
+    if (entries == m_shownWallpapers && desktop == m_shownDesktop && !m_wallpaperTiles.empty())
+        return;
     for (GalleryTile* tile : m_wallpaperTiles) delete tile;
     m_wallpaperTiles.clear();
     m_shownWallpapers = std::move(entries);
+    m_shownDesktop = std::move(desktop);
     for (std::size_t i = 0; i < m_shownWallpapers.size(); ++i) {
         const WallpaperCatalog::Wallpaper& entry = m_shownWallpapers[i];
-        // The desktop entry shows the picture the desktop has as the tile is made.
-        const std::optional<QString> path =
-            entry.path ? entry.path : m_services.catalogue->desktopImageURL();
+        const std::optional<QString>& path = entry.path ? entry.path : m_shownDesktop;
         auto* tile =
             new GalleryTile(entry.id, entry.name, new WallpaperThumb(path, *m_services.catalogue),
                             m_wallpaperGrid.widget);

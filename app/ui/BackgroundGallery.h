@@ -76,6 +76,10 @@ class BackgroundGallery final : public QWidget {
     GalleryTile* presetTile(const char* group, const BackgroundPreset& preset, QWidget* parent);
     void addPresets(Grid grid, const char* group, const std::vector<BackgroundPreset>& presets,
                     std::vector<GalleryTile*>& tiles);
+    // The entries when the desktop shows `desktop`.
+    std::vector<WallpaperCatalog::Wallpaper> wallpapers(
+        const std::optional<QString>& desktop) const;
+    // Makes the wallpaper tiles anew when the entries or the desktop's picture changed.
     void showWallpapers();
     void showCustom(const AppSettings& settings);
     void placeGradients();
@@ -92,6 +96,7 @@ class BackgroundGallery final : public QWidget {
     QLabel* m_gradientsHeading = nullptr;
     Grid m_gradientGrid;
     std::vector<WallpaperCatalog::Wallpaper> m_shownWallpapers;
+    std::optional<QString> m_shownDesktop;  // the picture the desktop's tile shows
     std::vector<GalleryTile*> m_wallpaperTiles;
     GalleryTile* m_custom = nullptr;
     // Every preset tile in catalogue order: duos, trios, meshes, radials, patterns, solids.

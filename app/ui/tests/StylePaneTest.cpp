@@ -14,6 +14,7 @@
 #include <QTest>
 #include <QThreadPool>
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <future>
 #include <map>
@@ -29,6 +30,7 @@
 #include "app/ui/GalleryThumb.h"
 #include "app/ui/StylePane.h"
 #include "app/ui/SwatchThumb.h"
+#include "app/ui/WallpaperThumb.h"
 #include "core/tests/ScopedEnv.h"
 #include "core/tests/TempDir.h"
 
@@ -55,22 +57,24 @@ ino_t inodeOf(const QString& path) {
     return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_ino : 0;
 }
 
-// Answers the desktop picture finder as feh's start-up file would name `picture`.
+// Answers the desktop picture finder as feh's start-up file would name `picture`, which the test
+// may change.
 class GalleryDesktopSession final : public DesktopSession {
   public:
-    explicit GalleryDesktopSession(QString picture) : m_picture(std::move(picture)) {}
+    explicit GalleryDesktopSession(std::shared_ptr<const QString> picture)
+        : m_picture(std::move(picture)) {}
     QString environment(const char* name) const override {
         return qstrcmp(name, "HOME") == 0 ? QStringLiteral("/home/gallery") : QString();
     }
     std::optional<QByteArray> readFile(const QString& path) const override {
-        if (m_picture.isEmpty() || path != QStringLiteral("/home/gallery/.fehbg"))
+        if (m_picture->isEmpty() || path != QStringLiteral("/home/gallery/.fehbg"))
             return std::nullopt;
-        return "feh --bg-fill '" + m_picture.toUtf8() + "'\n";
+        return "feh --bg-fill '" + m_picture->toUtf8() + "'\n";
     }
     std::optional<QByteArray> run(const QStringList&) const override { return std::nullopt; }
 
   private:
-    QString m_picture;
+    std::shared_ptr<const QString> m_picture;
 };
 
 class StylePaneTest : public ::testing::Test {
@@ -92,10 +96,12 @@ class StylePaneTest : public ::testing::Test {
 
     // The pane over a catalogue of the pictures in "walls" and, when given, a desktop picture.
     void open(const QString& desktop = {}, std::optional<GalleryPresets> presets = std::nullopt) {
+        *desktopPicture = desktop;
         catalogue = std::make_unique<WallpaperCatalog>(
             WallpaperCatalog::Roots{{at("walls")}, {}, QSize(400, 300)},
-            std::make_unique<DesktopPictureFinder>(std::make_shared<GalleryDesktopSession>(desktop),
-                                                   QString(), QSize(400, 300)));
+            std::make_unique<DesktopPictureFinder>(
+                std::make_shared<GalleryDesktopSession>(desktopPicture), QString(), QSize(400, 300),
+                [this] { return now; }));
         BackgroundGallery::Services services;
         services.catalogue = catalogue.get();
         services.pickImage = [this](QWidget*) { return picked; };
@@ -133,6 +139,8 @@ class StylePaneTest : public ::testing::Test {
     FileWriter writer;
     platform::FakePermissionProbe* probe = nullptr;
     std::unique_ptr<AppModel> model;
+    std::shared_ptr<QString> desktopPicture = std::make_shared<QString>();
+    std::chrono::steady_clock::time_point now;  // the desktop picture finder's clock
     std::unique_ptr<WallpaperCatalog> catalogue;
     std::optional<QString> picked;
     std::unique_ptr<StylePane> pane;
@@ -243,6 +251,26 @@ TEST_F(StylePaneTest, WallpaperEntriesFollowTheComputer) {
                                            QStringLiteral("Your desktop"), std::nullopt}));
     ASSERT_NE(tile("wallpapers/desktop"), nullptr);
     EXPECT_EQ(tile("wallpapers/desktop")->text(), QStringLiteral("Your desktop"));
+}
+
+// The desktop's tile shows the picture the desktop has when the gallery is shown again.
+TEST_F(StylePaneTest, TheDesktopTileFollowsANewDesktopPicture) {
+    writePicture(at("desk.png"), Qt::blue);
+    writePicture(at("other.png"), Qt::red);
+    open(at("desk.png"));
+    const auto shownPicture = [this] {
+        QAbstractButton* desktop = tile("wallpapers/desktop");
+        return desktop ? desktop->findChild<WallpaperThumb*>()->path() : std::nullopt;
+    };
+    EXPECT_EQ(shownPicture(), at("desk.png"));
+
+    *desktopPicture = at("other.png");
+    now += std::chrono::minutes(1);
+    pane->hide();
+    pane->show();
+    EXPECT_EQ(shownPicture(), at("other.png"));
+    chooseBackground("desktop");
+    EXPECT_EQ(marked(), QStringList{QStringLiteral("wallpapers/desktop")});
 }
 
 // Counts, by object name, the paint events of the tiles it watches that reach their names: a
