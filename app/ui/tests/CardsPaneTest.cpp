@@ -240,7 +240,10 @@ class CardsPaneTest : public testing::MusicViewsFixture {
             renders.push_back(card.title + "/" + card.design);
             return QtFuture::makeReadyFuture(flatPicture(qRgb(9, 9, 9)));
         };
-        services.desktopPicture = [] { return std::optional<std::string>(); };
+        services.desktopPicture = [this] {
+            ++desktopLookups;
+            return std::optional<std::string>();
+        };
         services.pickColor = [this](const QColor&, QWidget*) { return picked; };
         pane = std::make_unique<CardsPane>(*model, std::move(services));
         pane->resize(300, 900);
@@ -264,6 +267,7 @@ class CardsPaneTest : public testing::MusicViewsFixture {
     bool shown(QWidget* w) const { return w->isVisibleTo(pane.get()); }
 
     std::vector<std::string> renders;
+    int desktopLookups = 0;
     std::optional<QColor> picked;
     std::unique_ptr<CardsPane> pane;
 };
@@ -331,6 +335,17 @@ TEST_F(CardsPaneTest, OnlyChangesOfWhatACardShowsRenderAgain) {
         EXPECT_EQ(renders.size(), c.renders) << c.change;
     }
     EXPECT_EQ(model->settings().cardSeconds, 3.0);
+}
+
+// The samples and the cards share one style: finding the desktop's picture may read files.
+TEST_F(CardsPaneTest, ASettingsChangeLooksForTheDesktopPictureOnce) {
+    change([](AppSettings& s) {
+        s.titleCard = true;
+        s.backgroundID = "desktop";
+    });
+    desktopLookups = 0;
+    change([](AppSettings& s) { s.cornerRadius = 30; });
+    EXPECT_EQ(desktopLookups, 1);
 }
 
 TEST_F(CardsPaneTest, FitsTheInspectorColumnWithThreeTilesARow) {
