@@ -93,6 +93,8 @@ TEST(HexString, StoresSrgbAsUpperCaseDigits) {
         // Other colour models are converted first.
         {QColor::fromHsvF(1.0f / 3, 1, 1), QStringLiteral("#00FF00")},
         {QColor::fromCmykF(0, 0, 0, 1), QStringLiteral("#000000")},
+        // Extended-range components are clamped to what two digits hold.
+        {QColor::fromRgbF(1.5f, -0.25f, 0.5f), QStringLiteral("#FF0080")},
         {QColor(), std::nullopt},
     };
     for (const Case& c : cases)
