@@ -16,6 +16,14 @@ namespace {
     throw std::system_error(err, std::generic_category(), what + " " + path.string());
 }
 
+// Closes a descriptor however the work on it ends.
+struct Descriptor {
+    int fd;
+    ~Descriptor() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
 // Closes the descriptor and, unless released, removes the temporary file.
 class TemporaryFile {
   public:
@@ -150,6 +158,36 @@ std::filesystem::path partialPath(const std::filesystem::path& destination) {
     std::filesystem::path partial = destination;
     partial.replace_extension(".partial" + destination.extension().string());
     return partial;
+}
+
+void copyFileOver(const std::filesystem::path& source, const std::filesystem::path& destination) {
+    ScratchFile scratch = ScratchFile::createFresh(partialPath(destination));
+    {
+        const Descriptor in{::open(source.c_str(), O_RDONLY | O_CLOEXEC)};
+        if (in.fd < 0) throwErrno(errno, "open", source);
+        const Descriptor out{::open(scratch.path().c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC)};
+        if (out.fd < 0) throwErrno(errno, "open", scratch.path());
+        char buffer[1 << 16];
+        for (;;) {
+            const ssize_t n = ::read(in.fd, buffer, sizeof buffer);
+            if (n == 0) break;
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                throwErrno(errno, "read", source);
+            }
+            for (ssize_t written = 0; written < n;) {
+                const ssize_t w =
+                    ::write(out.fd, buffer + written, static_cast<size_t>(n - written));
+                if (w < 0) {
+                    if (errno == EINTR) continue;
+                    throwErrno(errno, "write", destination);
+                }
+                written += w;
+            }
+        }
+        if (::fsync(out.fd) != 0) throwErrno(errno, "flush", destination);
+    }
+    scratch.moveTo(destination);
 }
 
 ScratchFile::ScratchFile(std::filesystem::path file) : m_file(std::move(file)) {

@@ -22,6 +22,12 @@ void replaceFile(const std::filesystem::path& path, std::string_view bytes);
 // rename stays on one file system ("Demo.mp4" → "Demo.partial.mp4").
 std::filesystem::path partialPath(const std::filesystem::path& destination);
 
+// Copies `source` byte for byte over `destination`. The bytes go to a scratch file beside the
+// destination (see partialPath) and reach the disk before the rename, so an earlier file stays
+// whole until the new one is complete, and a failed copy leaves no leftovers. Throws
+// std::system_error, or std::filesystem_error for the final rename.
+void copyFileOver(const std::filesystem::path& source, const std::filesystem::path& destination);
+
 // A file a job writes and owns: deleted when destroyed, unless it was kept or moved into place.
 // So a failed or cancelled job leaves neither its own leftovers nor a damaged previous file.
 class ScratchFile {

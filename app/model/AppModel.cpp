@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QStorageInfo>
 #include <algorithm>
 #include <cmath>
@@ -167,6 +168,27 @@ void AppModel::setSettings(AppSettings settings) {
         }
         emit shortcutsChanged();
     }
+}
+
+bool AppModel::useBackgroundImage(const std::filesystem::path& source) {
+    const QString suffix = QFileInfo(QFile::decodeName(source.c_str())).suffix();
+    const std::filesystem::path destination =
+        m_settingsFile.parent_path() /
+        QFile::encodeName(QStringLiteral("background.") + suffix).toStdString();
+    std::error_code notSame;
+    // The stored picture chosen again: there is nothing to copy, and it is chosen all the same.
+    if (!std::filesystem::equivalent(source, destination, notSame)) {
+        try {
+            copyFileOver(source, destination);
+        } catch (const std::exception&) {
+            return false;
+        }
+    }
+    AppSettings settings = m_settings;
+    settings.customBackgroundPath = destination.string();
+    settings.backgroundID = "custom";
+    setSettings(std::move(settings));
+    return true;
 }
 
 void AppModel::setRenderStale(bool stale) {

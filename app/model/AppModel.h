@@ -91,6 +91,12 @@ class AppModel final : public QObject {
     // Saves settings.json, marks the export stale, registers undo "Settings" and, when the
     // shortcuts differ, re-registers the hot keys (unless suspended) and emits shortcutsChanged.
     void setSettings(AppSettings settings);
+    // Copies the picture `source` beside the settings file as "background." and its extension
+    // (letter case kept) through a scratch file renamed over any earlier one, then stores its
+    // path and chooses it ("custom") in one settings write. Nothing is copied when `source` is
+    // that stored file already. A failed copy leaves the stored file and the settings as they
+    // were: false.
+    bool useBackgroundImage(const std::filesystem::path& source);
 
     bool renderStale() const { return m_renderStale; }
     void setRenderStale(bool stale);

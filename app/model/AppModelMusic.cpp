@@ -2,13 +2,8 @@
 // slow reads of it (length and beat), which run on pool threads on copies of what they need and
 // come back by a queued call.
 #include <QFile>
-#include <cerrno>
-#include <string>
 #include <system_error>
 #include <utility>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 #include "app/model/AppModel.h"
 #include "app/model/BundleFiles.h"
@@ -21,51 +16,6 @@ namespace fs = std::filesystem;
 
 const char* const kMusicFile = "music.m4a";
 const char* const kCreditFile = "music-credit.txt";
-
-[[noreturn]] void throwErrno(const std::string& what, const fs::path& path) {
-    throw std::system_error(errno, std::generic_category(), what + " " + path.string());
-}
-
-// Closes a descriptor however the copy ends.
-struct Descriptor {
-    int fd;
-    ~Descriptor() {
-        if (fd >= 0) ::close(fd);
-    }
-};
-
-// Copies `source` byte for byte over `destination`. The bytes go to a scratch file beside the
-// destination first and reach the disk before the rename, so the old track stays whole until the
-// new one is complete, and a failed copy leaves no leftovers. Throws std::system_error.
-void copyOver(const fs::path& source, const fs::path& destination) {
-    ScratchFile scratch = ScratchFile::createFresh(partialPath(destination));
-    {
-        const Descriptor in{::open(source.c_str(), O_RDONLY | O_CLOEXEC)};
-        if (in.fd < 0) throwErrno("open", source);
-        const Descriptor out{::open(scratch.path().c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC)};
-        if (out.fd < 0) throwErrno("open", scratch.path());
-        char buffer[1 << 16];
-        for (;;) {
-            const ssize_t n = ::read(in.fd, buffer, sizeof buffer);
-            if (n == 0) break;
-            if (n < 0) {
-                if (errno == EINTR) continue;
-                throwErrno("read", source);
-            }
-            for (ssize_t written = 0; written < n;) {
-                const ssize_t w =
-                    ::write(out.fd, buffer + written, static_cast<size_t>(n - written));
-                if (w < 0) {
-                    if (errno == EINTR) continue;
-                    throwErrno("write", destination);
-                }
-                written += w;
-            }
-        }
-        if (::fsync(out.fd) != 0) throwErrno("flush", destination);
-    }
-    scratch.moveTo(destination);
-}
 
 // What the user reads after "Could not copy music: ": the system's words for the error, without
 // the paths the exception carries for the log.
@@ -95,7 +45,7 @@ bool AppModel::setMusic(const fs::path& file) {
     // would work, but there is nothing to copy; the resets below still run.
     if (!fs::equivalent(file, *destination, notSame)) {
         try {
-            copyOver(file, *destination);
+            copyFileOver(file, *destination);
         } catch (const std::exception& error) {
             setErrorMessage(QStringLiteral("Could not copy music: ") + describe(error));
             return false;

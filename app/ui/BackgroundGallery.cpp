@@ -1,10 +1,8 @@
 #include "app/ui/BackgroundGallery.h"
 
 #include <QAbstractButton>
-#include <QDir>
 #include <QFile>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QImageReader>
@@ -12,8 +10,8 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QResizeEvent>
-#include <QSaveFile>
 #include <QVBoxLayout>
+#include <utility>
 
 #include "app/model/AppModel.h"
 #include "app/ui/MusicChip.h"
@@ -32,7 +30,6 @@ constexpr int kGridSpacing = 10;
 constexpr int kNameSpacing = 4;
 constexpr int kHeadingGap = 6;
 constexpr int kBottom = 16;
-constexpr qint64 kCopyChunk = 1 << 20;
 
 std::optional<QString> chooseImageFile(QWidget* parent) {
     QStringList globs;
@@ -48,32 +45,6 @@ std::optional<QString> chooseImageFile(QWidget* parent) {
     dialog.setOption(QFileDialog::HideNameFilterDetails);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
     return dialog.selectedFiles().first();
-}
-
-// Copies through a temporary file beside `destination` that is renamed over it at the end: a copy
-// that fails half-way leaves the earlier picture whole.
-bool copyOver(const QString& source, const QString& destination) {
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly)) return false;
-    QSaveFile out(destination);
-    if (!out.open(QIODevice::WriteOnly)) return false;
-    while (!in.atEnd()) {
-        const QByteArray chunk = in.read(kCopyChunk);
-        if (chunk.isEmpty() && in.error() != QFileDevice::NoError) {
-            out.cancelWriting();
-            break;
-        }
-        if (out.write(chunk) != chunk.size()) {
-            out.cancelWriting();
-            break;
-        }
-    }
-    return out.commit();
-}
-
-bool sameFile(const QString& a, const QString& b) {
-    const QString canonical = QFileInfo(a).canonicalFilePath();
-    return !canonical.isEmpty() && canonical == QFileInfo(b).canonicalFilePath();
 }
 
 }  // namespace
@@ -103,6 +74,8 @@ class GalleryTile final : public QAbstractButton {
     const QString& id() const { return m_id; }
     GalleryThumb* thumb() const { return m_thumb; }
     void setChosen(bool chosen) {
+        // Every change of the settings marks every tile: only a changed mark repaints.
+        if (chosen == isChecked()) return;
         setChecked(chosen);
         m_thumb->setSelected(chosen);
         update();
@@ -151,7 +124,9 @@ BackgroundGallery::BackgroundGallery(AppModel& model, Services services, QWidget
     setObjectName(QStringLiteral("BackgroundGallery"));
     if (!m_services.pickImage) m_services.pickImage = chooseImageFile;
     if (!m_services.catalogue) m_services.catalogue = &WallpaperCatalog::shared();
-    const GalleryPresets presets = m_services.presets.value_or(GalleryPresets::builtIn());
+    // The tiles keep what they show: the presets are not kept.
+    const GalleryPresets presets =
+        std::exchange(m_services.presets, std::nullopt).value_or(GalleryPresets::builtIn());
     m_binder = new SettingsBinder(m_model, this);
 
     auto* column = new QVBoxLayout(this);
@@ -262,24 +237,31 @@ void BackgroundGallery::addPresets(Grid grid, const char* group,
 }
 
 std::vector<WallpaperCatalog::Wallpaper> BackgroundGallery::wallpapers() const {
+    return wallpapers(m_services.catalogue->desktopImageURL());
+}
+
+std::vector<WallpaperCatalog::Wallpaper> BackgroundGallery::wallpapers(
+    const std::optional<QString>& desktop) const {
     std::vector<WallpaperCatalog::Wallpaper> entries = m_services.catalogue->system();
-    if (m_services.catalogue->desktopImageURL())
+    if (desktop)
         entries.insert(entries.begin(),
                        {QStringLiteral("desktop"), QStringLiteral("Your desktop"), std::nullopt});
     return entries;
 }
 
 void BackgroundGallery::showWallpapers() {
-    std::vector<WallpaperCatalog::Wallpaper> entries = wallpapers();
-    if (entries == m_shownWallpapers && !m_wallpaperTiles.empty()) return;
+    std::optional<QString> desktop = m_services.catalogue->desktopImageURL();
+    std::vector<WallpaperCatalog::Wallpaper> entries = wallpapers(desktop);
+    // The desktop's entry is the same whatever picture it shows: its path tells a new picture.
+    if (entries == m_shownWallpapers && desktop == m_shownDesktop && !m_wallpaperTiles.empty())
+        return;
     for (GalleryTile* tile : m_wallpaperTiles) delete tile;
     m_wallpaperTiles.clear();
     m_shownWallpapers = std::move(entries);
+    m_shownDesktop = std::move(desktop);
     for (std::size_t i = 0; i < m_shownWallpapers.size(); ++i) {
         const WallpaperCatalog::Wallpaper& entry = m_shownWallpapers[i];
-        // The desktop entry shows the picture the desktop has as the tile is made.
-        const std::optional<QString> path =
-            entry.path ? entry.path : m_services.catalogue->desktopImageURL();
+        const std::optional<QString>& path = entry.path ? entry.path : m_shownDesktop;
         auto* tile =
             new GalleryTile(entry.id, entry.name, new WallpaperThumb(path, *m_services.catalogue),
                             m_wallpaperGrid.widget);
@@ -354,15 +336,7 @@ void BackgroundGallery::pickImage() {
 }
 
 bool BackgroundGallery::useImage(const QString& source) {
-    const QString folder = QFile::decodeName(AppSettings::fileURL().parent_path().c_str());
-    const QString destination =
-        QDir(folder).filePath(QStringLiteral("background.") + QFileInfo(source).suffix());
-    // The stored picture chosen again: copying it over itself would first empty it.
-    if (!sameFile(source, destination) && !copyOver(source, destination)) return false;
-    m_binder->write([&](AppSettings& s) {
-        s.customBackgroundPath = QFile::encodeName(destination).toStdString();
-        s.backgroundID = "custom";
-    });
+    if (!m_model.useBackgroundImage(QFile::encodeName(source).toStdString())) return false;
     // The same path may hold a new picture now.
     if (m_custom) m_custom->thumb()->reload();
     return true;

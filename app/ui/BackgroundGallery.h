@@ -44,7 +44,7 @@ class BackgroundGallery final : public QWidget {
         // Null: this computer's catalogue. Outlives the gallery.
         WallpaperCatalog* catalogue = nullptr;
         SwatchThumb::Services thumbs;
-        // None: the built-in catalogue.
+        // None: the built-in catalogue. Read once, as the gallery is made.
         std::optional<GalleryPresets> presets;
     };
 
@@ -57,9 +57,8 @@ class BackgroundGallery final : public QWidget {
     std::vector<WallpaperCatalog::Wallpaper> wallpapers() const;
     // Asks for an image and, unless the user cancels, stores it as useImage does.
     void pickImage();
-    // Copies `source` next to the settings file as "background." and its extension (letter case
-    // kept) and chooses it, in one settings write. Nothing is copied when `source` is that stored
-    // file already. A failed copy leaves the stored file and the settings as they were: false.
+    // Stores and chooses `source` through AppModel::useBackgroundImage, then shows the stored
+    // picture anew. False when the copy failed.
     bool useImage(const QString& source);
 
   protected:
@@ -77,6 +76,10 @@ class BackgroundGallery final : public QWidget {
     GalleryTile* presetTile(const char* group, const BackgroundPreset& preset, QWidget* parent);
     void addPresets(Grid grid, const char* group, const std::vector<BackgroundPreset>& presets,
                     std::vector<GalleryTile*>& tiles);
+    // The entries when the desktop shows `desktop`.
+    std::vector<WallpaperCatalog::Wallpaper> wallpapers(
+        const std::optional<QString>& desktop) const;
+    // Makes the wallpaper tiles anew when the entries or the desktop's picture changed.
     void showWallpapers();
     void showCustom(const AppSettings& settings);
     void placeGradients();
@@ -93,6 +96,7 @@ class BackgroundGallery final : public QWidget {
     QLabel* m_gradientsHeading = nullptr;
     Grid m_gradientGrid;
     std::vector<WallpaperCatalog::Wallpaper> m_shownWallpapers;
+    std::optional<QString> m_shownDesktop;  // the picture the desktop's tile shows
     std::vector<GalleryTile*> m_wallpaperTiles;
     GalleryTile* m_custom = nullptr;
     // Every preset tile in catalogue order: duos, trios, meshes, radials, patterns, solids.

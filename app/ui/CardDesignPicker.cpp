@@ -16,6 +16,8 @@ namespace {
 constexpr int kColumns = 3;
 constexpr int kSpacing = 8;
 
+}  // namespace
+
 // One design: its sample card above its name, the whole area one button.
 class CardDesignTile final : public QAbstractButton {
   public:
@@ -62,8 +64,6 @@ class CardDesignTile final : public QAbstractButton {
     std::optional<bool> m_selected;
 };
 
-}  // namespace
-
 TextCard CardDesignPicker::sampleCard(const std::string& design, const std::string& accentHex) {
     TextCard card;
     card.title = "Your headline";
@@ -74,38 +74,36 @@ TextCard CardDesignPicker::sampleCard(const std::string& design, const std::stri
     return card;
 }
 
-CardDesignPicker::CardDesignPicker(SettingsBinder& binder,
-                                   AppSettings::DesktopPicture desktopPicture,
-                                   const CardPreview::Render& render, QWidget* parent)
+CardDesignPicker::CardDesignPicker(SettingsBinder& binder, const CardPreview::Render& render,
+                                   QWidget* parent)
     : QWidget(parent) {
     setObjectName(QStringLiteral("cardDesignPicker"));
     auto* grid = new QGridLayout(this);
     grid->setContentsMargins(0, 2, 0, 2);
     grid->setHorizontalSpacing(kSpacing);
     grid->setVerticalSpacing(kSpacing);
-    std::vector<CardDesignTile*> tiles;
     const auto& designs = TextCard::designs();
     for (std::size_t i = 0; i < designs.size(); ++i) {
         auto* tile = new CardDesignTile(designs[i], render, this);
         grid->addWidget(tile, int(i) / kColumns, int(i) % kColumns, Qt::AlignTop);
-        tiles.push_back(tile);
+        m_tiles.push_back(tile);
         m_previews.push_back(tile->preview());
         connect(tile, &QAbstractButton::clicked, this, [&binder, id = std::string(designs[i].id)] {
             binder.write([&](AppSettings& s) { s.cardDesign = id; });
         });
     }
     for (int c = 0; c < kColumns; ++c) grid->setColumnStretch(c, 1);
-    binder.follow([tiles, desktopPicture = std::move(desktopPicture)](const AppSettings& s) {
-        const StyleSpec style = s.styleSpec(desktopPicture);
-        const auto& designs = TextCard::designs();
-        for (std::size_t i = 0; i < tiles.size(); ++i) {
-            const std::string id(designs[i].id);
-            tiles[i]->setSelected(s.cardDesign == id);
-            // Only the accent and the style reach a tile's key: choosing a design redraws
-            // borders and captions, no picture.
-            tiles[i]->preview()->setCard(sampleCard(id, s.cardAccentHex), style);
-        }
-    });
+}
+
+void CardDesignPicker::showSettings(const AppSettings& settings, const StyleSpec& style) {
+    const auto& designs = TextCard::designs();
+    for (std::size_t i = 0; i < m_tiles.size(); ++i) {
+        const std::string id(designs[i].id);
+        m_tiles[i]->setSelected(settings.cardDesign == id);
+        // Only the accent and the style reach a tile's key: choosing a design redraws borders
+        // and captions, no picture.
+        m_tiles[i]->preview()->setCard(sampleCard(id, settings.cardAccentHex), style);
+    }
 }
 
 }  // namespace mirvo::app

@@ -10,6 +10,7 @@
 
 namespace mirvo::app {
 
+class CardDesignTile;
 class SettingsBinder;
 
 class CardDesignPicker final : public QWidget {
@@ -19,15 +20,20 @@ class CardDesignPicker final : public QWidget {
     // The sample card a tile shows for `design` in `accentHex`.
     static TextCard sampleCard(const std::string& design, const std::string& accentHex);
 
-    // Follows and writes the settings through `binder`; `desktopPicture` resolves the "desktop"
-    // background. Tiles are found by the object name "design:" and the design id.
-    CardDesignPicker(SettingsBinder& binder, AppSettings::DesktopPicture desktopPicture,
-                     const CardPreview::Render& render, QWidget* parent = nullptr);
+    // A click writes the design through `binder`. Tiles are found by the object name "design:"
+    // and the design id. They show nothing until the first showSettings().
+    CardDesignPicker(SettingsBinder& binder, const CardPreview::Render& render,
+                     QWidget* parent = nullptr);
+
+    // Marks the stored design and draws every sample in the stored accent over `style`, the
+    // settings' style as the owner resolved it.
+    void showSettings(const AppSettings& settings, const StyleSpec& style);
 
     // The tiles' previews, in design order.
     const std::vector<CardPreview*>& previews() const { return m_previews; }
 
   private:
+    std::vector<CardDesignTile*> m_tiles;
     std::vector<CardPreview*> m_previews;
 };
 

@@ -144,8 +144,7 @@ CardsPane::CardsPane(AppModel& model, Services services, QWidget* parent)
     // The swatch row is wider than what is left beside a label in a narrow column: there it goes
     // under its label.
     design->form()->setRowWrapPolicy(QFormLayout::WrapLongRows);
-    m_picker =
-        new CardDesignPicker(*m_binder, m_services.desktopPicture, m_services.render, design);
+    m_picker = new CardDesignPicker(*m_binder, m_services.render, design);
     design->addRow(m_picker);
     buildAccentRow(*design);
     SettingSlider* seconds = m_binder->slider({1.5, 4.0, 0.1}, &AppSettings::cardSeconds, design);
@@ -163,11 +162,16 @@ CardsPane::CardsPane(AppModel& model, Services services, QWidget* parent)
         QStringLiteral("Turn a card on to see it here. Cards are added on export; the player "
                        "shows the edit itself."));
     m_noCards->setObjectName(QStringLiteral("noCards"));
+    // One style for the samples and the cards: resolving the desktop's picture may read files.
+    m_binder->follow([this](const AppSettings& s) {
+        const StyleSpec current = style();
+        m_picker->showSettings(s, current);
+        showCards(current);
+    });
     // The automatic texts come from the selected recording, its generated copy and its name.
-    m_binder->follow([this](const AppSettings&) { showCards(); });
     for (auto signal : {&AppModel::selectedSessionChanged, &AppModel::videoCopyChanged,
                         &AppModel::libraryChanged})
-        connect(&m_model, signal, this, &CardsPane::showCards);
+        connect(&m_model, signal, this, [this] { showCards(style()); });
 }
 
 void CardsPane::buildAccentRow(PaneSection& section) {
@@ -210,9 +214,12 @@ void CardsPane::pickAccent() {
     });
 }
 
-void CardsPane::showCards() {
+StyleSpec CardsPane::style() const {
+    return m_model.settings().styleSpec(m_services.desktopPicture);
+}
+
+void CardsPane::showCards(const StyleSpec& style) {
     const PlanInputs::Cards cards = m_model.currentCards();
-    const StyleSpec style = m_model.settings().styleSpec(m_services.desktopPicture);
     const auto show = [&style](CardPreview* preview, const std::optional<TextCard>& card) {
         if (card) {
             preview->setCard(*card, style);

@@ -45,8 +45,10 @@ class CardsPane final : public PaneForm {
   private:
     void buildAccentRow(PaneSection& section);
     void pickAccent();
-    // Shows the cards the model would add now, or the note that none is on.
-    void showCards();
+    // The settings' style with the "desktop" background resolved.
+    StyleSpec style() const;
+    // Shows the cards the model would add now over `style`, or the note that none is on.
+    void showCards(const StyleSpec& style);
 
     AppModel& m_model;
     Services m_services;

@@ -76,19 +76,7 @@ class SwitchRow final : public QCheckBox {
                          Qt::AlignLeft | Qt::AlignVCenter, text());
         const QRectF track(width() - kTrack.width(), (height() - kTrack.height()) / 2.0,
                            kTrack.width(), kTrack.height());
-        const qreal radius = track.height() / 2;
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(isChecked() ? theme::accentA() : theme::white(0.16));
-        painter.drawRoundedRect(track, radius, radius);
-        const qreal knob = track.height() - 4;
-        const qreal x = isChecked() ? track.right() - 2 - knob : track.left() + 2;
-        painter.setBrush(Qt::white);
-        painter.drawEllipse(QRectF(x, track.top() + 2, knob, knob));
-        if (hasFocus()) {
-            painter.setBrush(Qt::NoBrush);
-            painter.setPen(QPen(theme::accentB(), 1.5));
-            painter.drawRoundedRect(track.adjusted(-1, -1, 1, 1), radius + 1, radius + 1);
-        }
+        theme::paintSwitch(painter, track, isChecked(), hasFocus());
     }
 
   private:

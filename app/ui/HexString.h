@@ -6,8 +6,8 @@
 
 namespace mirvo::app {
 
-// The colour's sRGB red, green and blue, each × 255 rounded half away from zero, as "#RRGGBB";
-// opacity is ignored. None for a colour that does not convert (an invalid one).
+// The colour's sRGB red, green and blue, each × 255 rounded to nearest (a half up), clamped to
+// 0…255, as "#RRGGBB"; opacity is ignored. None for an invalid colour.
 std::optional<QString> hexString(const QColor& colour);
 
 }  // namespace mirvo::app

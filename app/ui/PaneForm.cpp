@@ -152,25 +152,8 @@ QSize ToggleSwitch::sizeHint() const {
 
 void ToggleSwitch::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
     if (!isEnabled()) painter.setOpacity(0.45);
-    const QRectF track = QRectF(rect()).adjusted(1, 1, -1, -1);
-    const qreal radius = track.height() / 2;
-    if (isChecked()) {
-        QLinearGradient fill(track.topLeft(), track.bottomRight());
-        fill.setColorAt(0, theme::accentA());
-        fill.setColorAt(1, theme::accentB());
-        painter.setBrush(fill);
-    } else {
-        painter.setBrush(theme::white(0.16));
-    }
-    painter.setPen(hasFocus() ? QPen(theme::accentB(), 1.5) : Qt::NoPen);
-    painter.drawRoundedRect(track, radius, radius);
-    const qreal knob = track.height() - 4;
-    const qreal x = isChecked() ? track.right() - 2 - knob : track.left() + 2;
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(Qt::white);
-    painter.drawEllipse(QRectF(x, track.top() + 2, knob, knob));
+    theme::paintSwitch(painter, QRectF(rect()).adjusted(1, 1, -1, -1), isChecked(), hasFocus());
 }
 
 SettingSlider::SettingSlider(Range range, QWidget* parent)

@@ -125,7 +125,6 @@ class SettingsBinder final : public QObject {
 
     SettingsBinder(AppModel& model, QObject* parent);
 
-    AppModel& model() const { return m_model; }
     // Writes the settings with `edit` applied, once.
     void write(const Edit& edit);
     // Runs `read` now and after every change of the settings.

@@ -4,12 +4,13 @@
 
 namespace mirvo::app {
 
-StylePane::StylePane(AppModel& model, QWidget* parent) : StylePane(model, Services{}, parent) {}
+StylePane::StylePane(AppModel& model, QWidget* parent)
+    : StylePane(model, BackgroundGallery::Services{}, parent) {}
 
-StylePane::StylePane(AppModel& model, Services services, QWidget* parent)
-    : PaneForm(parent), m_model(model) {
+StylePane::StylePane(AppModel& model, BackgroundGallery::Services gallery, QWidget* parent)
+    : PaneForm(parent) {
     setObjectName(QStringLiteral("StylePane"));
-    auto* binder = new SettingsBinder(m_model, this);
+    auto* binder = new SettingsBinder(model, this);
     PaneSection* frame = addSection();
     const struct {
         const char* label;
@@ -26,7 +27,7 @@ StylePane::StylePane(AppModel& model, Services services, QWidget* parent)
         slider->setObjectName(QLatin1String(row.name));
         frame->addRow(QLatin1String(row.label), slider);
     }
-    m_gallery = new BackgroundGallery(m_model, std::move(services.gallery));
+    m_gallery = new BackgroundGallery(model, std::move(gallery));
     addWidget(m_gallery);
 }
 

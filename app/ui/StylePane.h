@@ -12,17 +12,13 @@ class StylePane final : public PaneForm {
     Q_OBJECT
 
   public:
-    struct Services {
-        BackgroundGallery::Services gallery;
-    };
-
     explicit StylePane(AppModel& model, QWidget* parent = nullptr);
-    StylePane(AppModel& model, Services services, QWidget* parent = nullptr);
+    // `gallery`: what the background gallery uses in place of this computer's.
+    StylePane(AppModel& model, BackgroundGallery::Services gallery, QWidget* parent = nullptr);
 
     BackgroundGallery* gallery() const { return m_gallery; }
 
   private:
-    AppModel& m_model;
     BackgroundGallery* m_gallery = nullptr;
 };
 

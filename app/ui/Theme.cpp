@@ -59,6 +59,28 @@ QPixmap markImage(int size, qreal ratio) {
     return image;
 }
 
+void paintSwitch(QPainter& painter, const QRectF& track, bool on, bool focused) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    const qreal radius = track.height() / 2;
+    if (on) {
+        QLinearGradient fill(track.topLeft(), track.bottomRight());
+        fill.setColorAt(0, accentA());
+        fill.setColorAt(1, accentB());
+        painter.setBrush(fill);
+    } else {
+        painter.setBrush(white(0.16));
+    }
+    painter.setPen(focused ? QPen(accentB(), 1.5) : Qt::NoPen);
+    painter.drawRoundedRect(track, radius, radius);
+    const qreal knob = track.height() - 4;
+    const qreal x = on ? track.right() - 2 - knob : track.left() + 2;
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::white);
+    painter.drawEllipse(QRectF(x, track.top() + 2, knob, knob));
+    painter.restore();
+}
+
 void thinScrollBar(QScrollBar& bar) {
     bar.setStyleSheet(
         QStringLiteral("QScrollBar:vertical { background: transparent; width: 7px; margin: 2px; }"

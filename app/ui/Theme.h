@@ -8,6 +8,8 @@
 
 class QLabel;
 class QMenu;
+class QPainter;
+class QRectF;
 class QScrollBar;
 class QWidget;
 
@@ -114,6 +116,11 @@ void thinScrollBar(QScrollBar& bar);
 // `palette` in the application's dark colours, whatever the desktop's: for a window's own
 // controls and the standard ones in it (fields, lists, buttons, sheets) alike.
 QPalette darkPalette(QPalette palette);
+
+// An on/off switch filling `track`: a capsule, in the accent gradient when on, with a white knob
+// at its on or off end; outlined in the accent while focused. The painter's opacity (dimmed for
+// a disabled switch) is the caller's.
+void paintSwitch(QPainter& painter, const QRectF& track, bool on, bool focused);
 
 // The application's icon, or until it has one its mark: a record dot on the accent gradient.
 // `size` in device-independent pixels.

@@ -98,6 +98,26 @@ TEST(FileIO, ScratchFilesAreRemovedUnlessKeptOrPlaced) {
     EXPECT_FALSE(std::filesystem::exists(mirvo::partialPath(target)));
 }
 
+// A copy longer than one read lands whole; a failed one keeps the earlier file and leaves no
+// scratch file.
+TEST(FileIO, CopyOverReplacesWholeOrNotAtAll) {
+    TempDir dir;
+    const auto source = dir.path() / "in.png";
+    const auto target = dir.path() / "background.png";
+    std::string bytes(200001, '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = char(i * 7 % 251);
+    replaceFile(source, bytes);
+    replaceFile(target, "earlier");
+    copyFileOver(source, target);
+    EXPECT_EQ(readFile(target), bytes);
+    EXPECT_EQ(readFile(source), bytes);
+
+    replaceFile(target, "earlier");
+    EXPECT_THROW(copyFileOver(dir.path() / "gone.png", target), std::system_error);
+    EXPECT_EQ(readFile(target), "earlier");
+    EXPECT_EQ(entries(dir.path()), 2u);
+}
+
 }  // namespace
 
 namespace {

@@ -93,6 +93,8 @@ TEST(HexString, StoresSrgbAsUpperCaseDigits) {
         // Other colour models are converted first.
         {QColor::fromHsvF(1.0f / 3, 1, 1), QStringLiteral("#00FF00")},
         {QColor::fromCmykF(0, 0, 0, 1), QStringLiteral("#000000")},
+        // Extended-range components are clamped to what two digits hold.
+        {QColor::fromRgbF(1.5f, -0.25f, 0.5f), QStringLiteral("#FF0080")},
         {QColor(), std::nullopt},
     };
     for (const Case& c : cases)
@@ -240,7 +242,10 @@ class CardsPaneTest : public testing::MusicViewsFixture {
             renders.push_back(card.title + "/" + card.design);
             return QtFuture::makeReadyFuture(flatPicture(qRgb(9, 9, 9)));
         };
-        services.desktopPicture = [] { return std::optional<std::string>(); };
+        services.desktopPicture = [this] {
+            ++desktopLookups;
+            return std::optional<std::string>();
+        };
         services.pickColor = [this](const QColor&, QWidget*) { return picked; };
         pane = std::make_unique<CardsPane>(*model, std::move(services));
         pane->resize(300, 900);
@@ -264,6 +269,7 @@ class CardsPaneTest : public testing::MusicViewsFixture {
     bool shown(QWidget* w) const { return w->isVisibleTo(pane.get()); }
 
     std::vector<std::string> renders;
+    int desktopLookups = 0;
     std::optional<QColor> picked;
     std::unique_ptr<CardsPane> pane;
 };
@@ -331,6 +337,17 @@ TEST_F(CardsPaneTest, OnlyChangesOfWhatACardShowsRenderAgain) {
         EXPECT_EQ(renders.size(), c.renders) << c.change;
     }
     EXPECT_EQ(model->settings().cardSeconds, 3.0);
+}
+
+// The samples and the cards share one style: finding the desktop's picture may read files.
+TEST_F(CardsPaneTest, ASettingsChangeLooksForTheDesktopPictureOnce) {
+    change([](AppSettings& s) {
+        s.titleCard = true;
+        s.backgroundID = "desktop";
+    });
+    desktopLookups = 0;
+    change([](AppSettings& s) { s.cornerRadius = 30; });
+    EXPECT_EQ(desktopLookups, 1);
 }
 
 TEST_F(CardsPaneTest, FitsTheInspectorColumnWithThreeTilesARow) {

@@ -5,25 +5,32 @@
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QDir>
+#include <QEvent>
 #include <QFile>
 #include <QGridLayout>
 #include <QLabel>
+#include <QPaintEvent>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThreadPool>
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <future>
 #include <map>
 #include <memory>
 #include <optional>
 
+#include <sys/stat.h>
+
 #include "app/model/AppModel.h"
 #include "app/model/tests/FakeClock.h"
 #include "app/model/tests/ProbedModel.h"
 #include "app/ui/BackgroundGallery.h"
+#include "app/ui/GalleryThumb.h"
 #include "app/ui/StylePane.h"
 #include "app/ui/SwatchThumb.h"
+#include "app/ui/WallpaperThumb.h"
 #include "core/tests/ScopedEnv.h"
 #include "core/tests/TempDir.h"
 
@@ -45,22 +52,29 @@ QByteArray contents(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// Answers the desktop picture finder as feh's start-up file would name `picture`.
+ino_t inodeOf(const QString& path) {
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_ino : 0;
+}
+
+// Answers the desktop picture finder as feh's start-up file would name `picture`, which the test
+// may change.
 class GalleryDesktopSession final : public DesktopSession {
   public:
-    explicit GalleryDesktopSession(QString picture) : m_picture(std::move(picture)) {}
+    explicit GalleryDesktopSession(std::shared_ptr<const QString> picture)
+        : m_picture(std::move(picture)) {}
     QString environment(const char* name) const override {
         return qstrcmp(name, "HOME") == 0 ? QStringLiteral("/home/gallery") : QString();
     }
     std::optional<QByteArray> readFile(const QString& path) const override {
-        if (m_picture.isEmpty() || path != QStringLiteral("/home/gallery/.fehbg"))
+        if (m_picture->isEmpty() || path != QStringLiteral("/home/gallery/.fehbg"))
             return std::nullopt;
-        return "feh --bg-fill '" + m_picture.toUtf8() + "'\n";
+        return "feh --bg-fill '" + m_picture->toUtf8() + "'\n";
     }
     std::optional<QByteArray> run(const QStringList&) const override { return std::nullopt; }
 
   private:
-    QString m_picture;
+    std::shared_ptr<const QString> m_picture;
 };
 
 class StylePaneTest : public ::testing::Test {
@@ -82,14 +96,16 @@ class StylePaneTest : public ::testing::Test {
 
     // The pane over a catalogue of the pictures in "walls" and, when given, a desktop picture.
     void open(const QString& desktop = {}, std::optional<GalleryPresets> presets = std::nullopt) {
+        *desktopPicture = desktop;
         catalogue = std::make_unique<WallpaperCatalog>(
             WallpaperCatalog::Roots{{at("walls")}, {}, QSize(400, 300)},
-            std::make_unique<DesktopPictureFinder>(std::make_shared<GalleryDesktopSession>(desktop),
-                                                   QString(), QSize(400, 300)));
-        StylePane::Services services;
-        services.gallery.catalogue = catalogue.get();
-        services.gallery.pickImage = [this](QWidget*) { return picked; };
-        services.gallery.presets = std::move(presets);
+            std::make_unique<DesktopPictureFinder>(
+                std::make_shared<GalleryDesktopSession>(desktopPicture), QString(), QSize(400, 300),
+                [this] { return now; }));
+        BackgroundGallery::Services services;
+        services.catalogue = catalogue.get();
+        services.pickImage = [this](QWidget*) { return picked; };
+        services.presets = std::move(presets);
         pane = std::make_unique<StylePane>(*model, std::move(services));
         pane->resize(300, 900);
         pane->show();
@@ -123,6 +139,8 @@ class StylePaneTest : public ::testing::Test {
     FileWriter writer;
     platform::FakePermissionProbe* probe = nullptr;
     std::unique_ptr<AppModel> model;
+    std::shared_ptr<QString> desktopPicture = std::make_shared<QString>();
+    std::chrono::steady_clock::time_point now;  // the desktop picture finder's clock
     std::unique_ptr<WallpaperCatalog> catalogue;
     std::optional<QString> picked;
     std::unique_ptr<StylePane> pane;
@@ -235,6 +253,71 @@ TEST_F(StylePaneTest, WallpaperEntriesFollowTheComputer) {
     EXPECT_EQ(tile("wallpapers/desktop")->text(), QStringLiteral("Your desktop"));
 }
 
+// The desktop's tile shows the picture the desktop has when the gallery is shown again.
+TEST_F(StylePaneTest, TheDesktopTileFollowsANewDesktopPicture) {
+    writePicture(at("desk.png"), Qt::blue);
+    writePicture(at("other.png"), Qt::red);
+    open(at("desk.png"));
+    const auto shownPicture = [this] {
+        QAbstractButton* desktop = tile("wallpapers/desktop");
+        return desktop ? desktop->findChild<WallpaperThumb*>()->path() : std::nullopt;
+    };
+    EXPECT_EQ(shownPicture(), at("desk.png"));
+
+    *desktopPicture = at("other.png");
+    now += std::chrono::minutes(1);
+    pane->hide();
+    pane->show();
+    EXPECT_EQ(shownPicture(), at("other.png"));
+    chooseBackground("desktop");
+    EXPECT_EQ(marked(), QStringList{QStringLiteral("wallpapers/desktop")});
+}
+
+// Counts, by object name, the paint events of the tiles it watches that reach their names: a
+// preview arriving repaints only the picture above.
+class GalleryPaintCounter final : public QObject {
+  public:
+    std::map<QString, int> painted;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint &&
+            static_cast<QPaintEvent*>(event)->rect().bottom() >= GalleryThumb::kHeight)
+            ++painted[watched->objectName()];
+        return false;
+    }
+};
+
+// A slider writes the settings at every step: the many tiles repaint only when their mark
+// changes.
+TEST_F(StylePaneTest, OnlyTilesWhoseMarkChangesRepaint) {
+    open();
+    pane->resize(300, 3000);  // every tile on screen
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(pane.get()));
+    GalleryPaintCounter counter;
+    int watched = 0;
+    for (QAbstractButton* button : gallery().findChildren<QAbstractButton*>())
+        if (button->objectName().contains(QLatin1Char('/'))) {
+            button->installEventFilter(&counter);
+            ++watched;
+        }
+    ASSERT_GT(watched, 20);
+    QTest::qWait(50);
+    counter.painted.clear();
+
+    AppSettings settings = model->settings();
+    settings.cornerRadius += 1;
+    model->setSettings(settings);
+    QTest::qWait(50);
+    EXPECT_TRUE(counter.painted.empty());
+
+    // A new mark shows on the tile left and the tile chosen.
+    chooseBackground("royal");
+    QTest::qWait(50);
+    EXPECT_TRUE(counter.painted.count(QStringLiteral("duos/indigo-night")));
+    EXPECT_TRUE(counter.painted.count(QStringLiteral("duos/royal")));
+}
+
 // An id in two groups: each tile shows its own preset's preview, and only the first in catalogue
 // order is marked, the preset the settings turn that id into.
 TEST_F(StylePaneTest, RepeatedIdsKeepTheirPreviewsAndMarkTheFirst) {
@@ -286,12 +369,17 @@ TEST_F(StylePaneTest, UseImageCopiesThePictureBesideTheSettings) {
     EXPECT_EQ(QDir(settingsFolder()).entryList({QStringLiteral("background*")}, QDir::Files),
               (QStringList{QStringLiteral("background."), QStringLiteral("background.JPG"),
                            QStringLiteral("background.png")}));
-    // The stored copy chosen again stays as it is.
-    const QByteArray before = contents(settingsFolder() + QStringLiteral("/background.png"));
+    // The stored copy chosen again is not copied: a copy would rename a new file over it.
     picked = settingsFolder() + QStringLiteral("/background.png");
+    const QByteArray before = contents(*picked);
+    const ino_t inode = inodeOf(*picked);
+    ASSERT_NE(inode, ino_t{0});
+    chooseBackground("royal");
     gallery().pickImage();
+    EXPECT_EQ(inodeOf(*picked), inode);
     EXPECT_EQ(contents(*picked), before);
     EXPECT_EQ(model->settings().customBackgroundPath, picked->toStdString());
+    EXPECT_EQ(model->settings().backgroundID, "custom");
     // Cancelled: nothing changes.
     const AppSettings settled = model->settings();
     picked.reset();
