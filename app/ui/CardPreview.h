@@ -18,6 +18,9 @@
 
 namespace mirvo::app {
 
+template <class T>
+class ResultHandOff;
+
 class CardPreview final : public QWidget {
     Q_OBJECT
 
@@ -64,17 +67,13 @@ class CardPreview final : public QWidget {
     void paintEvent(QPaintEvent* event) override;
 
   private:
-    // Where the GUI thread hands a finished render: the preview while it lives. Read and written
-    // on the GUI thread only; workers just carry it.
-    struct Inbox {
-        CardPreview* owner = nullptr;
-    };
     struct Finished {
         QImage image;
         QImage shown;
     };
-    // Collects the finished renders of every preview and hands them over on the GUI thread.
-    class Mailbox;
+    struct Parcel;
+    // Hands the finished renders of every preview to the GUI thread together.
+    static ResultHandOff<Parcel>& handOff();
 
     // The rounded frame the picture fills, in widget coordinates.
     QRectF frame() const;
@@ -94,7 +93,6 @@ class CardPreview final : public QWidget {
     void release(QImage image, QImage shown);
 
     Render m_render;
-    std::shared_ptr<Inbox> m_inbox = std::make_shared<Inbox>();
     QString m_key;
     // styleKey() of the last style shown, and what it was made from.
     QString m_styleKey;
