@@ -197,15 +197,24 @@ void CardPreview::setCard(const TextCard& card, const StyleSpec& style) {
         m_keyedBackground = style.background;
         m_keyedRadius = style.cornerRadius;
     }
-    const QString key = CardPreview::key(card, m_styleKey);
+    QString key = CardPreview::key(card, m_styleKey);
     if (key == m_key) return;
-    m_key = key;
-    start(card, style);
+    m_key = std::move(key);
+    // Back to the card last started before it was painted: its render still counts.
+    if (m_key == m_startedKey) {
+        m_asked.reset();
+        return;
+    }
+    // Rendered when painted: a pane out of view (all are built at start) renders nothing.
+    m_asked = std::pair(card, style);
+    update();
 }
 
 void CardPreview::clear() {
     ++m_generation;
     m_key.clear();
+    m_startedKey.clear();
+    m_asked.reset();
     release(std::exchange(m_image, std::nullopt).value_or(QImage()), std::move(m_shown));
     update();
 }
@@ -295,6 +304,11 @@ QSize CardPreview::sizeHint() const {
 }
 
 void CardPreview::paintEvent(QPaintEvent*) {
+    if (m_asked) {
+        const auto [card, style] = *std::exchange(m_asked, std::nullopt);
+        m_startedKey = m_key;
+        start(card, style);
+    }
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF area = frame();

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "core/SideMediaPlans.h"
@@ -43,8 +44,8 @@ class CardPreview final : public QWidget {
     explicit CardPreview(Render render = {}, QWidget* parent = nullptr);
     ~CardPreview() override;
 
-    // Shows `card` over `style`'s background; renders again when their key changed. The picture
-    // in place stays until the new one arrives.
+    // Shows `card` over `style`'s background; renders again, when next painted, if their key
+    // changed. The picture in place stays until the new one arrives.
     void setCard(const TextCard& card, const StyleSpec& style);
     // Forgets the card and its picture; a render still running is ignored when it finishes.
     void clear();
@@ -94,6 +95,10 @@ class CardPreview final : public QWidget {
 
     Render m_render;
     QString m_key;
+    // The card of m_key, waiting for a paint to start its render; none when its render started.
+    std::optional<std::pair<TextCard, StyleSpec>> m_asked;
+    // The key of the render started last.
+    QString m_startedKey;
     // styleKey() of the last style shown, and what it was made from.
     QString m_styleKey;
     StyleSpec::Background m_keyedBackground;

@@ -29,6 +29,11 @@ void settleRenders() {
     QCoreApplication::processEvents();
 }
 
+// A preview starts its render when painted, as when it comes into view.
+void paintNow(CardPreview& preview) {
+    preview.grab();
+}
+
 // A picture of one flat colour, told apart by its top-left pixel.
 QImage flatPicture(QRgb colour) {
     QImage picture(16, 9, QImage::Format_ARGB32_Premultiplied);
@@ -136,7 +141,9 @@ TEST_F(CardPreviewRenders, AnOlderRenderNeverReplacesTheNewerCard) {
         preview.clear();
         pending.clear();
         preview.setCard(TextCard{"Old"}, style);
+        paintNow(preview);
         preview.setCard(TextCard{"New"}, style);
+        paintNow(preview);
         ASSERT_EQ(pending.size(), 2u);
         EXPECT_EQ(pending[1].title, "New");
         if (olderLast) {
@@ -154,12 +161,22 @@ TEST_F(CardPreviewRenders, AnOlderRenderNeverReplacesTheNewerCard) {
 TEST_F(CardPreviewRenders, KeepsItsPictureUntilTheNextOneAndDropsItWhenCleared) {
     QSignalSpy rendered(&preview, &CardPreview::rendered);
     preview.setCard(TextCard{"A"}, style);
+    EXPECT_TRUE(pending.empty()) << "nothing renders before the preview is painted";
+    paintNow(preview);
     finish(0, flatPicture(qRgb(1, 2, 3)));
     // The same key again asks for nothing.
     preview.setCard(TextCard{"A", std::nullopt, 4.0}, style);
+    paintNow(preview);
+    EXPECT_EQ(pending.size(), 1u);
+
+    // Asked for another card and back before a paint: the picture shown is still the card's.
+    preview.setCard(TextCard{"B"}, style);
+    preview.setCard(TextCard{"A"}, style);
+    paintNow(preview);
     EXPECT_EQ(pending.size(), 1u);
 
     preview.setCard(TextCard{"B"}, style);
+    paintNow(preview);
     EXPECT_EQ(shown(), qRgb(1, 2, 3)) << "the old picture stands in while B renders";
     // A render that draws nothing leaves the placeholder.
     finish(1, QImage());
@@ -168,12 +185,15 @@ TEST_F(CardPreviewRenders, KeepsItsPictureUntilTheNextOneAndDropsItWhenCleared) 
 
     // A card switched off forgets its picture, and a render still running is ignored.
     preview.setCard(TextCard{"C"}, style);
+    paintNow(preview);
     preview.clear();
+    paintNow(preview);
     finish(2, flatPicture(qRgb(4, 5, 6)));
     EXPECT_EQ(shown(), std::nullopt);
     EXPECT_EQ(rendered.count(), 2);
     // The card switched on again renders anew, even with the key it had.
     preview.setCard(TextCard{"C"}, style);
+    paintNow(preview);
     EXPECT_EQ(pending.size(), 4u);
 }
 
@@ -183,6 +203,7 @@ TEST(CardPreviewLifetime, ARenderFinishingAfterThePreviewIsGoneIsDropped) {
     auto preview = std::make_unique<CardPreview>(
         [&](const TextCard&, const StyleSpec&) { return promise->future(); });
     preview->setCard(TextCard{"Gone"}, StyleSpec{});
+    paintNow(*preview);
     preview.reset();
     promise->addResult(flatPicture(qRgb(1, 1, 1)));
     promise->finish();
@@ -201,6 +222,7 @@ TEST(CardPreviewDelivery, PicturesFinishingTogetherArriveTogetherAndADroppedRend
     first.setCard(TextCard{"A"}, StyleSpec{});
     second.setCard(TextCard{"B"}, StyleSpec{});
     third.setCard(TextCard{"C"}, StyleSpec{});
+    for (CardPreview* preview : {&first, &second, &third}) paintNow(*preview);
     ASSERT_EQ(promises.size(), 3u);
     const auto finish = [&](std::size_t i) {
         promises[i]->addResult(flatPicture(qRgb(1, 2, 3)));
@@ -331,6 +353,27 @@ TEST_F(CardsPaneTest, OnlyChangesOfWhatACardShowsRenderAgain) {
         EXPECT_EQ(renders.size(), c.renders) << c.change;
     }
     EXPECT_EQ(model->settings().cardSeconds, 3.0);
+}
+
+TEST_F(CardsPaneTest, APaneOutOfViewRendersOnlyWhenItComesIntoView) {
+    change([](AppSettings& s) {
+        s.titleCard = true;
+        s.endCard = true;
+    });
+    pane->hide();
+    renders.clear();
+    for (const char* accent : {"#FF375F", "#34C759"})
+        change([&](AppSettings& s) { s.cardAccentHex = accent; });
+    EXPECT_TRUE(renders.empty());
+    pane->show();
+    settleRenders();
+    // Six tiles and both cards, once each and in the accent stored last.
+    EXPECT_EQ(renders.size(), 8u);
+    for (CardPreview* preview : pane->designPicker()->previews()) {
+        EXPECT_TRUE(preview->currentKey().contains(u"|#34C759|"))
+            << preview->currentKey().toStdString();
+        EXPECT_TRUE(preview->image());
+    }
 }
 
 TEST_F(CardsPaneTest, FitsTheInspectorColumnWithThreeTilesARow) {
