@@ -1,11 +1,9 @@
 #pragma once
 // Results made on worker threads, handed to the GUI thread in few wake-ups: a result is held while
-// more are expected, until the oldest held one has waited `hold`, so a run of results arrives as
-// a few batches instead of a wake-up each. expect() on any thread, before the result's work starts;
-// hand() and forgo() on the home thread or a thread Qt started (a pool's: the hold's timer is armed
-// there); `take` runs on `home`'s thread, never after the hand-off is gone. Destroy it on that
-// thread; `home` only names the thread and may go first.
-#include <QMetaObject>
+// more are expected, and at most `hold` in all, so a run of results arrives as a few batches
+// instead of a wake-up each. expect() on `home`'s thread, before the result's work starts; hand()
+// and forgo() on any thread; `take` runs on `home`'s thread, never after the hand-off is gone.
+// Destroy it on that thread; `home` only names the thread and may go first.
 #include <QObject>
 #include <QTimer>
 #include <chrono>
@@ -27,25 +25,31 @@ class ResultHandOff {
     ResultHandOff(QObject* home, std::chrono::milliseconds hold, Take take)
         : m_receiver(std::make_unique<QObject>()),
           m_results(m_receiver.get()),
-          m_hold(hold),
+          m_holdFor(hold),
           m_take(std::move(take)) {
+        m_hold = new QTimer(m_receiver.get());
+        m_hold->setTimerType(Qt::PreciseTimer);
+        m_hold->setSingleShot(true);
+        QObject::connect(m_hold, &QTimer::timeout, m_receiver.get(), [this] { holdUp(); });
         m_receiver->moveToThread(home->thread());
     }
     ResultHandOff(const ResultHandOff&) = delete;
     ResultHandOff& operator=(const ResultHandOff&) = delete;
-    // Drains and timers still queued go with the receiver; a worker handing later posts nothing.
-    ~ResultHandOff() {
-        {
-            const std::lock_guard lock(m_lock);
-            m_closed = true;
-        }
-        m_results.close();
-    }
+    // Drains still queued and the hold's timer go with the receiver; a worker handing later posts
+    // nothing.
+    ~ResultHandOff() { m_results.close(); }
 
     // `count` more results will be handed.
     void expect(int count) {
-        const std::lock_guard lock(m_lock);
-        m_expected += count;
+        {
+            const std::lock_guard lock(m_lock);
+            m_expected += count;
+        }
+        // Nothing more may come for a while (a slow file, a task that waits): a held result goes
+        // when its while is up at the latest. Watched from here, on the home thread, at no
+        // wake-up; a drain that leaves nothing due stops the watch, so it never fires when all
+        // results come in time.
+        if (!m_hold->isActive()) m_hold->start(m_holdFor);
     }
 
     // One expected result, made.
@@ -54,19 +58,11 @@ class ResultHandOff {
         bool wake = false;
         {
             const std::lock_guard lock(m_lock);
-            const bool first = m_box.empty();
-            if (first) m_oldest = now;
+            if (m_box.empty()) m_oldest = now;
             m_box.push_back(std::move(result));
             --m_expected;
-            if (!m_drainPosted && (m_expected <= 0 || now - m_oldest >= m_hold)) {
-                wake = m_drainPosted = true;
-            } else if (first && !m_drainPosted && !m_closed) {
-                // Nothing more may come for a while (a slow file, a task that waits): the held
-                // result is shown when its while is up at the latest. Armed under the lock, so
-                // the receiver cannot be going meanwhile.
-                QTimer::singleShot(m_hold, Qt::PreciseTimer, m_receiver.get(),
-                                   [this, batch = m_batch] { drainHeld(batch); });
-            }
+            wake = (m_expected <= 0 || now - m_oldest >= m_holdFor) &&
+                   !std::exchange(m_drainPosted, true);
         }
         if (wake) postDrain();
     }
@@ -77,7 +73,7 @@ class ResultHandOff {
         {
             const std::lock_guard lock(m_lock);
             --m_expected;
-            if (!m_drainPosted && m_expected <= 0 && !m_box.empty()) wake = m_drainPosted = true;
+            wake = m_expected <= 0 && !m_box.empty() && !std::exchange(m_drainPosted, true);
         }
         if (wake) postDrain();
     }
@@ -93,22 +89,35 @@ class ResultHandOff {
         });
     }
 
-    // The hold of batch `batch` is up: drained unless a drain took it already.
-    void drainHeld(quint64 batch) {
+    // The watch is up: the held results go if the oldest has waited its while; the watch goes on
+    // while results are held or due.
+    void holdUp() {
+        std::vector<T> box;
+        std::chrono::milliseconds next{0};
         {
             const std::lock_guard lock(m_lock);
-            if (batch != m_batch) return;
+            if (!m_box.empty()) {
+                const auto waited = std::chrono::steady_clock::now() - m_oldest;
+                if (waited >= m_holdFor)
+                    box.swap(m_box);
+                else
+                    next = std::chrono::ceil<std::chrono::milliseconds>(m_holdFor - waited);
+            }
+            if (next.count() == 0 && m_expected > 0) next = m_holdFor;
         }
-        drain();
+        if (next.count() > 0) m_hold->start(next);
+        if (!box.empty()) m_take(std::move(box));
     }
 
     void drain() {
         std::vector<T> box;
+        bool due = false;
         {
             const std::lock_guard lock(m_lock);
             box.swap(m_box);
-            ++m_batch;
+            due = m_expected > 0;
         }
+        if (!due) m_hold->stop();
         if (!box.empty()) m_take(std::move(box));
     }
 
@@ -116,16 +125,15 @@ class ResultHandOff {
     // finds the hand-off gone.
     std::unique_ptr<QObject> m_receiver;
     QueuedResults m_results;
-    std::chrono::milliseconds m_hold;
+    // Runs while results are due, on the home thread; a child of m_receiver.
+    QTimer* m_hold = nullptr;
+    std::chrono::milliseconds m_holdFor;
     Take m_take;
     std::mutex m_lock;
     std::vector<T> m_box;
     int m_expected = 0;
     bool m_drainPosted = false;
-    bool m_closed = false;
-    // Counts drains: a held batch's timer finding it changed knows its batch went already.
-    quint64 m_batch = 0;
-    std::chrono::steady_clock::time_point m_oldest;
+    std::chrono::steady_clock::time_point m_oldest;  // when the oldest held result was handed
 };
 
 }  // namespace mirvo::app

@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QEvent>
 #include <QObject>
 #include <QThread>
 #include <chrono>
@@ -85,6 +86,32 @@ TEST(ResultHandOff, AForgoneResultHoldsNoneBack) {
     onWorker([&] { probe.handOff->forgo(); });
     ASSERT_TRUE(mirvo::testing::waitUntil([&] { return probe.received() == 1; }));
     EXPECT_EQ(probe.batches, (std::vector<std::vector<int>>{{1}}));
+}
+
+// A batch that all came in time leaves nothing to wake the home thread later: its hold's timer is
+// stopped by the drain, and no worker armed one.
+TEST(ResultHandOff, AllResultsInTimeLeaveNoTimerToFire) {
+    // Long enough for a worker to start on a busy machine.
+    HandOffProbe probe(250ms);
+    struct TimerCount final : QObject {
+        int fired = 0;
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::Timer) ++fired;
+            return false;
+        }
+    } timers;
+    probe.application.installEventFilter(&timers);
+    for (int round = 0; round < 2; ++round) {
+        probe.handOff->expect(2);
+        onWorker([&] {
+            probe.handOff->hand(round);
+            probe.handOff->hand(round + 10);
+        });
+    }
+    const QDeadlineTimer past(600);
+    while (!past.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(probe.batches, (std::vector<std::vector<int>>{{0, 10, 1, 11}}));
+    EXPECT_EQ(timers.fired, 0);
 }
 
 // A drain posted and a hold armed before the hand-off goes never reach it; its home object going
