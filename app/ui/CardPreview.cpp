@@ -9,13 +9,12 @@
 #include <charconv>
 #include <chrono>
 #include <cmath>
-#include <deque>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <utility>
 #include <vector>
 
+#include "app/model/PoolQueue.h"
 #include "app/model/ResultHandOff.h"
 #include "core/Json.h"
 #include "render/FrameCompositor.h"
@@ -48,54 +47,6 @@ QRectF fitted(const QRectF& area) {
     if (size.height() > area.height()) size = QSizeF(area.height() * kAspect, area.height());
     return {area.center() - QPointF(size.width() / 2, size.height() / 2), size};
 }
-
-// The renders waiting for a pool thread. Waking a thread is a system call; a change of accent asks
-// for eight renders at once, so the GUI thread wakes only the first and each woken task wakes the
-// next before it draws its own: all still run at once, as many as the pool has threads.
-class RenderQueue final : public std::enable_shared_from_this<RenderQueue> {
-  public:
-    static std::shared_ptr<RenderQueue> shared() {
-        static const auto queue = std::make_shared<RenderQueue>();
-        return queue;
-    }
-
-    void push(std::function<void()> job) {
-        {
-            const std::lock_guard lock(m_mutex);
-            m_jobs.push_back(std::move(job));
-            if (m_waking) return;
-            m_waking = true;
-        }
-        wake();
-    }
-
-  private:
-    void wake() {
-        QThreadPool::globalInstance()->start([queue = shared_from_this()] { queue->runOne(); },
-                                             kUserPriority);
-    }
-
-    void runOne() {
-        std::function<void()> job;
-        bool more = false;
-        {
-            const std::lock_guard lock(m_mutex);
-            m_waking = false;
-            if (m_jobs.empty()) return;
-            job = std::move(m_jobs.front());
-            m_jobs.pop_front();
-            more = !m_jobs.empty();
-            m_waking = more;
-        }
-        if (more) wake();
-        job();
-    }
-
-    std::mutex m_mutex;
-    std::deque<std::function<void()>> m_jobs;
-    // A task has been started that has not yet taken its job: it will wake the next.
-    bool m_waking = false;
-};
 
 }  // namespace
 
@@ -153,7 +104,7 @@ CardPreview::Render CardPreview::pooled() {
         auto promise = std::make_shared<QPromise<QImage>>();
         promise->start();
         QFuture<QImage> future = promise->future();
-        RenderQueue::shared()->push([promise, card, style] {
+        PoolQueue::of(*QThreadPool::globalInstance(), kUserPriority).push([promise, card, style] {
             promise->addResult(render(card, style));
             promise->finish();
         });
