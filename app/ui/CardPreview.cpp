@@ -156,9 +156,17 @@ void CardPreview::setCard(const TextCard& card, const StyleSpec& style) {
         m_asked.reset();
         return;
     }
-    // Rendered when painted: a pane out of view (all are built at start) renders nothing.
     m_asked = std::pair(card, style);
-    update();
+    // In view, it starts now: a repaint to start it would only paint the picture that stays until
+    // the new one comes. Out of view (a pane not shown, as all are built at start, or scrolled
+    // away) it starts when painted.
+    if (!visibleRegion().isEmpty()) startAsked();
+}
+
+void CardPreview::startAsked() {
+    const auto [card, style] = *std::exchange(m_asked, std::nullopt);
+    m_startedKey = m_key;
+    start(card, style);
 }
 
 void CardPreview::clear() {
@@ -255,11 +263,7 @@ QSize CardPreview::sizeHint() const {
 }
 
 void CardPreview::paintEvent(QPaintEvent*) {
-    if (m_asked) {
-        const auto [card, style] = *std::exchange(m_asked, std::nullopt);
-        m_startedKey = m_key;
-        start(card, style);
-    }
+    if (m_asked) startAsked();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF area = frame();

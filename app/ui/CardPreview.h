@@ -44,8 +44,8 @@ class CardPreview final : public QWidget {
     explicit CardPreview(Render render = {}, QWidget* parent = nullptr);
     ~CardPreview() override;
 
-    // Shows `card` over `style`'s background; renders again, when next painted, if their key
-    // changed. The picture in place stays until the new one arrives.
+    // Shows `card` over `style`'s background; renders again if their key changed, at once when in
+    // view, else when next painted. The picture in place stays until the new one arrives.
     void setCard(const TextCard& card, const StyleSpec& style);
     // Forgets the card and its picture; a render still running is ignored when it finishes.
     void clear();
@@ -84,6 +84,8 @@ class CardPreview final : public QWidget {
     // The outline alone on a clear frame of `size` pixels.
     QImage outlined(QSize size, qreal ratio) const;
     void start(const TextCard& card, const StyleSpec& style);
+    // start() with m_asked.
+    void startAsked();
     // The style's part of key(), and key() from it.
     static QString styleKey(const StyleSpec& style);
     static QString key(const TextCard& card, const QString& styleKey);

@@ -197,6 +197,31 @@ TEST_F(CardPreviewRenders, KeepsItsPictureUntilTheNextOneAndDropsItWhenCleared) 
     EXPECT_EQ(pending.size(), 4u);
 }
 
+TEST_F(CardPreviewRenders, StartsAtOnceInViewAndWhenShownOutOfView) {
+    const auto titles = [&] {
+        std::vector<std::string> asked;
+        for (const Pending& p : pending) asked.push_back(p.title);
+        return asked;
+    };
+    preview.setCard(TextCard{"Hidden"}, style);
+    EXPECT_TRUE(pending.empty());
+    preview.resize(160, 90);
+    preview.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&preview));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(titles(), std::vector<std::string>{"Hidden"});
+    // In view: no paint needed.
+    preview.setCard(TextCard{"Shown"}, style);
+    EXPECT_EQ(titles(), (std::vector<std::string>{"Hidden", "Shown"}));
+    preview.hide();
+    preview.setCard(TextCard{"Later"}, style);
+    EXPECT_EQ(pending.size(), 2u);
+    preview.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&preview));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(titles(), (std::vector<std::string>{"Hidden", "Shown", "Later"}));
+}
+
 TEST(CardPreviewLifetime, ARenderFinishingAfterThePreviewIsGoneIsDropped) {
     auto promise = std::make_shared<QPromise<QImage>>();
     promise->start();
