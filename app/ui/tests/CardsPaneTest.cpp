@@ -223,17 +223,28 @@ TEST_F(CardPreviewRenders, StartsAtOnceInViewAndWhenShownOutOfView) {
 }
 
 TEST(CardPreviewLifetime, ARenderFinishingAfterThePreviewIsGoneIsDropped) {
-    auto promise = std::make_shared<QPromise<QImage>>();
-    promise->start();
-    auto preview = std::make_unique<CardPreview>(
-        [&](const TextCard&, const StyleSpec&) { return promise->future(); });
-    preview->setCard(TextCard{"Gone"}, StyleSpec{});
-    paintNow(*preview);
-    preview.reset();
-    promise->addResult(flatPicture(qRgb(1, 1, 1)));
-    promise->finish();
+    std::vector<std::shared_ptr<QPromise<QImage>>> promises;
+    const CardPreview::Render held = [&](const TextCard&, const StyleSpec&) {
+        promises.push_back(std::make_shared<QPromise<QImage>>());
+        promises.back()->start();
+        return promises.back()->future();
+    };
+    auto gone = std::make_unique<CardPreview>(held);
+    CardPreview live(held);
+    gone->setCard(TextCard{"Gone"}, StyleSpec{});
+    live.setCard(TextCard{"Live"}, StyleSpec{});
+    paintNow(*gone);
+    paintNow(live);
+    ASSERT_EQ(promises.size(), 2u);
+    gone.reset();
+    // The gone preview's picture comes first, in the same batch as the live one's or before it.
+    for (std::size_t i : {0u, 1u}) {
+        promises[i]->addResult(flatPicture(qRgb(int(i), 2, 2)));
+        promises[i]->finish();
+    }
     settleRenders();
-    SUCCEED() << "nothing was delivered to the deleted preview";
+    ASSERT_TRUE(live.image());
+    EXPECT_EQ(live.image()->pixel(0, 0), qRgb(1, 2, 2));
 }
 
 TEST(CardPreviewDelivery, PicturesFinishingTogetherArriveTogetherAndADroppedRenderHoldsNoneBack) {
