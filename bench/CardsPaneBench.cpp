@@ -8,15 +8,15 @@
 // settings is not the pane's and is reported apart ("model_write_cpu_ms").
 #include <benchmark/benchmark.h>
 
-#include <time.h>
-
 #include <QCoreApplication>
+#include <QEvent>
 #include <QThreadPool>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -44,21 +44,6 @@ using mirvo::bench::Timing;
 constexpr int kRounds = 15;
 constexpr int kPictures = 8;  // six tiles, two cards
 
-double threadSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
-
-// Elapsed and this thread's processor seconds of `job`.
-template <class Job>
-Timing onThisThread(Job&& job) {
-    const double cpu = threadSeconds();
-    const auto start = std::chrono::steady_clock::now();
-    job();
-    return {mirvo::bench::secondsSince(start), threadSeconds() - cpu};
-}
-
 void BM_CardsPaneAccentAgainstOneThread(benchmark::State& state) {
     mirvo::testing::TempDir dir;
     ::setenv("XDG_DATA_HOME", (dir.path() / "data").c_str(), 1);
@@ -69,7 +54,9 @@ void BM_CardsPaneAccentAgainstOneThread(benchmark::State& state) {
     mirvo::platform::FakePermissionProbe* probe = nullptr;
     std::unique_ptr<AppModel> model =
         mirvo::app::testing::probedModel(clock, writer, dir.path(), dir.path() / "sessions", probe);
-    // The pane reads the selected recording's title and app for the cards' automatic texts.
+    // The pane reads the selected recording's title and app for the cards' automatic texts; the
+    // library is read first, as at start, so that the recording is one it lists.
+    model->refreshLibrary();
     model->selectSession(mirvo::app::testing::makeBundle(
         dir.path() / "sessions", "Demo.mirvo", mirvo::app::testing::meta("Demo", "Mirvo")));
     AppSettings settings = model->settings();
@@ -84,7 +71,7 @@ void BM_CardsPaneAccentAgainstOneThread(benchmark::State& state) {
     double answerStart = 0;
     double answered = 0;
     QObject::connect(model.get(), &AppModel::settingsChanged,
-                     [&] { answerStart = threadSeconds(); });
+                     [&] { answerStart = mirvo::bench::threadSeconds(); });
 
     const AppSettings::DesktopPicture noDesktop = [] { return std::optional<std::string>(); };
     CardsPane::Services services;
@@ -94,18 +81,31 @@ void BM_CardsPaneAccentAgainstOneThread(benchmark::State& state) {
     pane.show();
 
     QObject::connect(model.get(), &AppModel::settingsChanged,
-                     [&] { answered = threadSeconds() - answerStart; });
+                     [&] { answered = mirvo::bench::threadSeconds() - answerStart; });
 
     std::vector<CardPreview*> previews = pane.designPicker()->previews();
     previews.push_back(pane.titlePreview());
     previews.push_back(pane.endPreview());
+    // Previews told of their picture that have not painted since.
+    struct PaintWatch final : QObject {
+        bool eventFilter(QObject* watched, QEvent* event) override {
+            if (event->type() == QEvent::Paint) unpainted.erase(watched);
+            return false;
+        }
+        std::set<QObject*> unpainted;
+    } watch;
     int arrived = 0;
-    for (CardPreview* preview : previews)
-        QObject::connect(preview, &CardPreview::rendered, [&arrived] { ++arrived; });
+    for (CardPreview* preview : previews) {
+        preview->installEventFilter(&watch);
+        QObject::connect(preview, &CardPreview::rendered, [&arrived, &watch, preview] {
+            ++arrived;
+            watch.unpainted.insert(preview);
+        });
+    }
+    // Until each picture has arrived and been painted.
     const auto waitForPictures = [&] {
-        while (arrived < kPictures) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        // The pictures' paints.
-        QCoreApplication::processEvents();
+        while (arrived < kPictures || !watch.unpainted.empty())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     };
     waitForPictures();
 
@@ -122,13 +122,14 @@ void BM_CardsPaneAccentAgainstOneThread(benchmark::State& state) {
         AppSettings s = model->settings();
         s.cardAccentHex = nextAccent();
         const auto start = std::chrono::steady_clock::now();
-        const double before = threadSeconds();
+        const double before = mirvo::bench::threadSeconds();
         model->setSettings(s);
-        modelWrites.push_back(threadSeconds() - before - answered);
+        modelWrites.push_back(mirvo::bench::threadSeconds() - before - answered);
         answers.push_back(answered);
-        const double waiting = threadSeconds();
+        const double waiting = mirvo::bench::threadSeconds();
         waitForPictures();
-        return {mirvo::bench::secondsSince(start), answered + threadSeconds() - waiting};
+        return {mirvo::bench::secondsSince(start),
+                answered + mirvo::bench::threadSeconds() - waiting};
     };
     // Only the renders: the cards' texts are read once, here.
     const auto cards = model->currentCards();
@@ -152,9 +153,9 @@ void BM_CardsPaneAccentAgainstOneThread(benchmark::State& state) {
             Timing job, reference;
             if (k % 2) {
                 job = changeAccent();
-                reference = onThisThread(renderOnOneThread);
+                reference = mirvo::bench::timedOnThisThread(renderOnOneThread);
             } else {
-                reference = onThisThread(renderOnOneThread);
+                reference = mirvo::bench::timedOnThisThread(renderOnOneThread);
                 job = changeAccent();
             }
             rounds.add(job, reference);

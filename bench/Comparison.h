@@ -28,6 +28,14 @@ inline Timing timed(int who, const std::function<void()>& job) {
     return {secondsSince(start), processorSeconds(who) - cpu};
 }
 
+// Times `job` with the calling thread's processor time alone.
+inline Timing timedOnThisThread(const std::function<void()>& job) {
+    const double cpu = threadSeconds();
+    const auto start = std::chrono::steady_clock::now();
+    job();
+    return {secondsSince(start), threadSeconds() - cpu};
+}
+
 inline int processors() {
     cpu_set_t set;
     sched_getaffinity(0, sizeof(set), &set);

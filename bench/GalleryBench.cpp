@@ -1,14 +1,12 @@
 // The Style pane's background gallery filling: its 62 preset previews and 20 wallpaper thumbnails
 // (2560 × 1440 JPEG files written here), in a window tall enough to show every tile. Timed is the
-// GUI thread's processor time while the gallery fills: from the gallery shown with its
-// placeholders (every tile painted once) until the last preview is shown, beside the same renders
-// and decodes done one after another on one thread in the same run. Making the gallery and its
-// first paint, a one-time cost, is reported beside it ("first_paint_cpu_ms"). Each round has a
-// catalogue of its own, so no thumbnail is kept from the round before. Medians of interleaved
-// rounds; the aim is a fill ratio of at most 0.1.
+// GUI thread's processor time (CLOCK_THREAD_CPUTIME_ID) while the gallery fills: from the gallery
+// shown with its placeholders (every tile painted once) until every tile has painted its preview,
+// beside the same renders and decodes done one after another on one thread in the same run. Making
+// the gallery and its first paint, a one-time cost, is reported beside it ("first_paint_cpu_ms").
+// Each round has a catalogue of its own, so no thumbnail is kept from the round before. Medians of
+// interleaved rounds; the aim is a fill ratio of at most 0.1.
 #include <benchmark/benchmark.h>
-
-#include <time.h>
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -48,21 +46,20 @@ constexpr int kWallpapers = 20;
 constexpr int kRounds = 7;
 constexpr int kGiveUpMs = 120'000;
 
-// Notes which of the watched widgets have had a paint event.
+// Notes which of the watched widgets have had a paint event, and which have not painted since
+// they were told their picture changed.
 class PaintWatch final : public QObject {
   public:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint) painted.insert(watched);
+        if (event->type() == QEvent::Paint) {
+            painted.insert(watched);
+            unpainted.erase(watched);
+        }
         return false;
     }
     std::set<QObject*> painted;
+    std::set<QObject*> unpainted;
 };
-
-double threadSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
 
 // Photographs stand-ins: a gradient under soft shapes, so the JPEG holds detail to decode.
 QString writeWallpapers(const fs::path& folder) {
@@ -110,13 +107,17 @@ void BM_GalleryFillAgainstOneThread(benchmark::State& state) {
         catalogue.system();  // listed once per process, before any gallery shows
         BackgroundGallery::Services services;
         services.catalogue = &catalogue;
-        const double made = threadSeconds();
+        const double made = mirvo::bench::threadSeconds();
         BackgroundGallery gallery(*model, services);
         gallery.resize(300, gallery.sizeHint().height());
         const QList<GalleryThumb*> thumbs = gallery.findChildren<GalleryThumb*>();
         tiles = std::size_t(thumbs.size());
         PaintWatch watch;
-        for (GalleryThumb* thumb : thumbs) thumb->installEventFilter(&watch);
+        for (GalleryThumb* thumb : thumbs) {
+            thumb->installEventFilter(&watch);
+            QObject::connect(thumb, &GalleryThumb::pictureChanged, &watch,
+                             [&watch, thumb] { watch.unpainted.insert(thumb); });
+        }
         QTimer giveUp;
         giveUp.setSingleShot(true);
         QObject::connect(&giveUp, &QTimer::timeout, [&] { gaveUp = true; });
@@ -125,15 +126,16 @@ void BM_GalleryFillAgainstOneThread(benchmark::State& state) {
         while (watch.painted.size() < tiles && !gaveUp)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         const auto start = std::chrono::steady_clock::now();
-        const double cpu = threadSeconds();
+        const double cpu = mirvo::bench::threadSeconds();
         firstPaints.push_back(cpu - made);
+        // Every tile shows its picture: it has one and has painted since it came.
         const auto filled = [&] {
             for (const GalleryThumb* thumb : thumbs)
                 if (!thumb->picture()) return false;
-            return true;
+            return watch.unpainted.empty();
         };
         while (!filled() && !gaveUp) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        const Timing timing{mirvo::bench::secondsSince(start), threadSeconds() - cpu};
+        const Timing timing{mirvo::bench::secondsSince(start), mirvo::bench::threadSeconds() - cpu};
         QThreadPool::globalInstance()->waitForDone();
         return timing;
     };
@@ -141,14 +143,14 @@ void BM_GalleryFillAgainstOneThread(benchmark::State& state) {
         WallpaperCatalog catalogue(WallpaperCatalog::Roots{{walls}, {}, QSize(2560, 1440)},
                                    nullptr);
         const auto& listed = catalogue.system();
-        const auto start = std::chrono::steady_clock::now();
-        const double cpu = threadSeconds();
-        for (const mirvo::BackgroundPreset& preset : mirvo::BackgroundCatalog::all())
-            benchmark::DoNotOptimize(mirvo::BackgroundRenderer::image(preset.background, 192, 120));
-        for (const WallpaperCatalog::Wallpaper& wallpaper : listed)
-            benchmark::DoNotOptimize(
-                mirvo::BackgroundRenderer::decode(wallpaper.path->toStdString(), 220));
-        return {mirvo::bench::secondsSince(start), threadSeconds() - cpu};
+        return mirvo::bench::timedOnThisThread([&] {
+            for (const mirvo::BackgroundPreset& preset : mirvo::BackgroundCatalog::all())
+                benchmark::DoNotOptimize(
+                    mirvo::BackgroundRenderer::image(preset.background, 192, 120));
+            for (const WallpaperCatalog::Wallpaper& wallpaper : listed)
+                benchmark::DoNotOptimize(
+                    mirvo::BackgroundRenderer::decode(wallpaper.path->toStdString(), 220));
+        });
     };
 
     Comparison rounds;

@@ -2,6 +2,7 @@
 // What the benches that compare against a reference in one run measure with: processor time,
 // steadier than elapsed time on a shared machine, and the median of a few rounds.
 #include <sys/resource.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -18,6 +19,15 @@ inline double processorSeconds(int who) {
         return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6;
     };
     return seconds(use.ru_utime) + seconds(use.ru_stime);
+}
+
+// Processor seconds used so far by the calling thread, to the nanosecond. getrusage's
+// RUSAGE_THREAD is no use over a millisecond or two: its user and system parts are apportioned
+// from scheduler ticks, and their sum is off by a large part of a tick.
+inline double threadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
 // Seconds of the steady clock since `start`.

@@ -3,18 +3,19 @@
 #include <QCoreApplication>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QPromise>
 #include <QThreadPool>
 #include <charconv>
 #include <chrono>
 #include <cmath>
-#include <deque>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <utility>
 #include <vector>
 
+#include "app/model/PoolQueue.h"
+#include "app/model/ResultHandOff.h"
 #include "core/Json.h"
 #include "render/FrameCompositor.h"
 
@@ -30,6 +31,8 @@ constexpr qreal kCorner = 8;
 constexpr double kAspect = 16.0 / 9.0;
 // Above the pool's default: the user waits on these, not on the swatches behind them.
 constexpr int kUserPriority = 1;
+// Pictures finished close together are shown together within this while.
+constexpr std::chrono::milliseconds kFrame(16);
 
 // The shortest text that reads back as the same number: two radii that differ never share a key.
 QString decimalText(double value) {
@@ -45,148 +48,51 @@ QRectF fitted(const QRectF& area) {
     return {area.center() - QPointF(size.width() / 2, size.height() / 2), size};
 }
 
-// The renders waiting for a pool thread. Waking a thread is a system call; a change of accent asks
-// for eight renders at once, so the GUI thread wakes only the first and each woken task wakes the
-// next before it draws its own: all still run at once, as many as the pool has threads.
-class RenderQueue final : public std::enable_shared_from_this<RenderQueue> {
-  public:
-    static std::shared_ptr<RenderQueue> shared() {
-        static const auto queue = std::make_shared<RenderQueue>();
-        return queue;
-    }
+}  // namespace
 
-    void push(std::function<void()> job) {
-        {
-            const std::lock_guard lock(m_mutex);
-            m_jobs.push_back(std::move(job));
-            if (m_waking) return;
-            m_waking = true;
-        }
-        wake();
+// A finished render on its way to the GUI thread.
+struct CardPreview::Parcel {
+    QPointer<CardPreview> preview;  // read on the GUI thread only
+    quint64 generation = 0;
+    Finished picture;
+};
+
+// Every preview's finished renders go through one hand-off: a change of accent finishing eight
+// pictures within a millisecond of one another costs one wake-up and one repaint, not eight, and
+// while a slider is dragged a picture waits a frame at most.
+ResultHandOff<CardPreview::Parcel>& CardPreview::handOff() {
+    // Never destroyed: renders still running as the process ends hand their pictures to it.
+    static auto* const home = new QObject;
+    static auto* const handOff =
+        new ResultHandOff<Parcel>(home, kFrame, [](std::vector<Parcel> parcels) {
+            for (Parcel& parcel : parcels)
+                if (parcel.preview)
+                    parcel.preview->showPicture(parcel.generation, std::move(parcel.picture));
+        });
+    return *handOff;
+}
+
+namespace {
+
+// One render's due picture: handed once, or forgone when the render is dropped unfinished (its
+// future cancelled), so that it holds no other picture back.
+template <class Parcel>
+class Ticket {
+  public:
+    explicit Ticket(ResultHandOff<Parcel>& handOff) : m_handOff(&handOff) { handOff.expect(1); }
+    Ticket(const Ticket&) = delete;
+    Ticket& operator=(const Ticket&) = delete;
+    ~Ticket() {
+        if (m_handOff) m_handOff->forgo();
     }
+    // Any thread; once.
+    void hand(Parcel parcel) { std::exchange(m_handOff, nullptr)->hand(std::move(parcel)); }
 
   private:
-    void wake() {
-        QThreadPool::globalInstance()->start([queue = shared_from_this()] { queue->runOne(); },
-                                             kUserPriority);
-    }
-
-    void runOne() {
-        std::function<void()> job;
-        bool more = false;
-        {
-            const std::lock_guard lock(m_mutex);
-            m_waking = false;
-            if (m_jobs.empty()) return;
-            job = std::move(m_jobs.front());
-            m_jobs.pop_front();
-            more = !m_jobs.empty();
-            m_waking = more;
-        }
-        if (more) wake();
-        job();
-    }
-
-    std::mutex m_mutex;
-    std::deque<std::function<void()>> m_jobs;
-    // A task has been started that has not yet taken its job: it will wake the next.
-    bool m_waking = false;
+    ResultHandOff<Parcel>* m_handOff;
 };
 
 }  // namespace
-
-// Every preview's finished renders in one box, handed to the GUI thread together. Each render
-// holds a ticket from its start until its picture is posted or the render is dropped; the GUI
-// thread is woken once no ticket is out, or once the oldest picture in the box has waited a frame
-// (renders keep coming while a slider is dragged), and takes all that has come by then. Eight
-// pictures finishing within a millisecond of one another then cost one wake-up and one repaint,
-// not eight.
-class CardPreview::Mailbox final : public std::enable_shared_from_this<Mailbox> {
-  public:
-    class Ticket {
-      public:
-        Ticket(std::shared_ptr<Mailbox> box, std::shared_ptr<Inbox> inbox, quint64 generation)
-            : m_box(std::move(box)), m_inbox(std::move(inbox)), m_generation(generation) {}
-        Ticket(const Ticket&) = delete;
-        Ticket& operator=(const Ticket&) = delete;
-        // A render dropped without a picture (its future cancelled) settles its ticket too.
-        ~Ticket() {
-            if (m_box) m_box->arrive(nullptr);
-        }
-        // Any thread; once.
-        void post(Finished picture) {
-            const std::shared_ptr<Mailbox> box = std::exchange(m_box, nullptr);
-            box->arrive(std::make_unique<Parcel>(
-                Parcel{std::move(m_inbox), m_generation, std::move(picture)}));
-        }
-
-      private:
-        std::shared_ptr<Mailbox> m_box;
-        std::shared_ptr<Inbox> m_inbox;
-        quint64 m_generation;
-    };
-
-    static std::shared_ptr<Mailbox> shared() {
-        static const auto box = std::make_shared<Mailbox>();
-        return box;
-    }
-
-    // GUI thread: a render is starting for `inbox`'s preview.
-    std::shared_ptr<Ticket> expect(std::shared_ptr<Inbox> inbox, quint64 generation) {
-        {
-            const std::lock_guard lock(m_mutex);
-            ++m_out;
-        }
-        return std::make_shared<Ticket>(shared_from_this(), std::move(inbox), generation);
-    }
-
-  private:
-    struct Parcel {
-        std::shared_ptr<Inbox> inbox;
-        quint64 generation = 0;
-        Finished picture;
-    };
-    using Clock = std::chrono::steady_clock;
-    static constexpr auto kFrame = std::chrono::milliseconds(16);
-
-    // Any thread. Wakes the GUI thread at most once per batch.
-    void arrive(std::unique_ptr<Parcel> parcel) {
-        {
-            const std::lock_guard lock(m_mutex);
-            --m_out;
-            if (parcel) {
-                if (m_parcels.empty()) m_oldest = Clock::now();
-                m_parcels.push_back(std::move(*parcel));
-            }
-            if (m_woken || m_parcels.empty()) return;
-            if (m_out > 0 && Clock::now() - m_oldest < kFrame) return;
-            m_woken = true;
-        }
-        // Gone at exit: nothing is shown any more.
-        if (QCoreApplication* app = QCoreApplication::instance())
-            QMetaObject::invokeMethod(
-                app, [box = shared_from_this()] { box->deliver(); }, Qt::QueuedConnection);
-    }
-
-    // GUI thread.
-    void deliver() {
-        std::vector<Parcel> parcels;
-        {
-            const std::lock_guard lock(m_mutex);
-            parcels.swap(m_parcels);
-            m_woken = false;
-        }
-        for (Parcel& parcel : parcels)
-            if (CardPreview* owner = parcel.inbox->owner)
-                owner->showPicture(parcel.generation, std::move(parcel.picture));
-    }
-
-    std::mutex m_mutex;
-    std::vector<Parcel> m_parcels;
-    Clock::time_point m_oldest;
-    int m_out = 0;         // tickets given and not yet settled
-    bool m_woken = false;  // a delivery is queued and has not yet taken the box
-};
 
 QImage CardPreview::render(const TextCard& card, const StyleSpec& style) {
     FrameCompositor compositor(OutputSpec{kWidth, kHeight, 30}, style, kRecorded);
@@ -198,7 +104,7 @@ CardPreview::Render CardPreview::pooled() {
         auto promise = std::make_shared<QPromise<QImage>>();
         promise->start();
         QFuture<QImage> future = promise->future();
-        RenderQueue::shared()->push([promise, card, style] {
+        PoolQueue::of(*QThreadPool::globalInstance(), kUserPriority).push([promise, card, style] {
             promise->addResult(render(card, style));
             promise->finish();
         });
@@ -230,12 +136,9 @@ CardPreview::CardPreview(Render render, QWidget* parent)
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
     setMinimumSize(32, 18);
-    m_inbox->owner = this;
 }
 
-CardPreview::~CardPreview() {
-    m_inbox->owner = nullptr;
-}
+CardPreview::~CardPreview() = default;
 
 void CardPreview::setCard(const TextCard& card, const StyleSpec& style) {
     // Writing the background as JSON is most of a key's cost, and the style rarely changes.
@@ -245,15 +148,32 @@ void CardPreview::setCard(const TextCard& card, const StyleSpec& style) {
         m_keyedBackground = style.background;
         m_keyedRadius = style.cornerRadius;
     }
-    const QString key = CardPreview::key(card, m_styleKey);
+    QString key = CardPreview::key(card, m_styleKey);
     if (key == m_key) return;
-    m_key = key;
+    m_key = std::move(key);
+    // Back to the card last started before it was painted: its render still counts.
+    if (m_key == m_startedKey) {
+        m_asked.reset();
+        return;
+    }
+    m_asked = std::pair(card, style);
+    // In view, it starts now: a repaint to start it would only paint the picture that stays until
+    // the new one comes. Out of view (a pane not shown, as all are built at start, or scrolled
+    // away) it starts when painted.
+    if (!visibleRegion().isEmpty()) startAsked();
+}
+
+void CardPreview::startAsked() {
+    const auto [card, style] = *std::exchange(m_asked, std::nullopt);
+    m_startedKey = m_key;
     start(card, style);
 }
 
 void CardPreview::clear() {
     ++m_generation;
     m_key.clear();
+    m_startedKey.clear();
+    m_asked.reset();
     release(std::exchange(m_image, std::nullopt).value_or(QImage()), std::move(m_shown));
     update();
 }
@@ -295,11 +215,12 @@ void CardPreview::start(const TextCard& card, const StyleSpec& style) {
     // Scaling and rounding a picture costs more than painting it: that too is done off the GUI
     // thread, for the frame's size now, so that painting is a copy.
     auto finish = [size = frameInPixels(), ratio = devicePixelRatioF(),
-                   ticket = Mailbox::shared()->expect(m_inbox, generation),
+                   ticket = std::make_shared<Ticket<Parcel>>(handOff()),
+                   preview = QPointer<CardPreview>(this), generation,
                    released = std::exchange(m_released, {})](QImage image) mutable {
         released.clear();
         QImage shown = framed(image, size, ratio);
-        ticket->post(Finished{std::move(image), std::move(shown)});
+        ticket->hand(Parcel{std::move(preview), generation, {std::move(image), std::move(shown)}});
     };
     QFuture<QImage> future = m_render(card, style);
     // Framed on the thread that finishes the render, without another pool task; a render that
@@ -342,6 +263,7 @@ QSize CardPreview::sizeHint() const {
 }
 
 void CardPreview::paintEvent(QPaintEvent*) {
+    if (m_asked) startAsked();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF area = frame();

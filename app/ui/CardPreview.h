@@ -11,12 +11,16 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "core/SideMediaPlans.h"
 #include "core/StyleSpec.h"
 
 namespace mirvo::app {
+
+template <class T>
+class ResultHandOff;
 
 class CardPreview final : public QWidget {
     Q_OBJECT
@@ -40,8 +44,8 @@ class CardPreview final : public QWidget {
     explicit CardPreview(Render render = {}, QWidget* parent = nullptr);
     ~CardPreview() override;
 
-    // Shows `card` over `style`'s background; renders again when their key changed. The picture
-    // in place stays until the new one arrives.
+    // Shows `card` over `style`'s background; renders again if their key changed, at once when in
+    // view, else when next painted. The picture in place stays until the new one arrives.
     void setCard(const TextCard& card, const StyleSpec& style);
     // Forgets the card and its picture; a render still running is ignored when it finishes.
     void clear();
@@ -64,17 +68,13 @@ class CardPreview final : public QWidget {
     void paintEvent(QPaintEvent* event) override;
 
   private:
-    // Where the GUI thread hands a finished render: the preview while it lives. Read and written
-    // on the GUI thread only; workers just carry it.
-    struct Inbox {
-        CardPreview* owner = nullptr;
-    };
     struct Finished {
         QImage image;
         QImage shown;
     };
-    // Collects the finished renders of every preview and hands them over on the GUI thread.
-    class Mailbox;
+    struct Parcel;
+    // Hands the finished renders of every preview to the GUI thread together.
+    static ResultHandOff<Parcel>& handOff();
 
     // The rounded frame the picture fills, in widget coordinates.
     QRectF frame() const;
@@ -84,6 +84,8 @@ class CardPreview final : public QWidget {
     // The outline alone on a clear frame of `size` pixels.
     QImage outlined(QSize size, qreal ratio) const;
     void start(const TextCard& card, const StyleSpec& style);
+    // start() with m_asked.
+    void startAsked();
     // The style's part of key(), and key() from it.
     static QString styleKey(const StyleSpec& style);
     static QString key(const TextCard& card, const QString& styleKey);
@@ -94,8 +96,11 @@ class CardPreview final : public QWidget {
     void release(QImage image, QImage shown);
 
     Render m_render;
-    std::shared_ptr<Inbox> m_inbox = std::make_shared<Inbox>();
     QString m_key;
+    // The card of m_key, waiting for a paint to start its render; none when its render started.
+    std::optional<std::pair<TextCard, StyleSpec>> m_asked;
+    // The key of the render started last.
+    QString m_startedKey;
     // styleKey() of the last style shown, and what it was made from.
     QString m_styleKey;
     StyleSpec::Background m_keyedBackground;

@@ -41,6 +41,7 @@ QSize GalleryThumb::minimumSizeHint() const {
 void GalleryThumb::setSelected(bool selected) {
     if (selected == m_selected) return;
     m_selected = selected;
+    m_border = QPixmap();
     update();
 }
 
@@ -68,12 +69,19 @@ void GalleryThumb::paintEvent(QPaintEvent*) {
         m_asked = true;
         load(++m_generation, recipe());
     }
+    const FaceRecipe made = recipe();
+    const auto fits = [&made](const QPixmap& pixmap) {
+        return pixmap.size() == made.pixels && pixmap.devicePixelRatio() == made.ratio;
+    };
     QPainter painter(this);
-    if (m_picture)
+    if (m_picture) {
         painter.drawImage(0, 0, face());
-    else
-        painter.drawPixmap(0, 0, placeholder());
-    painter.drawPixmap(0, 0, border());
+    } else {
+        if (!fits(m_placeholder)) m_placeholder = placeholder(made);
+        painter.drawPixmap(0, 0, m_placeholder);
+    }
+    if (!fits(m_border)) m_border = border(made);
+    painter.drawPixmap(0, 0, m_border);
 }
 
 GalleryThumb::FaceRecipe GalleryThumb::recipe() const {
@@ -84,8 +92,7 @@ GalleryThumb::FaceRecipe GalleryThumb::recipe() const {
 // Dozens of tiles paint at once as a grid comes into view, and antialiased shapes are the dear
 // part of it: the placeholders and borders, alike in all tiles of a size, are drawn once for all,
 // and a picture's face comes made from the worker that loaded it.
-QPixmap GalleryThumb::placeholder() {
-    const FaceRecipe made = recipe();
+QPixmap GalleryThumb::placeholder(const FaceRecipe& made) {
     const QString key = QStringLiteral("mirvo-gallery-placeholder/%1/%2x%3")
                             .arg(QLatin1String(metaObject()->className()))
                             .arg(made.pixels.width())
@@ -134,9 +141,9 @@ QImage GalleryThumb::FaceRecipe::make(const QImage& picture) const {
     return image;
 }
 
-QPixmap GalleryThumb::border() const {
-    const qreal ratio = devicePixelRatioF();
-    const QSize pixels = (QSizeF(size()) * ratio).toSize();
+QPixmap GalleryThumb::border(const FaceRecipe& made) const {
+    const qreal ratio = made.ratio;
+    const QSize pixels = made.pixels;
     // The border lies inside the frame, so the chosen tile keeps its size.
     const qreal width = m_selected ? m_selectedBorder : 1;
     const QColor colour = m_selected ? theme::accentA() : theme::white(0.12);

@@ -64,10 +64,10 @@ class GalleryThumb : public QWidget {
   private:
     FaceRecipe recipe() const;
     // Alike in all tiles of a class and size: drawn once for all.
-    QPixmap placeholder();
+    QPixmap placeholder(const FaceRecipe& made);
     // The picture in its frame over the underlay, at the tile's size.
     QImage face();
-    QPixmap border() const;
+    QPixmap border(const FaceRecipe& made) const;
     // A transparent picture of `pixels` with `draw` run over its frame.
     static QPixmap drawn(QSize pixels, qreal ratio,
                          const std::function<void(QPainter&, const QRectF&)>& draw);
@@ -80,6 +80,10 @@ class GalleryThumb : public QWidget {
     std::optional<QImage> m_picture;
     QImage m_face;
     qint64 m_facePicture = 0;  // the cache key of the picture m_face shows
+    // placeholder() and border() as painted: looked up again only when the tile's size, its
+    // pixel ratio or its selection changes.
+    QPixmap m_placeholder;
+    QPixmap m_border;
 };
 
 }  // namespace mirvo::app

@@ -1,16 +1,13 @@
 #include "app/ui/SwatchThumb.h"
 
-#include <QCoreApplication>
 #include <QPainter>
 #include <QPointer>
 #include <QThreadPool>
-#include <QTimer>
-#include <algorithm>
 #include <chrono>
-#include <memory>
-#include <tuple>
+#include <utility>
 #include <vector>
 
+#include "app/model/PoolQueue.h"
 #include "app/model/ResultHandOff.h"
 #include "render/BackgroundRenderer.h"
 
@@ -23,97 +20,30 @@ constexpr int kUtilityPriority = -1;
 // Previews rendered close together are shown together within this while.
 constexpr std::chrono::milliseconds kAnswerHold(40);
 
-struct RenderRequest {
+}  // namespace
+
+// A finished preview on its way to the GUI thread.
+struct SwatchThumb::Answer {
     QPointer<SwatchThumb> thumb;  // read on the GUI thread only
     quint64 generation = 0;
-    StyleSpec::Background background;
-    SwatchThumb::Render render;
-    QThreadPool* pool = nullptr;
-    GalleryThumb::FaceRecipe face;
+    QImage image;
+    QImage face;
 };
 
-// The previews asked for in one pass of the event loop (a grid coming into view asks for dozens)
-// go to the pool as a few tasks, one per thread it may run, and their answers reach the GUI thread
-// together: waking a worker and the GUI thread per preview would cost the GUI thread more than
-// painting them.
-class RenderBatcher {
-  public:
-    static RenderBatcher& instance() {
-        // Never destroyed: pool tasks still running as the process ends hand their answers to it.
-        static auto* batcher = new RenderBatcher;
-        return *batcher;
-    }
-
-    void add(RenderRequest request) {
-        if (m_pending.empty()) QTimer::singleShot(0, m_home, [this] { flush(); });
-        m_pending.push_back(std::move(request));
-    }
-
-  private:
-    // One task's previews with their faces, in the order of its requests.
-    struct Answer {
-        std::vector<RenderRequest> chunk;  // its thumbs read on the GUI thread only
-        std::vector<std::pair<QImage, QImage>> images;
-    };
-
-    RenderBatcher()
-        : m_home(new QObject),
-          m_answers(m_home, kAnswerHold, [](std::vector<Answer> answers) { show(answers); }) {}
-
-    void flush() {
-        std::vector<RenderRequest> pending = std::move(m_pending);
-        m_pending.clear();
-        while (!pending.empty()) {
-            QThreadPool* pool = pending.front().pool;
-            std::vector<RenderRequest> same;
-            std::vector<RenderRequest> rest;
-            for (RenderRequest& r : pending) (r.pool == pool ? same : rest).push_back(std::move(r));
-            pending = std::move(rest);
-            const std::size_t tasks =
-                std::clamp<std::size_t>(std::size_t(pool->maxThreadCount()), 1, same.size());
-            m_answers.expect(int(tasks));
-            for (std::size_t t = 0; t < tasks; ++t) {
-                std::vector<RenderRequest> chunk;
-                // Interleaved, so each task starts near the top of the grid.
-                for (std::size_t i = t; i < same.size(); i += tasks) chunk.push_back(same[i]);
-                start(*pool, std::move(chunk));
-            }
-        }
-    }
-
-    void start(QThreadPool& pool, std::vector<RenderRequest> chunk) {
-        // The task reads values only: no pointer into the views.
-        std::vector<
-            std::tuple<StyleSpec::Background, SwatchThumb::Render, GalleryThumb::FaceRecipe>>
-            work;
-        for (const RenderRequest& r : chunk) work.emplace_back(r.background, r.render, r.face);
-        pool.start(
-            [this, answer = Answer{std::move(chunk), {}}, work = std::move(work)]() mutable {
-                for (const auto& [background, render, face] : work) {
-                    QImage image = render(background, SwatchThumb::kPixels.width(),
-                                          SwatchThumb::kPixels.height());
-                    QImage made = image.isNull() ? QImage() : face.make(image);
-                    answer.images.emplace_back(std::move(image), std::move(made));
-                }
-                m_answers.hand(std::move(answer));
-            },
-            kUtilityPriority);
-    }
-
-    static void show(std::vector<Answer>& answers) {
-        for (Answer& answer : answers)
-            for (std::size_t i = 0; i < answer.chunk.size(); ++i)
-                if (const RenderRequest& r = answer.chunk[i]; r.thumb)
-                    r.thumb->rendered(r.generation, std::move(answer.images[i].first),
-                                      std::move(answer.images[i].second));
-    }
-
-    QObject* m_home;  // on the GUI thread, for as long as the process runs
-    ResultHandOff<Answer> m_answers;
-    std::vector<RenderRequest> m_pending;
-};
-
-}  // namespace
+// Waking the GUI thread per preview would cost it more than painting them: the previews of every
+// tile go through one hand-off, a grid coming into view shown in a few batches.
+ResultHandOff<SwatchThumb::Answer>& SwatchThumb::answers() {
+    // Never destroyed: pool tasks still running as the process ends hand their answers to it.
+    static auto* const home = new QObject;
+    static auto* const handOff =
+        new ResultHandOff<Answer>(home, kAnswerHold, [](std::vector<Answer> answers) {
+            for (Answer& answer : answers)
+                if (answer.thumb)
+                    answer.thumb->deliver(answer.generation, std::move(answer.image),
+                                          std::move(answer.face));
+        });
+    return *handOff;
+}
 
 SwatchThumb::SwatchThumb(StyleSpec::Background background, Services services, QWidget* parent)
     : GalleryThumb(2.5, Qt::transparent, parent),
@@ -130,12 +60,16 @@ void SwatchThumb::setBackground(StyleSpec::Background background) {
 }
 
 void SwatchThumb::load(quint64 generation, const FaceRecipe& face) {
-    RenderBatcher::instance().add(
-        {this, generation, m_background, m_services.render, m_services.pool, face});
-}
-
-void SwatchThumb::rendered(quint64 generation, QImage image, QImage face) {
-    deliver(generation, std::move(image), std::move(face));
+    answers().expect(1);
+    // The job reads values only: no pointer into the views.
+    PoolQueue::of(*m_services.pool, kUtilityPriority)
+        .push([thumb = QPointer<SwatchThumb>(this), generation, background = m_background,
+               render = m_services.render, face] {
+            QImage image =
+                render(background, SwatchThumb::kPixels.width(), SwatchThumb::kPixels.height());
+            QImage made = image.isNull() ? QImage() : face.make(image);
+            answers().hand({thumb, generation, std::move(image), std::move(made)});
+        });
 }
 
 void SwatchThumb::paintPlaceholder(QPainter& painter, const QRectF& frame) {

@@ -1,8 +1,8 @@
 #pragma once
 // A gallery tile's preview of one background, rendered at 192 × 120 pixels on a thread pool,
 // below the priority of work the user waits on, its face finished there too; black at 30 % until
-// it arrives. The previews asked for in one pass of the event loop render together, a few tasks
-// for all of them. GUI thread only.
+// it arrives. Previews asked for together render at once, on as many threads as the pool has,
+// and arrive together. GUI thread only.
 #include <QSize>
 #include <functional>
 
@@ -12,6 +12,9 @@
 class QThreadPool;
 
 namespace mirvo::app {
+
+template <class T>
+class ResultHandOff;
 
 class SwatchThumb final : public GalleryThumb {
     Q_OBJECT
@@ -31,15 +34,15 @@ class SwatchThumb final : public GalleryThumb {
     const StyleSpec::Background& background() const { return m_background; }
     // Another background renders when next painted; the same one keeps its preview.
     void setBackground(StyleSpec::Background background);
-    // A finished preview of load `generation` and, when not null, its face; one of an older load
-    // is dropped.
-    void rendered(quint64 generation, QImage image, QImage face = {});
 
   protected:
     void load(quint64 generation, const FaceRecipe& face) override;
     void paintPlaceholder(QPainter& painter, const QRectF& frame) override;
 
   private:
+    struct Answer;
+    static ResultHandOff<Answer>& answers();
+
     StyleSpec::Background m_background;
     Services m_services;
 };

@@ -29,6 +29,11 @@ void settleRenders() {
     QCoreApplication::processEvents();
 }
 
+// A preview starts its render when painted, as when it comes into view.
+void paintNow(CardPreview& preview) {
+    preview.grab();
+}
+
 // A picture of one flat colour, told apart by its top-left pixel.
 QImage flatPicture(QRgb colour) {
     QImage picture(16, 9, QImage::Format_ARGB32_Premultiplied);
@@ -138,7 +143,9 @@ TEST_F(CardPreviewRenders, AnOlderRenderNeverReplacesTheNewerCard) {
         preview.clear();
         pending.clear();
         preview.setCard(TextCard{"Old"}, style);
+        paintNow(preview);
         preview.setCard(TextCard{"New"}, style);
+        paintNow(preview);
         ASSERT_EQ(pending.size(), 2u);
         EXPECT_EQ(pending[1].title, "New");
         if (olderLast) {
@@ -156,12 +163,22 @@ TEST_F(CardPreviewRenders, AnOlderRenderNeverReplacesTheNewerCard) {
 TEST_F(CardPreviewRenders, KeepsItsPictureUntilTheNextOneAndDropsItWhenCleared) {
     QSignalSpy rendered(&preview, &CardPreview::rendered);
     preview.setCard(TextCard{"A"}, style);
+    EXPECT_TRUE(pending.empty()) << "nothing renders before the preview is painted";
+    paintNow(preview);
     finish(0, flatPicture(qRgb(1, 2, 3)));
     // The same key again asks for nothing.
     preview.setCard(TextCard{"A", std::nullopt, 4.0}, style);
+    paintNow(preview);
+    EXPECT_EQ(pending.size(), 1u);
+
+    // Asked for another card and back before a paint: the picture shown is still the card's.
+    preview.setCard(TextCard{"B"}, style);
+    preview.setCard(TextCard{"A"}, style);
+    paintNow(preview);
     EXPECT_EQ(pending.size(), 1u);
 
     preview.setCard(TextCard{"B"}, style);
+    paintNow(preview);
     EXPECT_EQ(shown(), qRgb(1, 2, 3)) << "the old picture stands in while B renders";
     // A render that draws nothing leaves the placeholder.
     finish(1, QImage());
@@ -170,26 +187,66 @@ TEST_F(CardPreviewRenders, KeepsItsPictureUntilTheNextOneAndDropsItWhenCleared) 
 
     // A card switched off forgets its picture, and a render still running is ignored.
     preview.setCard(TextCard{"C"}, style);
+    paintNow(preview);
     preview.clear();
+    paintNow(preview);
     finish(2, flatPicture(qRgb(4, 5, 6)));
     EXPECT_EQ(shown(), std::nullopt);
     EXPECT_EQ(rendered.count(), 2);
     // The card switched on again renders anew, even with the key it had.
     preview.setCard(TextCard{"C"}, style);
+    paintNow(preview);
     EXPECT_EQ(pending.size(), 4u);
 }
 
+TEST_F(CardPreviewRenders, StartsAtOnceInViewAndWhenShownOutOfView) {
+    const auto titles = [&] {
+        std::vector<std::string> asked;
+        for (const Pending& p : pending) asked.push_back(p.title);
+        return asked;
+    };
+    preview.setCard(TextCard{"Hidden"}, style);
+    EXPECT_TRUE(pending.empty());
+    preview.resize(160, 90);
+    preview.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&preview));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(titles(), std::vector<std::string>{"Hidden"});
+    // In view: no paint needed.
+    preview.setCard(TextCard{"Shown"}, style);
+    EXPECT_EQ(titles(), (std::vector<std::string>{"Hidden", "Shown"}));
+    preview.hide();
+    preview.setCard(TextCard{"Later"}, style);
+    EXPECT_EQ(pending.size(), 2u);
+    preview.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&preview));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(titles(), (std::vector<std::string>{"Hidden", "Shown", "Later"}));
+}
+
 TEST(CardPreviewLifetime, ARenderFinishingAfterThePreviewIsGoneIsDropped) {
-    auto promise = std::make_shared<QPromise<QImage>>();
-    promise->start();
-    auto preview = std::make_unique<CardPreview>(
-        [&](const TextCard&, const StyleSpec&) { return promise->future(); });
-    preview->setCard(TextCard{"Gone"}, StyleSpec{});
-    preview.reset();
-    promise->addResult(flatPicture(qRgb(1, 1, 1)));
-    promise->finish();
+    std::vector<std::shared_ptr<QPromise<QImage>>> promises;
+    const CardPreview::Render held = [&](const TextCard&, const StyleSpec&) {
+        promises.push_back(std::make_shared<QPromise<QImage>>());
+        promises.back()->start();
+        return promises.back()->future();
+    };
+    auto gone = std::make_unique<CardPreview>(held);
+    CardPreview live(held);
+    gone->setCard(TextCard{"Gone"}, StyleSpec{});
+    live.setCard(TextCard{"Live"}, StyleSpec{});
+    paintNow(*gone);
+    paintNow(live);
+    ASSERT_EQ(promises.size(), 2u);
+    gone.reset();
+    // The gone preview's picture comes first, in the same batch as the live one's or before it.
+    for (std::size_t i : {0u, 1u}) {
+        promises[i]->addResult(flatPicture(qRgb(int(i), 2, 2)));
+        promises[i]->finish();
+    }
     settleRenders();
-    SUCCEED() << "nothing was delivered to the deleted preview";
+    ASSERT_TRUE(live.image());
+    EXPECT_EQ(live.image()->pixel(0, 0), qRgb(1, 2, 2));
 }
 
 TEST(CardPreviewDelivery, PicturesFinishingTogetherArriveTogetherAndADroppedRenderHoldsNoneBack) {
@@ -203,6 +260,7 @@ TEST(CardPreviewDelivery, PicturesFinishingTogetherArriveTogetherAndADroppedRend
     first.setCard(TextCard{"A"}, StyleSpec{});
     second.setCard(TextCard{"B"}, StyleSpec{});
     third.setCard(TextCard{"C"}, StyleSpec{});
+    for (CardPreview* preview : {&first, &second, &third}) paintNow(*preview);
     ASSERT_EQ(promises.size(), 3u);
     const auto finish = [&](std::size_t i) {
         promises[i]->addResult(flatPicture(qRgb(1, 2, 3)));
@@ -348,6 +406,27 @@ TEST_F(CardsPaneTest, ASettingsChangeLooksForTheDesktopPictureOnce) {
     desktopLookups = 0;
     change([](AppSettings& s) { s.cornerRadius = 30; });
     EXPECT_EQ(desktopLookups, 1);
+}
+
+TEST_F(CardsPaneTest, APaneOutOfViewRendersOnlyWhenItComesIntoView) {
+    change([](AppSettings& s) {
+        s.titleCard = true;
+        s.endCard = true;
+    });
+    pane->hide();
+    renders.clear();
+    for (const char* accent : {"#FF375F", "#34C759"})
+        change([&](AppSettings& s) { s.cardAccentHex = accent; });
+    EXPECT_TRUE(renders.empty());
+    pane->show();
+    settleRenders();
+    // Six tiles and both cards, once each and in the accent stored last.
+    EXPECT_EQ(renders.size(), 8u);
+    for (CardPreview* preview : pane->designPicker()->previews()) {
+        EXPECT_TRUE(preview->currentKey().contains(u"|#34C759|"))
+            << preview->currentKey().toStdString();
+        EXPECT_TRUE(preview->image());
+    }
 }
 
 TEST_F(CardsPaneTest, FitsTheInspectorColumnWithThreeTilesARow) {
