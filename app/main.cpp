@@ -17,6 +17,7 @@
 #include "app/model/BundleCache.h"
 #include "app/model/Clock.h"
 #include "app/model/FileWriter.h"
+#include "app/model/FocusHooks.h"
 #include "app/model/GlobalHotkeyService.h"
 #include "app/model/ModelHotkeyActions.h"
 #include "app/model/NetworkUpdateCheck.h"
@@ -164,6 +165,7 @@ int main(int argc, char** argv) {
                          .share = std::move(share),
                          .panels = std::move(panels),
                          .capture = std::move(capture),
+                         .focusShortcuts = std::make_unique<FocusHooks>(),
                          .bundles = bundles,
                          .screenshots = std::move(screenshots),
                          .screenshotEditor = std::make_unique<ScreenshotEditorController>(

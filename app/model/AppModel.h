@@ -188,6 +188,8 @@ class AppModel final : public QObject {
     const Permissions& permissions() const;
     const std::optional<QString>& permissionHint() const;
     PermissionMonitor& permissionMonitor() { return *m_permissionMonitor; }
+    // The user's programs run as a take begins and stops while notifications are muted.
+    FocusShortcuts& focusShortcuts() { return *m_services.focusShortcuts; }
 
     bool showInspector() const { return m_showInspector; }
     void setShowInspector(bool show);

@@ -20,11 +20,6 @@ namespace {
 
 constexpr QSize kStatusSize(18, 18);
 
-// A grant the user still has to give, where recording cannot do without it.
-QColor missingRequired() {
-    return QColor(255, 159, 10);
-}
-
 struct GrantText {
     const char* name;  // object names: "<name>Row", "<name>Button"
     const char* title;
@@ -40,25 +35,6 @@ constexpr GrantText kGrants[] = {
     {"microphone", "Microphone", "narration — only when 'Mic' is on", true},
     {"camera", "Camera", "the camera bubble — only when 'Camera' is on", true},
 };
-
-QPushButton* smallButton(const QString& text, const QString& name, QWidget* parent) {
-    auto* button = new QPushButton(text, parent);
-    button->setObjectName(name);
-    button->setFont(theme::captionFont(button->font()));
-    button->setCursor(Qt::PointingHandCursor);
-    button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    return button;
-}
-
-// The recordings folder as a person reads it: the home folder as "~".
-QString shownFolder(const std::filesystem::path& folder) {
-    const QString path = QDir::cleanPath(QString::fromStdString(folder.string()));
-    const QString home = QDir::cleanPath(QDir::homePath());
-    if (path == home) return QStringLiteral("~");
-    if (path.startsWith(home + QLatin1Char('/')))
-        return QStringLiteral("~") + path.mid(home.size());
-    return path;
-}
 
 QString updateNote(bool weekly, const QString& host) {
     if (host.isEmpty())
@@ -242,7 +218,7 @@ void GeneralPane::showPermissions() {
         const bool granted = isGranted(p, row.grant);
         const QColor tint = granted        ? theme::doneGreen()
                             : row.optional ? theme::secondaryText()
-                                           : missingRequired();
+                                           : theme::attentionOrange();
         row.status->setPixmap(IconSet::pixmap(
             granted ? IconSet::Symbol::checkmarkCircleFill : IconSet::Symbol::circleDashed,
             kStatusSize, devicePixelRatioF(), tint));

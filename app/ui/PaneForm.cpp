@@ -1,12 +1,14 @@
 #include "app/ui/PaneForm.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -73,6 +75,24 @@ void PaneSection::addRow(const QString& label, QWidget* field) {
 void PaneSection::addRow(QWidget* wide) {
     wide->setParent(m_card);
     m_form->addRow(wide);
+}
+
+QPushButton* smallButton(const QString& text, const QString& name, QWidget* parent) {
+    auto* button = new QPushButton(text, parent);
+    button->setObjectName(name);
+    button->setFont(theme::captionFont(button->font()));
+    button->setCursor(Qt::PointingHandCursor);
+    button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    return button;
+}
+
+QString shownFolder(const std::filesystem::path& folder) {
+    const QString path = QDir::cleanPath(QString::fromStdString(folder.string()));
+    const QString home = QDir::cleanPath(QDir::homePath());
+    if (path == home) return QStringLiteral("~");
+    if (path.startsWith(home + QLatin1Char('/')))
+        return QStringLiteral("~") + path.mid(home.size());
+    return path;
 }
 
 QLabel* PaneSection::addFootnote(const QString& text) {

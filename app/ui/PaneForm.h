@@ -9,6 +9,7 @@
 #include <QScrollArea>
 #include <QSlider>
 #include <QStringList>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <utility>
@@ -20,6 +21,7 @@ class QComboBox;
 class QFormLayout;
 class QLabel;
 class QLineEdit;
+class QPushButton;
 class QVBoxLayout;
 
 namespace mirvo::app {
@@ -69,6 +71,11 @@ class PaneForm : public QScrollArea {
     QWidget* m_content = nullptr;
     QVBoxLayout* m_column = nullptr;
 };
+
+// A button in the footnote font at its natural size, for a row of notes; named `name`.
+QPushButton* smallButton(const QString& text, const QString& name, QWidget* parent);
+// A folder as a person reads it: the home folder as "~".
+QString shownFolder(const std::filesystem::path& folder);
 
 // An on/off switch drawn as a capsule with a knob; the accessible name is its label.
 class ToggleSwitch final : public QAbstractButton {

@@ -1,13 +1,22 @@
 #include "app/ui/RecordingPane.h"
 
 #include <QComboBox>
+#include <QDesktopServices>
 #include <QFormLayout>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
 #include <algorithm>
+#include <filesystem>
 
 #include "app/model/AppModel.h"
 #include "app/model/CaptureDeviceList.h"
+#include "app/model/FocusShortcuts.h"
 #include "app/model/ShortcutAction.h"
+#include "app/ui/IconSet.h"
+#include "app/ui/Theme.h"
 
 namespace mirvo::app {
 
@@ -17,12 +26,16 @@ namespace {
 const std::pair<const char*, std::int64_t> kCountdowns[] = {
     {"Off", 0}, {"3 seconds", 3}, {"5 seconds", 5}, {"10 seconds", 10}};
 
+constexpr QSize kHookSymbolSize(16, 16);
+
 }  // namespace
 
 RecordingPane::RecordingPane(AppModel& model, Services services, QWidget* parent)
     : PaneForm(parent), m_model(model), m_services(std::move(services)) {
     setObjectName(QStringLiteral("RecordingPane"));
     if (!m_services.devices) m_services.devices = platform::systemDeviceSource;
+    if (!m_services.openUrl)
+        m_services.openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
     m_binder = new SettingsBinder(m_model, this);
 
     PaneSection* recording = addSection(QStringLiteral("Recording"));
@@ -49,6 +62,11 @@ RecordingPane::RecordingPane(AppModel& model, Services services, QWidget* parent
                       QString::fromStdString(keys.display()) +
                       QStringLiteral(" or the panel's button cancels."));
     });
+    const QString muteLabel = QStringLiteral("Mute notifications while recording");
+    ToggleSwitch* mute = m_binder->toggle(muteLabel, &AppSettings::muteNotifications, recording);
+    mute->setObjectName(QStringLiteral("muteNotifications"));
+    recording->addRow(muteLabel, mute);
+    buildFocusSetup(*recording);
 
     PaneSection* devices = addSection(QStringLiteral("Devices"));
     m_microphone = {nullptr, &AppSettings::microphoneID, QStringLiteral("Unplugged microphone")};
@@ -63,8 +81,11 @@ RecordingPane::RecordingPane(AppModel& model, Services services, QWidget* parent
                        "default."));
     m_binder->follow([this](const AppSettings& s) { fillDevices(s); });
 
-    // One label column across both sections, so that the pop-ups line up.
+    // One label column across both sections, so that the pop-ups and fields line up.
     QWidget* labels[] = {recording->form()->labelForField(countdown),
+                         recording->form()->labelForField(mute),
+                         recording->form()->labelForField(m_focusRows[0]),
+                         recording->form()->labelForField(m_focusRows[1]),
                          devices->form()->labelForField(m_microphone.combo),
                          devices->form()->labelForField(m_camera.combo)};
     int widest = 0;
@@ -81,6 +102,111 @@ void RecordingPane::showEvent(QShowEvent* event) {
     connect(m_devices, &CaptureDeviceList::devicesChanged, this,
             [this] { fillDevices(m_model.settings()); });
     m_devices->refresh();
+    if (m_model.settings().muteNotifications) scanHooks();
+}
+
+void RecordingPane::buildFocusSetup(PaneSection& section) {
+    struct Field {
+        const char* label;
+        const char* name;
+        std::string AppSettings::*field;
+    };
+    const Field fields[] = {
+        {"Hook that turns Do Not Disturb on", "focusOn", &AppSettings::focusOnShortcut},
+        {"Hook that turns Do Not Disturb off", "focusOff", &AppSettings::focusOffShortcut}};
+    for (const Field& f : fields) {
+        QLineEdit* edit = m_binder->text(f.field, {}, &section);
+        edit->setObjectName(QString::fromLatin1(f.name));
+        section.addRow(QString::fromLatin1(f.label), edit);
+        m_focusRows.push_back(edit);
+    }
+
+    auto* status = new QWidget(&section);
+    status->setObjectName(QStringLiteral("focusStatus"));
+    auto* column = new QVBoxLayout(status);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    auto* line = new QHBoxLayout;
+    line->setSpacing(8);
+    m_hookSymbol = new QLabel(status);
+    m_hookSymbol->setObjectName(QStringLiteral("hookSymbol"));
+    m_hookSymbol->setFixedSize(kHookSymbolSize);
+    m_hookNote = theme::plainLabel({}, theme::captionFont(font()), theme::secondaryText(), status);
+    m_hookNote->setObjectName(QStringLiteral("hookNote"));
+    m_hookNote->setWordWrap(true);
+    // Room for the two lines of the instruction either way: a row that shrank with the shorter
+    // "found" note kept its old height for its width in the form and squeezed the buttons.
+    m_hookNote->setMinimumHeight(2 * m_hookNote->fontMetrics().lineSpacing());
+    m_hookNote->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_hookNote->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    line->addWidget(m_hookSymbol, 0, Qt::AlignTop);
+    line->addWidget(m_hookNote, 1);
+    column->addLayout(line);
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(8);
+    buttons->addStretch(1);
+    QPushButton* install = smallButton(QStringLiteral("Install Default Hooks"),
+                                       QStringLiteral("installHooks"), status);
+    QPushButton* open =
+        smallButton(QStringLiteral("Open Hooks Folder"), QStringLiteral("openHooks"), status);
+    QPushButton* check = smallButton(QStringLiteral("Check"), QStringLiteral("checkHooks"), status);
+    for (QPushButton* button : {install, open, check}) buttons->addWidget(button);
+    column->addLayout(buttons);
+    section.addRow(status);
+    m_focusRows.push_back(status);
+
+    connect(install, &QPushButton::clicked, this, [this] {
+        const AppSettings& s = m_model.settings();
+        m_model.focusShortcuts().installDefaults(s.focusOnShortcut, s.focusOffShortcut);
+        scanHooks();
+    });
+    connect(open, &QPushButton::clicked, this, [this] {
+        const std::filesystem::path folder = m_model.focusShortcuts().folder();
+        if (folder.empty()) return;
+        // A file manager cannot show a folder that is not there yet.
+        std::error_code ignored;
+        std::filesystem::create_directories(folder, ignored);
+        m_services.openUrl(QUrl::fromLocalFile(QString::fromStdString(folder.string())));
+    });
+    connect(check, &QPushButton::clicked, this, &RecordingPane::scanHooks);
+
+    m_binder->follow([this, form = section.form()](const AppSettings& s) {
+        for (QWidget* row : m_focusRows) form->setRowVisible(row, s.muteNotifications);
+        // Coming into view lists the folder afresh; a typed name is checked against the last
+        // listing.
+        const bool appeared = s.muteNotifications && !m_muting;
+        m_muting = s.muteNotifications;
+        if (appeared && isVisible())
+            scanHooks();
+        else
+            showHooks(s);
+    });
+}
+
+void RecordingPane::scanHooks() {
+    m_hooks = m_model.focusShortcuts().installed();
+    showHooks(m_model.settings());
+}
+
+void RecordingPane::showHooks(const AppSettings& s) {
+    // Exactly as stored: a stray space or another case is another name.
+    const bool found = m_hooks.count(s.focusOnShortcut) && m_hooks.count(s.focusOffShortcut);
+    m_hookSymbol->setPixmap(IconSet::pixmap(
+        found ? IconSet::Symbol::checkmarkCircleFill : IconSet::Symbol::circleDashed,
+        kHookSymbolSize, devicePixelRatioF(),
+        found ? theme::doneGreen() : theme::attentionOrange()));
+    m_hookSymbol->setAccessibleName(found ? QStringLiteral("Found") : QStringLiteral("Not found"));
+    if (found) {
+        m_hookNote->setText(QStringLiteral(
+            "Both hooks found. Recording turns Do Not Disturb on; stopping turns it off."));
+        return;
+    }
+    m_hookNote->setText(
+        QStringLiteral("Put two executable programs in ") +
+        shownFolder(m_model.focusShortcuts().folder()) + QStringLiteral(", named \u201C") +
+        QString::fromStdString(s.focusOnShortcut) + QStringLiteral("\u201D and \u201C") +
+        QString::fromStdString(s.focusOffShortcut) +
+        QStringLiteral("\u201D: the first turns Do Not Disturb on, the second turns it off."));
 }
 
 QComboBox* RecordingPane::devicePicker(DevicePicker& picker, const QString& label,

@@ -1,10 +1,14 @@
 #pragma once
-// The Recording tab of the settings window: the countdown before a take and the microphone and
-// camera it records from. The device list is made and scanned the first time the pane is shown,
-// then follows devices plugged in and removed while the pane lives; a stored device that is not
-// plugged in stays chosen, shown as unplugged. GUI thread only.
+// The Recording tab of the settings window: the countdown before a take, muting notifications
+// through two of the user's hooks, and the microphone and camera it records from. The device list
+// is made and scanned the first time the pane is shown, then follows devices plugged in and
+// removed while the pane lives; a stored device that is not plugged in stays chosen, shown as
+// unplugged. The hooks folder is listed when the hooks' block comes into view and by "Check"; the
+// names typed are checked against that listing. GUI thread only.
+#include <QUrl>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -12,6 +16,7 @@
 #include "platform/DeviceSource.h"
 
 class QComboBox;
+class QLabel;
 
 namespace mirvo::app {
 
@@ -25,6 +30,8 @@ class RecordingPane final : public PaneForm {
     struct Services {
         // Where the devices come from; none: this computer's sound server and cameras.
         std::function<std::unique_ptr<platform::DeviceSource>()> devices;
+        // Opens the hooks folder; none: the desktop's file manager.
+        std::function<void(const QUrl&)> openUrl;
     };
 
     explicit RecordingPane(AppModel& model, Services services = {}, QWidget* parent = nullptr);
@@ -43,6 +50,10 @@ class RecordingPane final : public PaneForm {
         QString unplugged;  // the row of a stored device that is not there
     };
 
+    void buildFocusSetup(PaneSection& section);
+    // Lists the hooks folder again and says what the stored names find in it.
+    void scanHooks();
+    void showHooks(const AppSettings& settings);
     void fillDevices(const AppSettings& settings);
     void fill(DevicePicker& picker, const std::vector<platform::CaptureDevice>& devices,
               const AppSettings& settings);
@@ -54,6 +65,11 @@ class RecordingPane final : public PaneForm {
     CaptureDeviceList* m_devices = nullptr;
     DevicePicker m_microphone;
     DevicePicker m_camera;
+    std::vector<QWidget*> m_focusRows;  // shown only while muting is on
+    QLabel* m_hookSymbol = nullptr;
+    QLabel* m_hookNote = nullptr;
+    std::set<std::string> m_hooks;  // the last listing
+    bool m_muting = false;          // as last shown
 };
 
 }  // namespace mirvo::app

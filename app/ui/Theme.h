@@ -63,6 +63,10 @@ inline QColor quaternaryText() {
 inline QColor doneGreen() {
     return QColor::fromRgbF(0.19f, 0.82f, 0.35f);
 }
+// Something still to be done by the user: a missing grant, a hook not found.
+inline QColor attentionOrange() {
+    return QColor(255, 159, 10);
+}
 // The red of a take and of problems, at `opacity`.
 inline QColor systemRed(double opacity = 1) {
     QColor red(255, 69, 58);

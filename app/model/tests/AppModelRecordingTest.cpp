@@ -156,6 +156,9 @@ struct FakeHotkeys final : HotkeyService {
 struct FakeFocus final : FocusShortcuts {
     explicit FakeFocus(Desk& desk) : desk(desk) {}
     void run(const std::string& name) override { desk.focusRuns.push_back(name); }
+    std::set<std::string> installed() const override { return {}; }
+    std::filesystem::path folder() const override { return {}; }
+    void installDefaults(const std::string&, const std::string&) override {}
     Desk& desk;
 };
 
