@@ -23,6 +23,7 @@
 #include "app/model/OnDeviceAnalyses.h"
 #include "app/model/SingleInstance.h"
 #include "app/model/StitchedScrollingCapture.h"
+#include "app/model/SystemDesktopIcons.h"
 #include "app/model/SystemDesktopShare.h"
 #include "app/model/UserDefaults.h"
 #include "app/model/WallpaperCatalog.h"
@@ -164,6 +165,7 @@ int main(int argc, char** argv) {
                          .share = std::move(share),
                          .panels = std::move(panels),
                          .capture = std::move(capture),
+                         .desktopIcons = std::make_unique<SystemDesktopIcons>(),
                          .bundles = bundles,
                          .screenshots = std::move(screenshots),
                          .screenshotEditor = std::make_unique<ScreenshotEditorController>(
@@ -195,12 +197,15 @@ int main(int argc, char** argv) {
                        .musicSearch = makeSearchSheet});
     mainWindow = &window;
     windowAlerts.setWindow(&window);
-    MenuBarPanel trayPanel(model, {.toggleCapturePanel = toggleCapturePanel,
-                                   .openApplication = [&recordingPanels, &window] {
-                                       // What a take hid comes back, then the window.
-                                       recordingPanels.showApplication();
-                                       window.present();
-                                   }});
+    MenuBarPanel trayPanel(model,
+                           {.toggleCapturePanel = toggleCapturePanel,
+                            .openApplication =
+                                [&recordingPanels, &window] {
+                                    // What a take hid comes back, then the window.
+                                    recordingPanels.showApplication();
+                                    window.present();
+                                },
+                            .desktopIcons = MenuBarPanel::desktopIconsOf(model.desktopIcons())});
     tray.setPanel(&trayPanel);
     const auto openBundles = [&model](const QStringList& paths) {
         for (const QString& path : paths) model.openFromSearch(path);

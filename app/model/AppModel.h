@@ -191,6 +191,8 @@ class AppModel final : public QObject {
     void setShowWelcome(bool show);
     // The views keep their own keys here (the tour remembers that it was seen).
     UserDefaults& userDefaults() { return *m_services.userDefaults; }
+    // The desktop's icons, switched from the tray's panel.
+    DesktopIcons& desktopIcons() { return *m_services.desktopIcons; }
 
     const std::optional<QString>& errorMessage() const { return m_errorMessage; }
     void setErrorMessage(std::optional<QString> message);
