@@ -24,6 +24,7 @@
 #include "app/model/OnDeviceAnalyses.h"
 #include "app/model/SingleInstance.h"
 #include "app/model/StitchedScrollingCapture.h"
+#include "app/model/SystemDesktopIcons.h"
 #include "app/model/SystemDesktopShare.h"
 #include "app/model/UserDefaults.h"
 #include "app/model/WallpaperCatalog.h"
@@ -165,7 +166,8 @@ int main(int argc, char** argv) {
                          .share = std::move(share),
                          .panels = std::move(panels),
                          .capture = std::move(capture),
-                         .focusShortcuts = std::make_unique<FocusHooks>(),
+                          .focusShortcuts = std::make_unique<FocusHooks>(),
+                          .desktopIcons = std::make_unique<SystemDesktopIcons>(),
                          .bundles = bundles,
                          .screenshots = std::move(screenshots),
                          .screenshotEditor = std::make_unique<ScreenshotEditorController>(
@@ -197,12 +199,15 @@ int main(int argc, char** argv) {
                        .musicSearch = makeSearchSheet});
     mainWindow = &window;
     windowAlerts.setWindow(&window);
-    MenuBarPanel trayPanel(model, {.toggleCapturePanel = toggleCapturePanel,
-                                   .openApplication = [&recordingPanels, &window] {
-                                       // What a take hid comes back, then the window.
-                                       recordingPanels.showApplication();
-                                       window.present();
-                                   }});
+    MenuBarPanel trayPanel(model,
+                           {.toggleCapturePanel = toggleCapturePanel,
+                            .openApplication =
+                                [&recordingPanels, &window] {
+                                    // What a take hid comes back, then the window.
+                                    recordingPanels.showApplication();
+                                    window.present();
+                                },
+                            .desktopIcons = MenuBarPanel::desktopIconsOf(model.desktopIcons())});
     tray.setPanel(&trayPanel);
     const auto openBundles = [&model](const QStringList& paths) {
         for (const QString& path : paths) model.openFromSearch(path);

@@ -78,6 +78,7 @@ AppModel::AppModel(AppServices services, std::filesystem::path sessionsFolder, Q
     if (!m_services.capture) m_services.capture = std::make_unique<X11CaptureService>();
     if (!m_services.focusShortcuts)
         m_services.focusShortcuts = std::make_unique<NoFocusShortcuts>();
+    if (!m_services.desktopIcons) m_services.desktopIcons = std::make_unique<NoDesktopIcons>();
     if (!m_services.analysisEngines)
         m_services.analysisEngines = std::make_unique<NoAnalysisEngines>();
     m_engines = std::move(m_services.analysisEngines);

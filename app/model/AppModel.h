@@ -199,6 +199,8 @@ class AppModel final : public QObject {
     void setShowWelcome(bool show);
     // The tour was taken or skipped: remembered for the next start, and hidden now.
     void finishWelcome();
+    // The desktop's icons, switched from the tray's panel.
+    DesktopIcons& desktopIcons() { return *m_services.desktopIcons; }
 
     const std::optional<QString>& errorMessage() const { return m_errorMessage; }
     void setErrorMessage(std::optional<QString> message);

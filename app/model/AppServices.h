@@ -18,6 +18,7 @@
 #include "app/model/BundleCache.h"
 #include "app/model/CaptureService.h"
 #include "app/model/Clock.h"
+#include "app/model/DesktopIcons.h"
 #include "app/model/DesktopShare.h"
 #include "app/model/FileWriter.h"
 #include "app/model/FocusShortcuts.h"
@@ -138,6 +139,7 @@ struct AppServices {
     std::unique_ptr<RecordingPanels> panels = nullptr;
     std::unique_ptr<CaptureService> capture = nullptr;
     std::unique_ptr<FocusShortcuts> focusShortcuts = nullptr;
+    std::unique_ptr<DesktopIcons> desktopIcons = nullptr;
     // Parsed recordings, shared with the tasks still running.
     std::shared_ptr<BundleCache> bundles = nullptr;
     std::unique_ptr<Trash> trash = nullptr;

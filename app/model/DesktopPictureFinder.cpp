@@ -3,11 +3,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QUrl>
 #include <map>
 
+#include "app/model/ProgramRun.h"
 #include "app/model/WallpaperCatalog.h"
 
 namespace mirvo::app {
@@ -88,24 +88,9 @@ std::optional<QByteArray> SystemDesktopSession::readFile(const QString& path) co
 }
 
 std::optional<QByteArray> SystemDesktopSession::run(const QStringList& argv) const {
-    if (argv.isEmpty()) return std::nullopt;
-    QProcess process;
-    process.setProgram(argv.front());
-    process.setArguments(argv.mid(1));
-    process.setStandardInputFile(QProcess::nullDevice());
-    process.setStandardErrorFile(QProcess::nullDevice());
-    process.start();
-    const int wait = int(m_timeout.count());
-    if (!process.waitForStarted(wait)) return std::nullopt;
-    if (!process.waitForFinished(wait)) {
-        // A hung desktop service must not hold up whoever asked.
-        process.kill();
-        process.waitForFinished(wait);
-        return std::nullopt;
-    }
-    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-        return std::nullopt;
-    return process.readAllStandardOutput();
+    auto exit = runProgram(argv, m_timeout);
+    if (!exit || exit->code != 0) return std::nullopt;
+    return std::move(exit->output);
 }
 
 DesktopPictureFinder::DesktopPictureFinder(std::shared_ptr<const DesktopSession> session,

@@ -27,8 +27,8 @@ class DesktopSession {
     virtual std::optional<QByteArray> run(const QStringList& argv) const = 0;
 };
 
-// This process's environment, its files, and programs from PATH, each given `timeout` to start
-// and `timeout` to finish before it is killed.
+// This process's environment, its files, and programs from PATH, each given `timeout` from its
+// start to its exit (runProgram).
 class SystemDesktopSession final : public DesktopSession {
   public:
     explicit SystemDesktopSession(std::chrono::milliseconds timeout = std::chrono::seconds(2));

@@ -329,6 +329,12 @@ MenuBarPanel::MenuBarPanel(AppModel& model, Options options, QWidget* parent)
 
 MenuBarPanel::~MenuBarPanel() = default;
 
+std::optional<MenuBarPanel::DesktopIcons> MenuBarPanel::desktopIconsOf(app::DesktopIcons& icons) {
+    if (!icons.available()) return std::nullopt;
+    return DesktopIcons{.hidden = [&icons] { return icons.hidden(); },
+                        .setHidden = [&icons](bool hide) { icons.setHidden(hide); }};
+}
+
 QString MenuBarPanel::elapsedText(const std::optional<QDateTime>& started, const QDateTime& now) {
     return QStringLiteral("Recording · ") +
            (started ? app::elapsedText(*started, now) : QStringLiteral("0:00"));

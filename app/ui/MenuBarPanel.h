@@ -17,6 +17,7 @@ class QTimer;
 namespace mirvo::app {
 
 class AppModel;
+class DesktopIcons;
 
 class MenuBarPanel final : public QWidget {
     Q_OBJECT
@@ -39,6 +40,10 @@ class MenuBarPanel final : public QWidget {
     };
 
     MenuBarPanel(AppModel& model, Options options, QWidget* parent = nullptr);
+
+    // The tile's calls into `icons`, which must outlive the panel; none where it has nothing to
+    // switch, and so no tile.
+    static std::optional<DesktopIcons> desktopIconsOf(app::DesktopIcons& icons);
     ~MenuBarPanel() override;
 
     // Opens the panel with its top-left corner at `topLeft` (global pixels).

@@ -247,7 +247,7 @@ TEST_F(DesktopPicture, SystemSessionRunsProgramsFromPath) {
     writeText(bin + "/gsettings", "#!/bin/sh\n[ \"$3\" = picture-filename ] && echo \"'" +
                                       QFile::encodeName(at("light.png")) +
                                       "'\" && exit 0\nexit 1\n");
-    writeText(bin + "/xfconf-query", "#!/bin/sh\nexec sleep 30\n");
+    writeText(bin + "/xfconf-query", "#!/bin/sh\nexec sleep 3\n");
     for (const char* script : {"/gsettings", "/xfconf-query"})
         QFile::setPermissions(bin + script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     const QByteArray oldPath = qgetenv("PATH");

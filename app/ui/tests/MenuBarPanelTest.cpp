@@ -239,24 +239,48 @@ TEST_F(MenuBarPanelTest, EachRowClosesThePanelThenActs) {
     EXPECT_EQ(phaseChangesWhileOpen, 0);
 }
 
-TEST_F(MenuBarPanelTest, DesktopIconsTileFlipsInPlaceAndRereadsOnShow) {
-    bool hidden = false;
+// A desktop whose icons the test switches by hand.
+struct PanelTestDesktopIcons final : DesktopIcons {
+    bool available() const override { return canSwitch; }
+    bool hidden() const override { return isHidden; }
+    void setHidden(bool hide) override { asked.push_back(hide); }
+    bool canSwitch = true, isHidden = false;
     std::vector<bool> asked;
-    MenuBarPanel withTile(model, {.desktopIcons = MenuBarPanel::DesktopIcons{
-                                      .hidden = [&] { return hidden; },
-                                      .setHidden = [&](bool hide) { asked.push_back(hide); }}});
+};
+
+TEST_F(MenuBarPanelTest, DesktopIconsTileOnlyWhereTheDesktopCanSwitchThem) {
+    PanelTestDesktopIcons icons;
+    icons.canSwitch = false;
+    MenuBarPanel without(model, {.desktopIcons = MenuBarPanel::desktopIconsOf(icons)});
+    EXPECT_EQ(without.findChild<QWidget*>(QStringLiteral("desktopIcons")), nullptr);
+    icons.canSwitch = true;
+    MenuBarPanel with(model, {.desktopIcons = MenuBarPanel::desktopIconsOf(icons)});
+    with.show();
+    EXPECT_NE(with.findChild<QWidget*>(QStringLiteral("desktopIcons")), nullptr);
+}
+
+TEST_F(MenuBarPanelTest, DesktopIconsTileFlipsInPlaceAndRereadsOnShow) {
+    PanelTestDesktopIcons icons;
+    MenuBarPanel withTile(model, {.desktopIcons = MenuBarPanel::desktopIconsOf(icons)});
     withTile.show();
     auto* tile = withTile.findChild<QAbstractButton*>(QStringLiteral("desktopIcons"));
     ASSERT_NE(tile, nullptr);
     EXPECT_EQ(tile->text(), QStringLiteral("Hide desktop"));
     QTest::mouseClick(tile, Qt::LeftButton);
-    EXPECT_EQ(asked, std::vector<bool>{true});
+    EXPECT_EQ(icons.asked, std::vector<bool>{true});
     EXPECT_TRUE(withTile.isVisible()) << "the tile leaves the panel open";
     EXPECT_EQ(tile->text(), QStringLiteral("Show desktop"));
-    // The backend did not change: the next opening shows what it says.
+    // The desktop did not change: the next opening shows what it says.
     withTile.hide();
     withTile.show();
     EXPECT_EQ(tile->text(), QStringLiteral("Hide desktop"));
+    // Hidden some other way meanwhile: the tile offers to show them, and asks for that.
+    icons.isHidden = true;
+    withTile.hide();
+    withTile.show();
+    EXPECT_EQ(tile->text(), QStringLiteral("Show desktop"));
+    QTest::mouseClick(tile, Qt::LeftButton);
+    EXPECT_EQ(icons.asked, (std::vector<bool>{true, false}));
 }
 
 }  // namespace
