@@ -12,6 +12,7 @@
 #include "app/model/SingleInstance.h"
 #include "app/ui/DesktopAccessibility.h"
 #include "app/ui/IconSet.h"
+#include "app/ui/PermissionsView.h"
 #include "app/ui/Theme.h"
 
 namespace mirvo::app {
@@ -29,9 +30,9 @@ struct GrantText {
 
 // In display order, the order of the enumeration.
 constexpr GrantText kGrants[] = {
-    {"screen", "Screen Recording", "the footage itself", false},
-    {"input", "Input Monitoring", "clicks & typing drive the automatic edit", false},
-    {"accessibility", "Accessibility", "knows what you clicked, to frame zooms", false},
+    {"screen", kScreenGrantTitle, kScreenGrantDetail, false},
+    {"input", kInputGrantTitle, kInputGrantDetail, false},
+    {"accessibility", kAccessibilityGrantTitle, kAccessibilityGrantDetail, false},
     {"microphone", "Microphone", "narration — only when 'Mic' is on", true},
     {"camera", "Camera", "the camera bubble — only when 'Camera' is on", true},
 };

@@ -44,14 +44,14 @@ PermissionsView::PermissionsView(AppModel& model, QWidget* parent)
                           theme::pixelFont(font(), 12, QFont::Medium), Qt::white, card);
     lead->setContentsMargins(0, 0, 0, 10);
     column->addWidget(lead);
-    m_screen = addRow(column, QStringLiteral("Screen capture (X11 session)"),
-                      QStringLiteral("the footage itself"), QStringLiteral("How to…"),
+    m_screen = addRow(column, QString::fromUtf8(kScreenGrantTitle),
+                      QString::fromUtf8(kScreenGrantDetail), QStringLiteral("How to…"),
                       QStringLiteral("screen"));
-    m_input = addRow(column, QStringLiteral("Input events"),
-                     QStringLiteral("clicks & typing drive the automatic edit"),
+    m_input = addRow(column, QString::fromUtf8(kInputGrantTitle),
+                     QString::fromUtf8(kInputGrantDetail),
                      QStringLiteral("How to…"), QStringLiteral("input"));
-    m_accessibility = addRow(column, QStringLiteral("Accessibility"),
-                             QStringLiteral("knows what you clicked, to frame zooms"),
+    m_accessibility = addRow(column, QString::fromUtf8(kAccessibilityGrantTitle),
+                             QString::fromUtf8(kAccessibilityGrantDetail),
                              QStringLiteral("Enable…"), QStringLiteral("accessibility"));
     QLabel* note = theme::plainLabel(
         QStringLiteral("After enabling accessibility, apps already open may need a restart."),

@@ -14,6 +14,14 @@ namespace mirvo::app {
 
 class AppModel;
 
+// The three grants in this desktop's terms: every view that lists them names them alike.
+inline constexpr char kScreenGrantTitle[] = "Screen capture (X11 session)";
+inline constexpr char kScreenGrantDetail[] = "the footage itself";
+inline constexpr char kInputGrantTitle[] = "Input events";
+inline constexpr char kInputGrantDetail[] = "clicks & typing drive the automatic edit";
+inline constexpr char kAccessibilityGrantTitle[] = "Accessibility";
+inline constexpr char kAccessibilityGrantDetail[] = "knows what you clicked, to frame zooms";
+
 class PermissionsView final : public QWidget {
     Q_OBJECT
 
