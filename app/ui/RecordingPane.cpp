@@ -97,12 +97,13 @@ RecordingPane::~RecordingPane() = default;
 
 void RecordingPane::showEvent(QShowEvent* event) {
     PaneForm::showEvent(event);
+    // Nothing tells us when the user adds a hook: look again each time the block comes into view.
+    if (m_model.settings().muteNotifications) scanHooks();
     if (m_devices) return;  // its watch has kept it current since
     m_devices = new CaptureDeviceList(m_services.devices(), this);
     connect(m_devices, &CaptureDeviceList::devicesChanged, this,
             [this] { fillDevices(m_model.settings()); });
     m_devices->refresh();
-    if (m_model.settings().muteNotifications) scanHooks();
 }
 
 void RecordingPane::buildFocusSetup(PaneSection& section) {
