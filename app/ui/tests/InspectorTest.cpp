@@ -58,7 +58,9 @@ TEST_F(InspectorTest, TabBarItemsSelectTheirTab) {
         EXPECT_EQ(item->toolTip(), title + " settings");
         EXPECT_EQ(item->height(), 46);
         EXPECT_NEAR(item->width(), 284.0 / 6, 1);
-        if (i > 0) EXPECT_GT(item->x(), bar->item(kAllSettingsTabs[i - 1])->x());
+        if (i > 0) {
+            EXPECT_GT(item->x(), bar->item(kAllSettingsTabs[i - 1])->x());
+        }
 
         QSignalSpy changes(model.get(), &AppModel::inspectorTabChanged);
         QTest::mouseClick(item, Qt::LeftButton);

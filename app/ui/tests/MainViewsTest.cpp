@@ -158,10 +158,11 @@ TEST_F(MainViewTest, TopBarFollowsPhaseSelectionAndExport) {
                                  (c.exported ? ", exported" : "") + (c.stale ? ", stale" : "") +
                                  ", phase " + std::to_string(int(c.phase.kind));
         EXPECT_EQ(states, c.expected) << what;
-        if (c.selected)
+        if (c.selected) {
             EXPECT_EQ(share->toolTip(),
                       c.exported ? "Share the last export" : "Export first, then share it")
                 << what;
+        }
     }
     model->setPhase({});
 }

@@ -299,7 +299,9 @@ TEST_F(MainWindowTest, RecordAndExportCommandsFollowThePhase) {
         model->setPhase(c.phase);
         EXPECT_EQ(enabled(), c.flags) << c.name;
         EXPECT_EQ(progress->isVisible(), c.percent != nullptr) << c.name;
-        if (c.percent) EXPECT_EQ(progress->percentShown().toStdString(), c.percent) << c.name;
+        if (c.percent) {
+            EXPECT_EQ(progress->percentShown().toStdString(), c.percent) << c.name;
+        }
     }
 }
 

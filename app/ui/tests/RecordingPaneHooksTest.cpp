@@ -47,7 +47,7 @@ struct CountedHooks final : FocusShortcuts {
 struct NoHookDevices final : platform::DeviceSource {
     std::vector<platform::CaptureDevice> microphones() override { return {}; }
     std::vector<platform::CaptureDevice> cameras() override { return {}; }
-    void watch(std::function<void()>) override {}
+    void watch(std::function<void(platform::DeviceKind)>) override {}
 };
 
 class RecordingPaneHooksTest : public ::testing::Test {
