@@ -166,8 +166,8 @@ int main(int argc, char** argv) {
                          .share = std::move(share),
                          .panels = std::move(panels),
                          .capture = std::move(capture),
-                          .focusShortcuts = std::make_unique<FocusHooks>(),
-                          .desktopIcons = std::make_unique<SystemDesktopIcons>(),
+                         .focusShortcuts = std::make_unique<FocusHooks>(),
+                         .desktopIcons = std::make_unique<SystemDesktopIcons>(),
                          .bundles = bundles,
                          .screenshots = std::move(screenshots),
                          .screenshotEditor = std::make_unique<ScreenshotEditorController>(
