@@ -81,6 +81,21 @@ WallpaperCatalog::~WallpaperCatalog() {
     m_thumbQueue->waitForDone();
 }
 
+namespace {
+
+// Image decoders (the SVG one among them) belong to the application: a decode still running once
+// it has gone crashes. The shared catalogue outlives any application, so it stops decoding as the
+// application closes, armed again for a later one (each closing runs its routines once).
+WallpaperCatalog* g_shared = nullptr;
+bool g_stopArmed = false;
+
+}  // namespace
+
+void WallpaperCatalog::stopDecoding() {
+    m_thumbQueue->clear();
+    m_thumbQueue->waitForDone();
+}
+
 WallpaperCatalog& WallpaperCatalog::shared() {
     static WallpaperCatalog catalog = [] {
         QSize screen = kScreenWithout;
@@ -95,6 +110,7 @@ WallpaperCatalog& WallpaperCatalog::shared() {
                                 std::make_unique<DesktopPictureFinder>(
                                     std::make_shared<SystemDesktopSession>(), monitor, screen));
     }();
+    g_shared = &catalog;
     return catalog;
 }
 
@@ -168,6 +184,13 @@ void WallpaperCatalog::thumbnail(
         found != m_thumbs.end() && found->second.maxPixels >= maxPixels)
         kept = found->second.image;
     Made made{path, maxPixels, !kept, {}, {}, context, context != nullptr, std::move(completion)};
+    if (this == g_shared && !g_stopArmed && QCoreApplication::instance()) {
+        g_stopArmed = true;
+        qAddPostRoutine([] {
+            g_stopArmed = false;
+            g_shared->stopDecoding();
+        });
+    }
     m_made->expect(1);
     m_thumbQueue->start([this, made = std::move(made), kept = std::move(kept),
                          finish = std::move(finish)]() mutable {

@@ -82,6 +82,9 @@ class WallpaperCatalog {
     static std::optional<QString> packageImage(const QString& folder, QSize screen);
 
   private:
+    // Drops the decodes not yet started and waits for the one running.
+    void stopDecoding();
+
     struct Thumb {
         QImage image;
         int maxPixels = 0;  // the limit it was made for

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 #include <atomic>
@@ -357,6 +358,33 @@ TEST_F(WallpaperThumbnails, NoCompletionOnceTheAskerIsGone) {
     catalog.thumbnail(at("wide.png"), 64, nullptr, [&last](auto) { last = true; });
     ASSERT_TRUE(mirvo::testing::waitUntil([&] { return last; }));
     EXPECT_EQ(called, 0);
+}
+
+// The shared catalogue outlives the application, and its pictures' decoders (SVG among them) go
+// with the application: closing it while pictures still decode must end the process cleanly.
+TEST_F(WallpaperThumbnails, ClosingTheApplicationWhileTheSharedCatalogueDecodesEndsCleanly) {
+    QString busy = QStringLiteral(
+        "<svg xmlns='http://www.w3.org/2000/svg' width='4096' height='4096'><defs>"
+        "<radialGradient id='g'><stop offset='0' stop-color='#f80'/>"
+        "<stop offset='1' stop-color='#08f'/></radialGradient></defs>");
+    for (int i = 0; i < 4000; ++i)
+        busy += QStringLiteral("<circle cx='%1' cy='%2' r='%3' fill='url(#g)' opacity='0.5'/>")
+                    .arg((i * 37) % 4096)
+                    .arg((i * 91) % 4096)
+                    .arg(200 + i % 300);
+    busy += QStringLiteral("</svg>");
+    QStringList pictures;
+    for (int i = 0; i < 4; ++i) {
+        QFile file(at(QStringLiteral("busy%1.svg").arg(i)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(busy.toUtf8());
+        pictures << file.fileName();
+    }
+    QProcess probe;
+    probe.start(QStringLiteral(MIRVO_WALLPAPER_EXIT_PROBE), pictures);
+    ASSERT_TRUE(probe.waitForFinished(120'000)) << "the probe did not end";
+    EXPECT_EQ(probe.exitStatus(), QProcess::NormalExit) << probe.readAllStandardError().toStdString();
+    EXPECT_EQ(probe.exitCode(), 0);
 }
 
 }  // namespace
