@@ -21,7 +21,6 @@ class GalleryThumb : public QWidget {
   public:
     static constexpr int kHeight = 52;
 
-    bool isSelected() const { return m_selected; }
     void setSelected(bool selected);
     // The picture shown; none until a load has delivered one.
     const std::optional<QImage>& picture() const { return m_picture; }
