@@ -3,8 +3,9 @@
 // thread alone (CLOCK_THREAD_CPUTIME_ID) spent by the pane: its answer to the settings change
 // (its slots on settingsChanged, reported also alone as "pane_answer_cpu_ms"), then everything
 // the GUI thread does until each picture has arrived and been painted; beside it the processor
-// time of the same eight renders made one after the other on one thread, in the same run. The
-// renders belong on the pool: the aim is a ratio of at most 0.1. The model's own saving of the
+// time of the same eight pictures (each render and its framing at the preview's size) made one
+// after the other on one thread, in the same run. The renders belong on the pool: the aim is a
+// ratio of at most 0.1. The model's own saving of the
 // settings is not the pane's and is reported apart ("model_write_cpu_ms").
 #include <benchmark/benchmark.h>
 
@@ -14,6 +15,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <optional>
 #include <set>
@@ -41,7 +43,7 @@ using mirvo::app::CardsPane;
 using mirvo::bench::Comparison;
 using mirvo::bench::Timing;
 
-constexpr int kRounds = 15;
+constexpr int kRounds = 40;
 constexpr int kPictures = 8;  // six tiles, two cards
 
 void BM_CardsPaneAccentAgainstOneThread(benchmark::State& state) {
@@ -131,20 +133,36 @@ void BM_CardsPaneAccentAgainstOneThread(benchmark::State& state) {
         return {mirvo::bench::secondsSince(start),
                 answered + mirvo::bench::threadSeconds() - waiting};
     };
-    // Only the renders: the cards' texts are read once, here.
+    // What the pane has made off the GUI thread for each picture: the render and its framing at
+    // the size the preview shows it. The cards' texts are read once, here.
     const auto cards = model->currentCards();
+    std::vector<QSize> frames;
+    for (CardPreview* preview : previews) frames.push_back(preview->frameInPixels());
     const auto renderOnOneThread = [&] {
         const std::string hex = nextAccent();
         const AppSettings& s = model->settings();
         const mirvo::StyleSpec style = s.styleSpec(noDesktop);
+        std::vector<mirvo::TextCard> shown;
         for (const auto& design : mirvo::TextCard::designs())
-            benchmark::DoNotOptimize(CardPreview::render(
-                CardDesignPicker::sampleCard(std::string(design.id), hex), style));
+            shown.push_back(CardDesignPicker::sampleCard(std::string(design.id), hex));
         for (const auto& card : {cards.title, cards.end}) {
-            mirvo::TextCard tinted = *card;
-            tinted.accentHex = hex;
-            benchmark::DoNotOptimize(CardPreview::render(tinted, style));
+            shown.push_back(*card);
+            shown.back().accentHex = hex;
         }
+        for (std::size_t i = 0; i < shown.size(); ++i)
+            benchmark::DoNotOptimize(
+                CardPreview::framed(CardPreview::render(shown[i], style), frames[i], 1));
+    };
+    // On one of the pool's threads, where the pane's renders run. On the GUI thread the same
+    // renders measure anywhere from as much to five times more from one run to the next: how
+    // much picture memory its heap has handed back to the system since the round before, and
+    // must take back page by page, differs with what else the thread did.
+    const auto renderOnAPoolThread = [&] {
+        // Not waitForDone(): that ends the pool's threads, and the pane would start new ones.
+        std::promise<Timing> timing;
+        QThreadPool::globalInstance()->start(
+            [&] { timing.set_value(mirvo::bench::timedOnThisThread(renderOnOneThread)); });
+        return timing.get_future().get();
     };
 
     Comparison rounds;
@@ -153,9 +171,9 @@ void BM_CardsPaneAccentAgainstOneThread(benchmark::State& state) {
             Timing job, reference;
             if (k % 2) {
                 job = changeAccent();
-                reference = mirvo::bench::timedOnThisThread(renderOnOneThread);
+                reference = renderOnAPoolThread();
             } else {
-                reference = mirvo::bench::timedOnThisThread(renderOnOneThread);
+                reference = renderOnAPoolThread();
                 job = changeAccent();
             }
             rounds.add(job, reference);

@@ -171,16 +171,17 @@ void CardPreview::startAsked() {
 
 void CardPreview::clear() {
     ++m_generation;
+    m_waiting = false;
     m_key.clear();
     m_startedKey.clear();
     m_asked.reset();
-    release(std::exchange(m_image, std::nullopt).value_or(QImage()), std::move(m_shown));
+    release(std::exchange(m_picture, {}));
     update();
 }
 
-void CardPreview::release(QImage image, QImage shown) {
-    for (QImage* picture : {&image, &shown})
-        if (!picture->isNull()) m_released.push_back(std::move(*picture));
+void CardPreview::release(Finished picture) {
+    for (QImage* image : {&picture.image, &picture.framed, &picture.shown})
+        if (!image->isNull()) m_released.push_back(std::move(*image));
 }
 
 QRectF CardPreview::frame() const {
@@ -212,15 +213,20 @@ QImage CardPreview::framed(const QImage& image, QSize size, qreal ratio) {
 
 void CardPreview::start(const TextCard& card, const StyleSpec& style) {
     const quint64 generation = ++m_generation;
+    m_waiting = true;
     // Scaling and rounding a picture costs more than painting it: that too is done off the GUI
     // thread, for the frame's size now, so that painting is a copy.
-    auto finish = [size = frameInPixels(), ratio = devicePixelRatioF(),
+    // The outline too is drawn there, as it is now: the picture is then painted in one copy.
+    auto finish = [size = frameInPixels(), ratio = devicePixelRatioF(), outline = m_outline,
                    ticket = std::make_shared<Ticket<Parcel>>(handOff()),
                    preview = QPointer<CardPreview>(this), generation,
                    released = std::exchange(m_released, {})](QImage image) mutable {
         released.clear();
-        QImage shown = framed(image, size, ratio);
-        ticket->hand(Parcel{std::move(preview), generation, {std::move(image), std::move(shown)}});
+        QImage inFrame = framed(image, size, ratio);
+        QImage shown = outlined(inFrame, outline);
+        ticket->hand(Parcel{std::move(preview),
+                            generation,
+                            {std::move(image), std::move(inFrame), std::move(shown), outline}});
     };
     QFuture<QImage> future = m_render(card, style);
     // Framed on the thread that finishes the render, without another pool task; a render that
@@ -234,22 +240,23 @@ void CardPreview::start(const TextCard& card, const StyleSpec& style) {
 void CardPreview::showPicture(quint64 generation, Finished picture) {
     // A render of a key that has changed since would put back a card no longer asked for.
     if (generation != m_generation) {
-        release(std::move(picture.image), std::move(picture.shown));
+        release(std::move(picture));
         return;
     }
-    release(std::exchange(m_image, std::nullopt).value_or(QImage()), std::move(m_shown));
-    if (!picture.image.isNull()) {
-        m_image = std::move(picture.image);
-        m_shown = std::move(picture.shown);
+    m_waiting = false;
+    if (picture.image.isNull()) {
+        release(std::move(picture));
+        picture = {};
     }
+    release(std::exchange(m_picture, std::move(picture)));
     update();
     emit rendered();
 }
 
 void CardPreview::setOutline(const QColor& colour, qreal width) {
-    if (colour == m_outline && width == m_outlineWidth) return;
-    m_outline = colour;
-    m_outlineWidth = width;
+    const Outline outline{colour, width};
+    if (outline == m_outline) return;
+    m_outline = outline;
     m_outlineImage = QImage();
     update();
 }
@@ -267,37 +274,56 @@ void CardPreview::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF area = frame();
-    if (m_image && m_shown.size() != frameInPixels())
-        m_shown = framed(*m_image, frameInPixels(), devicePixelRatioF());
-    if (m_image && !m_shown.isNull()) {
-        // The picture covers the placeholder: its corners are cut to the same shape.
-        painter.drawImage(area.topLeft(), m_shown);
-    } else {
-        QPainterPath shape;
-        shape.addRoundedRect(area, kCorner, kCorner);
-        painter.fillPath(shape, QColor::fromRgbF(0, 0, 0, 0.3f));
+    const QSize pixels = frameInPixels();
+    Finished& picture = m_picture;
+    if (!picture.image.isNull() && picture.framed.size() != pixels) {
+        picture.framed = framed(picture.image, pixels, devicePixelRatioF());
+        picture.shown = QImage();
     }
-    if (m_outlineWidth > 0) {
+    if (!picture.framed.isNull()) {
+        if (picture.shown.isNull() || picture.outline != m_outline) {
+            picture.shown = outlined(picture.framed, m_outline);
+            picture.outline = m_outline;
+        }
+        // The picture covers the placeholder: its corners are cut to the same shape.
+        painter.drawImage(area.topLeft(), picture.shown);
+        return;
+    }
+    QPainterPath shape;
+    shape.addRoundedRect(area, kCorner, kCorner);
+    painter.fillPath(shape, QColor::fromRgbF(0, 0, 0, 0.3f));
+    if (m_outline.width > 0) {
         // Stroking the rounded border costs more than copying it: it is drawn once per size.
-        if (m_outlineImage.size() != frameInPixels())
-            m_outlineImage = outlined(frameInPixels(), devicePixelRatioF());
+        if (m_outlineImage.size() != pixels)
+            m_outlineImage = outlineOnly(pixels, devicePixelRatioF());
         painter.drawImage(area.topLeft(), m_outlineImage);
     }
 }
 
-QImage CardPreview::outlined(QSize size, qreal ratio) const {
+void CardPreview::drawOutline(QPainter& painter, QSizeF size, const Outline& outline) {
+    painter.setRenderHint(QPainter::Antialiasing);
+    // Inside the shape: the border must not spill into the gap between tiles.
+    const qreal inset = outline.width / 2;
+    painter.setPen(QPen(outline.colour, outline.width));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(QRectF(QPointF(), size).adjusted(inset, inset, -inset, -inset),
+                            kCorner - inset, kCorner - inset);
+}
+
+QImage CardPreview::outlined(const QImage& framed, const Outline& outline) {
+    if (framed.isNull() || outline.width <= 0) return framed;
+    QImage shown = framed.copy();
+    QPainter painter(&shown);
+    drawOutline(painter, shown.deviceIndependentSize(), outline);
+    return shown;
+}
+
+QImage CardPreview::outlineOnly(QSize size, qreal ratio) const {
     QImage border(size, QImage::Format_ARGB32_Premultiplied);
     border.fill(Qt::transparent);
     border.setDevicePixelRatio(ratio);
     QPainter painter(&border);
-    painter.setRenderHint(QPainter::Antialiasing);
-    // Inside the shape: the border must not spill into the gap between tiles.
-    const qreal inset = m_outlineWidth / 2;
-    painter.setPen(QPen(m_outline, m_outlineWidth));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRoundedRect(
-        QRectF(QPointF(), QSizeF(size) / ratio).adjusted(inset, inset, -inset, -inset),
-        kCorner - inset, kCorner - inset);
+    drawOutline(painter, border.deviceIndependentSize(), m_outline);
     return border;
 }
 

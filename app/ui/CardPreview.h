@@ -50,9 +50,18 @@ class CardPreview final : public QWidget {
     // Forgets the card and its picture; a render still running is ignored when it finishes.
     void clear();
     const QString& currentKey() const { return m_key; }
+    // A render of the current card has started and its picture has not been shown yet.
+    bool isWaiting() const { return m_waiting && !m_asked; }
     // The picture of the current card's latest finished render; none before it or when it drew
     // nothing.
-    const std::optional<QImage>& image() const { return m_image; }
+    std::optional<QImage> image() const {
+        return m_picture.image.isNull() ? std::nullopt : std::optional(m_picture.image);
+    }
+    // The size in pixels of the rounded frame the picture fills now.
+    QSize frameInPixels() const;
+    // `image` scaled to `size` pixels with the frame's rounded corners cut out: the picture as a
+    // preview paints it. Any thread.
+    static QImage framed(const QImage& image, QSize size, qreal ratio);
     // A border drawn inside the frame over the picture; a width of 0 draws none.
     void setOutline(const QColor& colour, qreal width);
 
@@ -68,9 +77,16 @@ class CardPreview final : public QWidget {
     void paintEvent(QPaintEvent* event) override;
 
   private:
+    struct Outline {
+        QColor colour;
+        qreal width = 0;
+        bool operator==(const Outline&) const = default;
+    };
     struct Finished {
         QImage image;
-        QImage shown;
+        QImage framed;  // `image` in its frame
+        QImage shown;   // `framed` with `outline` drawn on: what is painted
+        Outline outline;
     };
     struct Parcel;
     // Hands the finished renders of every preview to the GUI thread together.
@@ -78,11 +94,12 @@ class CardPreview final : public QWidget {
 
     // The rounded frame the picture fills, in widget coordinates.
     QRectF frame() const;
-    QSize frameInPixels() const;
-    // `image` scaled to `size` pixels with the frame's rounded corners cut out.
-    static QImage framed(const QImage& image, QSize size, qreal ratio);
+    // The outline drawn inside a frame of `size` points.
+    static void drawOutline(QPainter& painter, QSizeF size, const Outline& outline);
+    // `framed` with `outline` drawn on; `framed` itself without an outline. Any thread.
+    static QImage outlined(const QImage& framed, const Outline& outline);
     // The outline alone on a clear frame of `size` pixels.
-    QImage outlined(QSize size, qreal ratio) const;
+    QImage outlineOnly(QSize size, qreal ratio) const;
     void start(const TextCard& card, const StyleSpec& style);
     // start() with m_asked.
     void startAsked();
@@ -93,7 +110,7 @@ class CardPreview final : public QWidget {
     // Keeps pictures let go of for the next render to drop on the pool. The last reference of a
     // picture returns its memory to the system, and with many threads that unmapping stalls the
     // thread doing it for longer than painting the new pictures takes.
-    void release(QImage image, QImage shown);
+    void release(Finished picture);
 
     Render m_render;
     QString m_key;
@@ -105,15 +122,16 @@ class CardPreview final : public QWidget {
     QString m_styleKey;
     StyleSpec::Background m_keyedBackground;
     double m_keyedRadius = 0;
-    std::optional<QImage> m_image;
-    // m_image as painted: made beside the render, again only when the frame changes size.
-    QImage m_shown;
+    // The latest picture, framed beside the render and again when the frame changes size; its
+    // `shown` made again when the outline changes. No image before the first picture.
+    Finished m_picture;
     std::vector<QImage> m_released;
     // Tells the render of the current key from superseded ones still running.
     quint64 m_generation = 0;
-    QColor m_outline;
-    qreal m_outlineWidth = 0;
-    // The outline as painted; made again when the frame changes size.
+    // The render of m_generation has not handed its picture back.
+    bool m_waiting = false;
+    Outline m_outline;
+    // The outline over the placeholder; made again when the frame changes size.
     QImage m_outlineImage;
 };
 

@@ -7,6 +7,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPixmap>
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <map>
 
 #include "app/model/AppModel.h"
 #include "app/model/WallpaperCatalog.h"
@@ -20,9 +25,23 @@ namespace mirvo::app {
 namespace {
 
 constexpr int kSwatch = 16;
+// How long the accent row waits for the pictures of a new accent.
+constexpr std::chrono::milliseconds kFrame(16);
 
 QColor accentColour(const std::string& hex) {
     return BackgroundRenderer::color(hex, 1);
+}
+
+// `draw` run once over a clear picture of `size` points at `ratio`. The swatches repaint on every
+// change of accent, and copying a picture costs a fraction of drawing antialiased circles.
+QPixmap drawn(QSize size, qreal ratio, const std::function<void(QPainter&)>& draw) {
+    QPixmap picture(size * ratio);
+    picture.setDevicePixelRatio(ratio);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    draw(painter);
+    return picture;
 }
 
 // A round swatch of one accent colour; a thicker white ring marks the chosen one.
@@ -43,8 +62,15 @@ class AccentSwatch final : public QAbstractButton {
     void nextCheckState() override {}
 
     void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
+        const qreal ratio = devicePixelRatioF();
+        QPixmap& face = m_faces[isChecked() ? 1 : 0];
+        if (face.isNull() || face.devicePixelRatio() != ratio)
+            face = drawn(size(), ratio, [this](QPainter& painter) { paintFace(painter); });
+        QPainter(this).drawPixmap(0, 0, face);
+    }
+
+  private:
+    void paintFace(QPainter& painter) const {
         const QRectF circle(0, 0, kSwatch, kSwatch);
         painter.setPen(Qt::NoPen);
         painter.setBrush(m_colour);
@@ -55,8 +81,8 @@ class AccentSwatch final : public QAbstractButton {
         painter.drawEllipse(circle.adjusted(width / 2, width / 2, -width / 2, -width / 2));
     }
 
-  private:
     QColor m_colour;
+    QPixmap m_faces[2];  // unchecked, checked
 };
 
 // The well that opens the colour dialog: the current accent inside a ring of hues.
@@ -71,6 +97,7 @@ class AccentWell final : public QAbstractButton {
         setFixedSize(kSwatch + 4, kSwatch + 4);
     }
 
+    const QColor& colour() const { return m_colour; }
     void setColour(const QColor& colour) {
         if (colour == m_colour) return;
         m_colour = colour;
@@ -79,8 +106,19 @@ class AccentWell final : public QAbstractButton {
 
   protected:
     void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
+        const qreal ratio = devicePixelRatioF();
+        // One face per accent shown: choosing among the swatches draws each once.
+        if (m_faces.size() > kAccentFaces) m_faces.clear();
+        QPixmap& face = m_faces[m_colour.rgba()];
+        if (face.isNull() || face.devicePixelRatio() != ratio)
+            face = drawn(size(), ratio, [this](QPainter& painter) { paintFace(painter); });
+        QPainter(this).drawPixmap(0, 0, face);
+    }
+
+  private:
+    static constexpr std::size_t kAccentFaces = 16;
+
+    void paintFace(QPainter& painter) const {
         const QRectF outer = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
         QConicalGradient hues(outer.center(), 90);
         for (int i = 0; i <= 6; ++i)
@@ -94,8 +132,8 @@ class AccentWell final : public QAbstractButton {
         painter.drawEllipse(outer.adjusted(4, 4, -4, -4));
     }
 
-  private:
     QColor m_colour;
+    std::map<QRgb, QPixmap> m_faces;
 };
 
 std::optional<QColor> colourDialog(const QColor& current, QWidget* parent) {
@@ -167,7 +205,16 @@ CardsPane::CardsPane(AppModel& model, Services services, QWidget* parent)
         const StyleSpec current = style();
         m_picker->showSettings(s, current);
         showCards(current);
+        showAccent(s.cardAccentHex);
     });
+    m_accentHold.setSingleShot(true);
+    m_accentHold.setInterval(kFrame);
+    connect(&m_accentHold, &QTimer::timeout, this, &CardsPane::showHeld);
+    std::vector<CardPreview*> previews = m_picker->previews();
+    previews.push_back(m_titlePreview);
+    previews.push_back(m_endPreview);
+    for (CardPreview* preview : previews)
+        connect(preview, &CardPreview::rendered, this, &CardsPane::releaseAccentRow);
     // The automatic texts come from the selected recording, its generated copy and its name.
     for (auto signal : {&AppModel::selectedSessionChanged, &AppModel::videoCopyChanged,
                         &AppModel::libraryChanged})
@@ -180,7 +227,7 @@ void CardsPane::buildAccentRow(PaneSection& section) {
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
-    std::vector<AccentSwatch*> swatches;
+    std::vector<QAbstractButton*> swatches;
     for (const char* hex : kAccents) {
         auto* swatch = new AccentSwatch(QString::fromLatin1(hex), row);
         layout->addWidget(swatch, 0, Qt::AlignVCenter);
@@ -189,18 +236,54 @@ void CardsPane::buildAccentRow(PaneSection& section) {
             m_binder->write([&](AppSettings& s) { s.cardAccentHex = value; });
         });
     }
-    auto* well = new AccentWell(row);
-    layout->addWidget(well, 0, Qt::AlignVCenter);
+    m_well = new AccentWell(row);
+    layout->addWidget(m_well, 0, Qt::AlignVCenter);
     layout->addStretch(1);
-    connect(well, &QAbstractButton::clicked, this, &CardsPane::pickAccent);
-    m_binder->follow([swatches, well](const AppSettings& s) {
-        // A stored "#7c6cff" is the first swatch all the same.
-        const QString chosen = QString::fromStdString(s.cardAccentHex).toUpper();
-        for (AccentSwatch* swatch : swatches)
-            swatch->setChecked(swatch->accessibleName() == chosen);
-        well->setColour(accentColour(s.cardAccentHex));
-    });
+    connect(m_well, &QAbstractButton::clicked, this, &CardsPane::pickAccent);
+    m_swatches = std::move(swatches);
     section.addRow(QStringLiteral("Accent"), row);
+}
+
+void CardsPane::showAccent(const std::string& hex) {
+    // A stored "#7c6cff" is the first swatch all the same.
+    const QString chosen = QString::fromStdString(hex).toUpper();
+    const QColor colour = accentColour(hex);
+    auto* well = static_cast<AccentWell*>(m_well);
+    std::vector<QWidget*> changing;
+    for (QAbstractButton* swatch : m_swatches)
+        if (swatch->isChecked() != (swatch->accessibleName() == chosen)) changing.push_back(swatch);
+    if (well->colour() != colour) changing.push_back(well);
+    // What changes repaints with the pictures of the new accent, in one repaint of the pane
+    // instead of one now and one a millisecond later; pictures later than a frame do not hold it
+    // back.
+    if (!changing.empty() && previewWaiting()) {
+        for (QWidget* widget : changing) {
+            if (!widget->updatesEnabled()) continue;
+            widget->setUpdatesEnabled(false);
+            m_held.push_back(widget);
+        }
+        if (!m_accentHold.isActive()) m_accentHold.start();
+    }
+    for (QAbstractButton* swatch : m_swatches)
+        swatch->setChecked(swatch->accessibleName() == chosen);
+    well->setColour(colour);
+}
+
+bool CardsPane::previewWaiting() const {
+    const std::vector<CardPreview*>& tiles = m_picker->previews();
+    return m_titlePreview->isWaiting() || m_endPreview->isWaiting() ||
+           std::any_of(tiles.begin(), tiles.end(), [](CardPreview* p) { return p->isWaiting(); });
+}
+
+void CardsPane::releaseAccentRow() {
+    if (m_held.empty() || previewWaiting()) return;
+    showHeld();
+}
+
+void CardsPane::showHeld() {
+    m_accentHold.stop();
+    // Enabled again, each repaints.
+    for (QWidget* widget : std::exchange(m_held, {})) widget->setUpdatesEnabled(true);
 }
 
 void CardsPane::pickAccent() {

@@ -2,14 +2,19 @@
 // The inspector's Cards pane: title and end cards switched on and written, their design, accent
 // and length, and both cards rendered as the export will show them. GUI thread only.
 #include <QColor>
+#include <QString>
+#include <QTimer>
 #include <array>
 #include <functional>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "app/model/AppSettings.h"
 #include "app/ui/CardPreview.h"
 #include "app/ui/PaneForm.h"
 
+class QAbstractButton;
 class QLabel;
 
 namespace mirvo::app {
@@ -45,6 +50,13 @@ class CardsPane final : public PaneForm {
   private:
     void buildAccentRow(PaneSection& section);
     void pickAccent();
+    // Marks the swatch of `hex` and shows it in the well.
+    void showAccent(const std::string& hex);
+    // A preview's render for the current settings has not come back yet.
+    bool previewWaiting() const;
+    // Lets the held swatches repaint once no preview waits.
+    void releaseAccentRow();
+    void showHeld();
     // The settings' style with the "desktop" background resolved.
     StyleSpec style() const;
     // Shows the cards the model would add now over `style`, or the note that none is on.
@@ -57,6 +69,12 @@ class CardsPane final : public PaneForm {
     CardPreview* m_titlePreview = nullptr;
     CardPreview* m_endPreview = nullptr;
     QLabel* m_noCards = nullptr;
+    std::vector<QAbstractButton*> m_swatches;
+    QAbstractButton* m_well = nullptr;
+    // Swatches and well whose repaint waits for the pictures of a new accent, while the timer
+    // runs.
+    std::vector<QWidget*> m_held;
+    QTimer m_accentHold;
 };
 
 }  // namespace mirvo::app

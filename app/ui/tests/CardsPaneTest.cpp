@@ -8,7 +8,9 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QThreadPool>
+#include <algorithm>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -222,6 +224,45 @@ TEST_F(CardPreviewRenders, StartsAtOnceInViewAndWhenShownOutOfView) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&preview));
     QCoreApplication::processEvents();
     EXPECT_EQ(titles(), (std::vector<std::string>{"Hidden", "Shown", "Later"}));
+}
+
+// The border is drawn onto the picture beside the render; a border changed later (another design
+// chosen) must replace the old one on the picture it has, not lie over it, and ask for no render.
+TEST_F(CardPreviewRenders, TheOutlineFollowsThePictureItIsDrawnOnWithoutARender) {
+    const QRgb picture = qRgb(0, 0, 200);
+    preview.resize(160, 90);
+    preview.setOutline(QColor(255, 0, 0), 2);
+    preview.setCard(TextCard{"A"}, style);
+    paintNow(preview);
+    finish(0, flatPicture(picture));
+    const auto edgeAndMiddle = [&] {
+        const QImage painted = preview.grab().toImage();
+        return std::pair(painted.pixel(80, 0), painted.pixel(80, 45));
+    };
+    struct Case {
+        QColor colour;
+        qreal width;
+        QRgb edge;
+    };
+    const std::vector<Case> cases{
+        {QColor(255, 0, 0), 2, qRgb(255, 0, 0)},
+        {QColor(0, 255, 0), 1, qRgb(0, 255, 0)},
+        {QColor(0, 255, 0), 0, picture},
+        {QColor(255, 0, 0), 2, qRgb(255, 0, 0)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.colour.name().toStdString() + " " + std::to_string(c.width));
+        preview.setOutline(c.colour, c.width);
+        const auto [edge, middle] = edgeAndMiddle();
+        EXPECT_EQ(QColor(edge).name(), QColor(c.edge).name());
+        EXPECT_EQ(QColor(middle).name(), QColor(picture).name());
+        // One pixel in, past a one-pixel border: the picture again, not an older, wider ring.
+        if (c.width < 2) {
+            EXPECT_EQ(QColor(preview.grab().toImage().pixel(80, 1)).name(),
+                      QColor(picture).name());
+        }
+    }
+    EXPECT_EQ(pending.size(), 1u);
 }
 
 TEST(CardPreviewLifetime, ARenderFinishingAfterThePreviewIsGoneIsDropped) {
@@ -471,6 +512,68 @@ TEST_F(CardsPaneTest, AccentSwatchesMatchTheStoredAccentInAnyCase) {
     EXPECT_EQ(model->settings().cardAccentHex, "#22D3EE");
     QTest::mouseClick(swatch("#22D3EE"), Qt::LeftButton);
     EXPECT_EQ(checked(), std::vector<std::string>{"#22D3EE"});
+}
+
+// A new accent marks its swatch at once; the marked swatch, the one it leaves and the well
+// repaint with the pictures of the accent, or a frame later when these are slow.
+TEST_F(CardsPaneTest, TheChosenSwatchRepaintsWithThePicturesOfItsAccent) {
+    std::vector<std::shared_ptr<QPromise<QImage>>> promises;
+    CardsPane::Services services;
+    services.render = [&](const TextCard&, const StyleSpec&) {
+        promises.push_back(std::make_shared<QPromise<QImage>>());
+        promises.back()->start();
+        return promises.back()->future();
+    };
+    services.desktopPicture = [] { return std::optional<std::string>(); };
+    CardsPane held(*model, std::move(services));
+    held.resize(300, 900);
+    held.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&held));
+    const auto finishAll = [&] {
+        for (auto& promise : promises) {
+            if (promise->future().isFinished()) continue;
+            promise->addResult(flatPicture(qRgb(9, 9, 9)));
+            promise->finish();
+        }
+        settleRenders();
+    };
+    QCoreApplication::processEvents();
+    finishAll();
+
+    struct Paints final : QObject {
+        bool eventFilter(QObject* watched, QEvent* event) override {
+            if (event->type() == QEvent::Paint) ++count[watched->objectName()];
+            return false;
+        }
+        std::map<QString, int> count;
+    } paints;
+    const auto widget = [&](const QString& name) { return held.findChild<QWidget*>(name); };
+    const QStringList watched{QStringLiteral("accent:#7C6CFF"), QStringLiteral("accent:#FF375F"),
+                              QStringLiteral("accentPicker")};
+    for (const QString& name : watched) widget(name)->installEventFilter(&paints);
+    const auto repainted = [&] {
+        return std::all_of(watched.begin(), watched.end(),
+                           [&](const QString& name) { return paints.count[name] > 0; });
+    };
+
+    const std::size_t before = promises.size();
+    AppSettings s = model->settings();
+    s.cardAccentHex = "#FF375F";
+    model->setSettings(s);
+    EXPECT_TRUE(static_cast<QAbstractButton*>(widget(QStringLiteral("accent:#FF375F")))->isChecked());
+    EXPECT_FALSE(static_cast<QAbstractButton*>(widget(QStringLiteral("accent:#7C6CFF")))->isChecked());
+    ASSERT_EQ(promises.size(), before + 6) << "the six tiles render the new accent";
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(paints.count.empty()) << "no repaint before the pictures";
+    finishAll();
+    QTRY_VERIFY(repainted());
+
+    // Pictures that do not come do not hold the swatches back.
+    paints.count.clear();
+    s.cardAccentHex = "#7C6CFF";
+    model->setSettings(s);
+    QTRY_VERIFY_WITH_TIMEOUT(repainted(), 2000);
+    finishAll();
 }
 
 TEST_F(CardsPaneTest, PickedColourIsStoredAsUpperCaseHex) {
