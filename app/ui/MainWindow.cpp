@@ -62,6 +62,9 @@ void MainWindow::present() {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+    // A field that stores what was typed when it is left (a transcript line) is left now: the
+    // window going gives it no other chance, and the typing would be lost.
+    if (QWidget* focused = focusWidget()) focused->clearFocus();
     saveFrame();
     event->accept();
 }

@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
@@ -380,6 +381,30 @@ TEST_F(MainWindowTest, HelpMenuChecksForUpdatesAndShowsAbout) {
     ASSERT_EQ(abouts.size(), 1);
     EXPECT_TRUE(abouts.front()->isVisible());
     EXPECT_TRUE(abouts.front()->isWindow());
+}
+
+// A transcript line being typed in when the window closes keeps what was typed: it is stored as
+// when the line is left.
+TEST_F(MainWindowTest, ClosingTheWindowStoresTheTranscriptLineBeingTyped) {
+    const fs::path bundle = addBundle("A.mirvo", "Demo");
+    open();
+    model->selectSession(bundle);
+    model->updateTranscript({{0.4, 2.0, "Open the settings"}, {2.5, 4.0, "and pick a theme"}});
+    model->setInspectorTab(SettingsTab::sound);
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    QCoreApplication::processEvents();
+    const auto fields = window->findChildren<QPlainTextEdit*>(QStringLiteral("transcriptText"));
+    ASSERT_EQ(fields.size(), 2);
+    QPlainTextEdit* line = fields.back();
+    line->setFocus(Qt::MouseFocusReason);
+    ASSERT_TRUE(line->hasFocus());
+    line->selectAll();
+    QTest::keyClicks(line, QStringLiteral("and choose a theme"));
+    ASSERT_EQ(model->currentTranscript()[1].text, "and pick a theme") << "nothing stored yet";
+
+    window->close();
+    EXPECT_EQ(model->currentTranscript()[1].text, "and choose a theme");
 }
 
 // Share… in the File menu opens the share menu for the selected recording's export, centred under
