@@ -200,6 +200,14 @@ CardsPane::CardsPane(AppModel& model, Services services, QWidget* parent)
         QStringLiteral("Turn a card on to see it here. Cards are added on export; the player "
                        "shows the edit itself."));
     m_noCards->setObjectName(QStringLiteral("noCards"));
+    m_accentHold.setSingleShot(true);
+    m_accentHold.setInterval(kFrame);
+    connect(&m_accentHold, &QTimer::timeout, this, &CardsPane::showHeld);
+    std::vector<CardPreview*> previews = m_picker->previews();
+    previews.push_back(m_titlePreview);
+    previews.push_back(m_endPreview);
+    for (CardPreview* picture : previews)
+        connect(picture, &CardPreview::rendered, this, &CardsPane::releaseAccentRow);
     // One style for the samples and the cards: resolving the desktop's picture may read files.
     m_binder->follow([this](const AppSettings& s) {
         const StyleSpec current = style();
@@ -207,14 +215,6 @@ CardsPane::CardsPane(AppModel& model, Services services, QWidget* parent)
         showCards(current);
         showAccent(s.cardAccentHex);
     });
-    m_accentHold.setSingleShot(true);
-    m_accentHold.setInterval(kFrame);
-    connect(&m_accentHold, &QTimer::timeout, this, &CardsPane::showHeld);
-    std::vector<CardPreview*> previews = m_picker->previews();
-    previews.push_back(m_titlePreview);
-    previews.push_back(m_endPreview);
-    for (CardPreview* preview : previews)
-        connect(preview, &CardPreview::rendered, this, &CardsPane::releaseAccentRow);
     // The automatic texts come from the selected recording, its generated copy and its name.
     for (auto signal : {&AppModel::selectedSessionChanged, &AppModel::videoCopyChanged,
                         &AppModel::libraryChanged})
