@@ -4,7 +4,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
-#include <QPromise>
 #include <QThreadPool>
 #include <charconv>
 #include <chrono>
@@ -99,19 +98,6 @@ QImage CardPreview::render(const TextCard& card, const StyleSpec& style) {
     return compositor.composeCard(card, kProgress);
 }
 
-CardPreview::Render CardPreview::pooled() {
-    return [](const TextCard& card, const StyleSpec& style) {
-        auto promise = std::make_shared<QPromise<QImage>>();
-        promise->start();
-        QFuture<QImage> future = promise->future();
-        PoolQueue::of(*QThreadPool::globalInstance(), kUserPriority).push([promise, card, style] {
-            promise->addResult(render(card, style));
-            promise->finish();
-        });
-        return future;
-    };
-}
-
 QString CardPreview::key(const TextCard& card, const StyleSpec& style) {
     return key(card, styleKey(style));
 }
@@ -131,7 +117,7 @@ QString CardPreview::key(const TextCard& card, const QString& styleKey) {
 }
 
 CardPreview::CardPreview(Render render, QWidget* parent)
-    : QWidget(parent), m_render(render ? std::move(render) : pooled()) {
+    : QWidget(parent), m_render(std::move(render)) {
     QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
@@ -228,6 +214,14 @@ void CardPreview::start(const TextCard& card, const StyleSpec& style) {
                             generation,
                             {std::move(image), std::move(inFrame), std::move(shown), outline}});
     };
+    if (!m_render) {
+        // Made and framed in one job, with nothing to wait on: no future to keep.
+        PoolQueue::of(*QThreadPool::globalInstance(), kUserPriority)
+            .push([card, style, finish = std::move(finish)]() mutable {
+                finish(render(card, style));
+            });
+        return;
+    }
     QFuture<QImage> future = m_render(card, style);
     // Framed on the thread that finishes the render, without another pool task; a render that
     // is done already would be framed here, so it goes to the pool.

@@ -33,14 +33,13 @@ class CardPreview final : public QWidget {
     // The picture of one card: composed at progress 0.5 on a 480 × 270 canvas for a 1920 × 1080
     // recording. Re-entrant: each call makes its own compositor.
     static QImage render(const TextCard& card, const StyleSpec& style);
-    // render() on the shared thread pool, ahead of background work of default priority.
-    static Render pooled();
     // What a picture depends on: the texts, design and accent of the card, the background's JSON
     // text and the corner radius of the style, joined with "|". Not the card's duration nor the
     // rest of the style.
     static QString key(const TextCard& card, const StyleSpec& style);
 
-    // `render` empty: pooled().
+    // `render` empty: render() on the shared thread pool, ahead of background work of default
+    // priority.
     explicit CardPreview(Render render = {}, QWidget* parent = nullptr);
     ~CardPreview() override;
 

@@ -150,7 +150,6 @@ CardsPane::CardsPane(AppModel& model, QWidget* parent) : CardsPane(model, Servic
 CardsPane::CardsPane(AppModel& model, Services services, QWidget* parent)
     : PaneForm(parent), m_model(model), m_services(std::move(services)) {
     setObjectName(QStringLiteral("CardsPane"));
-    if (!m_services.render) m_services.render = CardPreview::pooled();
     if (!m_services.desktopPicture)
         m_services.desktopPicture = WallpaperCatalog::shared().desktopPicture();
     if (!m_services.pickColor) m_services.pickColor = colourDialog;

@@ -31,7 +31,7 @@ class CardsPane final : public PaneForm {
         "#7C6CFF", "#4AA8FF", "#22D3EE", "#34C759", "#FFD60A", "#FF9F0A", "#FF375F", "#FFFFFF"};
 
     struct Services {
-        // Renders every preview of the pane; empty: CardPreview::pooled().
+        // Renders every preview of the pane; empty: each renders on the shared thread pool.
         CardPreview::Render render;
         // Resolves the "desktop" background; empty: the desktop's current picture.
         AppSettings::DesktopPicture desktopPicture;

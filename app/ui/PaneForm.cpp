@@ -128,6 +128,13 @@ void PaneSection::paintEvent(QPaintEvent* event) {
     painter.drawPath(path);
 }
 
+bool PaneForm::event(QEvent* event) {
+    // The form draws no frame and no corner between scroll bars (it has one), so its own paint
+    // would draw nothing; it would still set up a style option under every control repainting.
+    if (event->type() == QEvent::Paint && frameShape() == QFrame::NoFrame) return true;
+    return QScrollArea::event(event);
+}
+
 PaneForm::PaneForm(QWidget* parent) : QScrollArea(parent) {
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(true);

@@ -67,6 +67,9 @@ class PaneForm : public QScrollArea {
     void addWidget(QWidget* widget);
     QWidget* content() const { return m_content; }
 
+  protected:
+    bool event(QEvent* event) override;
+
   private:
     QWidget* m_content = nullptr;
     QVBoxLayout* m_column = nullptr;

@@ -393,12 +393,13 @@ TEST_F(MainWindowTest, ClosingTheWindowStoresTheTranscriptLineBeingTyped) {
     model->setInspectorTab(SettingsTab::sound);
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-    QCoreApplication::processEvents();
-    const auto fields = window->findChildren<QPlainTextEdit*>(QStringLiteral("transcriptText"));
-    ASSERT_EQ(fields.size(), 2);
-    QPlainTextEdit* line = fields.back();
+    const auto fields = [&] {
+        return window->findChildren<QPlainTextEdit*>(QStringLiteral("transcriptText"));
+    };
+    QTRY_COMPARE(fields().size(), 2);
+    QPlainTextEdit* line = fields().back();
     line->setFocus(Qt::MouseFocusReason);
-    ASSERT_TRUE(line->hasFocus());
+    QTRY_VERIFY(line->hasFocus());
     line->selectAll();
     QTest::keyClicks(line, QStringLiteral("and choose a theme"));
     ASSERT_EQ(model->currentTranscript()[1].text, "and pick a theme") << "nothing stored yet";
