@@ -11,6 +11,8 @@
 #include <string>
 #include <thread>
 
+#include "core/tests/WaitUntil.h"
+
 namespace mirvo::testing {
 
 class TestWindow {
@@ -128,16 +130,5 @@ class TestWindow {
     xcb_connection_t* m_c = nullptr;
     std::uint32_t m_id = 0;
 };
-
-// Polls `condition` every 10 ms for up to `seconds`; true as soon as it holds.
-template <class Condition>
-bool waitUntil(Condition condition, double seconds = 5) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
-}
 
 }  // namespace mirvo::testing

@@ -10,16 +10,15 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "core/tests/ScopedEnv.h"
 #include "core/tests/TempDir.h"
+#include "core/tests/WaitUntil.h"
 
 namespace mirvo::app {
 namespace {
@@ -45,17 +44,6 @@ std::vector<std::string> linesOf(const std::string& text) {
 void writeFile(const fs::path& file, const std::string& text, fs::perms mode) {
     std::ofstream(file, std::ios::binary) << text;
     fs::permissions(file, mode);
-}
-
-// Waits (a long while at most, for a loaded machine) until `done` holds; answers whether it did.
-template <class Done>
-bool waitUntil(Done done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
 }
 
 class FocusHooksTest : public ::testing::Test {
@@ -156,7 +144,8 @@ TEST_F(FocusHooksTest, RunsOnlyTheMatchingExecutableByItsPathWithNoShell) {
     // The last one run shows that every start before it has happened.
     hooks.run("sentinel");
     expected.push_back(started("sentinel"));
-    const bool ended = waitUntil([&] { return runs().size() >= expected.size(); });
+    const bool ended =
+        mirvo::testing::waitUntil([&] { return runs().size() >= expected.size(); }, 30);
     fs::current_path(cwd);
     ASSERT_TRUE(ended) << readText(log);
 
@@ -181,7 +170,8 @@ TEST_F(FocusHooksTest, RunReturnsWhileTheHookIsStillRunning) {
               fs::perms(0755));
     FocusHooks().run("slow");
     writeFile(go, "", fs::perms(0644));
-    ASSERT_TRUE(waitUntil([&] { return fs::exists(marker) && fs::file_size(marker) > 0; }));
+    ASSERT_TRUE(mirvo::testing::waitUntil(
+        [&] { return fs::exists(marker) && fs::file_size(marker) > 0; }, 30));
     EXPECT_EQ(readText(marker), "after\n");
 }
 

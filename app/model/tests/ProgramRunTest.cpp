@@ -5,24 +5,14 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <chrono>
-#include <thread>
 
 #include "app/model/ProgramRun.h"
+#include "core/tests/WaitUntil.h"
 
 namespace mirvo::app {
 namespace {
 
 using namespace std::chrono_literals;
-
-// Polls every 10 ms for up to 10 s.
-template <class Condition>
-bool waitForRunProgram(Condition condition) {
-    for (int i = 0; i < 1000; ++i) {
-        if (condition()) return true;
-        std::this_thread::sleep_for(10ms);
-    }
-    return condition();
-}
 
 TEST(RunProgram, ReturnsOutputAndExitCodeWithoutAShell) {
     const struct {
@@ -58,11 +48,12 @@ TEST(RunProgram, AProgramPastTheLimitFinishesAndIsReaped) {
                                .arg(pid, go, done);
     EXPECT_EQ(runProgram({"sh", "-c", script}, 200ms), std::nullopt);
     QFile(go).open(QIODevice::WriteOnly);
-    ASSERT_TRUE(waitForRunProgram([&] { return QFile::exists(done); })) << "it was stopped";
+    ASSERT_TRUE(mirvo::testing::waitUntil([&] { return QFile::exists(done); }, 10))
+        << "it was stopped";
     QFile pidFile(pid);
     ASSERT_TRUE(pidFile.open(QIODevice::ReadOnly));
     const QString proc = QStringLiteral("/proc/") + QString::fromUtf8(pidFile.readAll()).trimmed();
-    EXPECT_TRUE(waitForRunProgram([&] { return !QDir(proc).exists(); }))
+    EXPECT_TRUE(mirvo::testing::waitUntil([&] { return !QDir(proc).exists(); }, 10))
         << "left as a zombie: " << proc.toStdString();
 }
 
