@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <sstream>
 #include <stdexcept>
@@ -288,6 +289,14 @@ TEST(X11ScreenStream, LosingTheServerEndsTheStreamOnce) {
     if (!desktop.ok()) GTEST_SKIP() << desktop.whyNot();
     const pid_t server = ownXServer();
     ASSERT_NE(server, 0) << "the desktop's Xvfb is not a child of this process";
+    // The test's own window keeps drawing while the server is killed, and a write to the dead
+    // connection raises SIGPIPE in whichever thread makes it, ending the test before it can look.
+    struct sigaction ignore {
+    }, before{};
+    ignore.sa_handler = SIG_IGN;
+    ::sigaction(SIGPIPE, &ignore, &before);
+    const std::unique_ptr<struct sigaction, void (*)(struct sigaction*)> restore(
+        &before, [](struct sigaction* old) { ::sigaction(SIGPIPE, old, nullptr); });
     TestWindow window({.width = 300, .height = 200});
     shownBounds(window);
     Animation animation(window);
