@@ -6,8 +6,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <limits>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 #include <curl/curl.h>
 
@@ -48,6 +50,11 @@ struct Transfer {
     std::string body;
     bool refusedAddress = false;
     std::stop_token stop;
+    Bounds bounds;
+    bool tooLarge = false;
+    bool stalled = false;
+    // When the last byte of the answer came; none before its first.
+    std::optional<std::chrono::steady_clock::time_point> lastByte;
 };
 
 curl_socket_t openSocket(void* clientp, curlsocktype purpose, curl_sockaddr* address) {
@@ -60,14 +67,35 @@ curl_socket_t openSocket(void* clientp, curlsocktype purpose, curl_sockaddr* add
 }
 
 // curl calls this often while data flows and about once a second while the server is silent, so a
-// stop is seen within about a second.
-int checkStop(void* clientp, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-    return static_cast<Transfer*>(clientp)->stop.stop_requested() ? 1 : 0;
+// stop or a stall is seen within about a second.
+int checkProgress(void* clientp, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    auto* transfer = static_cast<Transfer*>(clientp);
+    if (transfer->stop.stop_requested()) return 1;
+    const std::chrono::milliseconds silence = transfer->bounds.silence;
+    if (transfer->lastByte && silence.count() > 0 &&
+        std::chrono::steady_clock::now() - *transfer->lastByte >= silence) {
+        transfer->stalled = true;
+        return 1;
+    }
+    return 0;
+}
+
+size_t noteHeader(char*, size_t size, size_t count, void* userdata) {
+    static_cast<Transfer*>(userdata)->lastByte = std::chrono::steady_clock::now();
+    return size * count;
 }
 
 size_t appendBody(char* data, size_t size, size_t count, void* userdata) {
-    static_cast<Transfer*>(userdata)->body.append(data, size * count);
-    return size * count;
+    auto* transfer = static_cast<Transfer*>(userdata);
+    transfer->lastByte = std::chrono::steady_clock::now();
+    const size_t bytes = size * count;
+    if (bytes > transfer->bounds.maxBody - transfer->body.size()) {
+        // Anything but the count taken makes curl end the transfer.
+        transfer->tooLarge = true;
+        return 0;
+    }
+    transfer->body.append(data, bytes);
+    return bytes;
 }
 
 void initialiseCurl() {
@@ -96,7 +124,7 @@ void addHeader(ListOwner& list, const char* header) {
 }
 
 Response perform(const char* method, const std::string& url, const std::string_view* body,
-                 std::chrono::milliseconds timeout, std::stop_token stop) {
+                 std::chrono::milliseconds timeout, std::stop_token stop, Bounds bounds) {
     checkUrl(url);
     throwIfStopped(stop);
     initialiseCurl();
@@ -107,6 +135,7 @@ Response perform(const char* method, const std::string& url, const std::string_v
     CURL* h = easy.get();
     Transfer transfer;
     transfer.stop = std::move(stop);
+    transfer.bounds = bounds;
     char message[CURL_ERROR_SIZE] = {};
     ListOwner headers;
     addHeader(headers, "Accept: application/json");
@@ -125,11 +154,15 @@ Response perform(const char* method, const std::string& url, const std::string_v
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, ms);
     curl_easy_setopt(h, CURLOPT_OPENSOCKETFUNCTION, openSocket);
     curl_easy_setopt(h, CURLOPT_OPENSOCKETDATA, &transfer);
-    if (transfer.stop.stop_possible()) {
-        curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, checkStop);
-        curl_easy_setopt(h, CURLOPT_XFERINFODATA, &transfer);
-        curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
-    }
+    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, checkProgress);
+    curl_easy_setopt(h, CURLOPT_XFERINFODATA, &transfer);
+    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+    // A length announced past the bound fails before the body is read.
+    constexpr auto kLongest = static_cast<std::size_t>(std::numeric_limits<curl_off_t>::max());
+    curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE,
+                     static_cast<curl_off_t>(std::min(bounds.maxBody, kLongest)));
+    curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, noteHeader);
+    curl_easy_setopt(h, CURLOPT_HEADERDATA, &transfer);
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, appendBody);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, message);
@@ -147,6 +180,14 @@ Response perform(const char* method, const std::string& url, const std::string_v
                                  (message[0] ? message : curl_easy_strerror(code));
         if (transfer.refusedAddress)
             throw HttpError(HttpError::Kind::notLoopback, text + " (not a loopback address)");
+        if (transfer.tooLarge || code == CURLE_FILESIZE_EXCEEDED)
+            throw HttpError(HttpError::Kind::tooLarge,
+                            std::string(method) + " " + url + ": the answer is longer than " +
+                                std::to_string(bounds.maxBody) + " bytes");
+        if (transfer.stalled)
+            throw HttpError(HttpError::Kind::timeout,
+                            std::string(method) + " " + url + ": no byte of the answer for " +
+                                std::to_string(bounds.silence.count()) + " ms");
         switch (code) {
             case CURLE_OPERATION_TIMEDOUT:
                 throw HttpError(HttpError::Kind::timeout, text);
@@ -202,13 +243,14 @@ void checkUrl(std::string_view url) {
     }
 }
 
-Response get(const std::string& url, std::chrono::milliseconds timeout, std::stop_token stop) {
-    return perform("GET", url, nullptr, timeout, std::move(stop));
+Response get(const std::string& url, std::chrono::milliseconds timeout, std::stop_token stop,
+             Bounds bounds) {
+    return perform("GET", url, nullptr, timeout, std::move(stop), bounds);
 }
 
 Response postJson(const std::string& url, std::string_view body, std::chrono::milliseconds timeout,
-                  std::stop_token stop) {
-    return perform("POST", url, &body, timeout, std::move(stop));
+                  std::stop_token stop, Bounds bounds) {
+    return perform("POST", url, &body, timeout, std::move(stop), bounds);
 }
 
 }  // namespace mirvo::LoopbackHttp

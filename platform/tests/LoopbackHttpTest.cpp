@@ -10,6 +10,7 @@
 #include <string>
 
 #include "LoopbackFileServer.h"
+#include "RunawayHttpServer.h"
 #include "core/Cancelled.h"
 #include "platform/net/LoopbackHttp.h"
 
@@ -139,6 +140,44 @@ TEST(LoopbackHttp, AStopEndsARequestToASilentServer) {
         EXPECT_THROW(request.get(), Cancelled) << "post " << post;
         EXPECT_LT(std::chrono::steady_clock::now() - asked, 5s);
         EXPECT_TRUE(listener.connectionArrived());
+    }
+}
+
+TEST(LoopbackHttp, AnAnswerPastItsBoundsFailsWithoutBeingHeld) {
+    using Manner = testing::RunawayHttpServer::Manner;
+    const struct {
+        const char* name;
+        Manner manner;
+        LoopbackHttp::Bounds bounds;
+        HttpError::Kind kind;
+    } cases[] = {
+        {"endless, the default bound", Manner::endless, {}, HttpError::Kind::tooLarge},
+        {"endless", Manner::endless, {1 << 20, 1s}, HttpError::Kind::tooLarge},
+        {"a length past the bound", Manner::huge, {1 << 20, 1s}, HttpError::Kind::tooLarge},
+        {"stalls midway", Manner::stalls, {1 << 20, 1s}, HttpError::Kind::timeout},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const testing::RunawayHttpServer server(c.manner, R"({"a":")");
+        const testing::PeakMemory memory;
+        if (!memory.available()) GTEST_SKIP() << "the kernel does not reset the peak memory";
+        for (const bool post : {false, true}) {
+            try {
+                if (post)
+                    LoopbackHttp::postJson(server.address() + "/", R"({"a":1})", 5s, {}, c.bounds);
+                else
+                    LoopbackHttp::get(server.address() + "/", 5s, {}, c.bounds);
+                ADD_FAILURE() << "an answer past its bounds was taken";
+            } catch (const HttpError& error) {
+                EXPECT_EQ(error.kind(), c.kind) << error.what();
+                // The silence, not the whole time-out, ends a stalled answer.
+                if (c.manner == Manner::stalls)
+                    EXPECT_NE(std::string(error.what()).find("no byte"), std::string::npos)
+                        << error.what();
+            }
+        }
+        EXPECT_LT(memory.growth(), 300 << 20);
+        EXPECT_EQ(server.requests(), 2);
     }
 }
 
