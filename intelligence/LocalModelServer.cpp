@@ -65,7 +65,8 @@ LocalModelServer::LocalModelServer(std::string address, Timeouts timeouts, std::
 LanguageModel::Availability LocalModelServer::availability() {
     try {
         const LoopbackHttp::Response response =
-            LoopbackHttp::get(m_address + "/health", m_timeouts.health, m_stop);
+            LoopbackHttp::get(m_address + "/health", m_timeouts.health, m_stop,
+                              {kMaxHealthBytes, m_timeouts.silence});
         if (response.status == 200) return Availability::ready;
         if (response.status == 503) return Availability::loading;
     } catch (const LoopbackHttp::HttpError&) {
@@ -93,7 +94,8 @@ json::Json LocalModelServer::generate(std::string_view instructions, std::string
     LoopbackHttp::Response response;
     try {
         response = LoopbackHttp::postJson(m_address + "/v1/chat/completions", dumped(request),
-                                          m_timeouts.generation, m_stop);
+                                          m_timeouts.generation, m_stop,
+                                          {kMaxAnswerBytes, m_timeouts.silence});
     } catch (const LoopbackHttp::HttpError& error) {
         if (error.kind() == LoopbackHttp::HttpError::Kind::unreachable)
             throw CopyGenerator::CopyError(CopyGenerator::CopyError::Case::unavailable);

@@ -9,6 +9,7 @@
 //     response format; the answer is the first choice's message content, parsed as JSON.
 // Only loopback addresses are ever contacted (platform/net/LoopbackHttp).
 #include <chrono>
+#include <cstddef>
 #include <stop_token>
 #include <string>
 #include <string_view>
@@ -24,6 +25,8 @@ struct LocalModelServerTimeouts {
     std::chrono::milliseconds health{800};
     // A model on the processor may take minutes for one answer.
     std::chrono::milliseconds generation{std::chrono::minutes(5)};
+    // Once the server has begun an answer, a pause this long means it hangs.
+    std::chrono::milliseconds silence{std::chrono::seconds(30)};
 };
 
 class LocalModelServer final : public LanguageModel {
@@ -40,6 +43,11 @@ class LocalModelServer final : public LanguageModel {
     Availability availability() override;
     json::Json generate(std::string_view instructions, std::string_view prompt,
                         const nlohmann::ordered_json& schema) override;
+
+    // The longest answers taken: a health check says a word or two, and a generation is a few
+    // sentences of JSON; a longer answer is a server gone wrong and fails like any other.
+    static constexpr std::size_t kMaxHealthBytes = 64 * 1024;
+    static constexpr std::size_t kMaxAnswerBytes = 16 * 1024 * 1024;
 
     // The words between the prompt and the schema in the user message.
     static constexpr std::string_view kSchemaLead =

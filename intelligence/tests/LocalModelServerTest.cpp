@@ -4,7 +4,9 @@
 
 #include "intelligence/CopyGenerator.h"
 #include "intelligence/LocalModelServer.h"
+#include "intelligence/SemanticAnalyzer.h"
 #include "intelligence/tests/FakeModelServer.h"
+#include "platform/tests/RunawayHttpServer.h"
 
 namespace mirvo {
 namespace {
@@ -143,6 +145,46 @@ TEST(LocalModelServer, UsesOnlyCompleteAnswersThatFitTheSchema) {
         ADD_FAILURE() << "a time-out is the model's failure, not a missing server";
     } catch (const std::runtime_error& error) {
         EXPECT_NE(std::string(error.what()).find("/v1/chat/completions"), std::string::npos);
+    }
+}
+
+// A server that answers without end, with a length past the bound, stops midway or never answers
+// fails the status check, the video copy and the semantic read as any failed request does, and
+// nothing of its answer is kept past the bound.
+TEST(LocalModelServer, AnAnswerPastItsBoundsFailsLikeAnyFailedRequest) {
+    using Manner = mirvo::testing::RunawayHttpServer::Manner;
+    const struct {
+        const char* name;
+        Manner manner;
+    } cases[] = {
+        {"endless", Manner::endless},
+        {"a length past the bound", Manner::huge},
+        {"stalls midway", Manner::stalls},
+        {"never answers", Manner::never},
+    };
+    // The whole time-out long enough for a few gigabytes; the stall is ended by the silence.
+    const LocalModelServer::Timeouts timeouts{300ms, 3s, 500ms};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const mirvo::testing::RunawayHttpServer server(c.manner, R"({"choices":[{"message":")");
+        const mirvo::testing::PeakMemory memory;
+        if (!memory.available()) GTEST_SKIP() << "the kernel does not reset the peak memory";
+        LocalModelServer model(server.address(), timeouts);
+        EXPECT_EQ(CopyGenerator::status(model), CopyEngineStatus::unsupported);
+        try {
+            CopyGenerator::generate(model, SessionDigest{});
+            ADD_FAILURE() << "a video copy came of it";
+        } catch (const CopyGenerator::CopyError&) {
+            ADD_FAILURE() << "the server was there";
+        } catch (const std::runtime_error& error) {
+            EXPECT_NE(std::string(error.what()).find("/v1/chat/completions"), std::string::npos)
+                << error.what();
+        }
+        EXPECT_THROW(
+            SemanticAnalyzer::analyze(model, {{1, "typed into a field"}}, SessionMeta{}, {}),
+            std::runtime_error);
+        EXPECT_LT(memory.growth(), 300 << 20);
+        EXPECT_EQ(server.requests(), 3);
     }
 }
 
