@@ -21,6 +21,7 @@ NetworkUpdateCheck::NetworkUpdateCheck(Clock& clock, BuildInfo build, QUrl versi
 NetworkUpdateCheck::~NetworkUpdateCheck() {
     for (auto& [reply, fetch] : m_fetches) {
         m_clock.cancel(fetch.timeout);
+        m_clock.cancel(fetch.silence);
         QObject::disconnect(reply, nullptr, nullptr, nullptr);
         reply->abort();
         delete reply;
@@ -40,8 +41,20 @@ void NetworkUpdateCheck::fetchVersionFile(std::function<void(std::optional<QByte
     // The clock's time-out rather than the request's own, so that tests need not wait a minute.
     const Clock::TimerId timeout = m_clock.schedule(kTimeout, [reply] { reply->abort(); });
     m_fetches.emplace(reply, Fetch{std::move(done), timeout});
+    boundBody(*reply, kMaxBytes);
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, m_network.get(),
+                     [this, reply] { heard(reply); });
+    QObject::connect(reply, &QNetworkReply::readyRead, m_network.get(),
+                     [this, reply] { heard(reply); });
     QObject::connect(reply, &QNetworkReply::finished, m_network.get(),
                      [this, reply] { finish(reply); });
+}
+
+void NetworkUpdateCheck::heard(QNetworkReply* reply) {
+    auto it = m_fetches.find(reply);
+    if (it == m_fetches.end()) return;
+    m_clock.cancel(it->second.silence);
+    it->second.silence = m_clock.schedule(kSilence, [reply] { reply->abort(); });
 }
 
 void NetworkUpdateCheck::finish(QNetworkReply* reply) {
@@ -50,6 +63,7 @@ void NetworkUpdateCheck::finish(QNetworkReply* reply) {
     Fetch fetch = std::move(it->second);
     m_fetches.erase(it);
     m_clock.cancel(fetch.timeout);
+    m_clock.cancel(fetch.silence);
     reply->deleteLater();
     // An HTTP error status is no transfer failure: its page is judged like any other body.
     fetch.done(bodyArrived(*reply) ? std::optional(reply->readAll()) : std::nullopt);

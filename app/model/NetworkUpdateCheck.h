@@ -18,9 +18,13 @@ namespace mirvo::app {
 class NetworkUpdateCheck : public UpdateCheck {
   public:
     static constexpr double kTimeout = 60;  // seconds for the whole transfer
+    // Once the answer has begun, seconds without a byte of it that end the fetch.
+    static constexpr double kSilence = 15;
+    // The version file is a few lines of JSON; a longer answer is no version file.
+    static constexpr qint64 kMaxBytes = 64 * 1024;
 
     // Fetches "https://<web host>/version.json", or `versionFile` when given (tests serve one
-    // over plain HTTP on the loopback); the time-out runs on `clock`, which must outlive this.
+    // over plain HTTP on the loopback); the time-outs run on `clock`, which must outlive this.
     explicit NetworkUpdateCheck(Clock& clock, BuildInfo build = BuildInfo::current(),
                                 QUrl versionFile = {});
     // Drops the fetches in flight without answering them.
@@ -34,10 +38,13 @@ class NetworkUpdateCheck : public UpdateCheck {
 
   private:
     void finish(QNetworkReply* reply);
+    // Starts the silence anew: a byte has just come.
+    void heard(QNetworkReply* reply);
 
     struct Fetch {
         std::function<void(std::optional<QByteArray>)> done;
         Clock::TimerId timeout = 0;
+        Clock::TimerId silence = 0;
     };
     Clock& m_clock;
     BuildInfo m_build;

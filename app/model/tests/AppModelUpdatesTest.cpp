@@ -19,6 +19,7 @@
 #include "core/tests/TempDir.h"
 #include "intelligence/tests/FakeModelServer.h"
 #include "platform/FakePermissionProbe.h"
+#include "platform/tests/RunawayHttpServer.h"
 
 namespace mirvo::app {
 namespace {
@@ -284,6 +285,53 @@ TEST_F(AppModelUpdatesTest, GivesUpAfterSixtySeconds) {
     clock.advance(0.1);
     waitForAnswers(1);
     EXPECT_EQ(m.toast(), kFailed);
+}
+
+// A web host that answers without end, with a length past the bound, stops midway or never answers
+// fails the check as any failed fetch does, and nothing past the bound is held: the silence ends
+// a stalled answer long before the whole time-out.
+TEST_F(AppModelUpdatesTest, AnAnswerPastItsBoundsFails) {
+    using Runaway = mirvo::testing::RunawayHttpServer;
+    const struct {
+        const char* name;
+        Runaway::Manner manner;
+        double clockWait;  // seconds on the clock until the check gives up
+    } cases[] = {
+        {"endless", Runaway::Manner::endless, 0},
+        {"a length past the bound", Runaway::Manner::huge, 0},
+        {"stalls midway", Runaway::Manner::stalls, NetworkUpdateCheck::kSilence},
+        {"never answers", Runaway::Manner::never, NetworkUpdateCheck::kTimeout},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Runaway runaway(c.manner, R"({"version": "2.0", "url": ")");
+        const mirvo::testing::PeakMemory memory;
+        if (!memory.available()) GTEST_SKIP() << "the kernel does not reset the peak memory";
+        AppModel& m = start(
+            QStringLiteral("1.9"), false, kHost,
+            QUrl(QString::fromStdString(runaway.address()) + QStringLiteral("/version.json")));
+        const int before = answered;
+        const std::size_t timers = clock.pendingCount();
+        m.checkForUpdates(false);
+        if (c.clockWait > 0) {
+            QElapsedTimer waited;
+            waited.start();
+            // The silence starts with the answer's first byte.
+            const std::size_t armed = timers + (c.manner == Runaway::Manner::stalls ? 2 : 1);
+            while ((runaway.requests() < 1 || clock.pendingCount() < armed) &&
+                   waited.elapsed() < 5000)
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+            ASSERT_EQ(clock.pendingCount(), armed);
+            clock.advance(c.clockWait - 0.1);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(answered, before);
+            clock.advance(0.1);
+        }
+        waitForAnswers(before + 1);
+        EXPECT_EQ(m.toast(), kFailed);
+        EXPECT_TRUE(alerts.empty());
+        EXPECT_LT(memory.growth(), 300 << 20);
+    }
 }
 
 TEST_F(AppModelUpdatesTest, WithoutAWebHostFailsAtOnceWithoutTheNetwork) {
