@@ -200,7 +200,7 @@ void MusicSearch::answerLater(std::function<void()> answer) {
 QNetworkReply* MusicSearch::get(const QUrl& url) {
     QNetworkRequest request(url);
     request.setHeader(QNetworkRequest::UserAgentHeader, userAgent(m_options.webHost));
-    request.setTransferTimeout(kTimeoutMs);
+    request.setTransferTimeout(m_options.timeoutMs);
     // Every hop is judged by the same rules as the first address.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          QNetworkRequest::UserVerifiedRedirectPolicy);
@@ -236,6 +236,7 @@ void MusicSearch::search(const QString& query, SearchDone done) {
         return;
     }
     QNetworkReply* reply = get(url);
+    boundBody(*reply, kMaxSearchBytes);
     auto transfer = std::make_unique<Transfer>();
     transfer->searchDone = std::move(done);
     m_transfers.emplace(reply, std::move(transfer));
@@ -254,6 +255,9 @@ void MusicSearch::finishSearch(QNetworkReply* reply) {
     if (transfer->refused)
         failure =
             std::make_exception_ptr(std::runtime_error("the search was redirected off HTTPS"));
+    else if (bodyTooLarge(*reply))
+        failure = std::make_exception_ptr(std::runtime_error(
+            "the search answer is longer than " + std::to_string(kMaxSearchBytes) + " bytes"));
     else if (!bodyArrived(*reply))  // an HTTP error page is decoded like any other answer
         failure = transportError(*reply);
     else {
@@ -297,6 +301,9 @@ void MusicSearch::download(const OnlineTrack& track, DownloadDone done) {
                                        std::make_error_code(std::errc::io_error));
         transfer->downloadDone = std::move(done);
         QNetworkReply* reply = get(url);
+        // The file goes to the disk as it comes; without a bound of its own the reply would read
+        // on into memory however far the disk falls behind.
+        reply->setReadBufferSize(kDownloadBuffer);
         m_transfers.emplace(reply, std::move(transfer));
         QObject::connect(reply, &QNetworkReply::metaDataChanged, m_network.get(), [this, reply] {
             // A size announced past the limit is refused before any byte is stored.

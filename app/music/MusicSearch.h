@@ -51,6 +51,10 @@ class MusicSearch {
     static constexpr int kPageSize = 8;
     static constexpr int kTimeoutMs = 60'000;  // without a byte moving, a transfer gives up
     static constexpr std::int64_t kMaxDownloadBytes = 100LL * 1024 * 1024;
+    // A page of results is some tens of kilobytes of JSON; a longer answer fails the search.
+    static constexpr std::int64_t kMaxSearchBytes = 4LL * 1024 * 1024;
+    // What a download holds in memory on its way to the disk.
+    static constexpr std::int64_t kDownloadBuffer = 1024 * 1024;
     static constexpr int kDownloadFailed = 50;  // the error code of every refused download
 
     struct Options {
@@ -60,6 +64,7 @@ class MusicSearch {
         // Plain HTTP to 127.0.0.1, for tests serving the loopback; otherwise HTTPS only.
         bool allowLoopbackHttp = false;
         std::int64_t maxDownloadBytes = kMaxDownloadBytes;
+        int timeoutMs = kTimeoutMs;
     };
 
     // The build's search endpoint, web domain and product web host (CMake cache variables).

@@ -1,9 +1,9 @@
 #pragma once
-// A web server on an ephemeral port of 127.0.0.1 that answers every request badly, on a thread of
-// its own: with a body that never ends, with a length too large to take, with a first piece and
-// then nothing, or not at all. It stops by itself: each answer ends after kMaxSeconds or kMaxBytes,
-// and it takes at most kMaxConnections connections. Also the measure of how much memory a test
-// took meanwhile.
+// A web server on an ephemeral port of 127.0.0.1 that answers every request badly, each connection
+// on a thread of its own: with a body that never ends, with a length too large to take, with a
+// first piece and then nothing, or not at all. It stops by itself: each connection ends after
+// kMaxSeconds or kMaxBytes, and it takes at most kMaxConnections. Also the measure of how much
+// memory a test took meanwhile.
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -35,7 +35,7 @@ class RunawayHttpServer {
     };
     static constexpr std::chrono::seconds kMaxSeconds{30};
     static constexpr std::int64_t kMaxBytes = std::int64_t{2} << 30;
-    static constexpr int kMaxConnections = 16;
+    static constexpr std::size_t kMaxConnections = 16;
 
     // The body starts with `start` and goes on with `fill` bytes; `status` heads the answer.
     explicit RunawayHttpServer(Manner manner, std::string start = {}, char fill = ' ',
@@ -52,7 +52,7 @@ class RunawayHttpServer {
         const char stop = 0;
         [[maybe_unused]] const ssize_t n = write(m_wake[1], &stop, 1);
         m_thread.join();
-        for (int fd : m_held) close(fd);
+        for (std::thread& connection : m_connections) connection.join();
         close(m_listener);
         close(m_wake[0]);
         close(m_wake[1]);
@@ -76,21 +76,23 @@ class RunawayHttpServer {
     }
 
     void serve() {
-        for (int count = 0; count < kMaxConnections;) {
+        while (m_connections.size() < kMaxConnections) {
             if (!await(m_listener, POLLIN, -1)) return;
             const int connection = accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
-            if (connection < 0) continue;
-            ++count;
-            if (!readRequest(connection)) {
-                close(connection);
-                continue;
-            }
+            if (connection >= 0)
+                m_connections.emplace_back([this, connection] { handle(connection); });
+        }
+    }
+
+    void handle(int connection) {
+        if (readRequest(connection)) {
             {
                 std::lock_guard lock(m_mutex);
                 ++m_requests;
             }
-            if (!answer(connection)) return;
+            answer(connection);
         }
+        close(connection);
     }
 
     // The head and any body its Content-Length announces; false when the client gives up.
@@ -115,11 +117,6 @@ class RunawayHttpServer {
         }
     }
 
-    bool stopping() const {
-        pollfd wake{m_wake[0], POLLIN, 0};
-        return poll(&wake, 1, 0) != 0;
-    }
-
     // Sends all of `bytes` unless the client goes, the deadline passes or the server stops; false
     // then.
     bool send(int connection, const char* bytes, std::size_t size,
@@ -137,31 +134,28 @@ class RunawayHttpServer {
         return true;
     }
 
-    // False once the server is to stop.
-    bool answer(int connection) {
-        if (m_manner == Manner::never) {
-            m_held.push_back(connection);
-            return true;
-        }
+    void answer(int connection) const {
+        const auto deadline = std::chrono::steady_clock::now() + kMaxSeconds;
         std::string head = "HTTP/1.1 " + std::to_string(m_status) +
                            " Runaway\r\nContent-Type: application/json\r\n";
         if (m_manner == Manner::huge) head += "Content-Length: 1000000000000\r\n";
         head += "Connection: close\r\n\r\n" + m_start;
-        const auto deadline = std::chrono::steady_clock::now() + kMaxSeconds;
-        if (m_manner == Manner::stalls) {
-            head.append(1000, m_fill);
-            send(connection, head.data(), head.size(), deadline);
-            m_held.push_back(connection);
-            return true;
+        if (m_manner == Manner::stalls) head.append(1000, m_fill);
+        if (m_manner != Manner::never) send(connection, head.data(), head.size(), deadline);
+        if (m_manner == Manner::never || m_manner == Manner::stalls) {
+            // Held open, silent, until the client goes or the server stops.
+            char byte;
+            while (std::chrono::steady_clock::now() < deadline && await(connection, POLLIN, 1000)) {
+                const ssize_t n = recv(connection, &byte, 1, MSG_DONTWAIT);
+                if (n == 0 || (n < 0 && errno != EAGAIN)) return;
+            }
+            return;
         }
-        bool going = send(connection, head.data(), head.size(), deadline);
         const std::string piece(64 * 1024, m_fill);
-        for (std::int64_t sent = 0; going && sent < kMaxBytes;
-             sent += static_cast<std::int64_t>(piece.size()))
-            going = send(connection, piece.data(), piece.size(), deadline);
-        close(connection);
-        // A client that went is no reason to stop; only the wake pipe is.
-        return !stopping();
+        for (std::int64_t sent = 0;
+             sent < kMaxBytes && send(connection, piece.data(), piece.size(), deadline);
+             sent += static_cast<std::int64_t>(piece.size())) {
+        }
     }
 
     Manner m_manner;
@@ -173,7 +167,7 @@ class RunawayHttpServer {
     int m_wake[2] = {-1, -1};
     mutable std::mutex m_mutex;
     int m_requests = 0;
-    std::vector<int> m_held;  // served thread only, until the destructor
+    std::vector<std::thread> m_connections;  // the serving thread's, until the destructor
     std::thread m_thread;
 };
 

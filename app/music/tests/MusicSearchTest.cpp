@@ -16,6 +16,7 @@
 #include "core/FileIO.h"
 #include "core/tests/ScopedEnv.h"
 #include "core/tests/TempDir.h"
+#include "platform/tests/RunawayHttpServer.h"
 #include "platform/tests/WavWriter.h"
 
 namespace mirvo::app {
@@ -316,6 +317,47 @@ TEST_F(MusicSearchTest, EveryRefusedDownloadFailsWith50AndLeavesTheCacheEmpty) {
     }
     // Nothing was asked of the other host: "localhost" is this server too.
     for (const auto& request : server.requests()) EXPECT_NE(request.target, "/song");
+}
+
+// A service that answers without end, with a length past the bound, stops midway or never answers
+// fails the search and the download as any failed request does, and nothing of its answer is held:
+// the search gives up past its bound, the download keeps to the disk.
+TEST_F(MusicSearchTest, AnAnswerPastItsBoundsFailsLikeAnyFailedRequest) {
+    using Runaway = mirvo::testing::RunawayHttpServer;
+    const struct {
+        const char* name;
+        Runaway::Manner manner;
+    } cases[] = {
+        {"endless", Runaway::Manner::endless},
+        {"a length past the bound", Runaway::Manner::huge},
+        {"stalls midway", Runaway::Manner::stalls},
+        {"never answers", Runaway::Manner::never},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Runaway runaway(c.manner, R"({"results": [)");
+        const mirvo::testing::PeakMemory memory;
+        if (!memory.available()) GTEST_SKIP() << "the kernel does not reset the peak memory";
+        MusicSearch::Options o = options();
+        o.endpoint = QUrl(QString::fromStdString(runaway.address()) + QStringLiteral("/v1/audio/"));
+        o.timeoutMs = 2000;
+        MusicSearch music(o);
+        const SearchAnswer found = search(music, QStringLiteral("calm"));
+        EXPECT_TRUE(found.error);
+        EXPECT_TRUE(found.tracks.empty());
+
+        OnlineTrack t = track(QStringLiteral("a1"), QStringLiteral("/song"));
+        t.url = QString::fromStdString(runaway.address()) + QStringLiteral("/song");
+        const DownloadAnswer fetched = download(music, t);
+        EXPECT_TRUE(fetched.error);
+        if (c.manner == Runaway::Manner::endless || c.manner == Runaway::Manner::huge) {
+            EXPECT_EQ(errorCode(fetched.error), MusicSearch::kDownloadFailed);
+        }
+        EXPECT_TRUE(fetched.file.empty());
+        EXPECT_TRUE(filesIn(cache).empty());
+        EXPECT_LT(memory.growth(), 300 << 20);
+        EXPECT_EQ(runaway.requests(), 2);
+    }
 }
 
 TEST_F(MusicSearchTest, TheCacheLivesInTheUsersCacheFolder) {
