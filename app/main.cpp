@@ -184,10 +184,11 @@ int main(int argc, char** argv) {
     model.setTrayShown(tray.shown());
     QObject::connect(&tray, &TrayIcon::availabilityChanged, &model, &AppModel::setTrayShown);
     // One search for the whole run, so that its downloads stay cached between sheets; a preview
-    // plays with the same User-Agent and the same rule of HTTPS only.
+    // plays with the same User-Agent, the same rule of HTTPS only and the same bound on a track.
     MusicSearch musicSearch{MusicSearch::Options{}};
     const mirvo::platform::StreamPlayerFactory players = mirvo::platform::makeStreamPlayerFactory(
-        {.userAgent = MusicSearch::userAgent(MusicSearch::defaultWebHost()).toStdString()});
+        {.userAgent = MusicSearch::userAgent(MusicSearch::defaultWebHost()).toStdString(),
+         .maxBytes = MusicSearch::kMaxDownloadBytes});
     const auto makeSearchSheet = [&model, &musicSearch, players](QWidget* parent) -> QDialog* {
         return new MusicSearchSheet(model, musicSearch, players, parent);
     };

@@ -138,6 +138,12 @@ std::span<const float> NetworkAudioDecoder::read() {
             continue;
         }
         checkMedia(rc, "read " + s.quoted);
+        const AVIOContext* io = s.audio->input.get()->pb;
+        if (s.options.maxBytes > 0 && io && io->bytes_read > s.options.maxBytes) {
+            av_packet_unref(s.packet.get());
+            throw MediaError(AVERROR(EFBIG), "read " + s.quoted + " past " +
+                                                 std::to_string(s.options.maxBytes) + " bytes");
+        }
         // Every decoded frame is taken before the next packet goes in, so sending cannot be
         // refused with EAGAIN.
         const int sent = s.packet->stream_index == s.audio->stream

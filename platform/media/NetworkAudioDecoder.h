@@ -5,6 +5,7 @@
 // naming the address; once `interrupted` answers true, whatever call is waiting on the network
 // gives up soon and throws.
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <span>
@@ -21,6 +22,9 @@ struct NetworkAudioOptions {
     std::string caFile;
     // How long a read or a connection may wait for the server before the stream fails.
     std::chrono::microseconds readTimeout = std::chrono::seconds(20);
+    // The most bytes taken from the address: a stream that runs on past them fails. Zero: no
+    // bound.
+    std::int64_t maxBytes = 0;
     // Asked from the decoding thread, often, while FFmpeg waits; must be cheap and thread-safe.
     std::function<bool()> interrupted;
 };

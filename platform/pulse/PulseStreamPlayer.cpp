@@ -111,6 +111,7 @@ class PulseStreamPlayer final : public StreamPlayer {
                                         {.protocols = protocols,
                                          .userAgent = options.userAgent,
                                          .readTimeout = std::chrono::seconds(20),
+                                         .maxBytes = options.maxBytes,
                                          .interrupted = [this] { return m_stopping.load(); }},
                                         kRate, kChannels);
             while (!m_stopping) {

@@ -14,8 +14,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "core/tests/TempDir.h"
+#include "RunawayHttpServer.h"
 #include "WavWriter.h"
+#include "core/tests/TempDir.h"
 #include "platform/media/MediaError.h"
 
 namespace mirvo::platform {
@@ -42,8 +43,8 @@ class HttpsFileServer {
   public:
     HttpsFileServer(const fs::path& folder, const QString& host) : m_port(freePort()) {
         const QString dir = QString::fromStdString(folder.string());
-        const QString altName = host.front().isDigit() ? QStringLiteral("IP:") + host
-                                                       : QStringLiteral("DNS:") + host;
+        const QString altName =
+            host.front().isDigit() ? QStringLiteral("IP:") + host : QStringLiteral("DNS:") + host;
         QProcess make;
         make.setWorkingDirectory(dir);
         make.start(QStringLiteral("openssl"),
@@ -115,6 +116,51 @@ TEST(NetworkAudioDecoder, HttpsTakesOnlyACertificateOfTrustedAuthoritiesForTheHo
         // a failure at the end: the first samples are what tells that the stream was taken.
         NetworkAudioDecoder decoder(server.address("/tone.wav"), options, 48000, 2);
         EXPECT_FALSE(decoder.read().empty());
+    }
+}
+
+// The head of a WAV file of 16-bit mono at 44.1 kHz whose sizes say "until the stream ends".
+std::string endlessWavHead() {
+    std::string head = "RIFF\xff\xff\xff\xffWAVEfmt ";
+    const auto put = [&head](std::uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i) head += static_cast<char>((value >> (8 * i)) & 0xff);
+    };
+    put(16, 4);         // the format chunk's size
+    put(1, 2);          // PCM
+    put(1, 2);          // channels
+    put(44100, 4);      // frames a second
+    put(44100 * 2, 4);  // bytes a second
+    put(2, 2);          // bytes a frame
+    put(16, 2);         // bits a sample
+    head += "data\xff\xff\xff\xff";
+    return head;
+}
+
+TEST(NetworkAudioDecoder, AStreamPastItsBoundsFails) {
+    using Runaway = mirvo::testing::RunawayHttpServer;
+    const Runaway::Manner manners[] = {Runaway::Manner::endless, Runaway::Manner::huge,
+                                       Runaway::Manner::stalls, Runaway::Manner::never};
+    const NetworkAudioOptions options{.protocols = "http,tcp",
+                                      .userAgent = "Mirvo",
+                                      .readTimeout = std::chrono::milliseconds(500),
+                                      .maxBytes = 1 << 20};
+    for (const Runaway::Manner manner : manners) {
+        SCOPED_TRACE(static_cast<int>(manner));
+        const Runaway server(manner, endlessWavHead(), '\0');
+        std::size_t samples = 0;
+        try {
+            NetworkAudioDecoder decoder(server.address() + "/song.wav", options, 48000, 2);
+            // More than the bound's worth of sound comes only when the bound is not kept.
+            while (samples < std::size_t{48000} * 2 * 60) {
+                const std::span<const float> got = decoder.read();
+                if (got.empty()) break;
+                samples += got.size();
+            }
+            ADD_FAILURE() << "the stream went on or ended well";
+        } catch (const MediaError& error) {
+            EXPECT_LT(samples, std::size_t{48000} * 2 * 20) << error.what();
+        }
+        EXPECT_EQ(server.requests(), 1);
     }
 }
 
