@@ -13,6 +13,7 @@
 #include "app/model/PlanInputs.h"
 #include "app/preview/PreviewFrame.h"
 #include "app/preview/ProxyStore.h"
+#include "core/PlanBounds.h"
 #include "planner/EditPlanner.h"
 #include "platform/media/FrameGrabber.h"
 #include "render/FrameCompositor.h"
@@ -148,6 +149,7 @@ void LivePreviewEngine::load(const std::optional<fs::path>& bundle) {
     m_generator.reset();
     m_webcamGenerator.reset();
     m_plan.reset();
+    m_planError.reset();
     m_remap.reset();
     m_compositor.reset();
     m_composePlan.reset();
@@ -251,7 +253,7 @@ void LivePreviewEngine::recordingOpened(int generation, OpenedRecording opened) 
     m_proxyToMaster = opened.proxyToMaster;
     // A plan applied while the recording was still being opened has no compositor yet.
     rebuildCompositor();
-    setState(State::ready());
+    setState(m_planError ? State::failedWith(*m_planError) : State::ready());
     requestFrame();
 }
 
@@ -295,6 +297,18 @@ void LivePreviewEngine::startPlanning(int planGeneration, PreviewInputs inputs) 
         // The events are planned where the cache keeps them: copying an hour of them costs more
         // than planning it.
         PlanPair plans{EditPlanner::plan(in, loaded->events), {}};
+        // The export refuses a plan with numbers it cannot render (settings out of range can make
+        // one): the preview refuses it too, with the same words, before the compositor or the
+        // timeline sees a number of it.
+        try {
+            PlanBounds::check(plans.preview);
+        } catch (const std::exception& e) {
+            results.post([generation, planGeneration, text = textOf(e), this] {
+                if (planGeneration != m_planGeneration || generation != m_generation) return;
+                refusePlan(text);
+            });
+            return;
+        }
         if (inputs.overrides.removedRanges.empty()) {
             plans.timeline = plans.preview;
         } else {
@@ -312,7 +326,15 @@ void LivePreviewEngine::startPlanning(int planGeneration, PreviewInputs inputs) 
     });
 }
 
+void LivePreviewEngine::refusePlan(const QString& message) {
+    pause();
+    m_planError = message;
+    // Before the recording is open its own state shows; it turns to this one once open.
+    if (m_meta) setState(State::failedWith(message));
+}
+
 void LivePreviewEngine::applyPlans(PlanPair plans, const Overrides& overrides) {
+    if (std::exchange(m_planError, std::nullopt) && m_meta) setState(State::ready());
     m_plan = std::move(plans.preview);
     m_remap = RemapCurve(m_plan->timeRemap, 0.35);
     m_composePlan.reset();

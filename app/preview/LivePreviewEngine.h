@@ -169,6 +169,9 @@ class LivePreviewEngine final : public QObject, public PreviewFeed {
     void recordingOpened(int generation, OpenedRecording opened);
     // Planning.
     void startPlanning(int planGeneration, PreviewInputs inputs);
+    // A plan the export would refuse: the preview fails with the export's words until a plan
+    // that passes is applied.
+    void refusePlan(const QString& message);
     void applyPlans(PlanPair plans, const Overrides& overrides);
     // Frames.
     void handOff(int generation, std::optional<QImage> frame);
@@ -212,6 +215,7 @@ class LivePreviewEngine final : public QObject, public PreviewFeed {
 
     // The plans.
     std::optional<EditPlan> m_plan;
+    std::optional<QString> m_planError;  // the newest plan was refused, with these words
     std::optional<RemapCurve> m_remap;
     std::optional<EditPlan> m_timelinePlan;
     std::optional<RemapCurve> m_timelineRemap;

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <ostream>
 #include <vector>
@@ -310,6 +311,100 @@ TEST_F(LivePreviewEngineTest, TrimsKeepTheWholeRecordingOnTheTimeline) {
     EXPECT_EQ(engine.plansStarted(), 3);
     EXPECT_EQ(engine.plansApplied(), 2);
     EXPECT_EQ(engine.duration(), trimmed);
+}
+
+// Settings the export refuses reach no compositor in the preview either: it fails with the export's
+// words until a plan that passes comes. Numbers the planner brings within range still preview.
+TEST_F(LivePreviewEngineTest, APlanTheExportRefusesFailsWithTheExportsWords) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const auto setting = [](double AppSettings::*field, double value) {
+        return [field, value](PreviewInputs& in) { in.settings.*field = value; };
+    };
+    const QString corner = "editplan.json: style.cornerRadius must be between 0 and 1000";
+    const QString padding = "editplan.json: style.padding must be between 0 and 0.45";
+    const QString fps = "editplan.json: output.fps must be between 1 and 240";
+    const struct {
+        const char* name;
+        std::function<void(PreviewInputs&)> spoil;
+        QString refusal;  // empty: previewed
+    } cases[] = {
+        {"corner radius NaN", setting(&AppSettings::cornerRadius, nan), corner},
+        {"corner radius 1e308", setting(&AppSettings::cornerRadius, 1e308), corner},
+        {"corner radius 5000", setting(&AppSettings::cornerRadius, 5000), corner},
+        {"corner radius negative", setting(&AppSettings::cornerRadius, -1), corner},
+        {"padding NaN", setting(&AppSettings::padding, nan), padding},
+        {"padding 1e308", setting(&AppSettings::padding, 1e308), padding},
+        {"padding infinite", setting(&AppSettings::padding, inf), padding},
+        {"padding negative", setting(&AppSettings::padding, -0.1), padding},
+        {"shadow opacity 2", setting(&AppSettings::shadowOpacity, 2),
+         "editplan.json: style.shadowOpacity must be between 0 and 1"},
+        {"cursor scale 1e308", setting(&AppSettings::cursorScale, 1e308),
+         "editplan.json: style.cursorScale must be between 0 and 10"},
+        {"frame rate NaN", setting(&AppSettings::fps, nan), fps},
+        {"frame rate 0", setting(&AppSettings::fps, 0), fps},
+        {"frame rate 1e308", setting(&AppSettings::fps, 1e308), fps},
+        {"narration gain 1e308",
+         [](PreviewInputs& in) {
+             in.narration = NarrationPlan{"narration.wav", 0, 1e308};
+         },
+         "editplan.json: narration.gainDb must be between -120 and 60"},
+        {"webcam size NaN",
+         [nan](PreviewInputs& in) {
+             in.webcam = WebcamPlan();
+             in.webcam->size = nan;
+         },
+         "editplan.json: webcam.size must be between 0 and 0.5"},
+        {"typing speed NaN", setting(&AppSettings::typingSpeed, nan), {}},
+        {"typing speed 1e308", setting(&AppSettings::typingSpeed, 1e308), {}},
+        {"idle threshold 1e308", setting(&AppSettings::idleThreshold, 1e308), {}},
+        {"idle threshold negative", setting(&AppSettings::idleThreshold, -1), {}},
+    };
+    loadReady(recordings().small);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PreviewInputs spoiled;
+        c.spoil(spoiled);
+        const int compositions = engine.compositions();
+        if (c.refusal.isEmpty()) {
+            planned(spoiled);
+            EXPECT_EQ(engine.state(), LivePreviewEngine::State::ready());
+            composed();
+            EXPECT_GT(engine.compositions(), compositions);
+            continue;
+        }
+        engine.update(spoiled);
+        clock.advance(0.08);
+        ASSERT_TRUE(waitFor([this] { return engine.state().kind == Kind::failed; }));
+        EXPECT_EQ(engine.state().message, c.refusal);
+        engine.play();
+        EXPECT_FALSE(engine.isPlaying());
+        engine.requestFrame();
+        settle();
+        EXPECT_EQ(engine.compositions(), compositions);
+
+        // Back within range, the preview shows again.
+        planned(PreviewInputs{});
+        EXPECT_EQ(engine.state(), LivePreviewEngine::State::ready());
+        composed();
+        EXPECT_GT(engine.compositions(), compositions);
+    }
+
+    // Refused while the recording is still being opened: the refusal shows once it is open.
+    TempDir dir;
+    const fs::path bundle = dir.path() / "fresh.mirvo";
+    fs::copy(recordings().small, bundle);
+    fs::remove(bundle / "proxy.mp4");
+    const int compositions = engine.compositions();
+    engine.load(bundle);
+    PreviewInputs spoiled;
+    spoiled.settings.cornerRadius = 5000;
+    engine.update(spoiled);
+    clock.advance(0.08);
+    ASSERT_TRUE(waitFor([this] { return engine.state().kind != Kind::preparingProxy; }));
+    settle();
+    EXPECT_EQ(engine.state(), LivePreviewEngine::State::failedWith(corner));
+    EXPECT_EQ(engine.compositions(), compositions);
 }
 
 TEST_F(LivePreviewEngineTest, ANewPlanKeepsThePlayheadInside) {
