@@ -28,6 +28,15 @@ std::filesystem::path partialPath(const std::filesystem::path& destination);
 // std::system_error, or std::filesystem_error for the final rename.
 void copyFileOver(const std::filesystem::path& source, const std::filesystem::path& destination);
 
+// Brings a file's bytes, or a folder's entries, to the disk. Throws std::system_error.
+void flushToDisk(const std::filesystem::path& path);
+
+// Renames `file` to `wanted`, or, when a file has that name, to the first free name of the kind
+// ScratchFile::createFresh takes ("settings.json.bad", "settings.json-2.bad", ...); an existing
+// file is never replaced. Answers the name taken. Throws std::system_error.
+std::filesystem::path moveToFreeName(const std::filesystem::path& file,
+                                     const std::filesystem::path& wanted);
+
 // A file a job writes and owns: deleted when destroyed, unless it was kept or moved into place.
 // So a failed or cancelled job leaves neither its own leftovers nor a damaged previous file.
 class ScratchFile {
