@@ -28,8 +28,9 @@ namespace mirvo::app {
 namespace {
 
 // The settings in `file`, defaults when it is missing or unreadable. A file that does not decode
-// is moved aside to "settings.json.bad" first, so that the next change, which writes the file
-// whole, cannot destroy what the user might still want to mend by hand.
+// is moved aside to "settings.json.bad" first ("settings.json-2.bad" and on when that is taken by
+// an earlier one), so that the next change, which writes the file whole, cannot destroy what the
+// user might still want to mend by hand.
 AppSettings loadSettings(const std::filesystem::path& file) {
     std::string text;
     try {
@@ -40,8 +41,11 @@ AppSettings loadSettings(const std::filesystem::path& file) {
     try {
         return json::decode<AppSettings>(text);
     } catch (const std::exception&) {
-        std::error_code ignored;
-        std::filesystem::rename(file, std::filesystem::path(file) += ".bad", ignored);
+        try {
+            moveToFreeName(file, std::filesystem::path(file) += ".bad");
+        } catch (const std::exception&) {
+            // Not moved: the defaults still hold.
+        }
         return {};
     }
 }

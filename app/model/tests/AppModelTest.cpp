@@ -189,6 +189,24 @@ TEST_F(AppModelTest, UndecodableSettingsAreKeptAsideOnce) {
     EXPECT_EQ(readFile(bad), corrupt);
 }
 
+// A damaged file found at a later start is kept as well, beside the earlier ones.
+TEST_F(AppModelTest, EachDamagedSettingsFileIsKeptUnderANameOfItsOwn) {
+    const fs::path folder = settingsFile().parent_path();
+    fs::create_directories(folder);
+    const struct {
+        std::string damaged;
+        const char* keptAs;
+    } starts[] = {{R"({"fps": "sixty"})", "settings.json.bad"},
+                  {"{ cut off", "settings.json-2.bad"},
+                  {"", "settings.json-3.bad"}};
+    for (const auto& start : starts) {
+        replaceFile(settingsFile(), start.damaged);
+        EXPECT_EQ(makeModel()->settings(), AppSettings{});
+        EXPECT_FALSE(fs::exists(settingsFile()));
+    }
+    for (const auto& start : starts) EXPECT_EQ(readFile(folder / start.keptAs), start.damaged);
+}
+
 TEST_F(AppModelTest, SettingsChangeSavesAndUndoRestoresAndRewrites) {
     const auto model = makeModel();
     int changed = 0;
