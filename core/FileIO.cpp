@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <system_error>
 
+#include "ScratchJournal.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -238,14 +240,15 @@ ScratchFile::ScratchFile(std::filesystem::path file) : m_file(std::move(file)) {
     std::filesystem::remove(m_file, ignored);
 }
 
-ScratchFile ScratchFile::createFresh(const std::filesystem::path& wanted) {
+ScratchFile ScratchFile::createFresh(const std::filesystem::path& wanted, ScratchJournal* journal) {
     for (int n = 1; n <= kFreeNameTries; ++n) {
         std::filesystem::path candidate = freeNameCandidate(wanted, n);
         // The mode a plain write gives a new file under the umask.
         const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) {
+            if (journal) journal->add(candidate, fd);
             ::close(fd);
-            return ScratchFile(std::move(candidate), Created{});
+            return ScratchFile(std::move(candidate), journal);
         }
         if (errno != EEXIST) throwErrno(errno, "create", candidate);
     }
@@ -254,11 +257,24 @@ ScratchFile ScratchFile::createFresh(const std::filesystem::path& wanted) {
 
 ScratchFile::~ScratchFile() {
     if (!m_owned) return;
+    release();
     std::error_code ignored;
     std::filesystem::remove(m_file, ignored);
 }
 
+void ScratchFile::release() noexcept {
+    if (m_journal) m_journal->release(m_file);
+}
+
+void ScratchFile::keep() noexcept {
+    if (m_owned) release();
+    m_owned = false;
+}
+
 void ScratchFile::moveTo(const std::filesystem::path& destination) {
+    // Released first: a kill in between leaves at worst a scratch file, never a listing of a
+    // name the job has given up.
+    release();
     std::filesystem::rename(m_file, destination);
     m_owned = false;
 }
