@@ -15,6 +15,7 @@
 #include "app/model/tests/FakeClock.h"
 #include "core/FileIO.h"
 #include "core/Json.h"
+#include "core/tests/KilledJob.h"
 #include "core/tests/TempDir.h"
 #include "platform/FakePermissionProbe.h"
 
@@ -205,6 +206,22 @@ TEST_F(AppModelTest, EachDamagedSettingsFileIsKeptUnderANameOfItsOwn) {
         EXPECT_FALSE(fs::exists(settingsFile()));
     }
     for (const auto& start : starts) EXPECT_EQ(readFile(folder / start.keptAs), start.damaged);
+}
+
+// An export killed midway left its intermediates; the next start removes them, and only them.
+TEST_F(AppModelTest, StartRemovesWhatAKilledExportLeft) {
+    const fs::path exports = dir.path() / "exports";
+    fs::create_directories(exports);
+    replaceFile(exports / "Demo.video.mp4", "a user's video");
+    const std::vector<fs::path> left = mirvo::testing::leaveScratchFilesOfAKilledJob(
+        dir.path() / "data" / "Mirvo" / "exports-in-progress",
+        {exports / "Demo.partial.mp4", exports / "Demo.video.mp4"});
+    ASSERT_EQ(left,
+              (std::vector<fs::path>{exports / "Demo.partial.mp4", exports / "Demo.video-2.mp4"}));
+    const auto model = makeModel();
+    EXPECT_FALSE(fs::exists(left[0]));
+    EXPECT_FALSE(fs::exists(left[1]));
+    EXPECT_EQ(readFile(exports / "Demo.video.mp4"), "a user's video");
 }
 
 TEST_F(AppModelTest, SettingsChangeSavesAndUndoRestoresAndRewrites) {
