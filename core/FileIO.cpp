@@ -2,7 +2,10 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <system_error>
+
+#include "ScratchJournal.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -101,6 +104,33 @@ void keepAttributes(int fd, const struct stat& previous, const std::filesystem::
     if (::fchmod(fd, previous.st_mode & 07777) != 0) throwErrno(errno, "keep the mode of", path);
 }
 
+// The names a fresh file for `wanted` may take, n from 1: `wanted` itself, then "name-2.ext",
+// "name-3.ext", ...
+constexpr int kFreeNameTries = 1000;
+std::filesystem::path freeNameCandidate(const std::filesystem::path& wanted, int n) {
+    if (n == 1) return wanted;
+    std::filesystem::path candidate = wanted.parent_path() / wanted.stem();
+    // Appended piece by piece: GCC 12 at -O3 warns falsely about "-" + std::string.
+    candidate += "-";
+    candidate += std::to_string(n) + wanted.extension().string();
+    return candidate;
+}
+
+// Renames without replacing a file at `to`: false when one is there.
+bool renameUnlessTaken(const std::filesystem::path& from, const std::filesystem::path& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno == EEXIST) return false;
+    if (errno != EINVAL && errno != ENOSYS) throwErrno(errno, "rename", from);
+    // A file system without the flag: a hard link is refused as well when the name is taken.
+    if (::link(from.c_str(), to.c_str()) != 0) {
+        if (errno == EEXIST) return false;
+        throwErrno(errno, "rename", from);
+    }
+    if (::unlink(from.c_str()) != 0) throwErrno(errno, "rename", from);
+    return true;
+}
+
 }  // namespace
 
 std::string readFile(const std::filesystem::path& path) {
@@ -190,27 +220,35 @@ void copyFileOver(const std::filesystem::path& source, const std::filesystem::pa
     scratch.moveTo(destination);
 }
 
+void flushToDisk(const std::filesystem::path& path) {
+    const Descriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+    if (file.fd < 0) throwErrno(errno, "open", path);
+    if (::fsync(file.fd) != 0) throwErrno(errno, "flush", path);
+}
+
+std::filesystem::path moveToFreeName(const std::filesystem::path& file,
+                                     const std::filesystem::path& wanted) {
+    for (int n = 1; n <= kFreeNameTries; ++n) {
+        std::filesystem::path candidate = freeNameCandidate(wanted, n);
+        if (renameUnlessTaken(file, candidate)) return candidate;
+    }
+    throwErrno(EEXIST, "rename", file);
+}
+
 ScratchFile::ScratchFile(std::filesystem::path file) : m_file(std::move(file)) {
     std::error_code ignored;
     std::filesystem::remove(m_file, ignored);
 }
 
-ScratchFile ScratchFile::createFresh(const std::filesystem::path& wanted) {
-    const std::filesystem::path stem = wanted.parent_path() / wanted.stem();
-    const std::string extension = wanted.extension().string();
-    for (int n = 1; n <= 1000; ++n) {
-        std::filesystem::path candidate = wanted;
-        if (n > 1) {
-            candidate = stem;
-            // Appended piece by piece: GCC 12 at -O3 warns falsely about "-" + std::string.
-            candidate += "-";
-            candidate += std::to_string(n) + extension;
-        }
+ScratchFile ScratchFile::createFresh(const std::filesystem::path& wanted, ScratchJournal* journal) {
+    for (int n = 1; n <= kFreeNameTries; ++n) {
+        std::filesystem::path candidate = freeNameCandidate(wanted, n);
         // The mode a plain write gives a new file under the umask.
         const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) {
+            if (journal) journal->add(candidate, fd);
             ::close(fd);
-            return ScratchFile(std::move(candidate), Created{});
+            return ScratchFile(std::move(candidate), journal);
         }
         if (errno != EEXIST) throwErrno(errno, "create", candidate);
     }
@@ -219,11 +257,24 @@ ScratchFile ScratchFile::createFresh(const std::filesystem::path& wanted) {
 
 ScratchFile::~ScratchFile() {
     if (!m_owned) return;
+    release();
     std::error_code ignored;
     std::filesystem::remove(m_file, ignored);
 }
 
+void ScratchFile::release() noexcept {
+    if (m_journal) m_journal->release(m_file);
+}
+
+void ScratchFile::keep() noexcept {
+    if (m_owned) release();
+    m_owned = false;
+}
+
 void ScratchFile::moveTo(const std::filesystem::path& destination) {
+    // Released first: a kill in between leaves at worst a scratch file, never a listing of a
+    // name the job has given up.
+    release();
     std::filesystem::rename(m_file, destination);
     m_owned = false;
 }

@@ -28,6 +28,17 @@ std::filesystem::path partialPath(const std::filesystem::path& destination);
 // std::system_error, or std::filesystem_error for the final rename.
 void copyFileOver(const std::filesystem::path& source, const std::filesystem::path& destination);
 
+// Brings a file's bytes, or a folder's entries, to the disk. Throws std::system_error.
+void flushToDisk(const std::filesystem::path& path);
+
+// Renames `file` to `wanted`, or, when a file has that name, to the first free name of the kind
+// ScratchFile::createFresh takes ("settings.json.bad", "settings.json-2.bad", ...); an existing
+// file is never replaced. Answers the name taken. Throws std::system_error.
+std::filesystem::path moveToFreeName(const std::filesystem::path& file,
+                                     const std::filesystem::path& wanted);
+
+class ScratchJournal;
+
 // A file a job writes and owns: deleted when destroyed, unless it was kept or moved into place.
 // So a failed or cancelled job leaves neither its own leftovers nor a damaged previous file.
 class ScratchFile {
@@ -37,28 +48,35 @@ public:
     // Creates a new, empty file named like `wanted`, never taking a name that is already there:
     // `wanted` itself when free, else "name-2.ext", "name-3.ext", ... ("Demo.video.mp4" →
     // "Demo.video-2.mp4"). Created exclusively, so a file that appears meanwhile is not touched.
-    // Throws std::system_error.
-    static ScratchFile createFresh(const std::filesystem::path& wanted);
+    // Throws std::system_error. Given a journal, which must outlive the value, the file is
+    // listed there until it is moved into place, removed or kept.
+    static ScratchFile createFresh(const std::filesystem::path& wanted,
+                                   ScratchJournal* journal = nullptr);
     ~ScratchFile();
     ScratchFile(const ScratchFile&) = delete;
     ScratchFile& operator=(const ScratchFile&) = delete;
     // The file's ownership moves along; the moved-from value owns nothing.
     ScratchFile(ScratchFile&& other) noexcept
-        : m_file(std::move(other.m_file)), m_owned(std::exchange(other.m_owned, false)) {}
+        : m_file(std::move(other.m_file)),
+          m_owned(std::exchange(other.m_owned, false)),
+          m_journal(std::exchange(other.m_journal, nullptr)) {}
     ScratchFile& operator=(ScratchFile&&) = delete;
 
     const std::filesystem::path& path() const noexcept { return m_file; }
     // Leaves the file on disk.
-    void keep() noexcept { m_owned = false; }
+    void keep() noexcept;
     // Renames the file over `destination` (replacing it). Throws std::filesystem_error.
     void moveTo(const std::filesystem::path& destination);
 
 private:
-    struct Created {};
-    ScratchFile(std::filesystem::path file, Created) : m_file(std::move(file)) {}
+    ScratchFile(std::filesystem::path file, ScratchJournal* journal)
+        : m_file(std::move(file)), m_journal(journal) {}
+    // Ends the journal's listing of the file, before the file is moved, removed or kept.
+    void release() noexcept;
 
     std::filesystem::path m_file;
     bool m_owned = true;
+    ScratchJournal* m_journal = nullptr;
 };
 
 }  // namespace mirvo

@@ -6,20 +6,28 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <limits>
 #include <system_error>
 
 namespace mirvo::platform {
 
 namespace {
 
-// RIFF header, an 18-byte "fmt " chunk (IEEE float), the "fact" chunk that non-PCM formats carry,
-// then the "data" chunk's header.
-constexpr std::size_t kHeaderBytes = 12 + 8 + 18 + 8 + 4 + 8;
+// RIFF header; a "JUNK" chunk that readers skip, as large as the "ds64" chunk of an RF64 file,
+// which it becomes when the file outgrows RIFF's 32-bit sizes (readers look for "ds64" right
+// after the RIFF header); an 18-byte "fmt " chunk (IEEE float); the "fact" chunk that non-PCM
+// formats carry; then the "data" chunk's header.
+constexpr std::size_t kDs64Bytes = 28;  // RIFF size, data size, frames, an empty table
+constexpr std::size_t kJunkAt = 12;
+constexpr std::size_t kFmtAt = kJunkAt + 8 + kDs64Bytes;
+constexpr std::size_t kFactAt = kFmtAt + 8 + 18;
+constexpr std::size_t kDataAt = kFactAt + 8 + 4;
+constexpr std::size_t kHeaderBytes = kDataAt + 8;
 constexpr std::size_t kRiffSizeAt = 4;
-constexpr std::size_t kFactFramesAt = 12 + 8 + 18 + 8;
-constexpr std::size_t kDataSizeAt = kHeaderBytes - 4;
+constexpr std::size_t kFactFramesAt = kFactAt + 8;
+constexpr std::size_t kDataSizeAt = kDataAt + 4;
 constexpr std::uint16_t kIeeeFloat = 3;
+// An RF64 file's 32-bit sizes: "see the ds64 chunk".
+constexpr std::uint32_t kSizeInDs64 = 0xFFFF'FFFF;
 
 void put16(std::uint8_t* p, std::uint32_t v) {
     p[0] = static_cast<std::uint8_t>(v);
@@ -27,6 +35,12 @@ void put16(std::uint8_t* p, std::uint32_t v) {
 }
 void put32(std::uint8_t* p, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+void put64(std::uint8_t* p, std::uint64_t v) {
+    for (int i = 0; i < 8; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+void tag(std::uint8_t* p, const char* t) {
+    for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(t[i]);
 }
 
 [[noreturn]] void fail(const std::filesystem::path& file, const char* what, int error) {
@@ -51,32 +65,35 @@ void writeAll(int fd, const void* data, std::size_t bytes, off_t at,
 
 }  // namespace
 
-FloatWavWriter::FloatWavWriter(const std::filesystem::path& file, int sampleRate, int channels)
-    : m_file(file), m_sampleRate(sampleRate), m_channels(channels) {
+FloatWavWriter::FloatWavWriter(const std::filesystem::path& file, int sampleRate, int channels,
+                               std::uint64_t largestRiffSize)
+    : m_file(file),
+      m_sampleRate(sampleRate),
+      m_channels(channels),
+      m_largestRiffSize(std::min(largestRiffSize, kLargestRiffSize)) {
     if (sampleRate <= 0 || channels <= 0) fail(file, "create", EINVAL);
     m_fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (m_fd < 0) fail(file, "create", errno);
     std::array<std::uint8_t, kHeaderBytes> h{};
     const auto blockAlign = static_cast<std::uint32_t>(channels) * 4;
-    auto tag = [&](std::size_t at, const char* t) {
-        for (int i = 0; i < 4; ++i) h[at + i] = static_cast<std::uint8_t>(t[i]);
-    };
-    tag(0, "RIFF");
+    tag(&h[0], "RIFF");
     put32(&h[kRiffSizeAt], static_cast<std::uint32_t>(kHeaderBytes - 8));
-    tag(8, "WAVE");
-    tag(12, "fmt ");
-    put32(&h[16], 18);
-    put16(&h[20], kIeeeFloat);
-    put16(&h[22], static_cast<std::uint32_t>(channels));
-    put32(&h[24], static_cast<std::uint32_t>(sampleRate));
-    put32(&h[28], static_cast<std::uint32_t>(sampleRate) * blockAlign);
-    put16(&h[32], blockAlign);
-    put16(&h[34], 32);
-    put16(&h[36], 0);
-    tag(38, "fact");
-    put32(&h[42], 4);
+    tag(&h[8], "WAVE");
+    tag(&h[kJunkAt], "JUNK");
+    put32(&h[kJunkAt + 4], kDs64Bytes);
+    tag(&h[kFmtAt], "fmt ");
+    put32(&h[kFmtAt + 4], 18);
+    put16(&h[kFmtAt + 8], kIeeeFloat);
+    put16(&h[kFmtAt + 10], static_cast<std::uint32_t>(channels));
+    put32(&h[kFmtAt + 12], static_cast<std::uint32_t>(sampleRate));
+    put32(&h[kFmtAt + 16], static_cast<std::uint32_t>(sampleRate) * blockAlign);
+    put16(&h[kFmtAt + 20], blockAlign);
+    put16(&h[kFmtAt + 22], 32);
+    put16(&h[kFmtAt + 24], 0);
+    tag(&h[kFactAt], "fact");
+    put32(&h[kFactAt + 4], 4);
     put32(&h[kFactFramesAt], 0);
-    tag(50, "data");
+    tag(&h[kDataAt], "data");
     put32(&h[kDataSizeAt], 0);
     try {
         writeAll(m_fd, h.data(), h.size(), -1, m_file);
@@ -103,16 +120,34 @@ void FloatWavWriter::write(const float* interleaved, std::size_t frames) {
 }
 
 void FloatWavWriter::patchSizes() {
-    // RIFF sizes are 32 bits: past 4 GB the header keeps its largest value and readers read on.
     const std::uint64_t data = m_frames * static_cast<std::uint64_t>(m_channels) * 4;
-    const std::uint64_t limit = std::numeric_limits<std::uint32_t>::max();
+    const std::uint64_t riff = data + kHeaderBytes - 8;
     std::uint8_t v[4];
-    put32(v, static_cast<std::uint32_t>(std::min(data + kHeaderBytes - 8, limit)));
-    writeAll(m_fd, v, 4, kRiffSizeAt, m_file);
-    put32(v, static_cast<std::uint32_t>(std::min(m_frames, limit)));
-    writeAll(m_fd, v, 4, kFactFramesAt, m_file);
-    put32(v, static_cast<std::uint32_t>(std::min(data, limit)));
-    writeAll(m_fd, v, 4, kDataSizeAt, m_file);
+    if (riff <= m_largestRiffSize) {
+        put32(v, static_cast<std::uint32_t>(riff));
+        writeAll(m_fd, v, 4, kRiffSizeAt, m_file);
+        put32(v, static_cast<std::uint32_t>(m_frames));
+        writeAll(m_fd, v, 4, kFactFramesAt, m_file);
+        put32(v, static_cast<std::uint32_t>(data));
+        writeAll(m_fd, v, 4, kDataSizeAt, m_file);
+    } else {
+        // RF64: the reserved chunk takes the true sizes first, so that a file cut short midway
+        // is still a RIFF file with an unknown chunk; the 32-bit sizes then point at it.
+        std::array<std::uint8_t, 8 + kDs64Bytes> ds64{};
+        tag(&ds64[0], "ds64");
+        put32(&ds64[4], kDs64Bytes);
+        put64(&ds64[8], riff);
+        put64(&ds64[16], data);
+        put64(&ds64[24], m_frames);
+        writeAll(m_fd, ds64.data(), ds64.size(), kJunkAt, m_file);
+        put32(v, kSizeInDs64);
+        writeAll(m_fd, v, 4, kFactFramesAt, m_file);
+        writeAll(m_fd, v, 4, kDataSizeAt, m_file);
+        std::uint8_t header[8];
+        tag(header, "RF64");
+        put32(&header[4], kSizeInDs64);
+        writeAll(m_fd, header, sizeof header, 0, m_file);
+    }
     m_framesAtPatch = m_frames;
 }
 

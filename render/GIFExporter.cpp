@@ -87,9 +87,9 @@ void checkDestination(const std::filesystem::path& video, const std::filesystem:
 
 // The partial file beside the GIF, under a name no other file has: deleted unless the finished
 // GIF is moved over the old one.
-ScratchFile createPartial(const std::filesystem::path& gif) {
+ScratchFile createPartial(const std::filesystem::path& gif, ScratchJournal* journal) {
     try {
-        return ScratchFile::createFresh(partialPath(gif));
+        return ScratchFile::createFresh(partialPath(gif), journal);
     } catch (const std::system_error& e) {
         throw Error(kCannotCreate, std::string("could not create the GIF (") + e.what() + ")");
     }
@@ -98,9 +98,9 @@ ScratchFile createPartial(const std::filesystem::path& gif) {
 }  // namespace
 
 void exportGif(const std::filesystem::path& video, const std::filesystem::path& gif, double fps,
-               double maxWidth) {
+               double maxWidth, ScratchJournal* journal) {
     checkDestination(video, gif);
-    ScratchFile partial = createPartial(gif);
+    ScratchFile partial = createPartial(gif, journal);
     platform::GifEncoder encoder(partial.path(), fps);
 
     // The count pass gathers the palette as well; nothing is written before it has succeeded.

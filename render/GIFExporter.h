@@ -3,6 +3,10 @@
 // Stateless; runs on the caller's thread (a background task) to its end, without cancellation.
 #include <filesystem>
 
+namespace mirvo {
+class ScratchJournal;
+}
+
 namespace mirvo::GIFExporter {
 
 // Writes the GIF at `gif` from `video`'s first video stream: one frame every 1 / fps seconds of
@@ -14,7 +18,8 @@ namespace mirvo::GIFExporter {
 // cannot be created (also refused, before anything is read, when its location is a folder or the
 // video itself), 33 "could not finalize GIF", 34 "no frames to export", 35 a frame cannot be
 // rendered. The platform's errors (the video cannot be opened or read) pass up unchanged.
+// Given a journal, the partial GIF is listed there while it is written.
 void exportGif(const std::filesystem::path& video, const std::filesystem::path& gif, double fps,
-               double maxWidth);
+               double maxWidth, ScratchJournal* journal = nullptr);
 
 }  // namespace mirvo::GIFExporter

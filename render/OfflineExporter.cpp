@@ -88,9 +88,9 @@ platform::EncoderPicture converted(const platform::EncoderPictures& converter,
 
 // A file of the export's own beside the destination; one that cannot be created (no such folder,
 // no right to write there) is the writer not starting.
-ScratchFile freshScratch(const std::filesystem::path& wanted) {
+ScratchFile freshScratch(const std::filesystem::path& wanted, ScratchJournal* journal) {
     try {
-        return ScratchFile::createFresh(wanted);
+        return ScratchFile::createFresh(wanted, journal);
     } catch (const std::system_error& e) {
         throw Error(kCannotStart, "could not create " + wanted.string() + " (" + e.what() + ")");
     }
@@ -153,7 +153,7 @@ void OfflineExporter::checkDestination(const std::filesystem::path& destination)
 
 void OfflineExporter::exportTo(const std::filesystem::path& destination,
                                const std::function<void(const Progress&)>& onProgress,
-                               const std::atomic<bool>* cancel) {
+                               const std::atomic<bool>* cancel, ScratchJournal* journal) {
     // The plan may come from anyone: numbers it cannot render fail here, before any file is
     // opened or written.
     PlanBounds::check(m_plan);
@@ -195,12 +195,12 @@ void OfflineExporter::exportTo(const std::filesystem::path& destination,
     // Written beside the destination and moved over it only when complete; with sound, the video
     // goes to its named intermediate first and the mux writes the finished file. Each is a new
     // file: a user's file that has the name already is left alone and another name taken.
-    ScratchFile finished = freshScratch(partialPath(destination));
+    ScratchFile finished = freshScratch(partialPath(destination), journal);
     std::optional<ScratchFile> video;
     std::optional<ScratchFile> sound;
     if (withSound) {
-        video.emplace(freshScratch(videoPath));
-        sound.emplace(freshScratch(soundPath));
+        video.emplace(freshScratch(videoPath, journal));
+        sound.emplace(freshScratch(soundPath, journal));
     }
     {
         platform::VideoEncoderSettings settings;

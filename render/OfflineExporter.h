@@ -19,6 +19,8 @@
 
 namespace mirvo {
 
+class ScratchJournal;
+
 // Raised when an export is cancelled through its flag.
 class ExportCancelled : public std::runtime_error {
 public:
@@ -49,10 +51,11 @@ public:
     // file of the recording (3), an edit without a single frame (8), a music or voice file that
     // does not decode as sound; a destination folder that takes no new file is (3) as well.
     // Files that are not the export's own are never replaced: its intermediates take free names
-    // beside the destination ("Demo.video-2.mp4" when "Demo.video.mp4" is taken).
+    // beside the destination ("Demo.video-2.mp4" when "Demo.video.mp4" is taken). Given a
+    // journal, each intermediate is listed there while the export owns it.
     void exportTo(const std::filesystem::path& destination,
                   const std::function<void(const Progress&)>& onProgress = {},
-                  const std::atomic<bool>* cancel = nullptr);
+                  const std::atomic<bool>* cancel = nullptr, ScratchJournal* journal = nullptr);
 
     // Title, content and end frames of a plan (products truncated toward zero).
     static FrameCounts frameCounts(const EditPlan& plan);

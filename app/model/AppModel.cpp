@@ -22,14 +22,16 @@
 #include "core/EditPlan.h"
 #include "core/FileIO.h"
 #include "core/Json.h"
+#include "core/ScratchJournal.h"
 #include "platform/PermissionProbe.h"
 
 namespace mirvo::app {
 namespace {
 
 // The settings in `file`, defaults when it is missing or unreadable. A file that does not decode
-// is moved aside to "settings.json.bad" first, so that the next change, which writes the file
-// whole, cannot destroy what the user might still want to mend by hand.
+// is moved aside to "settings.json.bad" first ("settings.json-2.bad" and on when that is taken by
+// an earlier one), so that the next change, which writes the file whole, cannot destroy what the
+// user might still want to mend by hand.
 AppSettings loadSettings(const std::filesystem::path& file) {
     std::string text;
     try {
@@ -40,10 +42,18 @@ AppSettings loadSettings(const std::filesystem::path& file) {
     try {
         return json::decode<AppSettings>(text);
     } catch (const std::exception&) {
-        std::error_code ignored;
-        std::filesystem::rename(file, std::filesystem::path(file) += ".bad", ignored);
+        try {
+            moveToFreeName(file, std::filesystem::path(file) += ".bad");
+        } catch (const std::exception&) {
+            // Not moved: the defaults still hold.
+        }
         return {};
     }
+}
+
+// Where export jobs list their scratch files while they run: beside the settings.
+std::filesystem::path exportJournals(const std::filesystem::path& settingsFile) {
+    return settingsFile.parent_path() / "exports-in-progress";
 }
 
 const QString kShowInspector = QStringLiteral("showInspector");
@@ -84,7 +94,8 @@ AppModel::AppModel(AppServices services, std::filesystem::path sessionsFolder, Q
     m_engines = std::move(m_services.analysisEngines);
     if (!m_services.bundles) m_services.bundles = std::make_shared<BundleCache>();
     if (!m_services.share) m_services.share = std::make_unique<NoDesktopShare>();
-    m_renderEngine = m_services.render ? std::move(m_services.render) : makeRenderEngine();
+    m_renderEngine = m_services.render ? std::move(m_services.render)
+                                       : makeRenderEngine(exportJournals(m_settingsFile));
     if (!m_services.screenshots)
         m_services.screenshots = std::make_unique<NoScreenshotTool>(m_services.clock);
     if (!m_services.screenshotEditor)
@@ -113,6 +124,9 @@ AppModel::AppModel(AppServices services, std::filesystem::path sessionsFolder, Q
     // Only here, before the first scan: no take of this process can be writing yet.
     const std::vector<std::filesystem::path> recovered =
         TakeRecovery::recoverCutOffTakes(m_sessionsFolder);
+    // An export killed last time, or cut off by a crash, left its intermediates beside its
+    // destination; an export still running elsewhere keeps its own.
+    ScratchJournal::removeLeftovers(exportJournals(m_settingsFile));
     refreshLibrary();
     m_permissionMonitor->startPolling();
     m_services.hotkeys->registerHotkeys(m_settings);

@@ -65,12 +65,13 @@ class AppModel final : public QObject {
         }
     };
 
-    // Start-up: loads the settings (an undecodable file is first kept as "settings.json.bad"),
-    // takes the permission snapshot, reads the inspector's state from the user defaults, completes
-    // the takes a crash cut off (see TakeRecovery; said in errorMessage), scans `sessionsFolder`
-    // and selects a recording, starts the permission poll, registers the hot keys (a key another
-    // application holds is said in errorMessage) and asks for an update check; writes no file but
-    // a recovered take's and the user default "selectedSession".
+    // Start-up: loads the settings (an undecodable file is first kept as "settings.json.bad", or
+    // under the next free name), takes the permission snapshot, reads the inspector's state from
+    // the user defaults, completes the takes a crash cut off (see TakeRecovery; said in
+    // errorMessage), removes the scratch files of exports that were killed, scans
+    // `sessionsFolder` and selects a recording, starts the permission poll, registers the hot
+    // keys (a key another application holds is said in errorMessage) and asks for an update
+    // check; writes no file but a recovered take's and the user default "selectedSession".
     explicit AppModel(AppServices services, QObject* parent = nullptr);
     AppModel(AppServices services, std::filesystem::path sessionsFolder, QObject* parent = nullptr);
     // Runs prepareToQuit.

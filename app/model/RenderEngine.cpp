@@ -1,8 +1,10 @@
 #include "app/model/RenderEngine.h"
 
 #include <atomic>
+#include <memory>
 
 #include "core/Cancelled.h"
+#include "core/ScratchJournal.h"
 #include "render/GIFExporter.h"
 #include "render/OfflineExporter.h"
 
@@ -11,6 +13,8 @@ namespace {
 
 class Exporters final : public RenderEngine {
   public:
+    explicit Exporters(std::filesystem::path journals) : m_journals(std::move(journals)) {}
+
     void exportMovie(const SessionBundle& bundle, const EditPlan& plan,
                      const std::filesystem::path& destination, const Progress& progress,
                      std::stop_token stop) override {
@@ -18,6 +22,7 @@ class Exporters final : public RenderEngine {
         // flag at once.
         std::atomic<bool> cancel = false;
         const std::stop_callback raise(stop, [&cancel] { cancel = true; });
+        const std::unique_ptr<ScratchJournal> journal = startJournal();
         try {
             OfflineExporter(bundle, plan)
                 .exportTo(
@@ -25,7 +30,7 @@ class Exporters final : public RenderEngine {
                     [&progress](const OfflineExporter::Progress& p) {
                         if (progress) progress(p.frame, p.totalFrames);
                     },
-                    &cancel);
+                    &cancel, journal.get());
         } catch (const ExportCancelled&) {
             throw Cancelled{};
         }
@@ -33,14 +38,29 @@ class Exporters final : public RenderEngine {
 
     void makeGif(const std::filesystem::path& video, const std::filesystem::path& gif, double fps,
                  double maxWidth) override {
-        GIFExporter::exportGif(video, gif, fps, maxWidth);
+        const std::unique_ptr<ScratchJournal> journal = startJournal();
+        GIFExporter::exportGif(video, gif, fps, maxWidth, journal.get());
     }
+
+  private:
+    // Clears what killed jobs left, then starts this job's journal. A journal that cannot be
+    // started costs only the clean-up after a kill, never the export.
+    std::unique_ptr<ScratchJournal> startJournal() const {
+        ScratchJournal::removeLeftovers(m_journals);
+        try {
+            return std::make_unique<ScratchJournal>(m_journals);
+        } catch (const std::exception&) {
+            return nullptr;
+        }
+    }
+
+    std::filesystem::path m_journals;
 };
 
 }  // namespace
 
-std::unique_ptr<RenderEngine> makeRenderEngine() {
-    return std::make_unique<Exporters>();
+std::unique_ptr<RenderEngine> makeRenderEngine(std::filesystem::path journals) {
+    return std::make_unique<Exporters>(std::move(journals));
 }
 
 }  // namespace mirvo::app

@@ -32,7 +32,9 @@ class RenderEngine {
                          double fps, double maxWidth) = 0;
 };
 
-// The exporters of this computer: the offline exporter and the GIF exporter.
-std::unique_ptr<RenderEngine> makeRenderEngine();
+// The exporters of this computer: the offline exporter and the GIF exporter. Each job lists its
+// scratch files in a journal in `journals` (core/ScratchJournal.h) and first removes what the
+// journals there list of jobs that were killed.
+std::unique_ptr<RenderEngine> makeRenderEngine(std::filesystem::path journals);
 
 }  // namespace mirvo::app

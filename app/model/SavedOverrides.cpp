@@ -101,7 +101,16 @@ std::optional<SavedOverrides> loadOverridesFile(const std::filesystem::path& bun
     } catch (const std::exception&) {
         return std::nullopt;
     }
-    return decodeOverridesFile(text);
+    std::optional<SavedOverrides> saved = decodeOverridesFile(text);
+    if (!saved) {
+        // The next save writes the file whole: what the user might still mend by hand goes
+        // aside first, beside any copy kept before.
+        try {
+            moveToFreeName(overridesFile(bundle), overridesFile(bundle) += ".bad");
+        } catch (const std::exception&) {
+        }
+    }
+    return saved;
 }
 
 Overrides currentOverrides(const EditState& state, double duration) {

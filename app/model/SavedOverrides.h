@@ -1,6 +1,6 @@
 #pragma once
 // "overrides.json" in a recording's bundle folder: the stored form of the edit state, and the
-// edit state turned into the planner's Overrides. Pure functions; any thread.
+// edit state turned into the planner's Overrides. Pure functions but the file's load; any thread.
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -54,7 +54,8 @@ std::optional<std::string> encodeOverridesFile(const EditState& state);
 std::optional<SavedOverrides> decodeOverridesFile(std::string_view text);
 
 // Reads and decodes a bundle's "overrides.json"; none when it is missing, unreadable or does not
-// decode.
+// decode. A file that does not decode is moved aside to "overrides.json.bad", or to the next free
+// name ("overrides.json-2.bad", ...) when an earlier one is kept there.
 std::optional<SavedOverrides> loadOverridesFile(const std::filesystem::path& bundle);
 
 // The edit state as the planner's record for a recording of `duration` source seconds: a trim

@@ -5,15 +5,10 @@
 #include <QThreadPool>
 #include <QtGlobal>
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <numbers>
 #include <stdexcept>
-#include <system_error>
 #include <utility>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 #include "core/FileIO.h"
 #include "platform/media/AacWriter.h"
@@ -116,18 +111,6 @@ void master(std::vector<float>& channel) {
     }
 }
 
-// The file reaches the disk before it is renamed into place: after a crash, a track file is
-// either complete or absent.
-void flushToDisk(const fs::path& file) {
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) throw std::system_error(errno, std::generic_category(), "open " + file.string());
-    const int result = ::fsync(fd);
-    const int error = errno;
-    ::close(fd);
-    if (result != 0)
-        throw std::system_error(error, std::generic_category(), "flush " + file.string());
-}
-
 }  // namespace
 
 fs::path Track::url() const {
@@ -202,6 +185,7 @@ void generate(const Track& track, const fs::path& file, double seconds, const Wr
         write(scratch.path(), channels, kSampleRate, kBitRate);
     else
         platform::writeAacFile(scratch.path(), channels, kSampleRate, kBitRate);
+    // On disk before the rename: after a crash a track file is either complete or absent.
     flushToDisk(scratch.path());
     scratch.moveTo(file);
 }

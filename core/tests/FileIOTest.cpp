@@ -260,3 +260,24 @@ TEST(FileIO, ReplaceFailsOnALinkLoopAndWritesNothing) {
 }
 
 }  // namespace
+
+// Each damaged copy kept aside takes a name of its own: a second never overwrites the first, nor
+// anything else already there.
+TEST(FileIO, MoveToFreeNameNeverReplacesAFile) {
+    TempDir dir;
+    const auto file = dir.path() / "settings.json";
+    const auto aside = dir.path() / "settings.json.bad";
+    // A link at a free-looking name is a name taken; what it leads to must not come to be.
+    std::filesystem::create_symlink(dir.path() / "elsewhere", dir.path() / "settings.json-3.bad");
+    const char* expected[] = {"settings.json.bad", "settings.json-2.bad", "settings.json-4.bad"};
+    for (int k = 0; k < 3; ++k) {
+        replaceFile(file, "damaged " + std::to_string(k));
+        EXPECT_EQ(moveToFreeName(file, aside), dir.path() / expected[k]);
+        EXPECT_FALSE(std::filesystem::exists(file));
+    }
+    for (int k = 0; k < 3; ++k)
+        EXPECT_EQ(readFile(dir.path() / expected[k]), "damaged " + std::to_string(k));
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "elsewhere"));
+    EXPECT_EQ(entries(dir.path()), 4u);
+    EXPECT_THROW(moveToFreeName(file, aside), std::system_error);  // nothing to move
+}

@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
+#include <fstream>
+#include <string>
 #include <system_error>
 #include <vector>
 
@@ -56,7 +60,8 @@ TEST(FloatWavWriter, TheDecoderReadsBackEveryFormatExactly) {
             writer.close();
         }
         if (c.frames == 0) {
-            EXPECT_EQ(fs::file_size(file), 58u);
+            // The header alone, with the chunk kept for the 64-bit sizes of a long recording.
+            EXPECT_EQ(fs::file_size(file), 94u);
             continue;
         }
         const DecodedAudio back = decodeAudioFile(file);
@@ -82,6 +87,69 @@ TEST(FloatWavWriter, AFileCutShortWithoutCloseStillReadsUpToTheLastSecond) {
     EXPECT_GE(back.frameCount(), 16000u);
     EXPECT_LE(back.frameCount(), samples.size());
     EXPECT_TRUE(std::equal(back.samples.begin(), back.samples.end(), samples.begin()));
+}
+
+std::string bytesOf(const fs::path& file, std::size_t at, std::size_t count) {
+    std::ifstream in(file, std::ios::binary);
+    in.seekg(static_cast<std::streamoff>(at));
+    std::string bytes(count, '\0');
+    in.read(bytes.data(), static_cast<std::streamsize>(count));
+    return bytes;
+}
+
+std::uint64_t numberAt(const fs::path& file, std::size_t at, std::size_t bytes) {
+    const std::string raw = bytesOf(file, at, bytes);
+    std::uint64_t v = 0;
+    for (std::size_t i = bytes; i-- > 0;) v = (v << 8) | static_cast<unsigned char>(raw[i]);
+    return v;
+}
+
+// A recording that outgrows RIFF's 32-bit sizes becomes RF64 in place, and reads back whole, also
+// when it is cut short after the switch. Tests cannot write 4 GB: the writer is given a smaller
+// largest RIFF size, here one second of 8 kHz mono.
+TEST(FloatWavWriter, AFilePastTheLargestRiffSizeBecomesRf64AndReadsBackWhole) {
+    ScratchFolder dir;
+    constexpr std::size_t kFrames = 8000 * 5 / 2;
+    constexpr std::uint64_t kHeader = 94;
+    const std::vector<float> samples = ramp(kFrames, 1);
+    const struct {
+        const char* name;
+        std::uint64_t largestRiffSize;
+        const char* form;
+        const char* reserved;  // the chunk right after the RIFF header
+    } cases[] = {
+        {"plain", FloatWavWriter::kLargestRiffSize, "RIFF", "JUNK"},
+        {"past the limit", kHeader - 8 + 8000 * 4, "RF64", "ds64"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path file = dir.path / (std::string(c.name) + ".wav");
+        const fs::path cut = dir.path / (std::string(c.name) + " cut.wav");
+        {
+            FloatWavWriter writer(file, 8000, 1, c.largestRiffSize);
+            for (std::size_t at = 0; at < kFrames; at += 400) {
+                writer.write(&samples[at], 400);
+                if (at + 400 == 16400) fs::copy_file(file, cut);  // sizes as of 2 s
+            }
+            writer.close();
+        }
+        EXPECT_EQ(bytesOf(file, 0, 4), c.form);
+        EXPECT_EQ(bytesOf(file, 12, 4), c.reserved);
+        EXPECT_EQ(numberAt(file, 16, 4), 28u);
+        const DecodedAudio back = decodeAudioFile(file);
+        EXPECT_EQ(back.sampleRate, 8000);
+        EXPECT_EQ(back.samples, samples);
+        const DecodedAudio cutBack = decodeAudioFile(cut);
+        EXPECT_EQ(cutBack.frameCount(), 16000u);
+        EXPECT_TRUE(std::equal(cutBack.samples.begin(), cutBack.samples.end(), samples.begin()));
+    }
+    // The RF64 sizes: RIFF and data chunk in the ds64 chunk, the 32-bit fields saying so.
+    const fs::path rf64 = dir.path / "past the limit.wav";
+    EXPECT_EQ(numberAt(rf64, 4, 4), 0xFFFF'FFFFu);
+    EXPECT_EQ(numberAt(rf64, 20, 8), fs::file_size(rf64) - 8);
+    EXPECT_EQ(numberAt(rf64, 28, 8), kFrames * 4);
+    EXPECT_EQ(numberAt(rf64, 36, 8), kFrames);
+    EXPECT_EQ(numberAt(rf64, kHeader - 4, 4), 0xFFFF'FFFFu);
 }
 
 TEST(FloatWavWriter, AFolderThatIsNotThereIsASystemErrorNamingTheFile) {

@@ -3,6 +3,7 @@
 // and nothing of the export's own left beside it.
 #include <gtest/gtest.h>
 
+#include <QProcess>
 #include <atomic>
 #include <cmath>
 #include <filesystem>
@@ -10,11 +11,14 @@
 #include <map>
 #include <numbers>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "core/Error.h"
 #include "core/FileIO.h"
+#include "core/Json.h"
+#include "core/ScratchJournal.h"
 #include "core/tests/TempDir.h"
 #include "fixtures/SyntheticBundle.h"
 #include "planner/EditPlanner.h"
@@ -279,6 +283,35 @@ TEST(ExportSafety, IntermediatesNeverTakeTheNameOfAUsersFile) {
     while (decoder.next()) ++frames;
     EXPECT_EQ(frames, 30);
     EXPECT_GT(platform::decodeAudioFile(out).frameCount(), 0u);
+}
+
+// An export killed midway cannot remove its intermediates; the journal it was given lists them,
+// so that the next sweep removes them, and only them.
+TEST(ExportSafety, AnExportKilledMidwayLeavesWhatItsJournalLists) {
+    Fixture f;
+    const fs::path journals = f.dir.path() / "journals";
+    const fs::path planFile = f.dir.path() / "plan.json";
+    replaceFile(f.exports / "Demo.partial.mp4", "a user's partial");
+    EditPlan plan = f.plan;
+    plan.sfx = {{0.5, "click", 1}};
+    replaceFile(planFile, json::encode(plan));
+    QProcess probe;
+    probe.start(
+        QStringLiteral(MIRVO_EXPORT_KILL_PROBE),
+        {QString::fromStdString(f.bundle.url.string()), QString::fromStdString(planFile.string()),
+         QString::fromStdString((f.exports / "Demo.mp4").string()),
+         QString::fromStdString(journals.string())});
+    ASSERT_TRUE(probe.waitForFinished(120'000)) << "the export did not end";
+    ASSERT_EQ(probe.exitStatus(), QProcess::CrashExit) << probe.readAllStandardError().data();
+    const std::set<fs::path> left = {f.exports / "Demo.partial-2.mp4", f.exports / "Demo.video.mp4",
+                                     f.exports / "Demo.soundtrack.m4a"};
+    for (const fs::path& file : left) EXPECT_TRUE(fs::exists(file)) << file;
+
+    const std::vector<fs::path> removed = ScratchJournal::removeLeftovers(journals);
+    EXPECT_EQ(std::set<fs::path>(removed.begin(), removed.end()), left);
+    EXPECT_EQ(snapshot(f.exports),
+              (std::map<std::string, std::string>{{"Demo.partial.mp4", "a user's partial"}}));
+    EXPECT_TRUE(fs::is_empty(journals));
 }
 
 TEST(ExportSafety, SoundFilesThatDoNotDecodeFailBeforeTheRender) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QThreadPool>
+#include <algorithm>
 #include <condition_variable>
 #include <cstdint>
 #include <filesystem>
@@ -24,6 +25,7 @@
 #include "core/Cancelled.h"
 #include "core/FileIO.h"
 #include "core/Json.h"
+#include "core/tests/KilledJob.h"
 #include "platform/media/VideoDecoder.h"
 #include "render/tests/fixtures/SyntheticBundle.h"
 
@@ -681,6 +683,46 @@ TEST_F(AppModelRenderTest, TheComputersExportersWriteAMovieAndAGifThatDecode) {
     EXPECT_EQ(count(sessions / "Tiny.gif", gifSize), 12);
     EXPECT_EQ(gifSize, QSize(960, 540));
     EXPECT_TRUE(writtenPlan(bundle));
+}
+
+// What an export killed midway left beside its destination goes when the next export or GIF
+// starts; a user's file of a like name stays, and the jobs leave no journal of their own behind.
+TEST_F(AppModelRenderTest, ExportsClearWhatAKilledExportLeft) {
+    const fs::path bundle = sessions / "Tiny.mirvo";
+    mirvo::testing::writeSyntheticBundle(bundle, mirvo::testing::tinyBundleSpec());
+    AppModel& m = start(nullptr);
+    changeSettings([](AppSettings& s) { s.fps = 30; });
+    const fs::path journals = dir.path() / "data" / "Mirvo" / "exports-in-progress";
+    const auto namesIn = [](const fs::path& folder) {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+
+    replaceFile(sessions / "Tiny.partial.mp4", "a user's partial");
+    const std::vector<fs::path> left = mirvo::testing::leaveScratchFilesOfAKilledJob(
+        journals, {sessions / "Tiny.partial.mp4", sessions / "Tiny.video.mp4",
+                   sessions / "Tiny.soundtrack.m4a"});
+    ASSERT_EQ(left.front(), sessions / "Tiny.partial-2.mp4");
+    m.selectSession(bundle);
+    m.render();
+    finish();
+    ASSERT_FALSE(m.errorMessage()) << m.errorMessage()->toStdString();
+    EXPECT_EQ(namesIn(sessions),
+              (std::vector<std::string>{"Tiny.mirvo", "Tiny.mp4", "Tiny.partial.mp4"}));
+    EXPECT_EQ(readFile(sessions / "Tiny.partial.mp4"), "a user's partial");
+    EXPECT_TRUE(namesIn(journals).empty());
+
+    const std::vector<fs::path> leftByGif =
+        mirvo::testing::leaveScratchFilesOfAKilledJob(journals, {sessions / "Tiny.partial.gif"});
+    m.exportGIF(std::nullopt, false);
+    finish();
+    EXPECT_EQ(m.toast(), QStringLiteral("GIF exported"));
+    EXPECT_EQ(namesIn(sessions),
+              (std::vector<std::string>{"Tiny.gif", "Tiny.mirvo", "Tiny.mp4", "Tiny.partial.mp4"}));
+    EXPECT_TRUE(namesIn(journals).empty());
 }
 
 }  // namespace

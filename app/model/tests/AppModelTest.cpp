@@ -15,6 +15,7 @@
 #include "app/model/tests/FakeClock.h"
 #include "core/FileIO.h"
 #include "core/Json.h"
+#include "core/tests/KilledJob.h"
 #include "core/tests/TempDir.h"
 #include "platform/FakePermissionProbe.h"
 
@@ -187,6 +188,40 @@ TEST_F(AppModelTest, UndecodableSettingsAreKeptAsideOnce) {
     // The next launch reads the good file and leaves the kept one alone.
     EXPECT_EQ(makeModel()->settings().fps, 30);
     EXPECT_EQ(readFile(bad), corrupt);
+}
+
+// A damaged file found at a later start is kept as well, beside the earlier ones.
+TEST_F(AppModelTest, EachDamagedSettingsFileIsKeptUnderANameOfItsOwn) {
+    const fs::path folder = settingsFile().parent_path();
+    fs::create_directories(folder);
+    const struct {
+        std::string damaged;
+        const char* keptAs;
+    } starts[] = {{R"({"fps": "sixty"})", "settings.json.bad"},
+                  {"{ cut off", "settings.json-2.bad"},
+                  {"", "settings.json-3.bad"}};
+    for (const auto& start : starts) {
+        replaceFile(settingsFile(), start.damaged);
+        EXPECT_EQ(makeModel()->settings(), AppSettings{});
+        EXPECT_FALSE(fs::exists(settingsFile()));
+    }
+    for (const auto& start : starts) EXPECT_EQ(readFile(folder / start.keptAs), start.damaged);
+}
+
+// An export killed midway left its intermediates; the next start removes them, and only them.
+TEST_F(AppModelTest, StartRemovesWhatAKilledExportLeft) {
+    const fs::path exports = dir.path() / "exports";
+    fs::create_directories(exports);
+    replaceFile(exports / "Demo.video.mp4", "a user's video");
+    const std::vector<fs::path> left = mirvo::testing::leaveScratchFilesOfAKilledJob(
+        dir.path() / "data" / "Mirvo" / "exports-in-progress",
+        {exports / "Demo.partial.mp4", exports / "Demo.video.mp4"});
+    ASSERT_EQ(left,
+              (std::vector<fs::path>{exports / "Demo.partial.mp4", exports / "Demo.video-2.mp4"}));
+    const auto model = makeModel();
+    EXPECT_FALSE(fs::exists(left[0]));
+    EXPECT_FALSE(fs::exists(left[1]));
+    EXPECT_EQ(readFile(exports / "Demo.video.mp4"), "a user's video");
 }
 
 TEST_F(AppModelTest, SettingsChangeSavesAndUndoRestoresAndRewrites) {

@@ -220,6 +220,25 @@ TEST(OverridesFile, LoadsABundlesFileAndIgnoresAMissingOrDamagedOne) {
     EXPECT_FALSE(loadOverridesFile(bundle.path()));
 }
 
+// A damaged file is kept aside before a save can replace it, each under a name of its own.
+TEST(OverridesFile, EachDamagedFileIsKeptAsideUnderANameOfItsOwn) {
+    testing::TempDir bundle;
+    const std::string damaged[] = {"{\"disabledZooms\": [1,", R"({"trimEnd": 4})", ""};
+    const char* keptAs[] = {"overrides.json.bad", "overrides.json-2.bad", "overrides.json-3.bad"};
+    for (const std::string& text : damaged) {
+        replaceFile(overridesFile(bundle.path()), text);
+        EXPECT_FALSE(loadOverridesFile(bundle.path()));
+        EXPECT_FALSE(std::filesystem::exists(overridesFile(bundle.path())));
+    }
+    for (std::size_t k = 0; k < std::size(damaged); ++k)
+        EXPECT_EQ(readFile(bundle.path() / keptAs[k]), damaged[k]) << keptAs[k];
+
+    // A file that decodes stays where it is.
+    replaceFile(overridesFile(bundle.path()), *encodeOverridesFile(everything()));
+    EXPECT_TRUE(loadOverridesFile(bundle.path()));
+    EXPECT_TRUE(std::filesystem::exists(overridesFile(bundle.path())));
+}
+
 struct TrimCase {
     double duration;
     double trimStart;
