@@ -64,7 +64,7 @@ class MusicSearch {
         // Plain HTTP to 127.0.0.1, for tests serving the loopback; otherwise HTTPS only.
         bool allowLoopbackHttp = false;
         std::int64_t maxDownloadBytes = kMaxDownloadBytes;
-        int timeoutMs = kTimeoutMs;
+        int timeoutMs = kTimeoutMs;  // of silence, for every transfer
     };
 
     // The build's search endpoint, web domain and product web host (CMake cache variables).

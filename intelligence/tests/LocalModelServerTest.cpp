@@ -153,24 +153,26 @@ TEST(LocalModelServer, UsesOnlyCompleteAnswersThatFitTheSchema) {
 // nothing of its answer is kept past the bound.
 TEST(LocalModelServer, AnAnswerPastItsBoundsFailsLikeAnyFailedRequest) {
     using Manner = mirvo::testing::RunawayHttpServer::Manner;
+    // Only a server that never answers waits out the whole time-out; otherwise that is long enough
+    // for gigabytes to come, and for a stalled answer to be seen ending by its silence.
     const struct {
         const char* name;
         Manner manner;
+        std::chrono::milliseconds generation;
     } cases[] = {
-        {"endless", Manner::endless},
-        {"a length past the bound", Manner::huge},
-        {"stalls midway", Manner::stalls},
-        {"never answers", Manner::never},
+        {"endless", Manner::endless, 20s},
+        {"a length past the bound", Manner::huge, 20s},
+        {"stalls midway", Manner::stalls, 20s},
+        {"never answers", Manner::never, 1s},
     };
-    // The whole time-out long enough for a few gigabytes; the stall is ended by the silence.
-    const LocalModelServer::Timeouts timeouts{300ms, 3s, 500ms};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const mirvo::testing::RunawayHttpServer server(c.manner, R"({"choices":[{"message":")");
         const mirvo::testing::PeakMemory memory;
         if (!memory.available()) GTEST_SKIP() << "the kernel does not reset the peak memory";
-        LocalModelServer model(server.address(), timeouts);
+        LocalModelServer model(server.address(), {300ms, c.generation, 500ms});
         EXPECT_EQ(CopyGenerator::status(model), CopyEngineStatus::unsupported);
+        const auto start = std::chrono::steady_clock::now();
         try {
             CopyGenerator::generate(model, SessionDigest{});
             ADD_FAILURE() << "a video copy came of it";
@@ -183,6 +185,8 @@ TEST(LocalModelServer, AnAnswerPastItsBoundsFailsLikeAnyFailedRequest) {
         EXPECT_THROW(
             SemanticAnalyzer::analyze(model, {{1, "typed into a field"}}, SessionMeta{}, {}),
             std::runtime_error);
+        if (c.manner != Manner::never)
+            EXPECT_LT(std::chrono::steady_clock::now() - start, c.generation);
         EXPECT_LT(memory.growth(), 300 << 20);
         EXPECT_EQ(server.requests(), 3);
     }
