@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "core/Error.h"
+#include "core/FileIO.h"
 #include "platform/media/MediaError.h"
 #include "platform/media/ScaledVideoReader.h"
 #include "platform/media/VideoDecoder.h"
@@ -57,6 +58,13 @@ fs::path keyOf(const fs::path& bundle) {
 void removeQuietly(const fs::path& file) {
     std::error_code ignored;
     fs::remove(file, ignored);
+}
+
+// A proxy that does not read to its end (cut short by a crash before it reached the disk, or
+// damaged) is no proxy: the preview would stay black for good.
+bool usable(const fs::path& proxy) {
+    std::error_code unknown;
+    return fs::exists(proxy, unknown) && platform::VideoDecoder::readsWhole(proxy);
 }
 
 // "proxy.tmp.mp4" is deleted whatever its age; any other "proxy….tmp.mp4" once older than
@@ -113,8 +121,8 @@ platform::ScaledVideoReader openMaster(const fs::path& master) {
 fs::path build(const fs::path& bundle, const Progress& progress) {
     const fs::path proxy = bundle / kProxyName;
     // A caller that found no proxy just before the build ahead of it moved its file into place.
-    std::error_code unknown;
-    if (fs::exists(proxy, unknown)) return proxy;
+    if (usable(proxy)) return proxy;
+    removeQuietly(proxy);
     removeStaleTempFiles(bundle);
 
     const fs::path master = bundle / kMasterName;
@@ -149,12 +157,20 @@ fs::path build(const fs::path& bundle, const Progress& progress) {
     }
     if (!started) throw Error(kNoFrameWritten);
     writer.finish();
+    // On disk before the rename: after a power cut the proxy is whole or absent.
+    flushToDisk(temporary.path());
 
     // Another build finished first: its proxy stands, this one goes with the temporary file.
+    std::error_code unknown;
     if (fs::exists(proxy, unknown)) return proxy;
     // A file that cannot be moved stays for the sweep of a later build.
     temporary.keep();
     fs::rename(temporary.path(), proxy);
+    try {
+        flushToDisk(bundle);
+    } catch (const std::system_error&) {
+        // The rename stands; only its durability is not sure.
+    }
     return proxy;
 }
 
@@ -192,8 +208,7 @@ QSize proxySize(QSize master) {
 
 fs::path ensure(const fs::path& bundle, const Progress& progress) {
     const fs::path proxy = bundle / kProxyName;
-    std::error_code unknown;
-    if (fs::exists(proxy, unknown)) return proxy;
+    if (usable(proxy)) return proxy;
 
     const fs::path key = keyOf(bundle);
     std::shared_future<fs::path> result;

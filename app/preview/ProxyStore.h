@@ -18,13 +18,15 @@ inline constexpr int kNoFrameBuffers = 53;  // "could not allocate frame buffers
 // own thread, never on the GUI thread.
 using Progress = std::function<void(double)>;
 
-// The path of "proxy.mp4" in `bundle`, built first when there is none. A proxy already there is
-// returned at once, unread and without progress. A caller that asks while a build for the bundle
-// runs waits for that build and gets its result, with no progress; only the caller that started
-// it gets progress. Throws mirvo::Error with the codes above; the error of the media layer when
-// the master cannot be opened or read or the proxy cannot be written; std::filesystem's when the
-// finished file cannot be moved into place. A failed build leaves no entry behind: the next call
-// builds again.
+// The path of "proxy.mp4" in `bundle`, built first when there is none, or when the one there does
+// not read to its end (see platform::VideoDecoder::readsWhole), which is deleted. A proxy that
+// reads is returned as it is, without progress; a built one reaches the disk before it takes its
+// name. A caller that asks while a build for the bundle runs waits for that build and gets its
+// result, with no progress; only the caller that started it gets progress. Throws mirvo::Error
+// with the codes above; the error of the media layer when the master cannot be opened or read or
+// the proxy cannot be written; std::system_error when it cannot be flushed to disk;
+// std::filesystem's when the finished file cannot be moved into place. A failed build leaves no
+// entry behind: the next call builds again.
 std::filesystem::path ensure(const std::filesystem::path& bundle, const Progress& progress = {});
 
 // The proxy's size for a master of `master` pixels: at most 960 wide, never larger than the

@@ -198,6 +198,17 @@ std::optional<double> VideoDecoder::picturesEnd(const std::filesystem::path& fil
     return plausible(scannedEnd(*input, index, frameDurationOf(stream)));
 }
 
+bool VideoDecoder::readsWhole(const std::filesystem::path& file) noexcept {
+    try {
+        VideoDecoder decoder(file);
+        const State& s = *decoder.m_state;
+        if (indexedPictures(*s.input, *s.input->streams[s.stream]).cut) return false;
+        return decoder.next().has_value();
+    } catch (...) {
+        return false;
+    }
+}
+
 std::optional<DecodedFrame> VideoDecoder::next() {
     State& s = *m_state;
     while (!s.ended) {

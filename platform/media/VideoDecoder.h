@@ -31,6 +31,10 @@ class VideoDecoder {
     // (a file never finished). Absent when no picture is stored. Throws MediaError as the
     // constructor does.
     static std::optional<double> picturesEnd(const std::filesystem::path& file);
+    // Whether `file` reads as a movie to its end: it opens, the decoder of its first video stream
+    // starts and gives a first picture, and no picture its index lists lies past the end of the
+    // file (a file cut short). False, never an error, otherwise.
+    static bool readsWhole(const std::filesystem::path& file) noexcept;
     // The next frame, or nothing at the end of the stream (a decoding error also ends it). Its
     // picture may be shared with any thread; the decoder draws into that memory again only after
     // every copy of it is gone, and a holder that paints into its copy detaches it as usual. In a

@@ -124,4 +124,46 @@ TEST(PicturesEnd, AbsentWithoutPicturesAndFailsWithoutVideo) {
     }
 }
 
+// A movie reads whole only when every picture its index lists is in the file and the first one
+// decodes; anything else is false, never an error.
+TEST(ReadsWhole, OnlyAMovieWhosePicturesAreAllThere) {
+    TempDir dir;
+    VideoEncoderSettings settings;
+    settings.width = 64;
+    settings.height = 48;
+    settings.fps = 30;
+    settings.bitRate = 400'000;
+    settings.intraOnly = true;  // as the preview's proxy
+    std::vector<SolidFrame> frames;
+    for (int i = 0; i < 30; ++i) frames.push_back({i % 2 ? Qt::red : Qt::blue, i});
+    const struct {
+        const char* name;
+        void (*spoil)(const std::filesystem::path& movie);
+        bool whole;
+    } cases[] = {
+        {"as written", [](const std::filesystem::path&) {}, true},
+        {"without its last byte",
+         [](const std::filesystem::path& m) {
+             std::filesystem::resize_file(m, std::filesystem::file_size(m) - 1);
+         },
+         false},
+        {"cut in half", [](const std::filesystem::path& m) { cutShort(m, 0.5); }, false},
+        {"empty", [](const std::filesystem::path& m) { cutShort(m, 0); }, false},
+        {"no movie", [](const std::filesystem::path& m) { std::ofstream(m) << "garbage"; }, false},
+        {"sound only",
+         [](const std::filesystem::path& m) {
+             mirvo::testing::writeWav16(m, std::vector<float>(4800, 0.1f), 1, 48000);
+         },
+         false},
+        {"missing", [](const std::filesystem::path& m) { std::filesystem::remove(m); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto movie = dir.path() / "proxy.mp4";
+        writeSolidMovie(movie, settings, frames);
+        c.spoil(movie);
+        EXPECT_EQ(VideoDecoder::readsWhole(movie), c.whole);
+    }
+}
+
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <QProcess>
 #include <QStandardPaths>
 #include <algorithm>
@@ -23,6 +25,32 @@
 #include "platform/media/VideoDecoder.h"
 #include "platform/tests/SolidMovie.h"
 #include "render/tests/fixtures/SyntheticBundle.h"
+
+namespace {
+
+// Every file and folder this process flushes to disk, in order. The program's own fsync stands in
+// for the C library's, which it calls on.
+std::mutex flushedLock;
+std::vector<std::filesystem::path> flushed;
+
+std::vector<std::filesystem::path> flushedFiles() {
+    std::lock_guard guard(flushedLock);
+    return flushed;
+}
+
+}  // namespace
+
+extern "C" int fsync(int fd) {
+    static const auto real = reinterpret_cast<int (*)(int)>(::dlsym(RTLD_NEXT, "fsync"));
+    std::error_code unknown;
+    const std::filesystem::path file =
+        std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(fd), unknown);
+    {
+        std::lock_guard guard(flushedLock);
+        flushed.push_back(unknown ? std::filesystem::path() : file);
+    }
+    return real(fd);
+}
 
 namespace mirvo::app {
 namespace {
@@ -194,14 +222,72 @@ TEST(ProxyStore, ProxyKeepsTheMasterColours) {
     EXPECT_FALSE(proxy.next());
 }
 
-TEST(ProxyStore, ExistingProxyIsReturnedUnreadAndWithoutProgress) {
+// A proxy that reads is used as it is: no build and no progress, even without a master.
+TEST(ProxyStore, AReadableProxyIsReturnedAsItIsWithoutProgress) {
     TempDir dir;
-    // No master at all, and a proxy that is no movie: neither is looked at.
-    std::ofstream(dir.path() / "proxy.mp4") << "not a movie";
+    const fs::path bundle = dir.path() / "take.mirvo";
+    writeUnevenMaster(bundle, {64, 48}, {0, 0.5, 1});
+    const fs::path proxy = ProxyStore::ensure(bundle);
+    fs::remove(bundle / "screen.mov");
+    const auto built = fs::last_write_time(proxy);
     ProgressLog progress;
-    EXPECT_EQ(ProxyStore::ensure(dir.path(), progress.callback()), dir.path() / "proxy.mp4");
+    EXPECT_EQ(ProxyStore::ensure(bundle, progress.callback()), proxy);
     EXPECT_TRUE(progress.values.empty());
-    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"proxy.mp4"});
+    EXPECT_EQ(fs::last_write_time(proxy), built);
+    EXPECT_EQ(namesIn(bundle), std::vector<std::string>{"proxy.mp4"});
+}
+
+// A proxy cut short by a crash, or damaged, would show a black preview for good: it is built
+// again, and when it cannot be, it goes.
+TEST(ProxyStore, AProxyThatDoesNotReadToItsEndIsBuiltAgain) {
+    const struct {
+        const char* name;
+        void (*spoil)(const fs::path& proxy);
+    } cases[] = {
+        {"no movie", [](const fs::path& p) { std::ofstream(p) << "not a movie"; }},
+        {"empty", [](const fs::path& p) { fs::resize_file(p, 0); }},
+        {"cut short", [](const fs::path& p) { fs::resize_file(p, fs::file_size(p) - 1); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const fs::path bundle = dir.path() / "take.mirvo";
+        writeUnevenMaster(bundle, {64, 48}, {0, 0.5, 1});
+        const fs::path proxy = ProxyStore::ensure(bundle);
+        c.spoil(proxy);
+
+        ProgressLog progress;
+        EXPECT_EQ(ProxyStore::ensure(bundle, progress.callback()), proxy);
+        EXPECT_EQ(progress.values.size(), 3u);
+        platform::VideoDecoder decoder(proxy);
+        int pictures = 0;
+        while (decoder.next()) ++pictures;
+        EXPECT_EQ(pictures, 3);
+
+        c.spoil(proxy);
+        fs::remove(bundle / "screen.mov");
+        EXPECT_THROW(ProxyStore::ensure(bundle), platform::MediaError);
+        EXPECT_FALSE(fs::exists(proxy));
+    }
+}
+
+// The proxy reaches the disk before it takes its name, and so does the name: a power cut must not
+// leave a "proxy.mp4" that reads as nothing.
+TEST(ProxyStore, TheBuiltProxyIsFlushedToDiskBeforeAndAfterItsRename) {
+    TempDir dir;
+    const fs::path bundle = dir.path() / "take.mirvo";
+    writeUnevenMaster(bundle, {64, 48}, {0, 0.5, 1});
+    const fs::path folder = fs::canonical(bundle);
+    const std::vector<fs::path> before = flushedFiles();
+    ProxyStore::ensure(bundle);
+    std::vector<fs::path> flushed = flushedFiles();
+    flushed.erase(flushed.begin(), flushed.begin() + static_cast<std::ptrdiff_t>(before.size()));
+    const auto temporary = std::find_if(flushed.begin(), flushed.end(), [&](const fs::path& f) {
+        return f.parent_path() == folder && f.filename().string().ends_with(".tmp.mp4");
+    });
+    ASSERT_NE(temporary, flushed.end()) << "the proxy was not flushed before its rename";
+    EXPECT_NE(std::find(temporary, flushed.end(), folder), flushed.end())
+        << "the folder was not flushed after the rename";
 }
 
 // A second caller while the build runs joins it: one build, one file, and the progress only for
