@@ -6,6 +6,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavfilter/avfilter.h>
 #include <libavformat/avformat.h>
+#include <libavutil/cpu.h>
 #include <libavutil/frame.h>
 #include <libavutil/log.h>
 #include <libavutil/opt.h>
@@ -153,6 +154,9 @@ namespace {
 
 Scaler configuredScaler(int inWidth, int inHeight, AVPixelFormat in, int outWidth, int outHeight,
                         AVPixelFormat out, int flags, int colorspace, bool fullRange, int threads) {
+    // Left to choose its thread count on a single core, swscale (5.1) sets the context up twice
+    // and loses the first set-up, 944 bytes each time: one thread is asked for by name there.
+    if (threads == 0 && av_cpu_count() <= 1) threads = 1;
     Scaler scaler(orOutOfMemory(sws_alloc_context(), "allocate a scaler"));
     SwsContext* c = scaler.get();
     const bool set = av_opt_set_int(c, "srcw", inWidth, 0) >= 0 &&

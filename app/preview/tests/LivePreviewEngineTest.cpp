@@ -17,6 +17,7 @@
 #include "app/preview/tests/LivePreviewEngineProbe.h"
 #include "core/tests/TempDir.h"
 #include "platform/media/FrameGrabber.h"
+#include "platform/media/VideoDecoder.h"
 #include "render/FrameCompositor.h"
 #include "render/tests/fixtures/SyntheticBundle.h"
 
@@ -165,9 +166,10 @@ TEST_F(LivePreviewEngineTest, TheWebcamReaderExistsExactlyWhenTheRecordingHasAWe
     EXPECT_FALSE(engine.hasWebcam());
 }
 
-// Each recording measures its own proxy: one whose proxy cannot be read is drawn at 1:1, not at
-// the scale of the recording loaded before, and composes nothing.
-TEST_F(LivePreviewEngineTest, AnUnreadableProxyLeavesTheScaleAtOne) {
+// A proxy that cannot be read is built again rather than leaving the preview black for good: the
+// recording is measured at its own scale, not at that of the recording loaded before, and
+// composes.
+TEST_F(LivePreviewEngineTest, AnUnreadableProxyIsBuiltAgainAndMeasuredAnew) {
     loadReady(recordings().large);
     ASSERT_NE(engine.proxyToMaster(), 1.0);
     TempDir dir;
@@ -175,11 +177,12 @@ TEST_F(LivePreviewEngineTest, AnUnreadableProxyLeavesTheScaleAtOne) {
     fs::copy(recordings().small, bundle);
     std::ofstream(bundle / "proxy.mp4", std::ios::trunc) << "not a movie";
     loadReady(bundle);
-    EXPECT_EQ(engine.proxyToMaster(), 1.0);
+    EXPECT_TRUE(platform::VideoDecoder::readsWhole(bundle / "proxy.mp4"));
+    EXPECT_EQ(engine.proxyToMaster(), 1.0);  // 640 wide: the proxy keeps the size
     planned(PreviewInputs{});
     settle();
-    EXPECT_EQ(engine.compositions(), 0);
-    EXPECT_TRUE(engine.frame().isNull());
+    EXPECT_EQ(engine.compositions(), 1);
+    EXPECT_FALSE(engine.frame().isNull());
 }
 
 TEST_F(LivePreviewEngineTest, FailuresShowTheErrorsText) {

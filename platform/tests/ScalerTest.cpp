@@ -1,0 +1,74 @@
+#include <gtest/gtest.h>
+#include <malloc.h>
+#include <sched.h>
+
+#include <cstddef>
+
+#include "platform/media/MediaHandles.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
+extern "C" {
+#include <libavutil/pixfmt.h>
+}
+
+namespace mirvo::platform {
+namespace {
+
+// Bytes allocated and not yet freed: the sanitizer's own count in the ASan build, where it takes
+// over malloc, glibc's otherwise.
+std::size_t allocatedBytes() {
+#if defined(__SANITIZE_ADDRESS__)
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    return mallinfo2().uordblks;
+#endif
+}
+
+// Keeps this thread on one core for its life, as a computer of one core (or a container given
+// one) runs everything.
+class OneCore {
+  public:
+    OneCore() {
+        ::sched_getaffinity(0, sizeof m_all, &m_all);
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+            if (CPU_ISSET(cpu, &m_all)) {
+                CPU_SET(cpu, &one);
+                break;
+            }
+        m_kept = ::sched_setaffinity(0, sizeof one, &one) == 0;
+    }
+    ~OneCore() { ::sched_setaffinity(0, sizeof m_all, &m_all); }
+    OneCore(const OneCore&) = delete;
+    OneCore& operator=(const OneCore&) = delete;
+    bool kept() const { return m_kept; }
+
+  private:
+    cpu_set_t m_all{};
+    bool m_kept = false;
+};
+
+// Every export makes scalers (the GIF's two decoding passes, a webcam's pictures); on one core
+// each one made and freed used to leave 944 bytes behind.
+TEST(Scaler, MadeAndFreedOnOneCoreLeavesNothingBehind) {
+    const OneCore oneCore;
+    ASSERT_TRUE(oneCore.kept());
+    const auto make = [] {
+        return makeScaler(64, 48, AV_PIX_FMT_YUV420P, AV_PIX_FMT_RGB32, AVCOL_SPC_BT709, false, 0,
+                          32, 24);
+    };
+    // swscale's tables are made on first use, and the allocator settles.
+    for (int i = 0; i < 10; ++i) make();
+    const std::size_t before = allocatedBytes();
+    for (int i = 0; i < 20; ++i) make();
+    const std::size_t after = allocatedBytes();
+    // A quarter of what the lost set-ups came to; the allocator's own keeping stays far below.
+    EXPECT_LT(after, before + 5 * 944) << (after - before) << " bytes more after 20 scalers";
+}
+
+}  // namespace
+}  // namespace mirvo::platform
