@@ -211,7 +211,10 @@ void CaptureSession::startSteps() {
     std::unique_ptr<MasterSink> sink = m_devices.masterSink(movie, static_cast<int>(m_pixelWidth),
                                                             static_cast<int>(m_pixelHeight));
     if (!sink) throw Error(21);
-    m_writer = std::make_unique<MasterMovieWriter>(std::move(sink));
+    MasterWriterOptions options;
+    // The stream skips pictures while the screen does not change.
+    options.repeatAfter = kMasterRepeatPeriod;
+    m_writer = std::make_unique<MasterMovieWriter>(std::move(sink), std::move(options));
 
     // 10–11. The system audio, then the screen stream. The screen stream carries no sound here:
     // the system audio has a source of its own, which can fail alone.
