@@ -159,8 +159,12 @@ void MasterMovieWriter::run() {
         try {
             m_sink->write(item.picture, item.hostTime - m_epoch.load());
         } catch (...) {
-            std::lock_guard lock(m_mutex);
-            m_error = std::current_exception();
+            const std::exception_ptr error = std::current_exception();
+            {
+                std::lock_guard lock(m_mutex);
+                m_error = error;
+            }
+            if (m_options.onFailed) m_options.onFailed(error);
             continue;
         }
         if (repeat) continue;

@@ -22,6 +22,7 @@
 #include <deque>
 #include <exception>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -57,6 +58,9 @@ struct MasterWriterOptions {
     // The latest picture is written again every this long while no new one comes; zero: never,
     // for producers that send every picture themselves.
     std::chrono::milliseconds repeatAfter{0};
+    // Called once, on the encoder thread, with the sink's first failure (a full disk); nothing is
+    // written after it, and finish() rethrows it.
+    std::function<void(std::exception_ptr)> onFailed;
 };
 
 class MasterMovieWriter {

@@ -8,10 +8,12 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 #include <stdexcept>
 #include <thread>
 #include <vector>
 
+#include "core/tests/WaitUntil.h"
 #include "platform/media/VideoDecoder.h"
 #include "platform/tests/MediaTools.h"
 
@@ -160,14 +162,37 @@ TEST(MasterMovieWriter, SlowEncoderDropsAndCountsWhatFindsTheQueueFull) {
               12 - static_cast<std::int64_t>(MasterMovieWriter::kQueueDepth));
 }
 
-TEST(MasterMovieWriter, FinishReportsTheSinksFailure) {
+TEST(MasterMovieWriter, TheSinksFailureIsReportedAtOnceAndRethrownByFinish) {
     auto shared = std::make_shared<GatedSink::Shared>();
     shared->open = true;
     shared->failWrites = true;
-    MasterMovieWriter writer(std::make_unique<GatedSink>(shared));
+    std::mutex mutex;
+    std::vector<std::exception_ptr> reported;
+    MasterWriterOptions options;
+    options.repeatAfter = std::chrono::milliseconds(10);  // a failed writer repeats nothing
+    options.onFailed = [&](std::exception_ptr error) {
+        std::lock_guard lock(mutex);
+        reported.push_back(error);
+    };
+    MasterMovieWriter writer(std::make_unique<GatedSink>(shared), options);
     for (int i = 0; i < 3; ++i) writer.append(solid(8, 8, Qt::black), 5.0 + i);
-    EXPECT_THROW(writer.finish(), std::runtime_error);
+    // Before the end: the owner learns of it while the take goes on.
+    ASSERT_TRUE(mirvo::testing::waitUntil([&] {
+        std::lock_guard lock(mutex);
+        return !reported.empty();
+    }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(shared->entered, 1);
+    try {
+        writer.finish();
+        ADD_FAILURE() << "finished";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "disk full");
+    }
     EXPECT_FALSE(shared->finished);
+    std::lock_guard lock(mutex);
+    ASSERT_EQ(reported.size(), 1u);
+    EXPECT_THROW(std::rethrow_exception(reported[0]), std::runtime_error);
 }
 
 // A still screen sends one picture: the writer writes it again on its own grid of capture times
