@@ -4,7 +4,9 @@
 
 namespace mirvo::capture {
 
-AudioTrackFile::AudioTrackFile(std::filesystem::path file) : m_url(std::move(file)) {
+AudioTrackFile::AudioTrackFile(std::filesystem::path file,
+                               std::function<void(std::exception_ptr)> onFailed)
+    : m_url(std::move(file)), m_onFailed(std::move(onFailed)) {
     std::error_code ignored;
     std::filesystem::remove(m_url, ignored);
 }
@@ -17,22 +19,28 @@ void AudioTrackFile::open(int sampleRate, int channels) {
 
 void AudioTrackFile::write(const platform::AudioChunk& chunk, bool createOnFirst) noexcept {
     if (chunk.frames < 1 || chunk.channels < 1 || chunk.sampleRate < 1) return;
-    std::lock_guard lock(m_lock);
-    if (m_failed) return;
-    try {
-        if (!m_file) {
-            if (!createOnFirst) return;
-            m_file =
-                std::make_unique<platform::FloatWavWriter>(m_url, chunk.sampleRate, chunk.channels);
+    std::exception_ptr error;
+    {
+        std::lock_guard lock(m_lock);
+        if (m_failed) return;
+        try {
+            if (!m_file) {
+                if (!createOnFirst) return;
+                m_file = std::make_unique<platform::FloatWavWriter>(m_url, chunk.sampleRate,
+                                                                    chunk.channels);
+            }
+            // A stream's format is fixed when it starts; a chunk of another is not this track's.
+            if (chunk.sampleRate != m_file->sampleRate() || chunk.channels != m_file->channels())
+                return;
+            m_file->write(chunk.samples, chunk.frames);
+            // Only once written: a track whose first write failed holds no sound to lay out.
+            if (!m_startHostSeconds) m_startHostSeconds = chunk.hostTime;
+        } catch (const std::exception&) {
+            m_failed = true;
+            error = std::current_exception();
         }
-        // A stream's format is fixed when it starts; a chunk of another is not this track's.
-        if (chunk.sampleRate != m_file->sampleRate() || chunk.channels != m_file->channels())
-            return;
-        if (!m_startHostSeconds) m_startHostSeconds = chunk.hostTime;
-        m_file->write(chunk.samples, chunk.frames);
-    } catch (const std::exception&) {
-        m_failed = true;
     }
+    if (error && m_onFailed) m_onFailed(error);
 }
 
 std::optional<double> AudioTrackFile::close() noexcept {
@@ -41,11 +49,12 @@ std::optional<double> AudioTrackFile::close() noexcept {
         try {
             m_file->close();
         } catch (const std::exception&) {
+            // The file stays as far as it was written, its header as it was last brought up to
+            // date.
             m_failed = true;
         }
         m_file.reset();
     }
-    if (m_failed) return std::nullopt;
     return m_startHostSeconds;
 }
 

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 #include <stdexcept>
+#include <system_error>
 #include <utility>
 
 #include "AXSampler.h"
@@ -15,6 +16,7 @@
 #include "core/Error.h"
 #include "core/SessionBundle.h"
 #include "platform/HostClock.h"
+#include "platform/media/MediaError.h"
 
 namespace mirvo::capture {
 
@@ -55,6 +57,24 @@ void quietly(F&& f) noexcept {
     } catch (const std::exception& e) {
         std::fprintf(stderr, "warning: stopping capture: %s\n", e.what());
     } catch (...) {
+    }
+}
+
+// Why a write failed, in the system's words ("No space left on device") where it has them.
+std::string whyWriteFailed(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(std::move(error));
+    } catch (const std::system_error& e) {
+        return e.code().message();
+    } catch (const platform::MediaError& e) {
+        // FFmpeg hands on a system call's failure as its negated errno, which never reaches
+        // 4096; its own codes are far larger tags.
+        if (e.code() < 0 && e.code() > -4096) return std::generic_category().message(-e.code());
+        return e.what();
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "unknown error";
     }
 }
 
@@ -202,7 +222,9 @@ void CaptureSession::startSteps() {
 
     // 8. The folder, and the events file that grows as the take goes.
     std::filesystem::create_directories(m_bundleURL);
-    m_journal = std::make_unique<EventJournal>(m_bundleURL / "events.jsonl");
+    m_journal = std::make_unique<EventJournal>(
+        m_bundleURL / "events.jsonl",
+        [this](std::exception_ptr error) { writeFailed("events.jsonl", std::move(error)); });
 
     // 9. The master movie.
     const std::filesystem::path movie = m_bundleURL / "screen.mov";
@@ -211,12 +233,20 @@ void CaptureSession::startSteps() {
     std::unique_ptr<MasterSink> sink = m_devices.masterSink(movie, static_cast<int>(m_pixelWidth),
                                                             static_cast<int>(m_pixelHeight));
     if (!sink) throw Error(21);
-    m_writer = std::make_unique<MasterMovieWriter>(std::move(sink));
+    MasterWriterOptions options;
+    // The stream skips pictures while the screen does not change.
+    options.repeatAfter = kMasterRepeatPeriod;
+    options.onFailed = [this](std::exception_ptr error) {
+        m_movieFailure = writeFailed("screen.mov", std::move(error));
+    };
+    m_writer = std::make_unique<MasterMovieWriter>(std::move(sink), std::move(options));
 
     // 10–11. The system audio, then the screen stream. The screen stream carries no sound here:
     // the system audio has a source of its own, which can fail alone.
     if (recordSystemAudio) {
-        auto writer = std::make_unique<SystemAudioWriter>(m_bundleURL / "system.wav");
+        auto writer = std::make_unique<SystemAudioWriter>(
+            m_bundleURL / "system.wav",
+            [this](std::exception_ptr error) { writeFailed("system.wav", std::move(error)); });
         try {
             writer->start(made(m_devices.systemAudioSource, "system audio"));
             m_systemAudio = std::move(writer);
@@ -233,8 +263,10 @@ void CaptureSession::startSteps() {
     // the take goes on without that track.
     if (recordNarration) {
         try {
-            auto mic =
-                std::make_unique<MicRecorder>(made(m_devices.microphoneSource, "microphone"));
+            auto mic = std::make_unique<MicRecorder>(
+                made(m_devices.microphoneSource, "microphone"), [this](std::exception_ptr error) {
+                    writeFailed("narration.wav", std::move(error));
+                });
             mic->start(m_bundleURL / "narration.wav", microphoneID);
             m_mic = std::move(mic);
         } catch (const std::exception& e) {
@@ -259,6 +291,7 @@ void CaptureSession::stop() {
     if (m_phase != Phase::recording)
         throw std::logic_error("a capture session is stopped once, after a successful start");
     m_phase = Phase::done;
+    m_stopping = true;
     // Whatever the outcome below, nothing runs on afterwards.
     struct StopAll {
         CaptureSession& session;
@@ -279,6 +312,8 @@ void CaptureSession::stop() {
     try {
         m_writer->finish();
     } catch (const std::exception&) {
+        // In the words the take's owner was given when it happened.
+        if (m_movieFailure) std::rethrow_exception(m_movieFailure);
         throw;
     } catch (...) {
         throw Error(22);
@@ -342,6 +377,7 @@ void CaptureSession::stop() {
 }
 
 void CaptureSession::stopEverything() noexcept {
+    m_stopping = true;
     // Sources first, so that nothing reaches what is released after them.
     if (m_poll) m_poll->stop();
     if (m_listening) quietly([&] { m_devices.input->stop(); });
@@ -436,6 +472,17 @@ void CaptureSession::onFrame(const platform::ScreenFrame& frame) {
 void CaptureSession::onStreamEnded(const std::string& reason) {
     std::fprintf(stderr, "stream stopped: %s\n", reason.c_str());
     if (onStreamStopped) onStreamStopped(std::make_exception_ptr(std::runtime_error(reason)));
+}
+
+std::exception_ptr CaptureSession::writeFailed(const char* file, std::exception_ptr error) {
+    const std::string why =
+        std::string("could not write \"") + file + "\": " + whyWriteFailed(std::move(error));
+    std::exception_ptr failure = std::make_exception_ptr(std::runtime_error(why));
+    // The first failure says why the take ends; what fails after it follows from it.
+    if (m_stopping || m_writeFailed.exchange(true)) return failure;
+    std::fprintf(stderr, "recording stopped: %s\n", why.c_str());
+    if (onStreamStopped) onStreamStopped(failure);
+    return failure;
 }
 
 void CaptureSession::pollTick() {

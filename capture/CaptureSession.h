@@ -10,9 +10,9 @@
 // Threads: start() and stop() from one thread at a time (never both at once); the configurable
 // fields are set before start(). Events arrive on the listener's thread, pointer samples on the
 // session's poll thread, frames on the stream's thread, accessibility answers on the sampler's.
-// onStreamStopped runs on the stream's thread and must not call stop() itself: it hands the stop
-// to another thread. Destroying a session that was started and not stopped stops everything
-// first, writing nothing more; no callback reaches a destroyed session.
+// onStreamStopped runs on the stream's thread (or a writer's) and must not call stop() itself: it
+// hands the stop to another thread. Destroying a session that was started and not stopped stops
+// everything first, writing nothing more; no callback reaches a destroyed session.
 #include <atomic>
 #include <cstdint>
 #include <exception>
@@ -110,8 +110,11 @@ class CaptureSession {
     // every target. Only a window target also keeps them out of the picture: see
     // excludesWindowsFromPicture().
     std::vector<std::uint32_t> excludeWindowIDs;
-    // The stream ended on its own; the error says why (never null on X11, where the user cannot
-    // end the sharing from outside). The owner is expected to stop the session.
+    // The take cannot go on: the stream ended on its own (never without an error on X11, where the
+    // user cannot end the sharing from outside), or a file of the take could not be written (a
+    // full disk, a quota, an I/O error: "could not write "narration.wav": No space left on
+    // device", once, for the first such file). The error says why; the owner is expected to stop
+    // the session, which keeps what was written.
     std::function<void(std::exception_ptr)> onStreamStopped;
     // The side recorders' settings; a session without those recorders records screen and input
     // only and leaves their offsets absent.
@@ -139,9 +142,11 @@ class CaptureSession {
     // goes on. Throws std::logic_error when called a second time.
     void start();
     // Stops everything, finishes "screen.mov" and writes "meta.json" and the whole "events.jsonl".
-    // Errors: the movie's own error, Error(22) when it fails without one, Error(23) when no frame
-    // came; those write no metadata. Everything is stopped whatever the outcome. Throws
-    // std::logic_error unless the session was started successfully and not stopped yet.
+    // Errors: the movie's own error (a picture that could not be written: the error reported for
+    // it), Error(22) when it fails without one, Error(23) when no frame came; those write no
+    // metadata, and leave the files as far as they were written. Everything is stopped whatever the
+    // outcome. Throws std::logic_error unless the session was started successfully and not stopped
+    // yet.
     void stop();
 
     // Read after a successful stop.
@@ -165,6 +170,9 @@ class CaptureSession {
     std::size_t appendEvent(InputEvent event);
     void onFrame(const platform::ScreenFrame& frame);
     void onStreamEnded(const std::string& reason);
+    // Builds the error of a file that could not be written and reports the take's first one to
+    // onStreamStopped, unless the session is stopping anyway; returns it. Any thread.
+    std::exception_ptr writeFailed(const char* file, std::exception_ptr error);
     void pollTick();
     void refreshWindowFrame();
     void refreshExcludedAreas();
@@ -199,6 +207,11 @@ class CaptureSession {
     std::int64_t m_pollTicks = 0;              // the poll thread's own
     std::vector<std::uint32_t> m_excludedIDs;  // excludeWindowIDs as start found them
     std::int64_t m_frameCount = 0, m_droppedFrameCount = 0;  // the writer's, once it is gone
+
+    // From the start of a stop on, failures go unreported: the take ends anyway.
+    std::atomic<bool> m_stopping{false};
+    std::atomic<bool> m_writeFailed{false};  // a failed write was reported
+    std::exception_ptr m_movieFailure;       // the encoder thread's; read once it has ended
 
     // Started by start() in this order; stopEverything() stops the sources (poll, listener,
     // stream) before what they feed.

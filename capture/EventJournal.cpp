@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <string_view>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "core/Jsonl.h"
@@ -31,7 +32,9 @@ bool writeAll(int fd, std::string_view bytes) {
 
 }  // namespace
 
-EventJournal::EventJournal(const std::filesystem::path& file) {
+EventJournal::EventJournal(const std::filesystem::path& file,
+                           std::function<void(std::exception_ptr)> onFailed)
+    : m_file(file), m_onFailed(std::move(onFailed)) {
     m_fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0666);
     if (m_fd < 0)
         throw std::system_error(errno, std::generic_category(), "create " + file.string());
@@ -56,9 +59,15 @@ void EventJournal::flush() {
     }
     if (bytes.empty() || m_fd < 0 || m_failed) return;
     if (!writeAll(m_fd, bytes) || ::fdatasync(m_fd) != 0) {
-        std::lock_guard lock(m_mutex);
-        m_failed = true;
-        m_pending.clear();
+        const int error = errno;
+        {
+            std::lock_guard lock(m_mutex);
+            m_failed = true;
+            m_pending.clear();
+        }
+        if (m_onFailed)
+            m_onFailed(std::make_exception_ptr(
+                std::system_error(error, std::generic_category(), "write " + m_file.string())));
     }
 }
 

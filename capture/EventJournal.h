@@ -5,8 +5,11 @@
 // file with the whole list; the engine drops a last line that a crash cut short.
 //
 // append() from any thread; the lines keep the order of the calls. A write that fails (a full
-// disk) ends the appending without an error: the owner still writes the whole list at the end.
+// disk) ends the appending and goes to the failure handler, on the journal's thread; the owner
+// still writes the whole list at the end.
+#include <exception>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -19,7 +22,10 @@ namespace mirvo::capture {
 class EventJournal {
   public:
     // Creates the file or empties it. Throws std::system_error when it cannot be created.
-    explicit EventJournal(const std::filesystem::path& file);
+    // `onFailed` (if any) gets the first failed write as a std::system_error naming the file; it
+    // must not throw, nor close the journal.
+    explicit EventJournal(const std::filesystem::path& file,
+                          std::function<void(std::exception_ptr)> onFailed = {});
     ~EventJournal();
     EventJournal(const EventJournal&) = delete;
     EventJournal& operator=(const EventJournal&) = delete;
@@ -32,6 +38,8 @@ class EventJournal {
   private:
     void flush();
 
+    std::filesystem::path m_file;
+    std::function<void(std::exception_ptr)> m_onFailed;
     std::mutex m_mutex;
     std::string m_pending;  // guarded by m_mutex: lines appended since the last flush
     bool m_open = true;     // guarded by m_mutex

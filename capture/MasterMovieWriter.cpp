@@ -1,8 +1,10 @@
 #include "MasterMovieWriter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <system_error>
+#include <utility>
 
 #include "platform/media/VideoEncoder.h"
 
@@ -46,8 +48,8 @@ std::unique_ptr<MasterSink> makeMasterMovieSink(const std::filesystem::path& fil
     return std::make_unique<MasterMovieSink>(file, s);
 }
 
-MasterMovieWriter::MasterMovieWriter(std::unique_ptr<MasterSink> sink)
-    : m_sink(std::move(sink)), m_thread([this] { run(); }) {}
+MasterMovieWriter::MasterMovieWriter(std::unique_ptr<MasterSink> sink, MasterWriterOptions options)
+    : m_sink(std::move(sink)), m_options(std::move(options)), m_thread([this] { run(); }) {}
 
 MasterMovieWriter::~MasterMovieWriter() {
     {
@@ -83,7 +85,7 @@ bool MasterMovieWriter::admit(double hostTime) {
 void MasterMovieWriter::push(QImage picture, double hostTime) {
     {
         std::lock_guard lock(m_mutex);
-        m_queue.push_back({std::move(picture), hostTime});
+        m_queue.push_back({std::move(picture), hostTime, std::chrono::steady_clock::now()});
     }
     ++m_frameCount;
     m_changed.notify_one();
@@ -120,28 +122,63 @@ bool MasterMovieWriter::append(const std::uint8_t* pixels, int width, int height
 }
 
 void MasterMovieWriter::run() {
+    using Clock = std::chrono::steady_clock;
+    const std::chrono::milliseconds period = m_options.repeatAfter;
+    const double periodSeconds = std::chrono::duration<double>(period).count();
+    // The latest picture written, its capture time, when it reached the queue and how often it
+    // was written again since.
+    QImage shown;
+    double shownAt = 0;
+    Clock::time_point queuedAt;
+    std::int64_t repeats = 0;
     for (;;) {
         Item item;
+        bool repeat = false;
         {
             std::unique_lock lock(m_mutex);
-            m_changed.wait(lock, [this] { return m_closing || !m_queue.empty(); });
-            if (m_queue.empty()) return;
-            item = std::move(m_queue.front());
-            m_queue.pop_front();
-            if (m_error) continue;  // after a failure the rest is only taken off the queue
+            const auto ready = [this] { return m_closing || !m_queue.empty(); };
+            if (period.count() <= 0 || shown.isNull() || m_error) {
+                m_changed.wait(lock, ready);
+            } else if (!m_changed.wait_until(lock, queuedAt + (repeats + 1) * period, ready)) {
+                // Times on the picture's own grid, after it: no grab came since, so it still
+                // showed. A slot the encoder missed while busy is skipped, not caught up on.
+                repeats = std::max<std::int64_t>(repeats + 1, (Clock::now() - queuedAt) / period);
+                repeat = true;
+            }
+            if (!repeat) {
+                if (m_queue.empty()) return;
+                item = std::move(m_queue.front());
+                m_queue.pop_front();
+                if (m_error) continue;  // after a failure the rest is only taken off the queue
+            }
+        }
+        if (repeat) {
+            item.picture = shown;
+            item.hostTime = shownAt + static_cast<double>(repeats) * periodSeconds;
         }
         try {
             m_sink->write(item.picture, item.hostTime - m_epoch.load());
         } catch (...) {
-            std::lock_guard lock(m_mutex);
-            m_error = std::current_exception();
+            const std::exception_ptr error = std::current_exception();
+            {
+                std::lock_guard lock(m_mutex);
+                m_error = error;
+            }
+            if (m_options.onFailed) m_options.onFailed(error);
+            continue;
         }
-        // A picture nobody else holds any more takes the next grab's copy.
-        if (item.picture.isDetached()) {
-            std::lock_guard lock(m_mutex);
-            if (m_spare.size() < kQueueDepth) m_spare.push_back(std::move(item.picture));
-        }
+        if (repeat) continue;
+        recycle(std::exchange(shown, std::move(item.picture)));
+        shownAt = item.hostTime;
+        queuedAt = item.queued;
+        repeats = 0;
     }
+}
+
+void MasterMovieWriter::recycle(QImage picture) {
+    if (picture.isNull() || !picture.isDetached()) return;
+    std::lock_guard lock(m_mutex);
+    if (m_spare.size() < kQueueDepth) m_spare.push_back(std::move(picture));
 }
 
 void MasterMovieWriter::finish() {

@@ -5,16 +5,24 @@
 // dropped and counted, never waited for, so the grab never falls behind the screen. The first
 // picture fixes the epoch: the movie starts there at time 0 and runs on the capture times.
 //
+// A still screen sends no pictures, and the movie's fragments are only written once a later
+// picture arrives: asked to, the encoder writes the latest picture again when nothing new has come
+// for a while, at the capture clock's time it still showed, so that every fragment holds a picture
+// and a crash keeps what was shown. Those repeats are no grabs: the counters and lastPTS() leave
+// them out.
+//
 // append() from one producer thread at a time; the counters and epoch() from any thread;
 // finish() once, after the last append. Destroying a writer that was not finished stops its
 // thread and leaves the file as far as it was written.
 #include <QImage>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <exception>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -40,12 +48,27 @@ inline constexpr int kMasterTimeScale = 60000;
 std::unique_ptr<MasterSink> makeMasterMovieSink(const std::filesystem::path& file, int width,
                                                 int height);
 
+// How often a writer that repeats writes the latest picture again while no new one comes. A
+// tenth of a second keeps what a crash leaves within about a second of it (a fragment is written
+// once a picture a second later has left the encoder) at a small cost for a screen that stands
+// still.
+inline constexpr std::chrono::milliseconds kMasterRepeatPeriod{100};
+
+struct MasterWriterOptions {
+    // The latest picture is written again every this long while no new one comes; zero: never,
+    // for producers that send every picture themselves.
+    std::chrono::milliseconds repeatAfter{0};
+    // Called once, on the encoder thread, with the sink's first failure (a full disk); nothing is
+    // written after it, and finish() rethrows it.
+    std::function<void(std::exception_ptr)> onFailed;
+};
+
 class MasterMovieWriter {
   public:
     // At most this many pictures wait for the encoder.
     static constexpr std::size_t kQueueDepth = 8;
 
-    explicit MasterMovieWriter(std::unique_ptr<MasterSink> sink);
+    explicit MasterMovieWriter(std::unique_ptr<MasterSink> sink, MasterWriterOptions options = {});
     ~MasterMovieWriter();
     MasterMovieWriter(const MasterMovieWriter&) = delete;
     MasterMovieWriter& operator=(const MasterMovieWriter&) = delete;
@@ -61,7 +84,7 @@ class MasterMovieWriter {
 
     // Host time of the first picture appended, absent before it.
     std::optional<double> epoch() const;
-    // Host time of the latest picture appended (0 before the first).
+    // Host time of the latest picture appended (0 before the first); repeats do not count.
     double lastPTS() const { return m_lastPTS.load(); }
     std::int64_t frameCount() const { return m_frameCount.load(); }
     std::int64_t droppedFrameCount() const { return m_droppedFrameCount.load(); }
@@ -75,13 +98,17 @@ class MasterMovieWriter {
     bool admit(double hostTime);
     void push(QImage picture, double hostTime);
     void run();
+    // Keeps a written picture nobody else holds for the next grab's copy.
+    void recycle(QImage picture);
 
     std::unique_ptr<MasterSink> m_sink;
+    MasterWriterOptions m_options;
     mutable std::mutex m_mutex;
     std::condition_variable m_changed;
     struct Item {
         QImage picture;
         double hostTime;
+        std::chrono::steady_clock::time_point queued;
     };
     std::deque<Item> m_queue;     // guarded by m_mutex
     std::vector<QImage> m_spare;  // guarded by m_mutex; written pictures to copy grabs into

@@ -4,8 +4,9 @@
 
 namespace mirvo::capture {
 
-MicRecorder::MicRecorder(std::unique_ptr<platform::AudioSource> source)
-    : m_source(std::move(source)) {}
+MicRecorder::MicRecorder(std::unique_ptr<platform::AudioSource> source,
+                         std::function<void(std::exception_ptr)> onWriteFailed)
+    : m_source(std::move(source)), m_onWriteFailed(std::move(onWriteFailed)) {}
 
 MicRecorder::~MicRecorder() {
     stop();
@@ -13,7 +14,7 @@ MicRecorder::~MicRecorder() {
 
 void MicRecorder::start(const std::filesystem::path& file,
                         const std::optional<std::string>& deviceID) {
-    m_track = std::make_unique<AudioTrackFile>(file);
+    m_track = std::make_unique<AudioTrackFile>(file, m_onWriteFailed);
     // The source starts first, to learn the microphone's own format; what it hands over before the
     // file exists is not part of the narration. The file goes again on any failure, so that the
     // bundle never holds a narration without its start time.

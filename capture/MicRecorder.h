@@ -2,7 +2,9 @@
 // Records the narration into a float WAV file at the microphone's own rate and channel count, and
 // tells the host time of its first captured sample. One owner; start() and stop() from one thread,
 // chunks arrive on the audio source's.
+#include <exception>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,7 +16,10 @@ namespace mirvo::capture {
 
 class MicRecorder {
   public:
-    explicit MicRecorder(std::unique_ptr<platform::AudioSource> source);
+    // `onWriteFailed` (if any) gets the first write into the file that failed, on the source's
+    // thread; it must not throw. The file keeps what came before.
+    explicit MicRecorder(std::unique_ptr<platform::AudioSource> source,
+                         std::function<void(std::exception_ptr)> onWriteFailed = {});
     ~MicRecorder();
     MicRecorder(const MicRecorder&) = delete;
     MicRecorder& operator=(const MicRecorder&) = delete;
@@ -25,11 +30,12 @@ class MicRecorder {
     // start leaves no file behind.
     void start(const std::filesystem::path& file, const std::optional<std::string>& deviceID);
     // Stops the source and closes the file. Returns the host time of the first sample written,
-    // absent when nothing arrived or a write failed. Never throws; idempotent.
+    // absent when nothing was written. Never throws; idempotent.
     std::optional<double> stop() noexcept;
 
   private:
     std::unique_ptr<platform::AudioSource> m_source;
+    std::function<void(std::exception_ptr)> m_onWriteFailed;
     std::unique_ptr<AudioTrackFile> m_track;  // from start() on
 };
 

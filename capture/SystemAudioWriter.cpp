@@ -2,7 +2,9 @@
 
 namespace mirvo::capture {
 
-SystemAudioWriter::SystemAudioWriter(std::filesystem::path file) : m_track(std::move(file)) {}
+SystemAudioWriter::SystemAudioWriter(std::filesystem::path file,
+                                     std::function<void(std::exception_ptr)> onWriteFailed)
+    : m_track(std::move(file), std::move(onWriteFailed)) {}
 
 SystemAudioWriter::~SystemAudioWriter() {
     stop();

@@ -1,9 +1,11 @@
 #pragma once
 // Writes what the system plays into a float WAV file, created from the format of the first chunk
-// that arrives, and tells that chunk's host time. It never throws while recording: a failure marks
-// it failed and shows as an absent result of stop(). One owner; chunks arrive on the audio
-// source's thread, everything else from the owner's.
+// that arrives, and tells that chunk's host time. It never throws while recording: a failed write
+// ends the writing, keeps what came before and goes to the failure handler. One owner; chunks
+// arrive on the audio source's thread, everything else from the owner's.
+#include <exception>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -14,8 +16,11 @@ namespace mirvo::capture {
 
 class SystemAudioWriter {
   public:
-    // Deletes any file at `file`; none is made until the first chunk.
-    explicit SystemAudioWriter(std::filesystem::path file);
+    // Deletes any file at `file`; none is made until the first chunk. `onWriteFailed` (if any)
+    // gets the first failed write (the creation of the file included), on the source's thread; it
+    // must not throw.
+    explicit SystemAudioWriter(std::filesystem::path file,
+                               std::function<void(std::exception_ptr)> onWriteFailed = {});
     ~SystemAudioWriter();
     SystemAudioWriter(const SystemAudioWriter&) = delete;
     SystemAudioWriter& operator=(const SystemAudioWriter&) = delete;
@@ -27,7 +32,7 @@ class SystemAudioWriter {
     // Writes one chunk; the first creates the file and fixes the start time.
     void append(const platform::AudioChunk& chunk) noexcept;
     // Stops the source (if any) and closes the file. Returns the first chunk's host time, absent
-    // when none was written or the writer failed. Idempotent.
+    // when none was written. Idempotent.
     std::optional<double> stop() noexcept;
 
   private:

@@ -1,6 +1,6 @@
 // The recording lifecycle: the record hot key's rule, the start checks and the countdown, a take
-// with its stop panel and disk guard, and the stop with its warnings, or the clean-up of a take
-// that failed to start or to finish.
+// with its stop panel and disk guard, and the stop with its warnings, the clean-up of a take that
+// failed to start, or the rescue of what a take that failed to finish recorded.
 #include <QLocale>
 #include <QMetaObject>
 #include <QPointer>
@@ -17,11 +17,39 @@
 #include "app/model/BundleFiles.h"
 #include "app/model/SessionLibrary.h"
 #include "app/model/StopPanelPlacement.h"
+#include "app/model/TakeRecovery.h"
 #include "core/Error.h"
 
 namespace mirvo::app {
 
 namespace fs = std::filesystem;
+
+namespace {
+
+void removeFolder(const fs::path& folder) {
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+}
+
+// What a take whose stop failed left behind.
+enum class Remains {
+    removed,    // it recorded nothing
+    recovered,  // completed as a take a crash cut off, and listed
+    kept,       // not complete yet (a full disk): the recovery at the next start tries again
+};
+
+// What a take records outlives a stop that fails: its files are completed when they allow it, as
+// a crash's are at start-up, and the folder goes only when it holds nothing recorded. Its name
+// was free when the take was named: the folder is this take's alone. Runs once the take has
+// stopped, on the stop's pool thread: the recovery reads the whole movie.
+Remains salvage(const fs::path& bundle) {
+    if (TakeRecovery::recover(bundle)) return Remains::recovered;
+    if (TakeRecovery::holdsAnythingRecorded(bundle)) return Remains::kept;
+    removeFolder(bundle);
+    return Remains::removed;
+}
+
+}  // namespace
 
 struct AppModel::Recording {
     fs::path bundle;
@@ -31,6 +59,7 @@ struct AppModel::Recording {
     bool starting = true;  // start() runs, or its result has not been handled yet
     bool stopAsked = false;
     std::exception_ptr stopReason;
+    Remains remains = Remains::removed;  // after a failed stop, set by its task
     // Ready once start() and stop() have returned (holding what they threw), for quitting.
     std::shared_future<void> started, stopped;
 };
@@ -60,11 +89,6 @@ fs::path newBundle(const fs::path& folder, double date) {
     for (int n = 2; fs::exists(fs::symlink_status(bundle, error)); ++n)
         bundle = folder / (base + "-" + std::to_string(n) + ".mirvo");
     return bundle;
-}
-
-void removeFolder(const fs::path& folder) {
-    std::error_code ignored;
-    fs::remove_all(folder, ignored);
 }
 
 }  // namespace
@@ -240,6 +264,7 @@ void AppModel::runTakeTask(const std::shared_ptr<Recording>& recording, bool sta
                 recording->take->stop();
         } catch (...) {
             error = std::current_exception();
+            if (!start) recording->remains = salvage(recording->bundle);
         }
         if (error)
             done->set_exception(error);
@@ -306,9 +331,19 @@ void AppModel::takeStopped(const std::shared_ptr<Recording>& recording, std::exc
     m_isStopping = false;
     const fs::path& bundle = recording->bundle;
     if (error) {
-        setErrorMessage(QStringLiteral("Recording failed: ") + describe(error));
-        // Only this take's own folder, and only when it is no library entry.
-        if (!fileExists(bundle / "meta.json")) removeFolder(bundle);
+        QString message = QStringLiteral("Recording failed: ") + describe(error);
+        if (recording->remains == Remains::recovered) {
+            message += QStringLiteral(". What was recorded until then was recovered.");
+            if (!quitting) {
+                refreshLibrary();
+                if (SessionLibrary::find(m_library, bundle)) selectSession(bundle);
+            }
+        } else if (recording->remains == Remains::kept) {
+            message += QStringLiteral(
+                ". What was recorded was kept, and Mirvo will try to recover it the next time it "
+                "starts.");
+        }
+        setErrorMessage(message);
         if (!quitting) m_services.panels->showApplication();
         return;
     }

@@ -10,6 +10,7 @@
 #include "core/FileIO.h"
 #include "core/Jsonl.h"
 #include "core/SessionBundle.h"
+#include "platform/media/AudioReader.h"
 #include "platform/media/VideoDecoder.h"
 
 namespace mirvo::app::TakeRecovery {
@@ -46,6 +47,25 @@ std::optional<MasterFacts> masterFacts(const fs::path& movie) {
         return MasterFacts{size, *end};
     } catch (const std::exception&) {
         return std::nullopt;
+    }
+}
+
+// Whether a movie or a sound file holds a picture or a sample; true when it cannot be read, as
+// nothing can then be said of what it holds.
+bool holdsPicture(const fs::path& movie) {
+    try {
+        return platform::VideoDecoder(movie).next().has_value();
+    } catch (const std::exception&) {
+        return true;
+    }
+}
+
+bool holdsSound(const fs::path& file) {
+    try {
+        float sample = 0;
+        return platform::AudioReader(file).read({&sample, 1}) > 0;
+    } catch (const std::exception&) {
+        return true;
     }
 }
 
@@ -97,6 +117,26 @@ bool recover(const fs::path& folder) {
         return false;
     }
     return true;
+}
+
+bool holdsAnythingRecorded(const fs::path& folder) {
+    const SessionBundle bundle{folder, {}, {}};
+    std::error_code error;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        const fs::path& file = it->path();
+        if (!isFile(file)) return true;
+        std::error_code unsized;
+        if (fs::file_size(file, unsized) == 0 && !unsized) continue;
+        if (file == bundle.screenMovieURL() || file == bundle.webcamURL()) {
+            if (holdsPicture(file)) return true;
+        } else if (file == bundle.narrationURL() || file == bundle.systemAudioURL()) {
+            if (holdsSound(file)) return true;
+        } else {
+            return true;
+        }
+    }
+    // A folder that cannot be listed may hold anything.
+    return error && error != std::errc::no_such_file_or_directory;
 }
 
 std::vector<fs::path> recoverCutOffTakes(const fs::path& sessionsFolder) {

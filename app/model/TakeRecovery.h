@@ -4,8 +4,9 @@
 // so the library would not list them. Recovery writes that meta from what the files bear out.
 //
 // Never for a folder a running take still writes: the model calls it once at start-up, before
-// its first scan. Reads and writes synchronously on the caller's thread and throws nothing; it
-// never deletes or moves anything of the user's.
+// its first scan, and for a take whose stop failed once it has stopped. Reads and writes
+// synchronously on the caller's thread and throws nothing; it never deletes or moves anything of
+// the user's.
 #include <filesystem>
 #include <vector>
 
@@ -18,6 +19,11 @@ namespace mirvo::app::TakeRecovery {
 // "screen.mov" or "events.jsonl"), when the master holds no picture that decodes or the journal
 // does not decode, or when the files cannot be written.
 bool recover(const std::filesystem::path& bundle);
+
+// Whether a take's folder holds anything recorded, which must not be lost: a picture in its master
+// or camera movie, a line in its journal, a sample in an audio track, or anything this cannot
+// tell about (a file it cannot read, one it does not know). False when the folder is gone.
+bool holdsAnythingRecorded(const std::filesystem::path& bundle);
 
 // Runs recover on every entry of `sessionsFolder` whose extension is exactly "mirvo"; the bundles
 // it completed, in listing order. Empty when the folder cannot be listed.

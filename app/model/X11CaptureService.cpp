@@ -18,8 +18,9 @@ QRect toQRect(const platform::PixelRect& r) {
 
 class SessionTake final : public Take {
   public:
-    SessionTake(const std::filesystem::path& bundle, TakeSettings settings)
-        : m_session(bundle, capture::x11CaptureDevices()) {
+    SessionTake(const std::filesystem::path& bundle, TakeSettings settings,
+                capture::CaptureDevices devices)
+        : m_session(bundle, std::move(devices)) {
         m_session.target = settings.target;
         m_session.recordNarration = settings.recordNarration;
         m_session.microphoneID = std::move(settings.microphoneID);
@@ -41,12 +42,17 @@ class SessionTake final : public Take {
 
 }  // namespace
 
+std::unique_ptr<Take> makeSessionTake(const std::filesystem::path& bundle, TakeSettings settings,
+                                      capture::CaptureDevices devices) {
+    return std::make_unique<SessionTake>(bundle, std::move(settings), std::move(devices));
+}
+
 X11CaptureService::X11CaptureService() = default;
 X11CaptureService::~X11CaptureService() = default;
 
 std::unique_ptr<Take> X11CaptureService::makeTake(const std::filesystem::path& bundle,
                                                   TakeSettings settings) {
-    return std::make_unique<SessionTake>(bundle, std::move(settings));
+    return makeSessionTake(bundle, std::move(settings), capture::x11CaptureDevices());
 }
 
 std::int64_t X11CaptureService::freeBytes(const std::filesystem::path& folder) {

@@ -9,6 +9,11 @@
 
 namespace mirvo::app {
 
+// A take that records through a capture::CaptureSession on `devices`: this service's takes record
+// on x11CaptureDevices().
+std::unique_ptr<Take> makeSessionTake(const std::filesystem::path& bundle, TakeSettings settings,
+                                      capture::CaptureDevices devices);
+
 class X11CaptureService final : public CaptureService {
   public:
     X11CaptureService();

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <mutex>
 #include <stdexcept>
 #include <thread>
 
@@ -18,6 +19,7 @@
 #include "core/FileIO.h"
 #include "core/Jsonl.h"
 #include "core/SessionBundle.h"
+#include "core/tests/FullDisk.h"
 #include "platform/FakeAccessibility.h"
 #include "platform/FakeAudioSource.h"
 #include "platform/FakeInputListener.h"
@@ -25,6 +27,7 @@
 #include "platform/FakeVideoSource.h"
 #include "platform/HostClock.h"
 #include "platform/media/DecodedAudio.h"
+#include "platform/media/VideoDecoder.h"
 
 namespace mirvo::capture {
 namespace {
@@ -588,6 +591,100 @@ TEST_F(CaptureSessionTest, AStreamThatEndsOnItsOwnIsReportedWithItsReason) {
     // The frames recorded stay good.
     session->stop();
     EXPECT_NO_THROW(SessionBundle::load(bundle()));
+}
+
+// A file of the take that can no longer be written (the disk fills up under it) ends the take: the
+// owner hears which file and why while the take goes on, and the stop keeps what came before.
+TEST_F(CaptureSessionTest, AFailedWriteEndsTheTakeSaysWhichFileAndKeepsWhatCameBefore) {
+    const std::string movie = "screen.mov", journal = "events.jsonl";
+    const std::string files[] = {movie, journal, "narration.wav", "system.wav"};
+    for (const std::string& file : files) {
+        SCOPED_TRACE(file);
+        fs::remove_all(bundle());
+        mic = std::make_shared<platform::FakeAudioSource::Feed>();
+        systemAudio = std::make_shared<platform::FakeAudioSource::Feed>();
+        auto session = makeSession(/*realMovie=*/file == movie);
+        session->recordNarration = session->recordSystemAudio = true;
+        std::mutex mutex;
+        std::vector<std::string> reported;
+        session->onStreamStopped = [&](std::exception_ptr error) {
+            try {
+                std::rethrow_exception(error);
+            } catch (const std::exception& e) {
+                std::lock_guard lock(mutex);
+                reported.push_back(e.what());
+            }
+        };
+        ::testing::internal::CaptureStderr();
+        session->start();
+        const double epoch = platform::hostTimeSeconds();
+        stream->deliver(0x80, epoch);
+        mic->deliver(4800, 0.25f, epoch);
+        systemAudio->deliver(4800, 0.5f, epoch);
+        input->deliver(button(Type::buttonPress, 1, 1, 1));
+        // Until the click is journalled and the movie's first fragment written: the screen stands
+        // still, so only the writer's repeats complete it.
+        ASSERT_TRUE(mirvo::testing::waitUntil(
+            [&] {
+                if (withoutMoves(JSONL::decode<InputEvent>(readFile(bundle() / journal))).empty())
+                    return false;
+                if (file != movie) return true;
+                try {
+                    return platform::VideoDecoder::picturesEnd(bundle() / movie).has_value();
+                } catch (const std::exception&) {
+                    return false;
+                }
+            },
+            10))
+            << "nothing reached the disk";
+        ASSERT_GT(mirvo::testing::fillDiskUnder(bundle() / file), 0);
+        // The take goes on: sound and input keep coming until the failure is heard.
+        const bool heard = mirvo::testing::waitUntil(
+            [&] {
+                const double now = platform::hostTimeSeconds();
+                mic->deliver(480, 0.25f, now);
+                systemAudio->deliver(480, 0.5f, now);
+                input->deliver(button(Type::buttonPress, 1, 2, 2));
+                std::lock_guard lock(mutex);
+                return !reported.empty();
+            },
+            10);
+        ASSERT_TRUE(heard) << "the failure went unreported";
+        const std::string why = "could not write \"" + file + "\": No space left on device";
+        std::this_thread::sleep_for(100ms);  // a later failure of the same file is not reported
+        {
+            std::lock_guard lock(mutex);
+            EXPECT_EQ(reported, std::vector<std::string>{why});
+        }
+        EXPECT_NE(::testing::internal::GetCapturedStderr().find("recording stopped: " + why + "\n"),
+                  std::string::npos);
+
+        if (file == movie) {
+            try {
+                session->stop();
+                ADD_FAILURE() << "stopped";
+            } catch (const std::exception& e) {
+                EXPECT_EQ(e.what(), why);
+            }
+            EXPECT_FALSE(fs::exists(bundle() / "meta.json"));
+            // The fragments written before stay for the recovery.
+            EXPECT_GE(platform::VideoDecoder::picturesEnd(bundle() / movie).value_or(0), 1.0);
+            continue;
+        }
+        session->stop();
+        const SessionBundle loaded = SessionBundle::load(bundle());
+        EXPECT_FALSE(withoutMoves(loaded.events).empty());
+        ASSERT_TRUE(loaded.meta.narrationOffset && loaded.meta.systemAudioOffset);
+        EXPECT_NEAR(*loaded.meta.narrationOffset, 0, 1e-9);
+        const std::size_t before = 4800;
+        const auto frames = [&](const char* track) {
+            return platform::decodeAudioFile(bundle() / track).frameCount();
+        };
+        EXPECT_EQ(frames("narration.wav") == before, file == "narration.wav");
+        EXPECT_EQ(frames("system.wav") == before, file == "system.wav");
+        EXPECT_GE(frames("narration.wav"), before);
+        EXPECT_GE(frames("system.wav"), before);
+    }
 }
 
 TEST_F(CaptureSessionTest, SideAudioKeepsItsFormatAndItsOffsetFromTheFirstFrame) {

@@ -557,10 +557,12 @@ TEST(X11RecordingStart, NoDisplayIsThePlatformsError) {
 }
 
 // A take whose process is killed keeps its movie and its input up to about a second before the
-// kill. The recording runs in a child: this test binary again, told by the environment.
+// kill, whether the screen moves or stands still (when the stream sends no new pictures). The
+// recording runs in a child: this test binary again, told by the environment.
 constexpr char kCrashFolderVariable[] = "MIRVO_TEST_X11_CRASH_BUNDLE";
+constexpr char kCrashClicksVariable[] = "MIRVO_TEST_X11_CRASH_CLICKS";
 
-[[noreturn]] void recordUntilKilled(const fs::path& folder) {
+[[noreturn]] void recordUntilKilled(const fs::path& folder, bool clicks) {
     CaptureSession session(folder, x11CaptureDevices());
     session.start();
     // Written whole, then renamed: the parent never reads half a number.
@@ -568,8 +570,13 @@ constexpr char kCrashFolderVariable[] = "MIRVO_TEST_X11_CRASH_BUNDLE";
     std::ofstream(started.string() + ".part")
         << std::setprecision(17) << platform::hostTimeSeconds() << '\n';
     fs::rename(started.string() + ".part", started);
-    // Clicks on the moving pattern, alternately at two places, until the parent kills us.
+    // Clicks on the moving pattern, alternately at two places, until the parent kills us. A still
+    // screen gets none: the pointer drawn by the server would change it.
     for (int i = 0; i < 100; ++i) {
+        if (!clicks) {
+            std::this_thread::sleep_for(200ms);
+            continue;
+        }
         const int x = i % 2 ? 350 : 450;
         std::system(("xdotool mousemove " + std::to_string(x) + " 500 click 1").c_str());
         std::this_thread::sleep_for(200ms);
@@ -578,75 +585,98 @@ constexpr char kCrashFolderVariable[] = "MIRVO_TEST_X11_CRASH_BUNDLE";
 }
 
 TEST(X11RecordingCrash, ASigkilledTakeKeepsItsMovieAndInputUpToAboutASecondBefore) {
-    if (const char* folder = std::getenv(kCrashFolderVariable)) recordUntilKilled(folder);
-    TestDesktop desktop({.width = 1024, .height = 768, .accessibility = true});
-    if (!desktop.ok()) GTEST_SKIP() << desktop.whyNot();
-    const fs::path dir = freshFolder("crash");
-    const fs::path folder = dir / "take.mirvo";
-    {
-        const auto server = platform::connectX11DisplayServer();
-        std::string why;
-        if (!startApp(desktop, *server, 300, 200, kAppWidth, kAppHeight, why)) GTEST_SKIP() << why;
-    }
-
-    const std::string filter = std::string("--gtest_filter=") +
-                               ::testing::UnitTest::GetInstance()->current_test_suite()->name() +
-                               "." +
-                               ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    const std::string self = fs::read_symlink("/proc/self/exe");
-    ::setenv(kCrashFolderVariable, folder.c_str(), 1);
-    char* argv[] = {const_cast<char*>(self.c_str()), const_cast<char*>(filter.c_str()), nullptr};
-    pid_t child = 0;
-    const int spawned = ::posix_spawn(&child, self.c_str(), nullptr, nullptr, argv, environ);
-    ::unsetenv(kCrashFolderVariable);
-    ASSERT_EQ(spawned, 0);
-    const bool started = waitFor([&] { return fs::exists(dir / "started"); }, 15s);
-    double startedAt = 0;  // the child's host time once its session had started
-    if (started) {
-        std::ifstream(dir / "started") >> startedAt;
-        std::this_thread::sleep_until(
-            Clock::now() +
-            std::chrono::duration<double>(startedAt + 3.5 - platform::hostTimeSeconds()));
-    }
+    if (const char* folder = std::getenv(kCrashFolderVariable))
+        recordUntilKilled(folder, std::getenv(kCrashClicksVariable));
+    struct Case {
+        const char* what;
+        bool moving;
+        double killAfter;  // seconds into the take
+    };
     // Half way through a fragment: the fragment before is then written even when a machine busy
     // with other tests keeps the encoder a few frames behind.
-    const double killedAt = platform::hostTimeSeconds();
-    ::kill(child, SIGKILL);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    ASSERT_TRUE(started) << "the recording child did not start";
-    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
-    // On the take's clock: the first frame comes just after the start, so this is a few
-    // milliseconds late at most, which only makes the checks below stricter.
-    const double kill = killedAt - startedAt;
-
-    const fs::path movie = folder / "screen.mov";
-    ASSERT_TRUE(fs::exists(movie));
-    double lastFrame = -1;
-    std::int64_t frames = 0;
-    {
-        platform::VideoDecoder decoder(movie);
-        EXPECT_EQ(decoder.size(), QSize(1024, 768));
-        while (auto frame = decoder.next()) {
-            lastFrame = frame->time;
-            ++frames;
+    const Case cases[] = {{"the test application's moving pattern", true, 3.5},
+                          {"a screen that stands still", false, 6.5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestDesktop desktop({.width = 1024, .height = 768, .accessibility = true});
+        if (!desktop.ok()) GTEST_SKIP() << desktop.whyNot();
+        const fs::path dir = freshFolder("crash");
+        const fs::path folder = dir / "take.mirvo";
+        if (c.moving) {
+            const auto server = platform::connectX11DisplayServer();
+            std::string why;
+            if (!startApp(desktop, *server, 300, 200, kAppWidth, kAppHeight, why))
+                GTEST_SKIP() << why;
         }
-    }
-    std::cout << frames << " frames up to " << lastFrame << " s of a take killed at " << kill
-              << " s\n";
-    EXPECT_GE(lastFrame, kill - 1.2);
-    if (mirvo::testing::haveMediaTools()) {
-        EXPECT_EQ(mirvo::testing::streamOf(mirvo::testing::probe(movie), "video").at("codec_name"),
-                  "prores");
-    }
 
-    const auto events = JSONL::decode<InputEvent>(readFile(folder / "events.jsonl"));
-    ASSERT_FALSE(events.empty());
-    std::cout << events.size() << " events up to " << events.back().t << " s\n";
-    EXPECT_GE(events.back().t, kill - 1.2);
-    EXPECT_GE(events.front().t, 0);
-    EXPECT_GE(withoutMoves(events).size(), 4u);  // clicks and releases every 200 ms
-    fs::remove_all(dir);
+        const std::string filter =
+            std::string("--gtest_filter=") +
+            ::testing::UnitTest::GetInstance()->current_test_suite()->name() + "." +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        const std::string self = fs::read_symlink("/proc/self/exe");
+        ::setenv(kCrashFolderVariable, folder.c_str(), 1);
+        if (c.moving) ::setenv(kCrashClicksVariable, "1", 1);
+        char* argv[] = {const_cast<char*>(self.c_str()), const_cast<char*>(filter.c_str()),
+                        nullptr};
+        pid_t child = 0;
+        const int spawned = ::posix_spawn(&child, self.c_str(), nullptr, nullptr, argv, environ);
+        ::unsetenv(kCrashFolderVariable);
+        ::unsetenv(kCrashClicksVariable);
+        ASSERT_EQ(spawned, 0);
+        const bool started = waitFor([&] { return fs::exists(dir / "started"); }, 15s);
+        double startedAt = 0;  // the child's host time once its session had started
+        if (started) {
+            std::ifstream(dir / "started") >> startedAt;
+            std::this_thread::sleep_until(
+                Clock::now() + std::chrono::duration<double>(startedAt + c.killAfter -
+                                                             platform::hostTimeSeconds()));
+        }
+        const double killedAt = platform::hostTimeSeconds();
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ASSERT_TRUE(started) << "the recording child did not start";
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
+        // On the take's clock: the first frame comes just after the start, so this is a few
+        // milliseconds late at most, which only makes the checks below stricter.
+        const double kill = killedAt - startedAt;
+
+        const fs::path movie = folder / "screen.mov";
+        ASSERT_TRUE(fs::exists(movie));
+        double lastFrame = -1;
+        std::int64_t frames = 0;
+        {
+            platform::VideoDecoder decoder(movie);
+            EXPECT_EQ(decoder.size(), QSize(1024, 768));
+            while (auto frame = decoder.next()) {
+                lastFrame = frame->time;
+                ++frames;
+            }
+        }
+        // Where the recovery ends the take: when the last surviving picture stops showing.
+        const double end = platform::VideoDecoder::picturesEnd(movie).value_or(0);
+        std::cout << frames << " frames up to " << lastFrame << " s, shown until " << end
+                  << " s, of a take killed at " << kill << " s\n";
+        EXPECT_GE(end, kill - 1.2);
+        if (c.moving) {
+            EXPECT_GE(lastFrame, kill - 1.2);
+        }
+        if (mirvo::testing::haveMediaTools()) {
+            EXPECT_EQ(
+                mirvo::testing::streamOf(mirvo::testing::probe(movie), "video").at("codec_name"),
+                "prores");
+        }
+
+        const auto events = JSONL::decode<InputEvent>(readFile(folder / "events.jsonl"));
+        ASSERT_FALSE(events.empty());
+        std::cout << events.size() << " events up to " << events.back().t << " s\n";
+        EXPECT_GE(events.back().t, kill - 1.2);
+        EXPECT_GE(events.front().t, 0);
+        if (c.moving) {
+            EXPECT_GE(withoutMoves(events).size(), 4u);  // clicks and releases every 200 ms
+        }
+        fs::remove_all(dir);
+    }
 }
 
 }  // namespace

@@ -6,11 +6,14 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstring>
+#include <mutex>
 #include <stdexcept>
 #include <thread>
 #include <vector>
 
+#include "core/tests/WaitUntil.h"
 #include "platform/media/VideoDecoder.h"
 #include "platform/tests/MediaTools.h"
 
@@ -159,14 +162,86 @@ TEST(MasterMovieWriter, SlowEncoderDropsAndCountsWhatFindsTheQueueFull) {
               12 - static_cast<std::int64_t>(MasterMovieWriter::kQueueDepth));
 }
 
-TEST(MasterMovieWriter, FinishReportsTheSinksFailure) {
+TEST(MasterMovieWriter, TheSinksFailureIsReportedAtOnceAndRethrownByFinish) {
     auto shared = std::make_shared<GatedSink::Shared>();
     shared->open = true;
     shared->failWrites = true;
-    MasterMovieWriter writer(std::make_unique<GatedSink>(shared));
+    std::mutex mutex;
+    std::vector<std::exception_ptr> reported;
+    MasterWriterOptions options;
+    options.repeatAfter = std::chrono::milliseconds(10);  // a failed writer repeats nothing
+    options.onFailed = [&](std::exception_ptr error) {
+        std::lock_guard lock(mutex);
+        reported.push_back(error);
+    };
+    MasterMovieWriter writer(std::make_unique<GatedSink>(shared), options);
     for (int i = 0; i < 3; ++i) writer.append(solid(8, 8, Qt::black), 5.0 + i);
-    EXPECT_THROW(writer.finish(), std::runtime_error);
+    // Before the end: the owner learns of it while the take goes on.
+    ASSERT_TRUE(mirvo::testing::waitUntil([&] {
+        std::lock_guard lock(mutex);
+        return !reported.empty();
+    }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(shared->entered, 1);
+    try {
+        writer.finish();
+        ADD_FAILURE() << "finished";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "disk full");
+    }
     EXPECT_FALSE(shared->finished);
+    std::lock_guard lock(mutex);
+    ASSERT_EQ(reported.size(), 1u);
+    EXPECT_THROW(std::rethrow_exception(reported[0]), std::runtime_error);
+}
+
+// A still screen sends one picture: the writer writes it again on its own grid of capture times
+// until a new one comes, and counts none of those as frames.
+TEST(MasterMovieWriter, RepeatsTheLatestPictureOnItsOwnGridWhileNoNewOneComes) {
+    using namespace std::chrono_literals;
+    constexpr auto kPeriod = 40ms;
+    const double period = std::chrono::duration<double>(kPeriod).count();
+    auto shared = std::make_shared<GatedSink::Shared>();
+    shared->open = true;
+    MasterMovieWriter writer(std::make_unique<GatedSink>(shared), {.repeatAfter = kPeriod});
+    const double start = 300.0;
+    const auto grabbed = [&](double offset, const QColor& colour) {
+        const auto at = std::chrono::steady_clock::now();
+        writer.append(solid(8, 8, colour), start + offset);
+        return at;
+    };
+    const auto first = grabbed(0, Qt::red);
+    std::this_thread::sleep_until(first + 7 * kPeriod + kPeriod / 2);
+    const double later = 0.3;  // the second grab's capture time, after the first's repeats
+    const auto second = grabbed(later, Qt::blue);
+    std::this_thread::sleep_until(second + 3 * kPeriod + kPeriod / 2);
+    writer.finish();
+
+    EXPECT_EQ(writer.frameCount(), 2);
+    EXPECT_EQ(writer.droppedFrameCount(), 0);
+    EXPECT_EQ(writer.lastPTS(), start + later);
+    ASSERT_GE(shared->written.size(), 4u);
+    double previous = -1;
+    int reds = 0, blues = 0;
+    for (const auto& [picture, time] : shared->written) {
+        EXPECT_GT(time, previous);
+        previous = time;
+        const bool red = picture.pixelColor(1, 1) == QColor(Qt::red);
+        const double base = red ? 0 : later;
+        (red ? reds : blues)++;
+        // Whole periods after the picture's own capture time, and never past the next grab.
+        const double steps = (time - base) / period;
+        EXPECT_NEAR(steps, std::round(steps), 1e-6) << time;
+        if (red) {
+            EXPECT_LT(time, later);
+        }
+    }
+    // A busy machine may skip a slot, never add one.
+    EXPECT_GE(reds, 2);
+    EXPECT_LE(reds, 8);
+    EXPECT_GE(blues, 2);
+    EXPECT_LE(blues, 4);
+    EXPECT_NEAR(shared->written[reds].second, later, 1e-9);
 }
 
 TEST(MasterMovieWriter, UnfinishedWriterStopsItsThread) {

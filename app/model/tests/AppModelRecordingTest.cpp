@@ -19,10 +19,13 @@
 
 #include "app/model/AppModel.h"
 #include "app/model/ModelHotkeyActions.h"
+#include "app/model/SessionLibrary.h"
 #include "app/model/X11CaptureService.h"
+#include "app/model/tests/CutOffTakes.h"
 #include "app/model/tests/ModelFixture.h"
 #include "core/Error.h"
 #include "core/FileIO.h"
+#include "platform/FloatWavWriter.h"
 
 namespace mirvo::app {
 namespace {
@@ -59,6 +62,7 @@ struct Desk {
     std::vector<fs::path> bundles;
     std::vector<TakeSettings> settings;
     std::exception_ptr startError, stopError;
+    std::function<void(const fs::path&)> stopLeaves;  // what a failing stop leaves in the bundle
     std::int64_t frames = 100, dropped = 0;
     std::vector<std::string> sideFiles;  // written by a stop beside meta.json
     std::vector<std::string> focusRuns;
@@ -119,7 +123,10 @@ struct FakeTake final : Take {
     }
     void stop() override {
         desk.log("stop");
-        if (desk.stopError) std::rethrow_exception(desk.stopError);
+        if (desk.stopError) {
+            if (desk.stopLeaves) desk.stopLeaves(bundle);
+            std::rethrow_exception(desk.stopError);
+        }
         for (const std::string& file : desk.sideFiles) replaceFile(bundle / file, "x");
         replaceFile(bundle / "meta.json", SessionBundle::encodeMeta(testing::meta("Take")));
     }
@@ -450,21 +457,73 @@ TEST_F(AppModelRecordingTest, FailedStartUndoesEverythingAndRemovesOnlyItsOwnFol
     EXPECT_EQ(desk.freeReads, reads);
 }
 
-TEST_F(AppModelRecordingTest, FailedStopRemovesItsOwnBundleAndNoOther) {
+// A stop that fails keeps what the take recorded: completed and listed when its files allow,
+// kept for the next start's recovery when they do not yet; only a take that recorded nothing goes,
+// and nothing of any other folder.
+TEST_F(AppModelRecordingTest, FailedStopKeepsWhatWasRecordedAndRemovesOnlyAnEmptyTake) {
+    const auto sound = [](const fs::path& file, std::size_t frames) {
+        platform::FloatWavWriter wav(file, 48000, 1);
+        const std::vector<float> samples(frames, 0.25f);
+        wav.write(samples.data(), frames);
+        wav.close();
+    };
+    const std::string kept =
+        ". What was recorded was kept, and Mirvo will try to recover it the next time it starts.";
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path&)> leaves;
+        bool folderStays, listed;
+        std::string tail;  // of the message, after the error
+    };
+    const Case cases[] = {
+        {"nothing", nullptr, false, false, ""},
+        {"a master without a picture and a silent microphone",
+         [&](const fs::path& b) {
+             testing::writeMaster(b / "screen.mov", 10, false);
+             sound(b / "narration.wav", 0);
+         },
+         false, false, ""},
+        {"a master with a second of pictures and a journal",
+         [](const fs::path& b) {
+             testing::writeMaster(b / "screen.mov", 45, false);
+             testing::writeJournal(b / "events.jsonl", {});
+         },
+         true, true, ". What was recorded until then was recovered."},
+        {"narration, and no picture yet",
+         [&](const fs::path& b) {
+             testing::writeMaster(b / "screen.mov", 10, false);
+             testing::writeJournal(b / "events.jsonl", {});
+             sound(b / "narration.wav", 4800);
+         },
+         true, false, kept},
+        {"a file of no known kind", [](const fs::path& b) { replaceFile(b / "notes.txt", "x"); },
+         true, false, kept},
+    };
     AppModel& m = startModel(0);
-    record();
-    // Newer than the take's folder, and also without meta.json.
-    testing::waitUntilBornAfter(desk.bundles[0]);
-    const fs::path later = sessions() / "later.mirvo";
-    fs::create_directories(later);
+    // Newer than the takes' folders, and also without meta.json.
     const fs::path listed = testing::makeBundle(sessions(), "listed.mirvo", testing::meta("L"));
     desk.stopError = std::make_exception_ptr(Error(23, "no frames captured"));
-    stop();
-    EXPECT_EQ(m.errorMessage(), QStringLiteral("Recording failed: no frames captured"));
-    EXPECT_FALSE(fs::exists(desk.bundles[0]));
-    EXPECT_TRUE(fs::exists(later));
-    EXPECT_TRUE(fs::exists(listed));
-    EXPECT_EQ(desk.calls.back(), "show");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        desk.stopLeaves = c.leaves;
+        record();
+        const fs::path later = sessions() / "later.mirvo";
+        testing::waitUntilBornAfter(desk.bundles.back());
+        fs::create_directories(later);
+        stop();
+        EXPECT_EQ(m.errorMessage(), QStringLiteral("Recording failed: no frames captured") +
+                                        QString::fromStdString(c.tail));
+        EXPECT_EQ(fs::exists(desk.bundles.back()), c.folderStays);
+        EXPECT_EQ(fs::exists(desk.bundles.back() / "meta.json"), c.listed);
+        EXPECT_EQ(SessionLibrary::find(m.library(), desk.bundles.back()).has_value(), c.listed);
+        if (c.listed) {
+            EXPECT_EQ(m.selectedSession(), desk.bundles.back());
+        }
+        EXPECT_TRUE(fs::exists(later));
+        EXPECT_TRUE(fs::exists(listed));
+        EXPECT_EQ(desk.calls.back(), "show");
+        fs::remove_all(later);
+    }
 }
 
 TEST_F(AppModelRecordingTest, StopSelectsItsOwnRecordingEvenWhenANewerIsListed) {

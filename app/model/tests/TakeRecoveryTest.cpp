@@ -10,9 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "app/model/tests/CutOffTakes.h"
 #include "app/model/tests/ModelFixture.h"
-#include "capture/EventJournal.h"
-#include "capture/MasterMovieWriter.h"
 #include "core/FileIO.h"
 #include "core/SessionBundle.h"
 #include "platform/media/VideoDecoder.h"
@@ -22,21 +21,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kWidth = 96, kHeight = 64;
-constexpr double kFps = 30;
-
-// Writes `pictures` pictures 1/30 s apart into a master movie as capture does; unless `finished`,
-// the sink is dropped without completing the file, as a crash leaves it: the fragment being
-// gathered is lost.
-void writeMaster(const fs::path& file, int pictures, bool finished) {
-    std::unique_ptr<capture::MasterSink> sink = capture::makeMasterMovieSink(file, kWidth, kHeight);
-    QImage picture(kWidth, kHeight, QImage::Format_RGB32);
-    for (int i = 0; i < pictures; ++i) {
-        picture.fill(QColor::fromHsv((i * 11) % 360, 200, 220));
-        sink->write(picture, i / kFps);
-    }
-    if (finished) sink->finish();
-}
+constexpr int kWidth = testing::kTakeWidth, kHeight = testing::kTakeHeight;
+constexpr double kFps = testing::kTakeFps;
+using testing::writeJournal;
+using testing::writeMaster;
 
 double lastPictureTime(const fs::path& movie) {
     platform::VideoDecoder decoder(movie);
@@ -53,17 +41,6 @@ InputEvent event(double t, EventKind kind, double x) {
     if (kind == EventKind::click) e.button = 0;
     if (kind == EventKind::keyDown) e.key = "Ctrl+S";
     return e;
-}
-
-// The journal as capture leaves it at a crash: its lines, then a last line cut short.
-void writeJournal(const fs::path& file, const std::vector<InputEvent>& events) {
-    {
-        capture::EventJournal journal(file);
-        for (const InputEvent& e : events) journal.append(e);
-    }
-    std::string bytes = readFile(file);
-    bytes += R"({"button":0,"kind":"cli)";
-    replaceFile(file, bytes);
 }
 
 // Every file of a folder with its bytes.
