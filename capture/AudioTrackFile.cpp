@@ -35,6 +35,12 @@ void AudioTrackFile::write(const platform::AudioChunk& chunk, bool createOnFirst
     }
 }
 
+std::optional<double> AudioTrackFile::startTime() const {
+    std::lock_guard lock(m_lock);
+    if (m_failed) return std::nullopt;
+    return m_startHostSeconds;
+}
+
 std::optional<double> AudioTrackFile::close() noexcept {
     std::lock_guard lock(m_lock);
     if (m_file) {

@@ -24,6 +24,8 @@ class AudioTrackFile {
     // file, `createOnFirst` makes it in the chunk's format, else the chunk is skipped. A failed
     // write marks the track failed, and nothing more is written: it will not be kept.
     void write(const platform::AudioChunk& chunk, bool createOnFirst) noexcept;
+    // The first written chunk's host time so far; absent before it and once a write failed.
+    std::optional<double> startTime() const;
     // Closes the file. Returns the first written chunk's host time; absent when nothing was
     // written or a write failed. Idempotent.
     std::optional<double> close() noexcept;
@@ -32,7 +34,7 @@ class AudioTrackFile {
 
   private:
     std::filesystem::path m_url;
-    std::mutex m_lock;
+    mutable std::mutex m_lock;
     std::unique_ptr<platform::FloatWavWriter> m_file;  // guarded
     std::optional<double> m_startHostSeconds;          // guarded
     bool m_failed = false;                             // guarded
