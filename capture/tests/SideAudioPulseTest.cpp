@@ -190,6 +190,24 @@ class FirstFrameWitness final : public platform::ScreenStream {
     std::atomic<double> m_first{0};
 };
 
+// A take of narration and system audio on the desktop's own devices, without the accessibility
+// look-ups, whose first picture's host time the witness notes.
+struct WitnessedTake {
+    std::unique_ptr<CaptureSession> session;
+    std::atomic<double>* firstFrame = nullptr;  // the session's stream holds it
+};
+WitnessedTake witnessedTake(const fs::path& bundle) {
+    CaptureDevices devices = x11CaptureDevices();
+    devices.accessibility.reset();
+    auto witness = std::make_unique<FirstFrameWitness>(std::move(devices.screen));
+    WitnessedTake take;
+    take.firstFrame = &witness->first();
+    devices.screen = std::move(witness);
+    take.session = std::make_unique<CaptureSession>(bundle, std::move(devices));
+    take.session->recordNarration = take.session->recordSystemAudio = true;
+    return take;
+}
+
 TEST(SideAudioPulse, ATakeUnderXvfbKeepsNarrationAndSystemAudioOnTheFirstFramesClock) {
     TestDesktop desktop({.width = 640, .height = 480, .pulseAudio = true});
     if (!desktop.ok()) GTEST_SKIP() << desktop.whyNot();
@@ -197,13 +215,9 @@ TEST(SideAudioPulse, ATakeUnderXvfbKeepsNarrationAndSystemAudioOnTheFirstFramesC
     ASSERT_EQ(desktop.run("pactl unload-module module-sine"), 0);
     Scratch scratch;
     const fs::path bundle = scratch.dir / "take.mirvo";
-    CaptureDevices devices = x11CaptureDevices();
-    devices.accessibility.reset();
-    auto witness = std::make_unique<FirstFrameWitness>(std::move(devices.screen));
-    std::atomic<double>& firstFrame = witness->first();
-    devices.screen = std::move(witness);
-    CaptureSession session(bundle, std::move(devices));
-    session.recordNarration = session.recordSystemAudio = true;
+    const WitnessedTake take = witnessedTake(bundle);
+    CaptureSession& session = *take.session;
+    std::atomic<double>& firstFrame = *take.firstFrame;
     ::testing::internal::CaptureStderr();
     session.start();
     std::this_thread::sleep_for(600ms);
@@ -251,24 +265,12 @@ TEST(SideAudioPulse, ATakeUnderXvfbKeepsNarrationAndSystemAudioOnTheFirstFramesC
 TEST(SideAudioPulse, ATakeSaysWhenTheMicrophoneGoesAndFollowsTheNewDefaultOutput) {
     TestDesktop desktop({.width = 640, .height = 480, .pulseAudio = true});
     if (!desktop.ok()) GTEST_SKIP() << desktop.whyNot();
-    ASSERT_EQ(desktop.run("pactl load-module module-null-sink sink_name=phones "
-                          "sink_properties=device.description=Headphones >/dev/null"),
-              0);
-    // A reader at 20 ms keeps the new output rendering in real time, as the desktop's own are
-    // kept; a first short read waits until it does.
-    desktop.spawn({"parec", "-d", "phones.monitor", "--latency-msec=20", "--raw", "/dev/null"});
-    desktop.run(
-        "parec -d phones.monitor --latency-msec=20 --raw 2>/dev/null | head -c 3840 "
-        ">/dev/null");
+    ASSERT_GE(desktop.addOutput("phones", "Headphones"), 0);
     Scratch scratch;
     const fs::path bundle = scratch.dir / "take.mirvo";
-    CaptureDevices devices = x11CaptureDevices();
-    devices.accessibility.reset();
-    auto witness = std::make_unique<FirstFrameWitness>(std::move(devices.screen));
-    std::atomic<double>& firstFrame = witness->first();
-    devices.screen = std::move(witness);
-    CaptureSession session(bundle, std::move(devices));
-    session.recordNarration = session.recordSystemAudio = true;
+    const WitnessedTake take = witnessedTake(bundle);
+    CaptureSession& session = *take.session;
+    std::atomic<double>& firstFrame = *take.firstFrame;
     std::mutex toldLock;
     std::vector<TrackChange> told;
     session.onTrackChanged = [&](const TrackChange& change) {

@@ -212,16 +212,16 @@ TEST(PulseAudioSource, AStreamThatLosesItsDeviceOrItsServerSaysSoOnceAndEnds) {
 TEST(PulseAudioSource, SystemAudioFollowsTheDefaultOutputAndKeepsItsPlaceAcrossGaps) {
     const struct {
         const char* name;
-        bool phonesFirst;  // "Headphones" is the default output as the recording starts
-        const char* action;
+        bool phonesFirst;    // "Headphones" is the default output as the recording starts
+        const char* action;  // "{phones}" stands for the index of the Headphones' module
         const char* output;  // the description of the output switched to; none: no switch
         const char* sink;    // where a tone plays afterwards
     } cases[] = {
         {"another output becomes the default", false, "pactl set-default-sink phones", "Headphones",
          "phones"},
         // The server picks the new default itself: the only other output.
-        {"the output recorded goes away", true, "pactl unload-module $(cat phones.module)",
-         "SystemOut", "sysout"},
+        {"the output recorded goes away", true, "pactl unload-module {phones}", "SystemOut",
+         "sysout"},
         {"the output is suspended for a while", false,
          "pactl suspend-sink sysout 1 && sleep 0.6 && pactl suspend-sink sysout 0", nullptr,
          "sysout"},
@@ -230,17 +230,8 @@ TEST(PulseAudioSource, SystemAudioFollowsTheDefaultOutputAndKeepsItsPlaceAcrossG
         SCOPED_TRACE(c.name);
         TestDesktop desktop({.windowManager = false, .pulseAudio = true, .microphone = false});
         if (!desktop.ok()) GTEST_SKIP() << desktop.whyNot();
-        const std::string here = "cd " + desktop.folder().string() + " && ";
-        ASSERT_EQ(
-            desktop.run(here + "pactl load-module module-null-sink sink_name=phones "
-                               "sink_properties=device.description=Headphones > phones.module"),
-            0);
-        // A reader at 20 ms keeps the new output rendering in real time, as the desktop's own are
-        // kept; a first short read waits until it does.
-        desktop.spawn({"parec", "-d", "phones.monitor", "--latency-msec=20", "--raw", "/dev/null"});
-        desktop.run(
-            "parec -d phones.monitor --latency-msec=20 --raw 2>/dev/null | head -c 3840 "
-            ">/dev/null");
+        const int phones = desktop.addOutput("phones", "Headphones");
+        ASSERT_GE(phones, 0);
         if (c.phonesFirst) ASSERT_EQ(desktop.run("pactl set-default-sink phones"), 0);
         Recording rec;
         Changes changes;
@@ -248,7 +239,10 @@ TEST(PulseAudioSource, SystemAudioFollowsTheDefaultOutputAndKeepsItsPlaceAcrossG
         const double begin = hostTimeSeconds();
         source->start({AudioCapture::Kind::outputMonitor, {}}, rec.handler(), changes.handler());
         std::this_thread::sleep_for(400ms);
-        const Timed action = timedRun(desktop, here + c.action);
+        std::string command = c.action;
+        if (const auto at = command.find("{phones}"); at != std::string::npos)
+            command.replace(at, 8, std::to_string(phones));
+        const Timed action = timedRun(desktop, command);
         // A null sink's monitor may take its time to deliver to a new reader: the tone plays once
         // sound comes again, and what was lost meanwhile is silence.
         ASSERT_TRUE(mirvo::testing::waitUntil([&] {
