@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <mutex>
@@ -243,11 +244,17 @@ TEST(PulseAudioSource, SystemAudioFollowsTheDefaultOutputAndKeepsItsPlaceAcrossG
         if (const auto at = command.find("{phones}"); at != std::string::npos)
             command.replace(at, 8, std::to_string(phones));
         const Timed action = timedRun(desktop, command);
-        // A null sink's monitor may take its time to deliver to a new reader: the tone plays once
-        // sound comes again, and what was lost meanwhile is silence.
-        ASSERT_TRUE(mirvo::testing::waitUntil([&] {
-            return rec.lastChunkTime() > action.after + 0.1;
-        })) << "the recording did not go on";
+        // The tone plays once the recording goes on from where the action left it: after the
+        // switch, and after sound comes again (a null sink's monitor may take its time to deliver
+        // to a new reader); what was lost meanwhile is silence.
+        double resumed = action.after;
+        if (c.output) {
+            ASSERT_TRUE(mirvo::testing::waitUntil([&] { return !changes.all().empty(); }))
+                << "no switch was told";
+            resumed = std::max(resumed, changes.all().front().hostTime);
+        }
+        ASSERT_TRUE(mirvo::testing::waitUntil([&] { return rec.lastChunkTime() > resumed + 0.1; }))
+            << "the recording did not go on";
         const Timed tone = timedRun(desktop, std::string("pactl load-module module-sine sink=") +
                                                  c.sink + " frequency=1000 >/dev/null");
         std::this_thread::sleep_for(600ms);
