@@ -43,6 +43,11 @@ void AudioTrackFile::write(const platform::AudioChunk& chunk, bool createOnFirst
     if (error && m_onFailed) m_onFailed(error);
 }
 
+std::optional<double> AudioTrackFile::startTime() const {
+    std::lock_guard lock(m_lock);
+    return m_startHostSeconds;
+}
+
 std::optional<double> AudioTrackFile::close() noexcept {
     std::lock_guard lock(m_lock);
     if (m_file) {

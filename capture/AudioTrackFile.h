@@ -28,6 +28,9 @@ class AudioTrackFile {
     // file, `createOnFirst` makes it in the chunk's format, else the chunk is skipped. A failed
     // write marks the track failed, and nothing more is written: the file keeps what came before.
     void write(const platform::AudioChunk& chunk, bool createOnFirst) noexcept;
+    // The first written chunk's host time so far, also after a failed write (the file keeps what
+    // came before); absent before it.
+    std::optional<double> startTime() const;
     // Closes the file. Returns the first written chunk's host time, also after a failed write;
     // absent when nothing was written. Idempotent.
     std::optional<double> close() noexcept;
@@ -37,7 +40,7 @@ class AudioTrackFile {
   private:
     std::filesystem::path m_url;
     std::function<void(std::exception_ptr)> m_onFailed;
-    std::mutex m_lock;
+    mutable std::mutex m_lock;
     std::unique_ptr<platform::FloatWavWriter> m_file;  // guarded
     std::optional<double> m_startHostSeconds;          // guarded
     bool m_failed = false;                             // guarded

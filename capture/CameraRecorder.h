@@ -41,6 +41,10 @@ class CameraRecorder {
     // Never throws; a second call returns absent.
     std::optional<double> stop() noexcept;
 
+    // The host time at which the first picture arrived, as soon as it has; any thread while the
+    // recorder runs.
+    std::optional<double> startTime() const { return m_writer ? m_writer->epoch() : std::nullopt; }
+
     // Pictures left out because the encoder was still busy with earlier ones, once stopped.
     std::int64_t droppedFrameCount() const { return m_droppedFrames; }
 

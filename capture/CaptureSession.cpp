@@ -13,6 +13,7 @@
 #include "KeyLabel.h"
 #include "RawInput.h"
 #include "Ticker.h"
+#include "TrackLogFile.h"
 #include "core/Error.h"
 #include "core/SessionBundle.h"
 #include "platform/HostClock.h"
@@ -26,6 +27,9 @@ constexpr auto kPollPeriod = std::chrono::nanoseconds(1'000'000'000 / 120);
 // The recorded window's frame (and the excluded windows' bounds) are read again every this many
 // poll ticks, 20 times a second.
 constexpr std::int64_t kFrameRefreshTicks = 6;
+// The side tracks' offsets and changes reach "tracks.json" within this many ticks, a quarter
+// second.
+constexpr std::int64_t kTrackLogTicks = 30;
 
 const char* const kNoInputListener =
     "Mirvo can't see clicks and typing: this X server offers no input extension to listen with, "
@@ -151,6 +155,7 @@ void CaptureSession::startSteps() {
     m_excludedIDs = excludeWindowIDs;
     refreshExcludedAreas();
     m_ax = std::make_unique<AXSampler>(std::move(m_devices.accessibility));
+    m_trackLog = std::make_unique<TrackLogFile>(m_bundleURL / "tracks.json");
 
     // 1. The input listener: clicks, keys and scrolls are collected from here on.
     m_listening = true;
@@ -159,6 +164,8 @@ void CaptureSession::startSteps() {
         [this](const std::string& reason) {
             m_inputListenerLost = true;
             std::fprintf(stderr, "warning: input listener stopped: %s\n", reason.c_str());
+            trackChanged(TrackChange::Track::input, TrackChange::Kind::stopped,
+                         platform::hostTimeSeconds(), std::nullopt);
         });
     if (!listening) throw Error(25, kNoInputListener);
 
@@ -248,7 +255,8 @@ void CaptureSession::startSteps() {
             m_bundleURL / "system.wav",
             [this](std::exception_ptr error) { writeFailed("system.wav", std::move(error)); });
         try {
-            writer->start(made(m_devices.systemAudioSource, "system audio"));
+            writer->start(made(m_devices.systemAudioSource, "system audio"),
+                          audioChanges(TrackChange::Track::systemAudio, "system audio"));
             m_systemAudio = std::move(writer);
         } catch (const std::exception& e) {
             std::fprintf(stderr, "warning: system audio unavailable: %s\n", e.what());
@@ -267,7 +275,8 @@ void CaptureSession::startSteps() {
                 made(m_devices.microphoneSource, "microphone"), [this](std::exception_ptr error) {
                     writeFailed("narration.wav", std::move(error));
                 });
-            mic->start(m_bundleURL / "narration.wav", microphoneID);
+            mic->start(m_bundleURL / "narration.wav", microphoneID,
+                       audioChanges(TrackChange::Track::microphone, "microphone"));
             m_mic = std::move(mic);
         } catch (const std::exception& e) {
             std::fprintf(stderr, "warning: microphone unavailable: %s\n", e.what());
@@ -359,6 +368,8 @@ void CaptureSession::stop() {
     m_camera.reset();
     if (m_systemAudio) systemAudioOffset = sideOffset(m_systemAudio->stop(), "system.wav");
     m_systemAudio.reset();
+    // The changes up to the end, beside what meta.json says of the offsets.
+    m_trackLog->update(*epoch, {narrationOffset, webcamOffset, systemAudioOffset});
 
     // 10–11.
     SessionBundle bundle;
@@ -401,6 +412,7 @@ void CaptureSession::stopEverything() noexcept {
     m_journal.reset();
     m_poll.reset();
     m_ax.reset();
+    m_trackLog.reset();
 }
 
 void CaptureSession::handleInput(const platform::RawInputEvent& raw) {
@@ -490,11 +502,49 @@ void CaptureSession::pollTick() {
         refreshWindowFrame();
         refreshExcludedAreas();
     }
+    if (m_pollTicks % kTrackLogTicks == 0) keepTrackLog();
     const platform::PointerPosition p = m_devices.input->pointerPosition();
     InputEvent event;
     event.kind = EventKind::move;
     event.pos = transform(p.x, p.y);
     appendEvent(std::move(event));
+}
+
+void CaptureSession::trackChanged(TrackChange::Track track, TrackChange::Kind kind, double hostTime,
+                                  std::optional<std::string> device) {
+    m_trackLog->note(track, kind, hostTime, device);
+    if (!onTrackChanged) return;
+    std::optional<double> epoch;
+    {
+        std::lock_guard lock(m_eventsLock);
+        epoch = m_journalEpoch;
+    }
+    onTrackChanged({track, kind, epoch ? std::max(0.0, hostTime - *epoch) : 0, std::move(device)});
+}
+
+platform::AudioSource::ChangeHandler CaptureSession::audioChanges(TrackChange::Track track,
+                                                                  const char* name) {
+    return [this, track, name](const platform::AudioStreamChange& change) {
+        if (change.kind == platform::AudioStreamChange::Kind::switched) {
+            std::fprintf(stderr, "warning: %s switched to %s\n", name, change.detail.c_str());
+            trackChanged(track, TrackChange::Kind::switched, change.hostTime, change.detail);
+        } else {
+            std::fprintf(stderr, "warning: %s stopped: %s\n", name, change.detail.c_str());
+            trackChanged(track, TrackChange::Kind::stopped, change.hostTime, std::nullopt);
+        }
+    };
+}
+
+void CaptureSession::keepTrackLog() {
+    const std::optional<double> epoch = m_writer->epoch();
+    if (!epoch) return;
+    const auto since = [&](std::optional<double> start) -> std::optional<double> {
+        if (start) return *start - *epoch;
+        return std::nullopt;
+    };
+    m_trackLog->update(*epoch, {m_mic ? since(m_mic->startTime()) : std::nullopt,
+                                m_camera ? since(m_camera->startTime()) : std::nullopt,
+                                m_systemAudio ? since(m_systemAudio->startTime()) : std::nullopt});
 }
 
 void CaptureSession::refreshWindowFrame() {

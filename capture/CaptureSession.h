@@ -31,6 +31,7 @@
 #include "core/Geometry.h"
 #include "core/InputEvent.h"
 #include "core/KeyCombo.h"
+#include "core/TrackLog.h"
 #include "platform/Accessibility.h"
 #include "platform/AudioSource.h"
 #include "platform/DisplayServer.h"
@@ -44,6 +45,7 @@ class AXSampler;
 class CameraRecorder;
 class EventJournal;
 class Ticker;
+class TrackLogFile;
 
 // What a recording (or a screenshot) covers.
 struct CaptureTarget {
@@ -116,6 +118,11 @@ class CaptureSession {
     // device", once, for the first such file). The error says why; the owner is expected to stop
     // the session, which keeps what was written.
     std::function<void(std::exception_ptr)> onStreamStopped;
+    // A track stopped or changed device during the take (the input listener lost, the microphone
+    // gone, the system audio moved to a new default output or stopped), on the thread that saw
+    // it; `t` is on the session clock (0 before the first frame). Each also goes to standard error
+    // and into "tracks.json".
+    std::function<void(const TrackChange&)> onTrackChanged;
     // The side recorders' settings; a session without those recorders records screen and input
     // only and leaves their offsets absent.
     bool recordNarration = false;
@@ -141,12 +148,13 @@ class CaptureSession {
     // system's own errors. On any failure everything started is stopped again before the error
     // goes on. Throws std::logic_error when called a second time.
     void start();
-    // Stops everything, finishes "screen.mov" and writes "meta.json" and the whole "events.jsonl".
-    // Errors: the movie's own error (a picture that could not be written: the error reported for
-    // it), Error(22) when it fails without one, Error(23) when no frame came; those write no
-    // metadata, and leave the files as far as they were written. Everything is stopped whatever the
-    // outcome. Throws std::logic_error unless the session was started successfully and not stopped
-    // yet.
+    // Stops everything, finishes "screen.mov" and writes "tracks.json" (when a side track started
+    // or a track changed; kept current during the take as well), "meta.json" and the whole
+    // "events.jsonl". Errors: the movie's own error (a picture that could not be written: the error
+    // reported for it), Error(22) when it fails without one, Error(23) when no frame came; those
+    // write no metadata, and leave the files as far as they were written. Everything is stopped
+    // whatever the outcome. Throws std::logic_error unless the session was started successfully
+    // and not stopped yet.
     void stop();
 
     // Read after a successful stop.
@@ -176,6 +184,14 @@ class CaptureSession {
     void pollTick();
     void refreshWindowFrame();
     void refreshExcludedAreas();
+    // The change of a track: into the track log and to onTrackChanged.
+    void trackChanged(TrackChange::Track track, TrackChange::Kind kind, double hostTime,
+                      std::optional<std::string> device);
+    // What a side track's audio source tells of its stream goes to trackChanged, with a warning
+    // line naming the track.
+    platform::AudioSource::ChangeHandler audioChanges(TrackChange::Track track, const char* name);
+    // Writes the side tracks' offsets known so far and the changes into "tracks.json".
+    void keepTrackLog();
     void startSteps();
     // Stops whatever runs, in the order that keeps every callback away from what is released.
     void stopEverything() noexcept;
@@ -224,6 +240,7 @@ class CaptureSession {
     std::unique_ptr<SystemAudioWriter> m_systemAudio;
     std::unique_ptr<MicRecorder> m_mic;
     std::unique_ptr<CameraRecorder> m_camera;  // while "webcam.mov" is recorded
+    std::unique_ptr<TrackLogFile> m_trackLog;  // from the start of start() on
 };
 
 }  // namespace mirvo::capture

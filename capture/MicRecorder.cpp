@@ -1,5 +1,7 @@
 #include "MicRecorder.h"
 
+#include <utility>
+
 #include "core/Error.h"
 
 namespace mirvo::capture {
@@ -13,7 +15,8 @@ MicRecorder::~MicRecorder() {
 }
 
 void MicRecorder::start(const std::filesystem::path& file,
-                        const std::optional<std::string>& deviceID) {
+                        const std::optional<std::string>& deviceID,
+                        platform::AudioSource::ChangeHandler onChange) {
     m_track = std::make_unique<AudioTrackFile>(file, m_onWriteFailed);
     // The source starts first, to learn the microphone's own format; what it hands over before the
     // file exists is not part of the narration. The file goes again on any failure, so that the
@@ -21,10 +24,12 @@ void MicRecorder::start(const std::filesystem::path& file,
     try {
         platform::AudioFormat format;
         try {
-            format = m_source->start({platform::AudioCapture::Kind::input, deviceID.value_or("")},
-                                     [track = m_track.get()](const platform::AudioChunk& c) {
-                                         track->write(c, /*createOnFirst=*/false);
-                                     });
+            format = m_source->start(
+                {platform::AudioCapture::Kind::input, deviceID.value_or("")},
+                [track = m_track.get()](const platform::AudioChunk& c) {
+                    track->write(c, /*createOnFirst=*/false);
+                },
+                std::move(onChange));
         } catch (const platform::NoAudioSource&) {
             throw Error(30, "no microphone input");
         }

@@ -27,10 +27,17 @@ class MicRecorder {
     // Replaces any file at `file` and records into it from the source named `deviceID` (absent,
     // or a source that is gone: the default input). Errors: Error(30, "no microphone input")
     // when there is no usable input, and the file system's or the source's own errors. A failed
-    // start leaves no file behind.
-    void start(const std::filesystem::path& file, const std::optional<std::string>& deviceID);
+    // start leaves no file behind. `onChange` (may be empty) hears of a microphone that goes away
+    // during the take, on the source's thread.
+    void start(const std::filesystem::path& file, const std::optional<std::string>& deviceID,
+               platform::AudioSource::ChangeHandler onChange = nullptr);
+    // The host time of the first sample written so far (see stop()); any thread.
+    std::optional<double> startTime() const {
+        return m_track ? m_track->startTime() : std::nullopt;
+    }
     // Stops the source and closes the file. Returns the host time of the first sample written,
-    // absent when nothing was written. Never throws; idempotent.
+    // absent when nothing was written (a failed write keeps the time: the file keeps what came
+    // before). Never throws; idempotent.
     std::optional<double> stop() noexcept;
 
   private:

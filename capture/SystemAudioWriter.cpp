@@ -10,11 +10,13 @@ SystemAudioWriter::~SystemAudioWriter() {
     stop();
 }
 
-void SystemAudioWriter::start(std::unique_ptr<platform::AudioSource> source) {
+void SystemAudioWriter::start(std::unique_ptr<platform::AudioSource> source,
+                              platform::AudioSource::ChangeHandler onChange) {
     m_source = std::move(source);
     try {
-        m_source->start({platform::AudioCapture::Kind::outputMonitor, {}},
-                        [this](const platform::AudioChunk& c) { append(c); });
+        m_source->start(
+            {platform::AudioCapture::Kind::outputMonitor, {}},
+            [this](const platform::AudioChunk& c) { append(c); }, std::move(onChange));
     } catch (...) {
         m_source->stop();
         m_source.reset();

@@ -27,10 +27,14 @@ class SystemAudioWriter {
 
     // Records the default output's monitor from `source`, which the writer keeps until stop.
     // Throws the source's errors (platform::NoAudioSource without an output); the file a failed
-    // start may have begun is removed.
-    void start(std::unique_ptr<platform::AudioSource> source);
+    // start may have begun is removed. `onChange` (may be empty) hears, on the source's thread, of
+    // a switch to a new default output and of a stream that ends.
+    void start(std::unique_ptr<platform::AudioSource> source,
+               platform::AudioSource::ChangeHandler onChange = nullptr);
     // Writes one chunk; the first creates the file and fixes the start time.
     void append(const platform::AudioChunk& chunk) noexcept;
+    // The first chunk's host time so far (see stop()); any thread.
+    std::optional<double> startTime() const { return m_track.startTime(); }
     // Stops the source (if any) and closes the file. Returns the first chunk's host time, absent
     // when none was written. Idempotent.
     std::optional<double> stop() noexcept;

@@ -21,6 +21,8 @@ struct SessionBundle {
     std::filesystem::path eventsURL() const { return url / "events.jsonl"; }
     std::filesystem::path metaURL() const { return url / "meta.json"; }
     std::filesystem::path editPlanURL() const { return url / "editplan.json"; }
+    // What capture learned of the side tracks as the take went (see TrackLog.h).
+    std::filesystem::path trackLogURL() const { return url / "tracks.json"; }
 
     // Reads "meta.json" then "events.jsonl"; both must exist and decode. Fails with
     // std::system_error (file system) or json::DecodeError.

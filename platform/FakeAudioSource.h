@@ -1,8 +1,9 @@
 #pragma once
 // An audio source for tests: chunks are whatever the test hands to its Feed, delivered on the
 // thread that hands them over, in the format the Feed was given. The Feed records what the last
-// start asked for, can make start fail, and can end the stream as a lost server would. It may
-// outlive the source: once the source is stopped or gone, feeding does nothing.
+// start asked for, can make start fail, and can end or switch the stream as a lost device or a new
+// default output would. It may outlive the source: once the source is stopped or gone, feeding
+// does nothing.
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -40,10 +41,19 @@ class FakeAudioSource final : public AudioSource {
             m_startError = message;
             m_noSource = noSource;
         }
-        // The stream stops delivering, as when the server goes away.
-        void end() {
+        // The stream stops delivering and says so, as when the device or the server goes away.
+        void end(const std::string& reason = "the device went away", double hostTime = 0) {
             std::lock_guard lock(m_mutex);
+            if (!m_onChunk) return;
             m_onChunk = nullptr;
+            if (m_onChange) m_onChange({AudioStreamChange::Kind::ended, reason, hostTime});
+            m_onChange = nullptr;
+        }
+        // The stream goes on from another output, as when the default output changes.
+        void switchTo(const std::string& output, double hostTime = 0) {
+            std::lock_guard lock(m_mutex);
+            if (m_onChunk && m_onChange)
+                m_onChange({AudioStreamChange::Kind::switched, output, hostTime});
         }
         std::optional<AudioCapture> started() {
             std::lock_guard lock(m_mutex);
@@ -58,6 +68,7 @@ class FakeAudioSource final : public AudioSource {
         friend class FakeAudioSource;
         std::mutex m_mutex;
         ChunkHandler m_onChunk;
+        ChangeHandler m_onChange;
         std::optional<AudioCapture> m_started;
         std::string m_startError;
         bool m_noSource = false;
@@ -71,7 +82,9 @@ class FakeAudioSource final : public AudioSource {
 
     std::shared_ptr<Feed> feed() const { return m_feed; }
 
-    AudioFormat start(const AudioCapture& what, ChunkHandler onChunk) override {
+    using AudioSource::start;
+    AudioFormat start(const AudioCapture& what, ChunkHandler onChunk,
+                      ChangeHandler onChange) override {
         std::lock_guard lock(m_feed->m_mutex);
         if (!m_feed->m_startError.empty()) {
             if (m_feed->m_noSource) throw NoAudioSource(m_feed->m_startError);
@@ -79,11 +92,13 @@ class FakeAudioSource final : public AudioSource {
         }
         m_feed->m_started = what;
         m_feed->m_onChunk = std::move(onChunk);
+        m_feed->m_onChange = std::move(onChange);
         return {m_feed->m_sampleRate, m_feed->m_channels};
     }
     void stop() override {
         std::lock_guard lock(m_feed->m_mutex);
         m_feed->m_onChunk = nullptr;
+        m_feed->m_onChange = nullptr;
     }
 
   private:

@@ -17,6 +17,7 @@
 #include "app/model/SessionLibrary.h"
 #include "app/model/StitchedScrollingCapture.h"
 #include "app/model/TakeRecovery.h"
+#include "app/model/TrackWarnings.h"
 #include "app/model/WallpaperCatalog.h"
 #include "app/model/X11CaptureService.h"
 #include "core/EditPlan.h"
@@ -500,6 +501,9 @@ void AppModel::selectSession(std::optional<std::filesystem::path> bundle) {
     setVideoCopy(std::nullopt);
 
     if (bundle) {
+        // A track that stopped or switched during the take is said as long as the recording is.
+        if (const QStringList tracks = TrackWarnings::of(*bundle); !tracks.isEmpty())
+            setErrorMessage(tracks.join(QLatin1Char(' ')));
         if (auto copy = readJsonFile<VideoCopy>(*bundle / "copy.json"))
             setVideoCopy(std::move(copy));
         const auto item = selectedItem();

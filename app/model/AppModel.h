@@ -155,9 +155,10 @@ class AppModel final : public QObject {
     // the search index.
     void refreshLibrary();
     // Makes `bundle` the current recording (none: no recording): first writes a pending save of
-    // overrides.json into the recording it leaves, then clears the undo history, reads the new
-    // one's copy, plan, music and overrides without marking anything stale, loads the preview and
-    // starts the analyses.
+    // overrides.json into the recording it leaves, then clears the undo history and errorMessage
+    // (which then names the tracks that stopped or switched during its take, see TrackWarnings),
+    // reads the new one's copy, plan, music and overrides without marking anything stale, loads
+    // the preview and starts the analyses.
     void selectSession(std::optional<std::filesystem::path> bundle);
     // Rewrites the title in the item's meta.json (see SessionLibrary::rename) and rescans; a
     // failure leaves the file and the library as they were and says "Rename failed: " and why in
@@ -328,7 +329,9 @@ class AppModel final : public QObject {
     void pickArea();
     void cancelCountdown();
     // Ends the take once, however many ask; a reason (the disk guard's, a stream's end) is said
-    // as an early stop. The take stops on a pool thread; phase stays recording until it has.
+    // as an early stop, and so are the tracks that stopped or switched during the take (which the
+    // panels showed as it happened). The take stops on a pool thread; phase stays recording until
+    // it has.
     void stopRecording(std::exception_ptr systemReason);
     // ---- Screenshot commands (AppModelScreenshots.cpp) ----
     // Each returns at once. The application comes back when the capture ends or is cancelled,

@@ -18,6 +18,7 @@
 #include "app/model/SessionLibrary.h"
 #include "app/model/StopPanelPlacement.h"
 #include "app/model/TakeRecovery.h"
+#include "app/model/TrackWarnings.h"
 #include "core/Error.h"
 
 namespace mirvo::app {
@@ -234,6 +235,15 @@ void AppModel::beginCapture(const capture::CaptureTarget& target) {
             if (const auto alive = take.lock(); alive && alive == m_recording) stopRecording(error);
         });
     };
+    // The application is hidden during the take: the panels say it now, the recording later.
+    settings.onTrackChanged = [results = m_results, take = std::weak_ptr(recording),
+                               this](const TrackChange& change) {
+        results.post([this, take, change] {
+            if (const auto alive = take.lock(); alive && alive == m_recording)
+                m_services.panels->showTrackWarning(TrackWarnings::title(change),
+                                                    TrackWarnings::sentence(change));
+        });
+    };
 
     m_recording = recording;
     setPhase(Phase{Phase::Kind::recording});
@@ -353,6 +363,7 @@ void AppModel::takeStopped(const std::shared_ptr<Recording>& recording, std::exc
     if (recording->stopReason)
         warnings << QStringLiteral("Recording was stopped early: ") +
                         describe(recording->stopReason) + QStringLiteral(".");
+    warnings << TrackWarnings::of(bundle);
     if (SessionLibrary::find(m_library, bundle)) selectSession(bundle);
     QStringList missing;
     if (recording->narration && !fileExists(bundle / "narration.wav"))

@@ -14,6 +14,7 @@
 
 #include "capture/CaptureSession.h"
 #include "core/KeyCombo.h"
+#include "core/TrackLog.h"
 
 namespace mirvo::app {
 
@@ -44,6 +45,8 @@ struct TakeSettings {
     std::optional<KeyCombo> stopKey;
     // The stream ended on its own, with why; runs on a capture thread.
     std::function<void(std::exception_ptr)> onStreamStopped;
+    // A track stopped or changed device during the take; runs on a capture thread.
+    std::function<void(const TrackChange&)> onTrackChanged;
 };
 
 class CaptureService {

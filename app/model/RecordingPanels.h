@@ -2,6 +2,7 @@
 #include <QDateTime>
 #include <QRect>
 #include <QRectF>
+#include <QString>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -27,6 +28,9 @@ class RecordingPanels {
     virtual std::uint32_t showStopPanel(const QRect& frame, const QDateTime& started,
                                         std::function<void()> onStop) = 0;
     virtual void closeStopPanel() = 0;
+    // A track of the take stopped or moved to another device: `title` says it in a few words for
+    // the stop panel, `text` in a sentence for the desktop's notification.
+    virtual void showTrackWarning(const QString& title, const QString& text) = 0;
     // Lets the user drag an area on the screen under the pointer; `done` runs once on the GUI
     // thread with the area in root pixels, or none (Escape, too small).
     virtual void pickArea(std::function<void(std::optional<QRectF>)> done) = 0;
@@ -45,6 +49,7 @@ struct NoRecordingPanels : RecordingPanels {
         return 0;
     }
     void closeStopPanel() override {}
+    void showTrackWarning(const QString&, const QString&) override {}
     void pickArea(std::function<void(std::optional<QRectF>)> done) override {
         if (done) done(std::nullopt);
     }

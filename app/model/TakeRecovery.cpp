@@ -8,8 +8,10 @@
 #include <utility>
 
 #include "core/FileIO.h"
+#include "core/Json.h"
 #include "core/Jsonl.h"
 #include "core/SessionBundle.h"
+#include "core/TrackLog.h"
 #include "platform/media/AudioReader.h"
 #include "platform/media/VideoDecoder.h"
 
@@ -94,15 +96,24 @@ bool recover(const fs::path& folder) {
     bundle.meta.scaleFactor = 1;
     bundle.meta.nominalFPS = 60;
     bundle.meta.duration = master->picturesEnd;
-    // Where a side track's first sample lay was only known to the process that died. The tracks
-    // start within moments of the first picture, so they are laid on it rather than left out.
-    const auto sideOffset = [](const fs::path& file) -> std::optional<double> {
-        if (isFile(file)) return 0.0;
+    // Where a side track's first sample lay capture keeps in "tracks.json" as soon as it knows.
+    // A take cut off before that has its tracks laid on the first picture, which they start
+    // within moments of, rather than left out.
+    TrackLog kept;
+    if (isFile(bundle.trackLogURL())) {
+        try {
+            kept = json::decode<TrackLog>(readFile(bundle.trackLogURL()));
+        } catch (const std::exception&) {
+        }
+    }
+    const auto sideOffset = [](const fs::path& file,
+                               std::optional<double> offset) -> std::optional<double> {
+        if (isFile(file)) return offset.value_or(0.0);
         return std::nullopt;
     };
-    bundle.meta.narrationOffset = sideOffset(bundle.narrationURL());
-    bundle.meta.webcamOffset = sideOffset(bundle.webcamURL());
-    bundle.meta.systemAudioOffset = sideOffset(bundle.systemAudioURL());
+    bundle.meta.narrationOffset = sideOffset(bundle.narrationURL(), kept.narrationOffset);
+    bundle.meta.webcamOffset = sideOffset(bundle.webcamURL(), kept.webcamOffset);
+    bundle.meta.systemAudioOffset = sideOffset(bundle.systemAudioURL(), kept.systemAudioOffset);
 
     // In time order as a stop leaves them; the input of the lost last pictures would point the
     // edit past the end of the movie.

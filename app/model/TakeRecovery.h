@@ -13,11 +13,12 @@
 namespace mirvo::app::TakeRecovery {
 
 // Completes one cut-off take: "meta.json" from the master's pixel size and the time its last
-// picture stops showing, "events.jsonl" rewritten in time order without a last line cut short
-// and without the events after that time (their pictures are lost), both through atomic writes.
-// False, and the folder untouched, when it is not a cut-off take (it has a "meta.json", or no
-// "screen.mov" or "events.jsonl"), when the master holds no picture that decodes or the journal
-// does not decode, or when the files cannot be written.
+// picture stops showing, each side file's offset from "tracks.json" (0 when it does not say),
+// "events.jsonl" rewritten in time order without a last line cut short and without the events after
+// that time (their pictures are lost), both through atomic writes. False, and the folder untouched,
+// when it is not a cut-off take (it has a "meta.json", or no "screen.mov" or "events.jsonl"), when
+// the master holds no picture that decodes or the journal does not decode, or when the files cannot
+// be written.
 bool recover(const std::filesystem::path& bundle);
 
 // Whether a take's folder holds anything recorded, which must not be lost: a picture in its master

@@ -29,6 +29,7 @@ class SessionTake final : public Take {
         m_session.recordSystemAudio = settings.recordSystemAudio;
         m_session.excludeWindowIDs = std::move(settings.excludeWindowIDs);
         m_session.onStreamStopped = std::move(settings.onStreamStopped);
+        m_session.onTrackChanged = std::move(settings.onTrackChanged);
         m_session.setStopKey(std::move(settings.stopKey));
     }
     void start() override { m_session.start(); }

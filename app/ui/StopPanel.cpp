@@ -63,16 +63,33 @@ StopPanel::StopPanel(const QDateTime& started, std::function<void()> onStop)
     layOut();
 }
 
+void StopPanel::setWarning(const QString& title, const QString& text) {
+    m_warning = title;
+    setToolTip(text);
+    if (height() < kHeight + kWarningHeight) {
+        const QRect frame = geometry();
+        setFixedSize(kWidth, kHeight + kWarningHeight);
+        move(frame.x(), frame.bottom() + 1 - height());
+    }
+    layOut();
+    update();
+}
+
 void StopPanel::layOut() {
-    // The row (dot, time, button) is centred in the capsule; the time keeps its least width so
-    // the row does not shift as the seconds change.
+    // The row (dot, time, button) is centred in the bottom kHeight of the panel, with the warning
+    // line above it; the time keeps its least width so the row does not shift as the seconds
+    // change.
     const double timeWidth =
         std::max(kLeastTimeWidth, QFontMetricsF(timeFont(font())).horizontalAdvance(m_text));
     const double row = kDot + kSpacing + timeWidth + kSpacing + m_stop->width();
     const double left = (width() - row) / 2;
-    const double middle = height() / 2.0;
+    const double top = height() - kHeight;
+    const double middle = top + kHeight / 2.0;
     m_dot = QRectF(left, middle - kDot / 2, kDot, kDot);
-    m_time = QRectF(m_dot.right() + kSpacing, 0, timeWidth, height());
+    m_time = QRectF(m_dot.right() + kSpacing, top, timeWidth, kHeight);
+    // The line runs where the rounded top still leaves the whole height of its text.
+    m_warningLine =
+        QRectF(kSpacing, top - kWarningHeight / 2.0, width() - 2 * kSpacing, kWarningHeight);
     m_stop->move(int(std::lround(m_time.right() + kSpacing)),
                  int(std::lround(middle - m_stop->height() / 2.0)));
 }
@@ -99,7 +116,7 @@ void StopPanel::hideEvent(QHideEvent* event) {
 
 QPainterPath StopPanel::outline() const {
     QPainterPath path;
-    path.addRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
+    path.addRoundedRect(QRectF(rect()), kHeight / 2.0, kHeight / 2.0);
     return path;
 }
 
@@ -115,6 +132,13 @@ void StopPanel::paintEvent(QPaintEvent* event) {
     painter.setPen(Qt::white);
     painter.setFont(timeFont(font()));
     painter.drawText(m_time, Qt::AlignLeft | Qt::AlignVCenter, m_text);
+    if (m_warning.isEmpty()) return;
+    const QFont warningFont = theme::pixelFont(font(), 12, QFont::DemiBold);
+    painter.setFont(warningFont);
+    painter.setPen(theme::attentionOrange());
+    const QString shown =
+        QFontMetricsF(warningFont).elidedText(m_warning, Qt::ElideRight, m_warningLine.width());
+    painter.drawText(m_warningLine, Qt::AlignCenter, shown);
 }
 
 }  // namespace mirvo::app

@@ -1,6 +1,6 @@
 #pragma once
-// The stop panel of a take: a pulsing red dot, the time since the take began and a Stop button.
-// GUI thread only.
+// The stop panel of a take: a pulsing red dot, the time since the take began and a Stop button;
+// above them, once a track has stopped or switched, a line that says so. GUI thread only.
 #include <QDateTime>
 #include <QString>
 #include <functional>
@@ -27,10 +27,15 @@ class StopPanel final : public FloatingPanel {
   public:
     static constexpr int kWidth = 260;
     static constexpr int kHeight = 56;
+    static constexpr int kWarningHeight = 22;  // the line a warning adds at the top
 
     // Counts from `started`; each click of Stop runs `onStop` once.
     StopPanel(const QDateTime& started, std::function<void()> onStop);
     QString shownText() const { return m_text; }
+    // Says `title` (the latest warning of the take) on a line above the row, and `text` in the
+    // panel's tooltip. The first warning makes the panel taller; its bottom edge stays put.
+    void setWarning(const QString& title, const QString& text);
+    QString shownWarning() const { return m_warning; }
     double dotOpacity() const { return m_dotOpacity; }
     PillButton& stopButton() const { return *m_stop; }
 
@@ -50,8 +55,9 @@ class StopPanel final : public FloatingPanel {
     QTimer* m_timer = nullptr;
     QVariantAnimation* m_pulse = nullptr;
     QString m_text;
+    QString m_warning;
     double m_dotOpacity = 1;
-    QRectF m_dot, m_time;
+    QRectF m_dot, m_time, m_warningLine;
 };
 
 }  // namespace mirvo::app

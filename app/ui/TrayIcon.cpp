@@ -76,6 +76,14 @@ void TrayIcon::setRecording(bool recording) {
     if (recording == m_recording) return;
     m_recording = recording;
     m_icon->setIcon(symbolFor(recording));
+    m_icon->setToolTip(QStringLiteral("Mirvo"));
+}
+
+void TrayIcon::showWarning(const QString& title, const QString& text) {
+    m_icon->setToolTip(QStringLiteral("Mirvo — ") + title);
+    // Qt sends it to the desktop's notification service, or shows a balloon of its own.
+    if (QSystemTrayIcon::supportsMessages())
+        m_icon->showMessage(title, text, QSystemTrayIcon::Warning, kWarningMs);
 }
 
 QRect TrayIcon::geometry() const {

@@ -7,6 +7,7 @@
 #include <QPoint>
 #include <QRect>
 #include <QSize>
+#include <QString>
 
 class QSystemTrayIcon;
 class QTimer;
@@ -21,6 +22,8 @@ class TrayIcon final : public QObject {
   public:
     // How often a tray that comes or goes is looked for: Qt tells no one.
     static constexpr int kTrayCheckMs = 1'500;
+    // How long a warning's notification asks to stay.
+    static constexpr int kWarningMs = 10'000;
 
     explicit TrayIcon(QObject* parent = nullptr);
     ~TrayIcon() override;
@@ -36,6 +39,9 @@ class TrayIcon final : public QObject {
     void setPanel(MenuBarPanel* panel) { m_panel = panel; }
     // The stop symbol while recording, else the record symbol.
     void setRecording(bool recording);
+    // A warning of the take under way: the desktop's notification (where its tray offers them)
+    // and, until the take ends, the icon's tooltip.
+    void showWarning(const QString& title, const QString& text);
     bool showsStop() const { return m_recording; }
     // Where the icon is on the screen; empty where the tray does not tell.
     QRect geometry() const;

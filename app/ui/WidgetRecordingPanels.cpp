@@ -22,7 +22,7 @@ bool leftShowing(const QWidget* window) {
 
 }  // namespace
 
-WidgetRecordingPanels::WidgetRecordingPanels(const TrayIcon* tray)
+WidgetRecordingPanels::WidgetRecordingPanels(TrayIcon* tray)
     : m_tray(tray), m_visibility(leftShowing) {}
 
 WidgetRecordingPanels::~WidgetRecordingPanels() = default;
@@ -66,6 +66,11 @@ void WidgetRecordingPanels::closeStopPanel() {
     if (!m_stop) return;
     m_stop->hideAndWait();
     m_stop.release()->deleteLater();
+}
+
+void WidgetRecordingPanels::showTrackWarning(const QString& title, const QString& text) {
+    if (m_stop) m_stop->setWarning(title, text);
+    if (m_tray) m_tray->showWarning(title, text);
 }
 
 void WidgetRecordingPanels::pickArea(std::function<void(std::optional<QRectF>)> done) {

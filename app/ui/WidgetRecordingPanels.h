@@ -15,7 +15,7 @@ class TrayIcon;
 class WidgetRecordingPanels final : public RecordingPanels {
   public:
     // `tray` (may be null) is the owner's tray icon, which outlives this.
-    explicit WidgetRecordingPanels(const TrayIcon* tray = nullptr);
+    explicit WidgetRecordingPanels(TrayIcon* tray = nullptr);
     ~WidgetRecordingPanels() override;
 
     void hideApplication() override;
@@ -27,6 +27,8 @@ class WidgetRecordingPanels final : public RecordingPanels {
     std::uint32_t showStopPanel(const QRect& frame, const QDateTime& started,
                                 std::function<void()> onStop) override;
     void closeStopPanel() override;
+    // On the stop panel while it shows, and as the tray's notification.
+    void showTrackWarning(const QString& title, const QString& text) override;
     void pickArea(std::function<void(std::optional<QRectF>)> done) override;
     bool trayAvailable() const override;
 
@@ -34,7 +36,7 @@ class WidgetRecordingPanels final : public RecordingPanels {
     StopPanel* stopPanel() const { return m_stop.get(); }
 
   private:
-    const TrayIcon* m_tray;
+    TrayIcon* m_tray;
     std::unique_ptr<CountdownPanel> m_countdown;
     std::unique_ptr<StopPanel> m_stop;
     AppVisibility m_visibility;  // the application's own windows, hidden while a take runs

@@ -19,6 +19,7 @@
 #include "core/FileIO.h"
 #include "core/Jsonl.h"
 #include "core/SessionBundle.h"
+#include "core/TrackLog.h"
 #include "core/tests/FullDisk.h"
 #include "platform/FakeAccessibility.h"
 #include "platform/FakeAudioSource.h"
@@ -759,7 +760,7 @@ TEST_F(CaptureSessionTest, SideAudioThatFailsOrHearsNothingLeavesNoFile) {
              t.mic->end();
              t.mic->deliver(480, 0.1f, epoch + 0.01);
          },
-         true, true, ""},
+         true, true, "warning: microphone stopped: the device went away\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -786,6 +787,130 @@ TEST_F(CaptureSessionTest, SideAudioThatFailsOrHearsNothingLeavesNoFile) {
             EXPECT_EQ(platform::decodeAudioFile(bundle() / "narration.wav").frameCount(), 480u);
         }
     }
+}
+
+// A track that stops or moves to another device during the take says so three ways: a warning
+// line, the session's callback (on the session clock) and "tracks.json", which keeps it with the
+// recording.
+TEST_F(CaptureSessionTest, TracksThatStopOrSwitchAreWarnedToldAndKept) {
+    using Track = TrackChange::Track;
+    using Kind = TrackChange::Kind;
+    struct Case {
+        const char* name;
+        std::function<void(CaptureSessionTest&, double epoch)> during;
+        const char* warning;
+        TrackChange change;  // `t` of a lost listener: when it was lost, not known beforehand
+    };
+    const Case cases[] = {
+        {"the input listener is lost",
+         [](auto& t, double) { t.input->lose("the X server closed the connection"); },
+         "warning: input listener stopped: the X server closed the connection\n",
+         {Track::input, Kind::stopped, 0, std::nullopt}},
+        {"the microphone goes away",
+         [](auto& t, double epoch) { t.mic->end("the input went away", epoch + 0.5); },
+         "warning: microphone stopped: the input went away\n",
+         {Track::microphone, Kind::stopped, 0.5, std::nullopt}},
+        {"the system audio moves to a new default output",
+         [](auto& t, double epoch) { t.systemAudio->switchTo("Headphones", epoch + 0.25); },
+         "warning: system audio switched to Headphones\n",
+         {Track::systemAudio, Kind::switched, 0.25, "Headphones"}},
+        {"the system audio loses its server",
+         [](auto& t, double epoch) {
+             t.systemAudio->end("lost the audio server: Connection terminated", epoch + 0.75);
+         },
+         "warning: system audio stopped: lost the audio server: Connection terminated\n",
+         {Track::systemAudio, Kind::stopped, 0.75, std::nullopt}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(bundle());
+        auto session = makeSession();
+        session->recordNarration = session->recordSystemAudio = true;
+        std::mutex toldLock;
+        std::vector<TrackChange> told;
+        session->onTrackChanged = [&](const TrackChange& change) {
+            std::lock_guard lock(toldLock);
+            told.push_back(change);
+        };
+        ::testing::internal::CaptureStderr();
+        session->start();
+        const double epoch = platform::hostTimeSeconds();
+        stream->deliver(0x80, epoch);
+        mic->deliver(480, 0.1f, epoch + 0.01);
+        systemAudio->deliver(480, 0.1f, epoch + 0.02);
+        c.during(*this, epoch);
+        const double changed = platform::hostTimeSeconds() - epoch;
+        stream->deliver(0x80, epoch + 1);
+        session->stop();
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.warning);
+
+        const auto kept = json::decode<TrackLog>(readFile(bundle() / "tracks.json"));
+        const SessionBundle loaded = SessionBundle::load(bundle());
+        EXPECT_EQ(kept.narrationOffset, loaded.meta.narrationOffset);
+        EXPECT_EQ(kept.systemAudioOffset, loaded.meta.systemAudioOffset);
+        EXPECT_FALSE(kept.webcamOffset);
+        ASSERT_TRUE(kept.narrationOffset && kept.systemAudioOffset);
+        EXPECT_NEAR(*kept.narrationOffset, 0.01, 1e-9);
+        EXPECT_NEAR(*kept.systemAudioOffset, 0.02, 1e-9);
+        std::lock_guard lock(toldLock);
+        for (const std::vector<TrackChange>& changes : {told, kept.changes}) {
+            ASSERT_EQ(changes.size(), 1u);
+            TrackChange change = changes[0];
+            if (c.change.track == Track::input) {
+                EXPECT_GE(change.t, 0);
+                EXPECT_LE(change.t, changed);
+                change.t = 0;
+            } else {
+                EXPECT_NEAR(change.t, c.change.t, 1e-9);
+                change.t = c.change.t;
+            }
+            EXPECT_EQ(change, c.change);
+        }
+    }
+}
+
+// A take cut off never gets its meta.json: the side tracks' offsets are on disk from a quarter
+// second after they are known.
+TEST_F(CaptureSessionTest, TheTrackLogHoldsTheOffsetsAsSoonAsTheyAreKnown) {
+    auto session = makeSession();
+    session->recordNarration = session->recordSystemAudio = session->recordWebcam = true;
+    session->start();
+    const double epoch = platform::hostTimeSeconds();
+    mic->deliver(4410, 0.25f, epoch - 0.2);  // before the first frame
+    stream->deliver(0x80, epoch);
+    systemAudio->deliver(960, 0.5f, epoch + 0.125);
+    ASSERT_TRUE(mirvo::testing::waitUntil([&] {
+        std::lock_guard lock(cameraLog->mutex);
+        return cameraLog->firstHostTime.has_value();
+    }));
+    const double cameraStart = *cameraLog->firstHostTime;
+    TrackLog kept;
+    ASSERT_TRUE(mirvo::testing::waitUntil([&] {
+        try {
+            kept = json::decode<TrackLog>(readFile(bundle() / "tracks.json"));
+        } catch (const std::exception&) {
+            return false;
+        }
+        return kept.narrationOffset && kept.systemAudioOffset && kept.webcamOffset;
+    })) << "the offsets did not reach the file during the take";
+    EXPECT_FALSE(fs::exists(bundle() / "meta.json"));
+    EXPECT_NEAR(*kept.narrationOffset, -0.2, 1e-9);
+    EXPECT_NEAR(*kept.systemAudioOffset, 0.125, 1e-9);
+    EXPECT_NEAR(*kept.webcamOffset, cameraStart - epoch, 1e-9);
+    EXPECT_TRUE(kept.changes.empty());
+    stream->deliver(0x80, epoch + 0.5);
+    session->stop();
+    const SessionBundle loaded = SessionBundle::load(bundle());
+    EXPECT_EQ(json::decode<TrackLog>(readFile(bundle() / "tracks.json")),
+              (TrackLog{loaded.meta.narrationOffset,
+                        loaded.meta.webcamOffset,
+                        loaded.meta.systemAudioOffset,
+                        {}}));
+
+    // A take with nothing to say of its tracks leaves no such file.
+    fs::remove_all(bundle());
+    record(*makeSession(), [] {});
+    EXPECT_FALSE(fs::exists(bundle() / "tracks.json"));
 }
 
 TEST_F(CaptureSessionTest, EventsFileGrowsDuringTheTakeFromTheFirstFrameOn) {

@@ -8,14 +8,19 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 #include "capture/CaptureSession.h"
 #include "capture/MicRecorder.h"
 #include "capture/SystemAudioWriter.h"
 #include "capture/X11CaptureDevices.h"
+#include "capture/tests/InputFixtures.h"
 #include "core/Error.h"
+#include "core/FileIO.h"
 #include "core/SessionBundle.h"
+#include "core/TrackLog.h"
 #include "platform/HostClock.h"
 #include "platform/media/DecodedAudio.h"
 #include "platform/pulse/PulseAudioSource.h"
@@ -35,9 +40,20 @@ using mirvo::testing::TestDesktop;
 constexpr float kOnsetLevel = 0.05f;
 // How far a first sample's stamp may lie from when the sound was played.
 constexpr double kTolerance = 0.02;
+// The same for a stream just moved to another output, whose first stamps are less sure.
+constexpr double kPlacement = 0.1;
 
 std::optional<double> onsetSeconds(const platform::DecodedAudio& audio) {
     for (std::size_t f = 0; f < audio.frameCount(); ++f)
+        if (std::abs(audio.samples[f * audio.channels]) > kOnsetLevel)
+            return double(f) / audio.sampleRate;
+    return std::nullopt;
+}
+
+// The first sample this loud from `fromSeconds` into the file on, in seconds into the file.
+std::optional<double> onsetSeconds(const platform::DecodedAudio& audio, double fromSeconds) {
+    const auto from = static_cast<std::size_t>(std::max(0.0, fromSeconds) * audio.sampleRate);
+    for (std::size_t f = from; f < audio.frameCount(); ++f)
         if (std::abs(audio.samples[f * audio.channels]) > kOnsetLevel)
             return double(f) / audio.sampleRate;
     return std::nullopt;
@@ -174,6 +190,24 @@ class FirstFrameWitness final : public platform::ScreenStream {
     std::atomic<double> m_first{0};
 };
 
+// A take of narration and system audio on the desktop's own devices, without the accessibility
+// look-ups, whose first picture's host time the witness notes.
+struct WitnessedTake {
+    std::unique_ptr<CaptureSession> session;
+    std::atomic<double>* firstFrame = nullptr;  // the session's stream holds it
+};
+WitnessedTake witnessedTake(const fs::path& bundle) {
+    CaptureDevices devices = x11CaptureDevices();
+    devices.accessibility.reset();
+    auto witness = std::make_unique<FirstFrameWitness>(std::move(devices.screen));
+    WitnessedTake take;
+    take.firstFrame = &witness->first();
+    devices.screen = std::move(witness);
+    take.session = std::make_unique<CaptureSession>(bundle, std::move(devices));
+    take.session->recordNarration = take.session->recordSystemAudio = true;
+    return take;
+}
+
 TEST(SideAudioPulse, ATakeUnderXvfbKeepsNarrationAndSystemAudioOnTheFirstFramesClock) {
     TestDesktop desktop({.width = 640, .height = 480, .pulseAudio = true});
     if (!desktop.ok()) GTEST_SKIP() << desktop.whyNot();
@@ -181,13 +215,9 @@ TEST(SideAudioPulse, ATakeUnderXvfbKeepsNarrationAndSystemAudioOnTheFirstFramesC
     ASSERT_EQ(desktop.run("pactl unload-module module-sine"), 0);
     Scratch scratch;
     const fs::path bundle = scratch.dir / "take.mirvo";
-    CaptureDevices devices = x11CaptureDevices();
-    devices.accessibility.reset();
-    auto witness = std::make_unique<FirstFrameWitness>(std::move(devices.screen));
-    std::atomic<double>& firstFrame = witness->first();
-    devices.screen = std::move(witness);
-    CaptureSession session(bundle, std::move(devices));
-    session.recordNarration = session.recordSystemAudio = true;
+    const WitnessedTake take = witnessedTake(bundle);
+    CaptureSession& session = *take.session;
+    std::atomic<double>& firstFrame = *take.firstFrame;
     ::testing::internal::CaptureStderr();
     session.start();
     std::this_thread::sleep_for(600ms);
@@ -227,6 +257,82 @@ TEST(SideAudioPulse, ATakeUnderXvfbKeepsNarrationAndSystemAudioOnTheFirstFramesC
         EXPECT_GE(t.offset + *onset, toneFrom - kTolerance);
         EXPECT_LE(t.offset + *onset, toneTo + kTolerance);
     }
+}
+
+// The microphone unplugged and the default output changed mid-take: both are said, the narration
+// keeps what it heard, and the system audio goes on from the new output, in its place on the
+// session clock.
+TEST(SideAudioPulse, ATakeSaysWhenTheMicrophoneGoesAndFollowsTheNewDefaultOutput) {
+    TestDesktop desktop({.width = 640, .height = 480, .pulseAudio = true});
+    if (!desktop.ok()) GTEST_SKIP() << desktop.whyNot();
+    ASSERT_GE(desktop.addOutput("phones", "Headphones"), 0);
+    Scratch scratch;
+    const fs::path bundle = scratch.dir / "take.mirvo";
+    const WitnessedTake take = witnessedTake(bundle);
+    CaptureSession& session = *take.session;
+    std::atomic<double>& firstFrame = *take.firstFrame;
+    std::mutex toldLock;
+    std::vector<TrackChange> told;
+    session.onTrackChanged = [&](const TrackChange& change) {
+        std::lock_guard lock(toldLock);
+        told.push_back(change);
+    };
+    const auto toldCount = [&] {
+        std::lock_guard lock(toldLock);
+        return told.size();
+    };
+    ::testing::internal::CaptureStderr();
+    session.start();
+    std::this_thread::sleep_for(500ms);
+    const ToneStart unplugged = playTones(desktop, "pactl unload-module module-remap-source");
+    ASSERT_TRUE(mirvo::testing::waitUntil([&] { return toldCount() == 1; }));
+    const ToneStart switched = playTones(desktop, "pactl set-default-sink phones");
+    ASSERT_TRUE(mirvo::testing::waitUntil([&] { return toldCount() == 2; }));
+    std::this_thread::sleep_for(300ms);
+    const ToneStart tone =
+        playTones(desktop, "pactl load-module module-sine sink=phones frequency=1000 >/dev/null");
+    std::this_thread::sleep_for(800ms);
+    session.stop();
+    const std::string warnings = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(warnings.find("warning: microphone stopped: the input went away\n"),
+              std::string::npos)
+        << warnings;
+    EXPECT_NE(warnings.find("warning: system audio switched to Headphones\n"), std::string::npos)
+        << warnings;
+    ASSERT_GT(firstFrame.load(), 0);
+
+    const SessionBundle loaded = SessionBundle::load(bundle);
+    const auto kept = json::decode<TrackLog>(readFile(loaded.trackLogURL()));
+    ASSERT_EQ(kept.changes.size(), 2u);
+    {
+        std::lock_guard lock(toldLock);
+        EXPECT_EQ(told, kept.changes);
+    }
+    const TrackChange& mic = kept.changes[0];
+    EXPECT_EQ(mic.track, TrackChange::Track::microphone);
+    EXPECT_EQ(mic.kind, TrackChange::Kind::stopped);
+    EXPECT_GE(mic.t, unplugged.before - firstFrame);
+    EXPECT_LE(mic.t, unplugged.after - firstFrame + kSlack);
+    const TrackChange& output = kept.changes[1];
+    EXPECT_EQ(output.track, TrackChange::Track::systemAudio);
+    EXPECT_EQ(output.kind, TrackChange::Kind::switched);
+    EXPECT_EQ(output.device, "Headphones");
+    EXPECT_GE(output.t, switched.before - firstFrame);
+    EXPECT_LE(output.t, switched.after - firstFrame + kSlack);
+
+    // The narration holds what came before the microphone went.
+    ASSERT_TRUE(loaded.meta.narrationOffset && loaded.meta.systemAudioOffset);
+    const platform::DecodedAudio narration = platform::decodeAudioFile(loaded.narrationURL());
+    EXPECT_NEAR(*loaded.meta.narrationOffset + double(narration.frameCount()) / 44100, mic.t,
+                kSlack);
+    // The tone played into the new output is in "system.wav" where it was played.
+    const platform::DecodedAudio system = platform::decodeAudioFile(loaded.systemAudioURL());
+    const double offset = *loaded.meta.systemAudioOffset;
+    const std::optional<double> onset = onsetSeconds(system, output.t - offset);
+    ASSERT_TRUE(onset) << "the tone was never heard";
+    EXPECT_GE(offset + *onset, tone.before - firstFrame - kPlacement);
+    EXPECT_LE(offset + *onset, tone.after - firstFrame + kPlacement);
+    EXPECT_NEAR(offset + double(system.frameCount()) / 48000, loaded.meta.duration, kSlack);
 }
 
 TEST(SideAudioPulse, ATakeWithoutAMicrophoneWarnsOnceAndKeepsTheSystemAudio) {

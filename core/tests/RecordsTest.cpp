@@ -7,6 +7,7 @@
 #include "core/InputEvent.h"
 #include "core/SessionMeta.h"
 #include "core/SideMediaPlans.h"
+#include "core/TrackLog.h"
 
 namespace {
 
@@ -52,6 +53,31 @@ TEST(SessionMeta, OptionalFieldsAreLeftOutAndReadAsAbsent) {
         json::decode<SessionMeta>(
             R"({"pixelWidth":1,"pixelHeight":1,"scaleFactor":1,"nominalFPS":60,"duration":1,"title":null})")
             .title);
+}
+
+TEST(TrackLog, ChangesAndOffsetsRoundTripAndUnknownNamesFail) {
+    const TrackLog empty = json::decode<TrackLog>("{}");
+    EXPECT_EQ(empty, TrackLog{});
+    EXPECT_EQ(json::encode(TrackLog{}, {json::Layout::Compact}), R"({"changes":[]})");
+
+    TrackLog log;
+    log.narrationOffset = -0.12;
+    log.systemAudioOffset = 0.25;
+    log.changes = {{TrackChange::Track::input, TrackChange::Kind::stopped, 1.5, std::nullopt},
+                   {TrackChange::Track::systemAudio, TrackChange::Kind::switched, 2, "Headphones"},
+                   {TrackChange::Track::microphone, TrackChange::Kind::stopped, 3, std::nullopt}};
+    EXPECT_EQ(roundTrip(log), log);
+    EXPECT_EQ(keysOf(json::encode(log)), (Keys{"changes", "narrationOffset", "systemAudioOffset"}));
+    EXPECT_EQ(json::encode(log.changes[1], {json::Layout::Compact}),
+              R"({"device":"Headphones","kind":"switched","t":2,"track":"systemAudio"})");
+
+    for (const char* bad :
+         {R"({"track":"camera","kind":"stopped","t":1})",
+          R"({"track":"input","kind":"paused","t":1})", R"({"track":"input","kind":"stopped"})"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_THROW(json::decode<TrackLog>(std::string(R"({"changes":[)") + bad + "]}"),
+                     json::DecodeError);
+    }
 }
 
 TEST(InputEvent, KindsReadByNameAndUnknownKindsFail) {

@@ -2,13 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "TestDesktop.h"
+#include "core/tests/WaitUntil.h"
 #include "platform/HostClock.h"
 
 namespace mirvo::platform {
@@ -16,6 +19,9 @@ namespace {
 
 // Seconds of wall-clock slack in lengths and start times (the onsets are checked to 20 ms).
 constexpr double kSlack = 0.3;
+// How far a sample laid end to end after a lost stretch may lie from where its chunk's stamp puts
+// it: the stamps' own jitter.
+constexpr double kPlacement = 0.05;
 
 using mirvo::testing::TestDesktop;
 using namespace std::chrono_literals;
@@ -36,6 +42,32 @@ struct Recording {
             chunkTimes.push_back(c.hostTime);
             chunkFrames.push_back(c.frames);
         };
+    }
+    // Where the first sample louder than `level` lies after `from` (host seconds) when the
+    // samples are laid end to end from the first chunk's stamp, as a track file lays them; absent
+    // when none is.
+    std::optional<double> placedOnset(float level, double from = 0) {
+        std::lock_guard lock(mutex);
+        if (chunkTimes.empty()) return std::nullopt;
+        const std::size_t frames = samples.size() / format.channels;
+        for (std::size_t f = 0; f < frames; ++f) {
+            const double at = chunkTimes.front() + double(f) / format.sampleRate;
+            if (at >= from && std::abs(samples[f * format.channels]) > level) return at;
+        }
+        return std::nullopt;
+    }
+    double placedEnd() {
+        std::lock_guard lock(mutex);
+        if (chunkTimes.empty()) return 0;
+        return chunkTimes.front() + double(samples.size() / format.channels) / format.sampleRate;
+    }
+    std::size_t chunkCount() {
+        std::lock_guard lock(mutex);
+        return chunkTimes.size();
+    }
+    double lastChunkTime() {
+        std::lock_guard lock(mutex);
+        return chunkTimes.empty() ? 0 : chunkTimes.back();
     }
     // The host time of the first sample louder than `level`, absent when none is.
     std::optional<double> onset(float level) {
@@ -106,6 +138,156 @@ TEST(PulseAudioSource, SystemAudioIsStereo48kHzAndATonesOnsetIsStampedWhenItPlay
     ASSERT_TRUE(onset);
     EXPECT_GE(*onset, before - 0.02) << "the command took " << after - before << " s";
     EXPECT_LE(*onset, after + 0.02) << "the command took " << after - before << " s";
+}
+
+// Keeps every change a source tells of.
+struct Changes {
+    std::mutex mutex;
+    std::vector<AudioStreamChange> seen;
+
+    AudioSource::ChangeHandler handler() {
+        return [this](const AudioStreamChange& c) {
+            std::lock_guard lock(mutex);
+            seen.push_back(c);
+        };
+    }
+    std::vector<AudioStreamChange> all() {
+        std::lock_guard lock(mutex);
+        return seen;
+    }
+};
+
+// Runs a shell command in the desktop's environment; its start and end on the host clock.
+struct Timed {
+    double before = 0, after = 0;
+};
+Timed timedRun(TestDesktop& desktop, const std::string& command) {
+    Timed t;
+    t.before = hostTimeSeconds();
+    EXPECT_EQ(desktop.run(command), 0) << command;
+    t.after = hostTimeSeconds();
+    return t;
+}
+
+TEST(PulseAudioSource, AStreamThatLosesItsDeviceOrItsServerSaysSoOnceAndEnds) {
+    const struct {
+        const char* name;
+        AudioCapture::Kind kind;
+        const char* action;
+        const char* why;  // the beginning of the change's detail
+    } cases[] = {
+        {"the microphone's source is removed", AudioCapture::Kind::input,
+         "pactl unload-module module-remap-source", "the input went away"},
+        {"the server quits under the microphone", AudioCapture::Kind::input, "pactl exit",
+         "lost the audio server"},
+        {"the server quits under the system audio", AudioCapture::Kind::outputMonitor, "pactl exit",
+         "lost the audio server"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestDesktop desktop({.windowManager = false, .pulseAudio = true});
+        if (!desktop.ok()) GTEST_SKIP() << desktop.whyNot();
+        Recording rec;
+        Changes changes;
+        auto source = makePulseAudioSource();
+        source->start({c.kind, {}}, rec.handler(), changes.handler());
+        ASSERT_TRUE(mirvo::testing::waitUntil([&] { return rec.chunkCount() > 0; }));
+        const Timed action = timedRun(desktop, c.action);
+        ASSERT_TRUE(mirvo::testing::waitUntil([&] { return !changes.all().empty(); }))
+            << "nothing was told";
+        const std::size_t chunks = rec.chunkCount();
+        std::this_thread::sleep_for(300ms);
+        EXPECT_EQ(rec.chunkCount(), chunks) << "chunks came after the end";
+        source->stop();
+        const std::vector<AudioStreamChange> seen = changes.all();
+        ASSERT_EQ(seen.size(), 1u);
+        EXPECT_EQ(seen[0].kind, AudioStreamChange::Kind::ended);
+        EXPECT_EQ(seen[0].detail.rfind(c.why, 0), 0u) << seen[0].detail;
+        EXPECT_GE(seen[0].hostTime, action.before);
+        EXPECT_LE(seen[0].hostTime, action.after + kSlack);
+    }
+}
+
+// The system audio records whatever the default output plays, also after it changes, and a
+// stretch the stream lost is silence: what is heard lands where it was played.
+TEST(PulseAudioSource, SystemAudioFollowsTheDefaultOutputAndKeepsItsPlaceAcrossGaps) {
+    const struct {
+        const char* name;
+        bool phonesFirst;    // "Headphones" is the default output as the recording starts
+        const char* action;  // "{phones}" stands for the index of the Headphones' module
+        const char* output;  // the description of the output switched to; none: no switch
+        const char* sink;    // where a tone plays afterwards
+    } cases[] = {
+        {"another output becomes the default", false, "pactl set-default-sink phones", "Headphones",
+         "phones"},
+        // The server picks the new default itself: the only other output.
+        {"the output recorded goes away", true, "pactl unload-module {phones}", "SystemOut",
+         "sysout"},
+        {"the output is suspended for a while", false,
+         "pactl suspend-sink sysout 1 && sleep 0.6 && pactl suspend-sink sysout 0", nullptr,
+         "sysout"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestDesktop desktop({.windowManager = false, .pulseAudio = true, .microphone = false});
+        if (!desktop.ok()) GTEST_SKIP() << desktop.whyNot();
+        const int phones = desktop.addOutput("phones", "Headphones");
+        ASSERT_GE(phones, 0);
+        if (c.phonesFirst) ASSERT_EQ(desktop.run("pactl set-default-sink phones"), 0);
+        Recording rec;
+        Changes changes;
+        auto source = makePulseAudioSource();
+        const double begin = hostTimeSeconds();
+        source->start({AudioCapture::Kind::outputMonitor, {}}, rec.handler(), changes.handler());
+        std::this_thread::sleep_for(400ms);
+        std::string command = c.action;
+        if (const auto at = command.find("{phones}"); at != std::string::npos)
+            command.replace(at, 8, std::to_string(phones));
+        const Timed action = timedRun(desktop, command);
+        // The tone plays once the recording goes on from where the action left it: after the
+        // switch, and after sound comes again (a null sink's monitor may take its time to deliver
+        // to a new reader); what was lost meanwhile is silence.
+        double resumed = action.after;
+        if (c.output) {
+            ASSERT_TRUE(mirvo::testing::waitUntil([&] { return !changes.all().empty(); }))
+                << "no switch was told";
+            resumed = std::max(resumed, changes.all().front().hostTime);
+        }
+        ASSERT_TRUE(mirvo::testing::waitUntil([&] { return rec.lastChunkTime() > resumed + 0.1; }))
+            << "the recording did not go on";
+        const Timed tone = timedRun(desktop, std::string("pactl load-module module-sine sink=") +
+                                                 c.sink + " frequency=1000 >/dev/null");
+        std::this_thread::sleep_for(600ms);
+        source->stop();
+        const double end = hostTimeSeconds();
+
+        const std::vector<AudioStreamChange> seen = changes.all();
+        if (c.output) {
+            ASSERT_EQ(seen.size(), 1u);
+            EXPECT_EQ(seen[0].kind, AudioStreamChange::Kind::switched);
+            EXPECT_EQ(seen[0].detail, c.output);
+            EXPECT_GE(seen[0].hostTime, action.before);
+            EXPECT_LE(seen[0].hostTime, action.after + kSlack);
+        } else {
+            EXPECT_TRUE(seen.empty());
+        }
+        // Laid end to end, the samples cover the whole time, the lost stretches included.
+        {
+            std::lock_guard lock(rec.mutex);
+            ASSERT_FALSE(rec.chunkTimes.empty());
+            EXPECT_NEAR(rec.chunkTimes.front(), begin, kSlack);
+        }
+        EXPECT_NEAR(rec.placedEnd(), end, kSlack);
+        // The tone lands in the samples where its stamp says, and the stamp where it was played;
+        // the stamps of a stream just connected to an output that another reader was moved to
+        // are less sure than a settled stream's.
+        const std::optional<double> placed = rec.placedOnset(0.05f, action.after);
+        const std::optional<double> stamped = rec.onset(0.05f);
+        ASSERT_TRUE(placed && stamped) << "the tone was never heard";
+        EXPECT_NEAR(*placed, *stamped, kPlacement);
+        EXPECT_GE(*stamped, tone.before - kSlack);
+        EXPECT_LE(*stamped, tone.after + kSlack);
+    }
 }
 
 TEST(PulseAudioSource, NothingToRecordFromIsNoAudioSource) {

@@ -204,11 +204,15 @@ void TestDesktop::startPulseAudio(bool microphone) {
         return;
     run("pactl set-default-sink sysout");
     if (microphone) run("pactl set-default-source mic");
-    // A null sink without a low-latency reader renders in 2 s blocks, so that a new recording
-    // would get its first samples late: readers at 20 ms keep both sinks ticking, and one short
-    // read of each warms them up.
     std::vector<std::string> monitors = {"sysout.monitor"};
     if (microphone) monitors.push_back("micsink.monitor");
+    keepTicking(monitors);
+}
+
+void TestDesktop::keepTicking(const std::vector<std::string>& monitors) {
+    // A null sink without a low-latency reader renders in 2 s blocks, so that a new recording
+    // would get its first samples late: readers at 20 ms keep the sinks ticking, and one short
+    // read of each warms them up.
     for (const std::string& monitor : monitors)
         m_pids.push_back(
             spawnProcess({"parec", "-d", monitor, "--latency-msec=20", "--raw", "/dev/null"},
@@ -217,6 +221,18 @@ void TestDesktop::startPulseAudio(bool microphone) {
         run("parec -d " + monitor +
             " --latency-msec=20 --raw 2>/dev/null | head -c 3840 "
             ">/dev/null");
+}
+
+int TestDesktop::addOutput(const std::string& name, const std::string& description) {
+    const std::filesystem::path index = m_dir / (name + ".module");
+    // The names are the test's own: plain words, no quoting needed.
+    if (run("pactl load-module module-null-sink sink_name=" + name +
+            " sink_properties=device.description=" + description + " > " + index.string()) != 0)
+        return -1;
+    int module = -1;
+    std::ifstream(index) >> module;
+    keepTicking({name + ".monitor"});
+    return module;
 }
 
 TestDesktop::~TestDesktop() {

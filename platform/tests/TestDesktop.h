@@ -53,6 +53,10 @@ class TestDesktop {
     // Starts a program in the background; it is killed when the desktop goes (or by stop()).
     pid_t spawn(const std::vector<std::string>& argv);
     void stop(pid_t pid);
+    // With pulseAudio: one more output, a null sink named `name` described as `description`, kept
+    // rendering in real time as the desktop's own are (see startPulseAudio). Answers the index of
+    // its module (for "pactl unload-module"), or -1 when it could not be loaded.
+    int addOutput(const std::string& name, const std::string& description);
     // Stops the X server alone, as a crashing server would go: clients see their connections
     // break, and no server answers on the display while the desktop lives.
     void stopServer();
@@ -62,6 +66,8 @@ class TestDesktop {
     std::vector<std::string> serverCommand(const Options& options, std::string& what) const;
     void arrangeTwoScreens();
     void startPulseAudio(bool microphone);
+    // Keeps null sinks' monitors read at 20 ms and waits for their first samples.
+    void keepTicking(const std::vector<std::string>& monitors);
     // Whether the window manager frames a window shown now (waits up to ten seconds).
     bool windowManagerFrames();
     // Polls the condition; gives up early when `watched` (a process of ours) has exited.

@@ -25,6 +25,8 @@
 #include "app/model/tests/ModelFixture.h"
 #include "core/Error.h"
 #include "core/FileIO.h"
+#include "core/Json.h"
+#include "core/TrackLog.h"
 #include "platform/FloatWavWriter.h"
 
 namespace mirvo::app {
@@ -64,7 +66,9 @@ struct Desk {
     std::exception_ptr startError, stopError;
     std::function<void(const fs::path&)> stopLeaves;  // what a failing stop leaves in the bundle
     std::int64_t frames = 100, dropped = 0;
-    std::vector<std::string> sideFiles;  // written by a stop beside meta.json
+    std::vector<std::string> sideFiles;                      // written by a stop beside meta.json
+    std::optional<TrackLog> trackLog;                        // written by a stop as tracks.json
+    std::vector<std::pair<QString, QString>> trackWarnings;  // shown on the panels
     std::vector<std::string> focusRuns;
     bool recordHotkey = true;  // whether the record hot key was grabbed
     // While shut, start() waits in the pool.
@@ -100,6 +104,9 @@ struct FakePanels final : RecordingPanels {
         return 42;
     }
     void closeStopPanel() override { desk.log("closeStop"); }
+    void showTrackWarning(const QString& title, const QString& text) override {
+        desk.trackWarnings.emplace_back(title, text);
+    }
     void pickArea(std::function<void(std::optional<QRectF>)> done) override {
         desk.log("pick");
         desk.pickDone = std::move(done);
@@ -128,6 +135,7 @@ struct FakeTake final : Take {
             std::rethrow_exception(desk.stopError);
         }
         for (const std::string& file : desk.sideFiles) replaceFile(bundle / file, "x");
+        if (desk.trackLog) replaceFile(bundle / "tracks.json", json::encode(*desk.trackLog));
         replaceFile(bundle / "meta.json", SessionBundle::encodeMeta(testing::meta("Take")));
     }
     std::int64_t frameCount() const override { return desk.frames; }
@@ -412,6 +420,94 @@ TEST_F(AppModelRecordingTest, StopWarnings) {
         EXPECT_EQ(m.errorMessage(), c.expected);
         EXPECT_EQ(m.selectedSession(), desk.bundles.back());
     }
+}
+
+// The application is hidden while it records: a track that stops or switches is shown on the take's
+// panels as it happens, then said in the recording's message when the take stops and whenever
+// the recording is selected again.
+TEST_F(AppModelRecordingTest, TracksThatStopOrSwitchAreShownDuringTheTakeAndSaidAfterwards) {
+    using Track = TrackChange::Track;
+    using Kind = TrackChange::Kind;
+    struct Case {
+        const char* name;
+        TrackChange change;
+        const char* title;
+        const char* sentence;
+    };
+    const Case cases[] = {
+        {"the input listener lost",
+         {Track::input, Kind::stopped, 83.9, std::nullopt},
+         "Clicks and typing stopped",
+         "Clicks and typing weren't recorded after 1:23 — Mirvo lost its connection to the X "
+         "server, so the automatic edit has nothing to follow from there."},
+        {"the microphone unplugged",
+         {Track::microphone, Kind::stopped, 42, std::nullopt},
+         "Microphone stopped",
+         "The microphone stopped at 0:42 — it was unplugged or PulseAudio or PipeWire lost it, so "
+         "the narration ends there."},
+        {"the system audio moved to another output",
+         {Track::systemAudio, Kind::switched, 12.5, "Headphones"},
+         "System audio now from Headphones",
+         "The system audio moved to “Headphones” at 0:12, when it became the default."},
+        {"the system audio stopped",
+         {Track::systemAudio, Kind::stopped, 0, std::nullopt},
+         "System audio stopped",
+         "The system audio stopped at 0:00 — PulseAudio or PipeWire had no output left to "
+         "record, so the system audio ends there."},
+    };
+    AppModel& m = startModel(0);
+    change(
+        [](AppSettings& s) { s.recordNarration = s.recordWebcam = s.recordSystemAudio = false; });
+    std::vector<fs::path> takes;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        desk.trackWarnings.clear();
+        desk.trackLog = TrackLog{std::nullopt, std::nullopt, std::nullopt, {c.change}};
+        record();
+        // From a capture thread, as the session tells it.
+        std::thread capture([&] { desk.settings.back().onTrackChanged(c.change); });
+        capture.join();
+        finishTasks();
+        ASSERT_EQ(desk.trackWarnings.size(), 1u);
+        EXPECT_EQ(desk.trackWarnings[0].first, QString::fromUtf8(c.title));
+        EXPECT_EQ(desk.trackWarnings[0].second, QString::fromUtf8(c.sentence));
+        stop();
+        EXPECT_EQ(m.errorMessage(), QString::fromUtf8(c.sentence));
+        takes.push_back(desk.bundles.back());
+    }
+
+    // Said again whenever the recording is selected, and not for another one.
+    const fs::path quiet = testing::makeBundle(sessions(), "quiet.mirvo", testing::meta("Q"));
+    m.refreshLibrary();
+    for (std::size_t i = 0; i < takes.size(); ++i) {
+        m.selectSession(quiet);
+        EXPECT_FALSE(m.errorMessage());
+        m.selectSession(takes[i]);
+        EXPECT_EQ(m.errorMessage(), QString::fromUtf8(cases[i].sentence));
+    }
+
+    // With the other warnings of a stop: after an early stop's, before the missing tracks' and
+    // the dropped frames'; several changes in the order they came.
+    change([](AppSettings& s) { s.recordWebcam = true; });
+    desk.trackLog =
+        TrackLog{std::nullopt, std::nullopt, std::nullopt, {cases[1].change, cases[2].change}};
+    desk.frames = 97;
+    desk.dropped = 3;
+    record();
+    stop(std::make_exception_ptr(std::runtime_error("the display went away")));
+    EXPECT_EQ(
+        m.errorMessage(),
+        QStringLiteral("Recording was stopped early: the display went away. ") +
+            QString::fromUtf8(cases[1].sentence) + QLatin1Char(' ') +
+            QString::fromUtf8(cases[2].sentence) +
+            QStringLiteral(" The camera didn't record — check that the device is connected and "
+                           "PulseAudio or PipeWire sees it, then try again. 3 of 100 frames were "
+                           "dropped — the computer was under load, so the video may stutter."));
+    // A change told after the take has stopped reaches no panel.
+    const std::size_t shown = desk.trackWarnings.size();
+    desk.settings.back().onTrackChanged(cases[0].change);
+    finishTasks();
+    EXPECT_EQ(desk.trackWarnings.size(), shown);
 }
 
 TEST_F(AppModelRecordingTest, DiskGuardStopsTheTakeWhenTheDiskIsAlmostFull) {

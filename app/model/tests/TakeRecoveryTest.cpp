@@ -3,17 +3,32 @@
 #include <gtest/gtest.h>
 #include <QColor>
 #include <QImage>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/model/tests/CutOffTakes.h"
+#include "app/model/tests/FakeDisplayServer.h"
 #include "app/model/tests/ModelFixture.h"
+#include "capture/CaptureSession.h"
+#include "capture/EventJournal.h"
+#include "capture/MasterMovieWriter.h"
 #include "core/FileIO.h"
+#include "core/Json.h"
 #include "core/SessionBundle.h"
+#include "core/TrackLog.h"
+#include "platform/FakeAudioSource.h"
+#include "platform/FakeInputListener.h"
+#include "platform/FakeScreenStream.h"
+#include "platform/FakeVideoSource.h"
+#include "platform/HostClock.h"
 #include "platform/media/VideoDecoder.h"
 
 namespace mirvo::app {
@@ -49,6 +64,49 @@ std::map<std::string, std::string> contents(const fs::path& folder) {
     for (const fs::directory_entry& entry : fs::directory_iterator(folder))
         files[entry.path().filename().string()] = readFile(entry.path());
     return files;
+}
+
+// Records into `bundle` on fake devices with capture's own files: narration heard 0.2 s before
+// the first picture, system audio 0.125 s after it, a camera started with the take (its offset
+// goes to `webcamExpected`); two seconds of pictures as they come, so that the first fragments of the
+// movie are whole, then killed.
+[[noreturn]] void recordAndDie(const fs::path& bundle, const fs::path& webcamExpected) {
+    capture::CaptureDevices devices;
+    auto display = std::make_unique<FakeDisplayServer>();
+    display->screens = {{1, {0, 0, kWidth, kHeight}, true}};
+    devices.displayServer = std::move(display);
+    devices.input = std::make_unique<platform::FakeInputListener>();
+    auto stream = std::make_shared<platform::FakeScreenStream::Feed>();
+    devices.screen = std::make_unique<platform::FakeScreenStream>(stream);
+    auto mic = std::make_shared<platform::FakeAudioSource::Feed>();
+    auto system = std::make_shared<platform::FakeAudioSource::Feed>();
+    devices.microphoneSource = [mic] { return std::make_unique<platform::FakeAudioSource>(mic); };
+    devices.systemAudioSource = [system] {
+        return std::make_unique<platform::FakeAudioSource>(system);
+    };
+    std::shared_ptr<platform::FakeVideoSource::Log> camera;
+    devices.camera = [&camera] {
+        auto source = std::make_unique<platform::FakeVideoSource>(
+            platform::FakeVideoSource::Settings{.width = 160, .height = 90, .fps = 10});
+        camera = source->log();
+        return source;
+    };
+    capture::CaptureSession session(bundle, std::move(devices));
+    session.recordNarration = session.recordSystemAudio = session.recordWebcam = true;
+    session.start();
+    const double epoch = platform::hostTimeSeconds();
+    mic->deliver(4410, 0.25f, epoch - 0.2);
+    const auto begin = std::chrono::steady_clock::now();
+    for (int i = 0; i < 66; ++i) {
+        std::this_thread::sleep_until(begin + std::chrono::milliseconds(i * 1000 / 30));
+        stream->deliver(std::uint8_t(i * 3), epoch + i / 30.0);
+        if (i == 4) system->deliver(960, 0.5f, epoch + 0.125);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    std::lock_guard lock(camera->mutex);
+    replaceFile(webcamExpected, json::encode(*camera->firstHostTime - epoch));
+    std::raise(SIGKILL);
+    std::abort();
 }
 
 class TakeRecoveryTest : public testing::ModelFixture {
@@ -126,6 +184,69 @@ TEST_F(TakeRecoveryTest, ACutOffTakeIsCompletedListedAndSaidToBeRecovered) {
                   "Mirvo recovered a recording that was cut off: " + m.library().front().name +
                       ". Its last second may be missing.");
     }
+}
+
+// Capture keeps each side track's offset in tracks.json as soon as it knows it; a take cut off
+// before that, or whose file does not decode, has its tracks laid on the first picture.
+TEST_F(TakeRecoveryTest, ARecoveredTakeKeepsTheSideOffsetsCaptureKept) {
+    struct Case {
+        const char* what;
+        std::optional<std::string> trackLog;
+        std::optional<double> narration, webcam, systemAudio;
+    };
+    const Case cases[] = {
+        {"offsets kept", R"({"changes":[],"narrationOffset":-0.2,"systemAudioOffset":0.125})", -0.2,
+         std::nullopt, 0.125},
+        {"a track whose file is gone is left out",
+         R"({"changes":[],"narrationOffset":-0.2,"webcamOffset":0.5,"systemAudioOffset":0.125})",
+         -0.2, std::nullopt, 0.125},
+        {"cut off before the offsets were known", std::nullopt, 0.0, std::nullopt, 0.0},
+        {"a file that does not decode", R"({"narrationOffset":"soon")", 0.0, std::nullopt, 0.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        restart();
+        const fs::path bundle = cutOffTake("2026-01-02T03-04-05Z.mirvo");
+        replaceFile(bundle / "narration.wav", "the microphone's track");
+        replaceFile(bundle / "system.wav", "the system's track");
+        if (c.trackLog) replaceFile(bundle / "tracks.json", *c.trackLog);
+
+        start();
+
+        const SessionBundle loaded = SessionBundle::load(bundle);
+        EXPECT_EQ(loaded.meta.narrationOffset, c.narration);
+        EXPECT_EQ(loaded.meta.webcamOffset, c.webcam);
+        EXPECT_EQ(loaded.meta.systemAudioOffset, c.systemAudio);
+    }
+}
+
+// A take killed mid-way, on fake devices but with capture's own files: its recovered audio and
+// webcam start where they started against the first picture, not on it.
+TEST_F(TakeRecoveryTest, ASigkilledTakeIsRecoveredWithItsSideTracksInPlace) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // The dying process runs this test afresh and finds its folder through the environment.
+    static constexpr const char* kFolderVariable = "MIRVO_TEST_KILLED_TAKE";
+    if (!std::getenv(kFolderVariable)) ::setenv(kFolderVariable, sessions().c_str(), 1);
+    const fs::path folder = std::getenv(kFolderVariable);
+    const fs::path bundle = folder / "2026-01-02T03-04-05Z.mirvo";
+    const fs::path webcamExpected = folder / "webcam-offset";
+    constexpr double kFrame = 1 / 60.0;
+    EXPECT_EXIT(recordAndDie(bundle, webcamExpected), ::testing::KilledBySignal(SIGKILL), "");
+    ASSERT_FALSE(fs::exists(bundle / "meta.json"));
+    const double webcam = json::decode<double>(readFile(webcamExpected));
+    fs::remove(webcamExpected);
+
+    AppModel& m = start();
+
+    ASSERT_EQ(m.library().size(), 1u);
+    const SessionBundle loaded = SessionBundle::load(bundle);
+    EXPECT_GT(loaded.meta.duration, 0.9);
+    ASSERT_TRUE(loaded.meta.narrationOffset && loaded.meta.systemAudioOffset &&
+                loaded.meta.webcamOffset);
+    EXPECT_NEAR(*loaded.meta.narrationOffset, -0.2, kFrame);
+    EXPECT_NEAR(*loaded.meta.systemAudioOffset, 0.125, kFrame);
+    EXPECT_NEAR(*loaded.meta.webcamOffset, webcam, kFrame);
+    ::unsetenv(kFolderVariable);
 }
 
 TEST_F(TakeRecoveryTest, SeveralRecoveredTakesAreCountedInOneSentence) {

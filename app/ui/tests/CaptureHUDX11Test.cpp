@@ -79,6 +79,9 @@ struct X11WatchedPanels final : RecordingPanels {
         return real.showStopPanel(frame, started, std::move(onStop));
     }
     void closeStopPanel() override { real.closeStopPanel(); }
+    void showTrackWarning(const QString& title, const QString& text) override {
+        real.showTrackWarning(title, text);
+    }
     void pickArea(std::function<void(std::optional<QRectF>)> done) override {
         seen.push_back(panelOnScreen() ? "picker under the panel" : "picker");
         real.pickArea(std::move(done));

@@ -83,6 +83,46 @@ TEST(StopPanel, StopRunsOncePerClickAndTheTimeCountsFromTheStart) {
     EXPECT_TRUE(panel.rect().contains(panel.stopButton().geometry()));
 }
 
+// A track that stopped or switched puts a line above the row; the panel grows upwards, so that it
+// stays clear of what it sat above, and the row keeps its place.
+TEST(StopPanel, AWarningAddsALineAboveTheRowAndKeepsTheBottomEdge) {
+    StopPanel panel(QDateTime::currentDateTimeUtc(), {});
+    panel.showAt(QRect(100, 700, StopPanel::kWidth, StopPanel::kHeight));
+    const QRect before = panel.geometry();
+    const QRect button = panel.stopButton().geometry();
+    EXPECT_TRUE(panel.shownWarning().isEmpty());
+    const struct {
+        const char* title;
+        const char* text;
+    } warnings[] = {{"Microphone stopped", "The microphone stopped at 0:42."},
+                    {"System audio now from Headphones", "The system audio moved at 0:50."}};
+    for (const auto& w : warnings) {
+        SCOPED_TRACE(w.title);
+        panel.setWarning(QString::fromUtf8(w.title), QString::fromUtf8(w.text));
+        EXPECT_EQ(panel.shownWarning(), QString::fromUtf8(w.title));
+        EXPECT_EQ(panel.toolTip(), QString::fromUtf8(w.text));
+        EXPECT_EQ(panel.size(),
+                  QSize(StopPanel::kWidth, StopPanel::kHeight + StopPanel::kWarningHeight));
+        EXPECT_EQ(panel.geometry().bottomLeft(), before.bottomLeft());
+        EXPECT_EQ(panel.stopButton().geometry(), button.translated(0, StopPanel::kWarningHeight));
+        EXPECT_TRUE(panel.mask().contains(panel.rect().center()));
+    }
+}
+
+TEST(WidgetRecordingPanels, ATrackWarningReachesTheStopPanelWhileItShows) {
+    WidgetRecordingPanels panels;
+    panels.showTrackWarning(QStringLiteral("Microphone stopped"), QStringLiteral("early"));
+    panels.showStopPanel(QRect(100, 700, StopPanel::kWidth, StopPanel::kHeight),
+                         QDateTime::currentDateTimeUtc(), {});
+    ASSERT_NE(panels.stopPanel(), nullptr);
+    EXPECT_TRUE(panels.stopPanel()->shownWarning().isEmpty()) << "said before the panel was there";
+    panels.showTrackWarning(QStringLiteral("Microphone stopped"), QStringLiteral("The sentence."));
+    EXPECT_EQ(panels.stopPanel()->shownWarning(), QStringLiteral("Microphone stopped"));
+    EXPECT_EQ(panels.stopPanel()->toolTip(), QStringLiteral("The sentence."));
+    panels.closeStopPanel();
+    panels.showTrackWarning(QStringLiteral("System audio stopped"), QStringLiteral("After."));
+}
+
 // Floating, above the other windows, never taking the focus; cut to their shape where nothing
 // can show through (the offscreen platform has no compositor).
 TEST(FloatingPanel, PanelsAreToolsOnTopThatDoNotActivate) {
