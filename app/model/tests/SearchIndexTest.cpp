@@ -158,6 +158,24 @@ TEST(SearchIndexAttributes, EachScanWritesTheEntriesThatChanged) {
               "Mirvo recording — Renamed\n42s screen recording of Editor · rendered");
 }
 
+// A recording listed as a link (one made after the scan) leads to a folder that is not the
+// application's to mark.
+TEST(SearchIndexAttributes, AreNeverSetWhereALinkLeads) {
+    testing::TempDir dir;
+    const fs::path folder = dir.path() / "documents";
+    fs::create_directories(folder);
+    if (::setxattr(folder.c_str(), "user.mirvo-probe", "1", 1, 0) != 0)
+        GTEST_SKIP() << "the temporary folder's file system refuses user attributes: "
+                     << std::strerror(errno);
+    ::removexattr(folder.c_str(), "user.mirvo-probe");
+    SessionItem linked = session(3, std::nullopt, false);
+    linked.url = dir.path() / "linked.mirvo";
+    fs::create_directory_symlink(folder, linked.url);
+    SearchIndex::index({linked});
+    EXPECT_FALSE(attribute(folder, SearchIndex::kCommentAttribute));
+    EXPECT_FALSE(attribute(folder, SearchIndex::kTagsAttribute));
+}
+
 TEST(SearchIndexAttributes, AVanishedBundleIsIgnored) {
     testing::TempDir dir;
     SessionItem gone = session(3, std::nullopt, false);
