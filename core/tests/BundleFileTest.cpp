@@ -8,11 +8,11 @@
 
 #include <filesystem>
 #include <functional>
-#include <map>
 #include <string>
 #include <system_error>
 #include <vector>
 
+#include "FilesBelow.h"
 #include "GuardedFifo.h"
 #include "TempDir.h"
 #include "core/FileIO.h"
@@ -21,22 +21,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace mirvo;
+using mirvo::testing::filesBelow;
 using mirvo::testing::TempDir;
-
-// Every entry below `folder` (links as their targets' text, folders as "/") by relative name.
-std::map<std::string, std::string> contents(const fs::path& folder) {
-    std::map<std::string, std::string> found;
-    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-        const std::string name = entry.path().lexically_relative(folder).string();
-        if (entry.is_symlink())
-            found[name] = "-> " + fs::read_symlink(entry.path()).string();
-        else if (entry.is_directory())
-            found[name] = "/";
-        else
-            found[name] = readFile(entry.path());
-    }
-    return found;
-}
 
 int errorOf(const std::function<void()>& call) {
     try {
@@ -85,17 +71,17 @@ TEST(BundleFile, AWriteReplacesWhateverStandsAtTheNameAndNeverLeavesTheFolder) {
                 to.front() == '@' ? (l.root.path() / to.substr(2)).string() : to;
             fs::create_symlink(target, l.bundle / name);
         }
-        const auto documents = contents(l.documents);
+        const auto documents = filesBelow(l.documents);
 
         replaceBundleFile(l.bundle / "framing.json", "[]");
 
         EXPECT_FALSE(fs::is_symlink(l.bundle / "framing.json"));
         EXPECT_EQ(readFile(l.bundle / "framing.json"), "[]");
-        EXPECT_EQ(contents(l.documents), documents);
+        EXPECT_EQ(filesBelow(l.documents), documents);
         // Beside the file, only the other links; no temporary is left.
         std::size_t expected = 1;
         for (const auto& [name, to] : c.links) expected += name != "framing.json";
-        EXPECT_EQ(contents(l.bundle).size(), expected);
+        EXPECT_EQ(filesBelow(l.bundle).size(), expected);
     }
 }
 
@@ -117,7 +103,7 @@ TEST(BundleFile, AWriteIntoAFolderThatIsALinkIsRefused) {
     Layout l;
     fs::create_symlink(l.documents, l.root.path() / "linked.mirvo");
     fs::create_symlink("../documents/sub", l.bundle / "cache");
-    const auto documents = contents(l.documents);
+    const auto documents = filesBelow(l.documents);
     const std::string written[] = {
         (l.root.path() / "linked.mirvo" / "meta.json").string(),
         l.root.path().string() + "/linked.mirvo//meta.json",
@@ -133,7 +119,7 @@ TEST(BundleFile, AWriteIntoAFolderThatIsALinkIsRefused) {
             EXPECT_EQ(e.code().value(), ELOOP);
             EXPECT_NE(std::string(e.what()).find("symbolic link"), std::string::npos) << e.what();
         }
-        EXPECT_EQ(contents(l.documents), documents);
+        EXPECT_EQ(filesBelow(l.documents), documents);
     }
 }
 

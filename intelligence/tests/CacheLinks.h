@@ -8,31 +8,15 @@
 
 #include <filesystem>
 #include <functional>
-#include <map>
 #include <optional>
 #include <string>
 
 #include "core/FileIO.h"
+#include "core/tests/FilesBelow.h"
 #include "core/tests/GuardedFifo.h"
 #include "core/tests/TempDir.h"
 
 namespace mirvo::testing {
-
-// Every entry below `folder`, links as the text they hold.
-inline std::map<std::string, std::string> filesBelow(const std::filesystem::path& folder) {
-    namespace fs = std::filesystem;
-    std::map<std::string, std::string> found;
-    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-        const std::string name = entry.path().lexically_relative(folder).string();
-        if (entry.is_symlink())
-            found[name] = "-> " + fs::read_symlink(entry.path()).string();
-        else if (entry.is_regular_file())
-            found[name] = readFile(entry.path());
-        else
-            found[name] = "/";
-    }
-    return found;
-}
 
 // Runs `analyse` once for each thing standing at `cache`, a file of the bundle folder.
 inline void expectTheCacheStaysInTheBundle(const std::filesystem::path& cache,

@@ -6,9 +6,7 @@
 #include <QGuiApplication>
 #include <QThreadPool>
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
-#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -21,6 +19,8 @@
 #include "app/model/OnDeviceAnalyses.h"
 #include "app/model/tests/ModelFixture.h"
 #include "core/FileIO.h"
+#include "core/tests/FilesBelow.h"
+#include "core/tests/ScopedEnv.h"
 #include "intelligence/LocalModelServer.h"
 #include "intelligence/SemanticAnalyzer.h"
 #include "intelligence/tests/FakeModelServer.h"
@@ -59,28 +59,11 @@ class ComputersAnalyses final : public AnalysisEngines {
     mirvo::testing::FakeModelServer m_server;
 };
 
-// Every entry below `folder`: a file as its bytes, a link as the text it holds.
-std::map<std::string, std::string> snapshot(const fs::path& folder) {
-    std::map<std::string, std::string> found;
-    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-        const std::string name = entry.path().lexically_relative(folder).string();
-        if (entry.is_symlink())
-            found[name] = "-> " + fs::read_symlink(entry.path()).string();
-        else if (entry.is_regular_file())
-            found[name] = readFile(entry.path());
-        else
-            found[name] = "/";
-    }
-    return found;
-}
-
 // The model on a temporary data folder and sessions folder, with the fake clock and the writer
 // the application itself uses. A Qt application with fonts, for the captions the export draws.
 class AppModelStrangerBundleTest : public ::testing::Test {
   protected:
     AppModelStrangerBundleTest() {
-        if (const char* old = std::getenv("XDG_DATA_HOME")) oldDataHome = old;
-        ::setenv("XDG_DATA_HOME", (dir.path() / "data").c_str(), 1);
         fs::create_directories(documents);
         replaceFile(documents / "letter.txt", "the user's letter");
         replaceFile(documents / "notes.txt", "the user's notes");
@@ -100,10 +83,6 @@ class AppModelStrangerBundleTest : public ::testing::Test {
     ~AppModelStrangerBundleTest() override {
         model.reset();
         QThreadPool::globalInstance()->waitForDone();
-        if (oldDataHome)
-            ::setenv("XDG_DATA_HOME", oldDataHome->c_str(), 1);
-        else
-            ::unsetenv("XDG_DATA_HOME");
     }
 
     // Puts each link of the received bundle back in place of whatever a write left there.
@@ -153,8 +132,8 @@ class AppModelStrangerBundleTest : public ::testing::Test {
     char name[16] = "mirvo_app_tests";
     char* argv[1] = {name};
     QGuiApplication app{argc, argv};
-    std::optional<std::string> oldDataHome;
     const mirvo::testing::TempDir dir;
+    const mirvo::testing::ScopedEnv dataHome{"XDG_DATA_HOME", (dir.path() / "data").string()};
     const fs::path documents = dir.path() / "documents";
     const fs::path sessions = dir.path() / "sessions";
     const fs::path bundle = sessions / "Received.mirvo";
@@ -165,9 +144,9 @@ class AppModelStrangerBundleTest : public ::testing::Test {
 };
 
 TEST_F(AppModelStrangerBundleTest, NoWriteIntoTheRecordingReachesWhereItsLinksLead) {
-    const auto documentsBefore = snapshot(documents);
+    const auto documentsBefore = mirvo::testing::filesBelow(documents);
     const auto expectOutsideUntouched = [&](const char* step) {
-        EXPECT_EQ(snapshot(documents), documentsBefore) << step;
+        EXPECT_EQ(mirvo::testing::filesBelow(documents), documentsBefore) << step;
         std::set<std::string> beside;
         for (const auto& entry : fs::directory_iterator(sessions))
             beside.insert(entry.path().filename().string());

@@ -113,13 +113,21 @@ fs::path makeBundle(const fs::path& folder, const std::string& name,
     return bundle;
 }
 
+// Why the file system of `dir` keeps no user attributes; none when it does.
+std::optional<std::string> noUserAttributes(const fs::path& dir) {
+    const fs::path probe = dir / "probe";
+    fs::create_directories(probe);
+    const bool kept = ::setxattr(probe.c_str(), "user.mirvo-probe", "1", 1, 0) == 0;
+    const int error = errno;
+    fs::remove(probe);
+    if (kept) return std::nullopt;
+    return std::string("the temporary folder's file system refuses user attributes: ") +
+           std::strerror(error);
+}
+
 TEST(SearchIndexAttributes, EachScanWritesTheEntriesThatChanged) {
     testing::TempDir dir;
-    const fs::path probe = dir.path() / "probe";
-    fs::create_directories(probe);
-    if (::setxattr(probe.c_str(), "user.mirvo-probe", "1", 1, 0) != 0)
-        GTEST_SKIP() << "the temporary folder's file system refuses user attributes: "
-                     << std::strerror(errno);
+    if (const auto why = noUserAttributes(dir.path())) GTEST_SKIP() << *why;
 
     const fs::path demo = makeBundle(dir.path(), "demo.mirvo", "Demo", "Editor");
     const fs::path untitled = makeBundle(dir.path(), "untitled.mirvo", std::nullopt, std::nullopt);
@@ -162,12 +170,9 @@ TEST(SearchIndexAttributes, EachScanWritesTheEntriesThatChanged) {
 // application's to mark.
 TEST(SearchIndexAttributes, AreNeverSetWhereALinkLeads) {
     testing::TempDir dir;
+    if (const auto why = noUserAttributes(dir.path())) GTEST_SKIP() << *why;
     const fs::path folder = dir.path() / "documents";
     fs::create_directories(folder);
-    if (::setxattr(folder.c_str(), "user.mirvo-probe", "1", 1, 0) != 0)
-        GTEST_SKIP() << "the temporary folder's file system refuses user attributes: "
-                     << std::strerror(errno);
-    ::removexattr(folder.c_str(), "user.mirvo-probe");
     SessionItem linked = session(3, std::nullopt, false);
     linked.url = dir.path() / "linked.mirvo";
     fs::create_directory_symlink(folder, linked.url);
