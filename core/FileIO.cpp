@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <system_error>
 
@@ -27,18 +28,20 @@ struct Descriptor {
     }
 };
 
-// Closes the descriptor and, unless released, removes the temporary file.
+// Closes the descriptor and, unless released, removes the temporary file from its folder.
 class TemporaryFile {
   public:
-    TemporaryFile(int fd, std::filesystem::path path) : m_fd(fd), m_path(std::move(path)) {}
+    TemporaryFile(int folder, int fd, std::string name)
+        : m_folder(folder), m_fd(fd), m_name(std::move(name)) {}
     TemporaryFile(const TemporaryFile&) = delete;
     TemporaryFile& operator=(const TemporaryFile&) = delete;
     ~TemporaryFile() {
         if (m_fd >= 0) ::close(m_fd);
-        if (!m_kept) ::unlink(m_path.c_str());
+        if (!m_kept) ::unlinkat(m_folder, m_name.c_str(), 0);
     }
     int fd() const { return m_fd; }
-    const std::filesystem::path& path() const { return m_path; }
+    // Relative to the folder.
+    const std::string& name() const { return m_name; }
     int close() {
         const int rc = ::close(m_fd);
         m_fd = -1;
@@ -47,24 +50,27 @@ class TemporaryFile {
     void keep() { m_kept = true; }
 
   private:
+    int m_folder;
     int m_fd;
-    std::filesystem::path m_path;
+    std::string m_name;
     bool m_kept = false;
 };
 
-TemporaryFile createTemporaryBeside(const std::filesystem::path& target) {
+// A new temporary file in the open `folder`, named after `target`, which it is to replace.
+TemporaryFile createTemporaryIn(int folder, const std::filesystem::path& target) {
     static std::atomic<unsigned> counter{0};
-    const std::filesystem::path folder = target.parent_path();
     // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on `"." + std::string`.
     std::string base = ".";
     base += target.filename().string();
     base += ".tmp-";
     base += std::to_string(::getpid());
     for (int attempt = 0; attempt < 100; ++attempt) {
-        std::filesystem::path candidate = folder / (base + "-" + std::to_string(counter++));
-        // 0666 under the umask: the mode a plain write would give a new file.
-        const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0) return TemporaryFile(fd, std::move(candidate));
+        std::string candidate = base + "-" + std::to_string(counter++);
+        // 0666 under the umask: the mode a plain write would give a new file. O_EXCL never
+        // follows a link, so the temporary is always a new file of this folder.
+        const int fd =
+            ::openat(folder, candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) return TemporaryFile(folder, fd, std::move(candidate));
         if (errno != EEXIST) throwErrno(errno, "create temporary file for", target);
     }
     throwErrno(EEXIST, "create temporary file for", target);
@@ -104,6 +110,63 @@ void keepAttributes(int fd, const struct stat& previous, const std::filesystem::
     if (::fchmod(fd, previous.st_mode & 07777) != 0) throwErrno(errno, "keep the mode of", path);
 }
 
+// The folder of a bundle's `file`, spelled so that opening it without following a link refuses a
+// link in the folder's own place: "a/b/" or "a/b/." would follow a link "b" despite O_NOFOLLOW.
+std::filesystem::path bundleFolderOf(const std::filesystem::path& file) {
+    std::string folder = file.parent_path().lexically_normal().string();
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    return folder.empty() ? std::filesystem::path(".") : std::filesystem::path(folder);
+}
+
+// Writes `bytes` as the file `path` names in the open `folder` (its own folder): through a new
+// temporary file renamed over the name, so a link standing there is itself replaced.
+void replaceIn(int folder, const std::filesystem::path& path, std::string_view bytes) {
+    const std::string name = path.filename().string();
+    if (name.empty() || name == "." || name == "..") throwErrno(EISDIR, "replace", path);
+    struct stat previous {};
+    const bool replacing = ::fstatat(folder, name.c_str(), &previous, AT_SYMLINK_NOFOLLOW) == 0 &&
+                           S_ISREG(previous.st_mode);
+    TemporaryFile temp = createTemporaryIn(folder, path);
+    if (replacing) keepAttributes(temp.fd(), previous, path);
+    std::size_t written = 0;
+    while (written < bytes.size()) {
+        const ssize_t n = ::write(temp.fd(), bytes.data() + written, bytes.size() - written);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            throwErrno(errno, "write", path);
+        }
+        written += static_cast<std::size_t>(n);
+    }
+    // The data must be on disk before the rename makes it the file, or a power cut could leave
+    // an empty file under the real name.
+    if (::fsync(temp.fd()) != 0) throwErrno(errno, "flush", path);
+    if (temp.close() != 0) throwErrno(errno, "close", path);
+    if (::renameat(folder, temp.name().c_str(), folder, name.c_str()) != 0)
+        throwErrno(errno, "replace", path);
+    temp.keep();
+    // Make the rename itself durable; failing to open the folder costs only that guarantee.
+    const Descriptor sync{::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+    if (sync.fd >= 0) ::fsync(sync.fd);
+}
+
+// Reads all of the open `fd`, failing once it holds more than `limit` bytes.
+std::string readAll(int fd, const std::filesystem::path& path, std::size_t limit) {
+    std::string bytes;
+    char buffer[1 << 16];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n == 0) break;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            throwErrno(errno, "read", path);
+        }
+        if (static_cast<std::size_t>(n) > limit - bytes.size())
+            throwErrno(EFBIG, "read more than " + std::to_string(limit) + " bytes of", path);
+        bytes.append(buffer, static_cast<std::size_t>(n));
+    }
+    return bytes;
+}
+
 // The names a fresh file for `wanted` may take, n from 1: `wanted` itself, then "name-2.ext",
 // "name-3.ext", ...
 constexpr int kFreeNameTries = 1000;
@@ -134,54 +197,54 @@ bool renameUnlessTaken(const std::filesystem::path& from, const std::filesystem:
 }  // namespace
 
 std::string readFile(const std::filesystem::path& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) throwErrno(errno, "open", path);
-    std::string bytes;
-    char buffer[1 << 16];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n == 0) break;
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            const int err = errno;
-            ::close(fd);
-            throwErrno(err, "read", path);
-        }
-        bytes.append(buffer, static_cast<std::size_t>(n));
+    const Descriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+    if (file.fd < 0) throwErrno(errno, "open", path);
+    return readAll(file.fd, path, std::string::npos);
+}
+
+std::string readBundleFile(const std::filesystem::path& path, std::size_t limit) {
+    return readBundleFileAt(AT_FDCWD, path, limit);
+}
+
+std::string readBundleFileAt(int folder, const std::filesystem::path& path, std::size_t limit) {
+    // Without O_NONBLOCK, opening a FIFO waits for a writer that never comes; with it, the open
+    // returns at once and fstat tells what the file is before anything is read.
+    const Descriptor file{
+        ::openat(folder, path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC)};
+    if (file.fd < 0) {
+        if (errno == ELOOP) throwErrno(ELOOP, "open (a symbolic link is not followed)", path);
+        throwErrno(errno, "open", path);
     }
-    ::close(fd);
-    return bytes;
+    struct stat info {};
+    if (::fstat(file.fd, &info) != 0) throwErrno(errno, "inspect", path);
+    if (!S_ISREG(info.st_mode)) throwErrno(EINVAL, "read (not a regular file)", path);
+    if (static_cast<std::uintmax_t>(info.st_size) > limit)
+        throwErrno(EFBIG, "read more than " + std::to_string(limit) + " bytes of", path);
+    return readAll(file.fd, path, limit);
 }
 
 void replaceFile(const std::filesystem::path& requested, std::string_view bytes) {
     const std::filesystem::path path = writeTarget(requested);
-    struct stat previous {};
-    const bool replacing = ::stat(path.c_str(), &previous) == 0 && S_ISREG(previous.st_mode);
-    TemporaryFile temp = createTemporaryBeside(path);
-    if (replacing) keepAttributes(temp.fd(), previous, path);
-    std::size_t written = 0;
-    while (written < bytes.size()) {
-        const ssize_t n = ::write(temp.fd(), bytes.data() + written, bytes.size() - written);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            throwErrno(errno, "write", path);
-        }
-        written += static_cast<std::size_t>(n);
+    const std::filesystem::path parent = path.parent_path();
+    const Descriptor folder{
+        ::open(parent.empty() ? "." : parent.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)};
+    if (folder.fd < 0) throwErrno(errno, "open the folder of", path);
+    replaceIn(folder.fd, path, bytes);
+}
+
+void replaceBundleFile(const std::filesystem::path& path, std::string_view bytes) {
+    const std::filesystem::path folderPath = bundleFolderOf(path);
+    const Descriptor folder{
+        ::open(folderPath.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)};
+    if (folder.fd < 0) {
+        const int err = errno;
+        struct stat info {};
+        // O_PATH opens a link itself, and O_DIRECTORY then fails on it with ENOTDIR.
+        if (::lstat(folderPath.c_str(), &info) == 0 && S_ISLNK(info.st_mode))
+            throwErrno(ELOOP, "write (its folder is a symbolic link, not followed)", path);
+        throwErrno(err, "open the folder of", path);
     }
-    // The data must be on disk before the rename makes it the file, or a power cut could leave
-    // an empty file under the real name.
-    if (::fsync(temp.fd()) != 0) throwErrno(errno, "flush", path);
-    if (temp.close() != 0) throwErrno(errno, "close", path);
-    if (::rename(temp.path().c_str(), path.c_str()) != 0) throwErrno(errno, "replace", path);
-    temp.keep();
-    // Make the rename itself durable; failing to open the folder costs only that guarantee.
-    const std::filesystem::path folder =
-        path.parent_path().empty() ? std::filesystem::path(".") : path.parent_path();
-    const int dirfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirfd >= 0) {
-        ::fsync(dirfd);
-        ::close(dirfd);
-    }
+    replaceIn(folder.fd, path, bytes);
 }
 
 std::filesystem::path partialPath(const std::filesystem::path& destination) {

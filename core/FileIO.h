@@ -1,7 +1,9 @@
 #pragma once
-// Whole-file reads and writes. Every whole-file write of the project goes through replaceFile so
-// that a crash or a full disk never leaves a half-written file where a good one stood.
+// Whole-file reads and writes. Every whole-file write of the project goes through replaceFile
+// (replaceBundleFile inside a recording's bundle) so that a crash or a full disk never leaves a
+// half-written file where a good one stood.
 // Errors are std::system_error carrying errno and the path.
+#include <cstddef>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -11,12 +13,28 @@ namespace mirvo {
 
 std::string readFile(const std::filesystem::path& path);
 
+// Reads a file of a folder that may have come from anyone, such as a recording's bundle: only a
+// regular file of at most `limit` bytes, opened without following a symbolic link in its place
+// and without waiting, so that a FIFO, a device or a link to one is refused and never read.
+// Throws std::system_error: ELOOP for a link, EINVAL for anything but a regular file, EFBIG past
+// the limit, else the system's error.
+std::string readBundleFile(const std::filesystem::path& path, std::size_t limit);
+// The same for a relative `path` taken from the open folder `folder` (as openat takes it).
+std::string readBundleFileAt(int folder, const std::filesystem::path& path, std::size_t limit);
+
 // Writes `bytes` to a temporary file in the target's folder, flushes it to disk and renames it
 // over `path`. On failure the temporary is removed and any previous file at `path` is untouched.
 // The result is what a plain write would leave: a replaced file keeps its mode (and its owner and
 // group where the system allows), a new file gets 0666 under the umask, and a symbolic link is
 // written through: the link stays and its target is replaced, in the target's folder.
 void replaceFile(const std::filesystem::path& path, std::string_view bytes);
+
+// replaceFile for a file of a folder that may have come from anyone, such as a recording's
+// bundle: the bytes stay inside the folder. A symbolic link standing at `path` is replaced by a
+// regular file rather than written through, and a folder that is itself a symbolic link is
+// refused (ELOOP) with nothing written. A regular file replaced keeps its mode as replaceFile
+// keeps it.
+void replaceBundleFile(const std::filesystem::path& path, std::string_view bytes);
 
 // Where a long job writes a file until it is complete: beside the destination, so that the final
 // rename stays on one file system ("Demo.mp4" → "Demo.partial.mp4").

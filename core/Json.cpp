@@ -248,4 +248,12 @@ Json parse(std::string_view text) {
     }
 }
 
+std::string validUtf8(std::string_view text) {
+    // Through the serializer's own replacement, so that a text reads back exactly as dump would
+    // have written it; its string literal then parses back to the text.
+    const std::string literal =
+        Json(std::string(text)).dump(-1, ' ', false, Json::error_handler_t::replace);
+    return Json::parse(literal).get<std::string>();
+}
+
 }  // namespace mirvo::json

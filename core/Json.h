@@ -151,6 +151,9 @@ std::string dump(const Json& document, DumpOptions options = {});
 // Parses a whole text; corrupt JSON fails with DecodeError.
 Json parse(std::string_view text);
 
+// The text with each ill-formed UTF-8 sequence replaced by U+FFFD, as dump replaces it.
+std::string validUtf8(std::string_view text);
+
 // Whether a text that does not parse stops before its JSON is complete, all it holds so far being
 // sound: the start of a valid document, as a write cut off mid-way leaves it. False for a text
 // that parses and for one with an error of its own (a bad byte, stray text after the document).

@@ -14,10 +14,28 @@ std::string SessionBundle::encodeMetaDocument(const json::Json& document) {
     return json::dump(document, {json::Layout::Pretty, /*escapeSlashes=*/true});
 }
 
+json::Json SessionBundle::parseMetaDocument(std::string_view bytes) {
+    try {
+        return json::parse(bytes);
+    } catch (const json::DecodeError&) {
+        const std::string repaired = json::validUtf8(bytes);
+        if (repaired == bytes) throw;
+        return json::parse(repaired);
+    }
+}
+
+SessionMeta SessionBundle::decodeMeta(std::string_view bytes) {
+    const json::Json document = parseMetaDocument(bytes);
+    return json::Node(document).as<SessionMeta>();
+}
+
+SessionMeta SessionBundle::readMeta(const std::filesystem::path& folder) {
+    return decodeMeta(readBundleFile(folder / "meta.json", kMetaLimit));
+}
+
 SessionBundle SessionBundle::load(const std::filesystem::path& folder) {
-    SessionBundle bundle{folder, {}, {}};
-    bundle.meta = json::decode<SessionMeta>(readFile(bundle.metaURL()));
-    bundle.events = JSONL::decode<InputEvent>(readFile(bundle.eventsURL()));
+    SessionBundle bundle{folder, readMeta(folder), {}};
+    bundle.events = JSONL::decode<InputEvent>(readBundleFile(bundle.eventsURL(), kEventsLimit));
     return bundle;
 }
 
@@ -41,8 +59,8 @@ void SessionBundle::writeMetadata() const {
     const std::string eventBytes = JSONL::encode(events);
     // The library lists a bundle by its "meta.json", so that file comes last: a crash in between
     // leaves a bundle that is either complete or not listed.
-    replaceFile(eventsURL(), eventBytes);
-    replaceFile(metaURL(), metaBytes);
+    replaceBundleFile(eventsURL(), eventBytes);
+    replaceBundleFile(metaURL(), metaBytes);
 }
 
 }  // namespace mirvo

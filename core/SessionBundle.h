@@ -1,7 +1,9 @@
 #pragma once
 // One recording on disk: a folder holding media, "meta.json", "events.jsonl", the edit plan and
 // analysis caches. A plain value; load and writeMetadata run on the caller's thread.
+#include <cstddef>
 #include <filesystem>
+#include <string_view>
 #include <vector>
 
 #include "InputEvent.h"
@@ -10,6 +12,14 @@
 namespace mirvo {
 
 struct SessionBundle {
+    // The most that is read of a bundle's files (see readBundleFile), far above what a recording
+    // ever writes: a bundle may come from anyone, and its files must not make the application
+    // hold more. Events and the plan's cursor track grow with the take: a gigabyte is some
+    // thirty hours of the pointer moving all the time.
+    static constexpr std::size_t kMetaLimit = std::size_t{1} << 20;
+    static constexpr std::size_t kEventsLimit = std::size_t{1} << 30;
+    static constexpr std::size_t kEditPlanLimit = std::size_t{1} << 30;
+
     std::filesystem::path url;
     SessionMeta meta;
     std::vector<InputEvent> events;
@@ -24,12 +34,21 @@ struct SessionBundle {
     // What capture learned of the side tracks as the take went (see TrackLog.h).
     std::filesystem::path trackLogURL() const { return url / "tracks.json"; }
 
-    // Reads "meta.json" then "events.jsonl"; both must exist and decode. Fails with
-    // std::system_error (file system) or json::DecodeError.
+    // Reads "meta.json" (as readMeta) then "events.jsonl", each a regular file within its limit;
+    // both must exist and decode. Fails with std::system_error (file system) or json::DecodeError.
     static SessionBundle load(const std::filesystem::path& folder);
 
+    // The folder's "meta.json", read with readBundleFile and decoded as decodeMeta does.
+    static SessionMeta readMeta(const std::filesystem::path& folder);
+    // "meta.json" as a record, or as a plain document. Invalid UTF-8 (a window title from a
+    // misbehaving program) is replaced as writing replaces it, rather than hiding the recording.
+    // Throws json::DecodeError.
+    static SessionMeta decodeMeta(std::string_view bytes);
+    static json::Json parseMetaDocument(std::string_view bytes);
+
     // Creates the folder (and its parents) and writes "events.jsonl" and then "meta.json", each
-    // through a temporary file. Both are encoded first, so a record that cannot be written
+    // through a temporary file inside the folder (replaceBundleFile: a link there is replaced,
+    // never followed). Both are encoded first, so a record that cannot be written
     // (json::EncodeError) leaves the folder as it was.
     void writeMetadata() const;
 

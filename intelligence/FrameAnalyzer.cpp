@@ -20,6 +20,9 @@ constexpr double kLookBack = 0.05;
 // Times are asked for in whole units of 1/600 s, as media time stamps of that scale carry them.
 constexpr double kTimeScale = 600;
 
+// One hint per click that needed one: a cache past this is no cache of ours.
+constexpr std::size_t kCacheLimit = std::size_t{64} << 20;
+
 constexpr double kGrowth = 0.02;
 constexpr double kMinimumShare = 0.015;
 constexpr double kMaximumShare = 0.6;
@@ -39,7 +42,7 @@ std::vector<FramingHint> loadOrAnalyze(const std::filesystem::path& bundle, cons
                                        std::stop_token stop) {
     const std::filesystem::path cache = cacheURL(bundle);
     try {
-        return json::decode<std::vector<FramingHint>>(readFile(cache));
+        return json::decode<std::vector<FramingHint>>(readBundleFile(cache, kCacheLimit));
     } catch (const std::exception&) {
         // No cache, or one that does not hold hints: analyse.
     }
@@ -47,7 +50,7 @@ std::vector<FramingHint> loadOrAnalyze(const std::filesystem::path& bundle, cons
     if (clicks.empty()) return {};
     std::vector<FramingHint> hints = analyze(bundle / "screen.mov", meta, clicks, std::move(stop));
     try {
-        replaceFile(cache, json::encode(hints));
+        replaceBundleFile(cache, json::encode(hints));
     } catch (const std::exception&) {
         // The hints still serve this call; the next one analyses again.
     }

@@ -33,6 +33,9 @@ struct Stretch {
     double end = 0;
 };
 
+// A day of speech, word by word, stays far below this.
+constexpr std::size_t kCacheLimit = std::size_t{64} << 20;
+
 constexpr double kWindowSeconds = 0.05;
 constexpr double kHangover = 0.5;  // quiet this long (strictly more) ends a stretch
 constexpr double kShortestSpeech = 0.3;
@@ -379,14 +382,15 @@ std::vector<TranscriptSegment> loadOrTranscribe(const fs::path& bundleURL, const
     std::error_code ec;
     if (!fs::exists(narration, ec)) return {};
     try {
-        return json::decode<std::vector<TranscriptSegment>>(readFile(cacheURL(bundleURL)));
+        return json::decode<std::vector<TranscriptSegment>>(
+            readBundleFile(cacheURL(bundleURL), kCacheLimit));
     } catch (const std::exception&) {
         // No cache, or one that is not a list of segments: transcribe afresh.
     }
     std::vector<TranscriptSegment> result =
         transcribe(narration, meta.narrationOffset.value_or(0), meta.duration, model, stop);
     try {
-        replaceFile(cacheURL(bundleURL), json::encode(result));
+        replaceBundleFile(cacheURL(bundleURL), json::encode(result));
     } catch (const std::exception&) {
         // The transcript is still good for this call; the next one transcribes again.
     }

@@ -20,6 +20,11 @@ const char* const kInstructions =
     "toward, and how the recording splits into a few named chapters. Be literal and specific to "
     "the given actions; never invent actions that are not listed.";
 
+namespace {
+// A hero moment and a few chapters: far less than this.
+constexpr std::size_t kCacheLimit = std::size_t{16} << 20;
+}  // namespace
+
 std::filesystem::path cacheURL(const std::filesystem::path& bundleURL) {
     return bundleURL / "semantics.json";
 }
@@ -156,7 +161,7 @@ std::optional<SemanticNotes> loadOrAnalyze(LanguageModel& model,
                                            const std::vector<InputEvent>& events,
                                            const std::vector<TranscriptSegment>& transcript) {
     try {
-        return json::decode<SemanticNotes>(readFile(cacheURL(bundleURL)));
+        return json::decode<SemanticNotes>(readBundleFile(cacheURL(bundleURL), kCacheLimit));
     } catch (const std::exception&) {
         // No usable cache: read afresh.
     }
@@ -170,7 +175,7 @@ std::optional<SemanticNotes> loadOrAnalyze(LanguageModel& model,
         return std::nullopt;  // nothing written: a later call asks again
     }
     try {
-        replaceFile(cacheURL(bundleURL), json::encode(result));
+        replaceBundleFile(cacheURL(bundleURL), json::encode(result));
     } catch (const std::exception&) {
         // The notes stand without their cache; the next call reads afresh.
     }

@@ -23,7 +23,7 @@ std::optional<std::string> get(const std::filesystem::path& path, const std::str
 }
 
 int set(const std::filesystem::path& path, const std::string& name, std::string_view value) {
-    if (::setxattr(path.c_str(), name.c_str(), value.data(), value.size(), 0) == 0) return 0;
+    if (::lsetxattr(path.c_str(), name.c_str(), value.data(), value.size(), 0) == 0) return 0;
     return errno;
 }
 

@@ -57,6 +57,9 @@ std::filesystem::path exportJournals(const std::filesystem::path& settingsFile) 
     return settingsFile.parent_path() / "exports-in-progress";
 }
 
+// A title, a caption and a post: far less than this.
+constexpr std::size_t kCopyLimit = std::size_t{1} << 20;
+
 const QString kShowInspector = QStringLiteral("showInspector");
 const QString kSelectedSession = QStringLiteral("selectedSession");
 const QString kInspectorTab = QStringLiteral("inspectorTab");
@@ -374,7 +377,7 @@ void AppModel::runPendingSave() {
 void AppModel::saveOverrides(const std::filesystem::path& bundle) {
     // A state JSON cannot write is dropped; the next edit tries again.
     if (auto bytes = encodeOverridesFile(m_edit))
-        m_services.fileWriter.write(overridesFile(bundle), std::move(*bytes));
+        m_services.fileWriter.writeBundleFile(overridesFile(bundle), std::move(*bytes));
 }
 
 void AppModel::setShowInspector(bool show) {
@@ -504,7 +507,7 @@ void AppModel::selectSession(std::optional<std::filesystem::path> bundle) {
         // A track that stopped or switched during the take is said as long as the recording is.
         if (const QStringList tracks = TrackWarnings::of(*bundle); !tracks.isEmpty())
             setErrorMessage(tracks.join(QLatin1Char(' ')));
-        if (auto copy = readJsonFile<VideoCopy>(*bundle / "copy.json"))
+        if (auto copy = readJsonFile<VideoCopy>(*bundle / "copy.json", kCopyLimit))
             setVideoCopy(std::move(copy));
         const auto item = selectedItem();
         setTrimEnd(item ? item->duration : 0);
@@ -512,7 +515,8 @@ void AppModel::selectSession(std::optional<std::filesystem::path> bundle) {
             setMusicName(QStringLiteral("Music track added"));
             loadMusicDuration();
         }
-        if (const auto plan = readJsonFile<EditPlan>(*bundle / "editplan.json"))
+        if (const auto plan =
+                readJsonFile<EditPlan>(*bundle / "editplan.json", SessionBundle::kEditPlanLimit))
             setFocusMoments(plan->focusMoments.value_or(std::vector<FocusMoment>{}));
         // Reselecting a recording right after its pending save must read what that save wrote.
         m_services.fileWriter.waitFor(overridesFile(*bundle));

@@ -11,7 +11,11 @@ namespace fs = std::filesystem;
 
 // The bundle's meta.json, read anew on each call: the recording may have been renamed since.
 std::optional<SessionMeta> readMeta(const fs::path& bundle) {
-    return readJsonFile<SessionMeta>(bundle / "meta.json");
+    try {
+        return SessionBundle::readMeta(bundle);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
 }
 
 }  // namespace

@@ -71,7 +71,7 @@ EditPlan planForExport(const RenderJob& job, const SessionBundle& loaded,
     in.output = PlanInputs::exportOutput(job.settings);
     EditPlan plan = EditPlanner::plan(in);
     PlanInputs::finishExportPlan(plan, job.settings, job.cards);
-    replaceFile(loaded.editPlanURL(), json::encode(plan));
+    replaceBundleFile(loaded.editPlanURL(), json::encode(plan));
     return plan;
 }
 

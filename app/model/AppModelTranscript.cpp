@@ -46,7 +46,7 @@ void AppModel::updateTranscript(std::vector<TranscriptSegment> segments) {
     if (unencodable) {
         reportUnsaved(*unencodable);
     } else {
-        m_services.fileWriter.write(
+        m_services.fileWriter.writeBundleFile(
             NarrationTranscriber::cacheURL(bundle), std::move(bytes),
             [results = m_results, reportUnsaved](const std::filesystem::path&,
                                                  const std::string& message) {

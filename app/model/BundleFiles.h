@@ -1,6 +1,7 @@
 #pragma once
 // Reading a recording's side files the forgiving way the model does everywhere: a file that is
 // missing, unreadable or does not decode is simply not there. Any thread.
+#include <cstddef>
 #include <exception>
 #include <filesystem>
 #include <optional>
@@ -17,11 +18,12 @@ inline bool fileExists(const std::filesystem::path& file) {
     return std::filesystem::exists(file, ignored);
 }
 
-// The value `file` holds as JSON; none when it is missing, unreadable or does not decode.
+// The value `file` holds as JSON; none when it is missing, unreadable or does not decode. Read as
+// readBundleFile reads it: a link, FIFO, device or a file of more than `limit` bytes is not there.
 template <class T>
-std::optional<T> readJsonFile(const std::filesystem::path& file) {
+std::optional<T> readJsonFile(const std::filesystem::path& file, std::size_t limit) {
     try {
-        return json::decode<T>(readFile(file));
+        return json::decode<T>(readBundleFile(file, limit));
     } catch (const std::exception&) {
         return std::nullopt;
     }

@@ -16,7 +16,8 @@ std::filesystem::path key(const std::filesystem::path& file) {
 
 FileWriter::FileWriter(FailureHandler onFailure, WriteFunction write)
     : m_onFailure(std::move(onFailure)),
-      m_write(write ? std::move(write) : WriteFunction(&replaceFile)),
+      m_write(write ? write : WriteFunction(&replaceFile)),
+      m_writeInBundle(write ? std::move(write) : WriteFunction(&replaceBundleFile)),
       m_thread([this] { run(); }) {}
 
 FileWriter::~FileWriter() {
@@ -30,17 +31,25 @@ FileWriter::~FileWriter() {
 }
 
 void FileWriter::write(std::filesystem::path file, std::string bytes, FailureHandler onFailure) {
-    file = key(file);
+    queue({std::move(file), std::move(bytes), std::move(onFailure), false});
+}
+
+void FileWriter::writeBundleFile(std::filesystem::path file, std::string bytes,
+                                 FailureHandler onFailure) {
+    queue({std::move(file), std::move(bytes), std::move(onFailure), true});
+}
+
+void FileWriter::queue(Job job) {
+    job.file = key(job.file);
     {
         std::lock_guard lock(m_mutex);
         auto waiting = std::find_if(m_queue.begin(), m_queue.end(),
-                                    [&](const Job& job) { return job.file == file; });
+                                    [&](const Job& queued) { return queued.file == job.file; });
         if (waiting != m_queue.end()) {
-            waiting->bytes = std::move(bytes);
-            waiting->onFailure = std::move(onFailure);
+            *waiting = std::move(job);
             return;  // the thread is already due to take it
         }
-        m_queue.push_back({std::move(file), std::move(bytes), std::move(onFailure)});
+        m_queue.push_back(std::move(job));
     }
     m_wake.notify_one();
 }
@@ -74,7 +83,7 @@ void FileWriter::run() {
 
         std::optional<std::string> failure;
         try {
-            m_write(job.file, job.bytes);
+            (job.inBundle ? m_writeInBundle : m_write)(job.file, job.bytes);
         } catch (const std::exception& e) {
             failure = e.what();
         } catch (...) {

@@ -94,10 +94,13 @@ std::optional<SavedOverrides> decodeOverridesFile(std::string_view text) {
     }
 }
 
+// Edits of a few zooms and ranges: far less than this.
+constexpr std::size_t kOverridesLimit = std::size_t{16} << 20;
+
 std::optional<SavedOverrides> loadOverridesFile(const std::filesystem::path& bundle) {
     std::string text;
     try {
-        text = readFile(overridesFile(bundle));
+        text = readBundleFile(overridesFile(bundle), kOverridesLimit);
     } catch (const std::exception&) {
         return std::nullopt;
     }

@@ -18,7 +18,6 @@
 #include <QStandardPaths>
 #include <QStringMatcher>
 
-#include "app/model/BundleFiles.h"
 #include "core/FileIO.h"
 #include "core/Json.h"
 #include "core/SessionBundle.h"
@@ -34,36 +33,38 @@ std::optional<QString> qText(const std::optional<std::string>& text) {
 
 std::optional<SessionMeta> decodeMeta(const std::string& bytes) {
     try {
-        return json::decode<SessionMeta>(bytes);
+        return SessionBundle::decodeMeta(bytes);
     } catch (const std::exception&) {
         return std::nullopt;
     }
 }
 
 std::optional<SessionMeta> readMeta(const std::filesystem::path& bundle) {
-    return readJsonFile<SessionMeta>(bundle / "meta.json");
+    try {
+        return SessionBundle::readMeta(bundle);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
 }
 
-// The whole of `path`, relative to the open `folder`; none when it cannot be opened or read. Opened
-// relative to the folder, so that the system does not walk the folder's own path again for every
-// meta.json of a scan.
+// The whole of `path`, relative to the open `folder`; none when it cannot be read as a bundle's
+// file. Opened relative to the folder, so that the system does not walk the folder's own path
+// again for every meta.json of a scan.
 std::optional<std::string> readAt(int folder, const char* path) {
-    const int fd = ::openat(folder, path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    std::string bytes;
-    char buffer[1 << 14];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n == 0) break;
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            ::close(fd);
-            return std::nullopt;
-        }
-        bytes.append(buffer, static_cast<std::size_t>(n));
+    try {
+        return readBundleFileAt(folder, path, SessionBundle::kMetaLimit);
+    } catch (const std::exception&) {
+        return std::nullopt;
     }
-    ::close(fd);
-    return bytes;
+}
+
+// Whether the entry `name` of the open `folder` is a symbolic link; `type` is the listing's
+// d_type, which most file systems fill in, so that a scan needs no stat per entry.
+bool isLink(int folder, const std::string& name, unsigned char type) {
+    if (type != DT_UNKNOWN) return type == DT_LNK;
+    struct stat info {};
+    return ::fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+           S_ISLNK(info.st_mode);
 }
 
 // statx itself, relative to the open folder, rather than QFileInfo::birthTime, whose file engine
@@ -96,22 +97,26 @@ class OpenFolder {
     OpenFolder(const OpenFolder&) = delete;
     OpenFolder& operator=(const OpenFolder&) = delete;
     bool isOpen() const noexcept { return m_fd >= 0; }
-    // Every entry's name but "." and ".."; empty when it cannot be listed.
-    std::vector<std::string> names() const {
-        std::vector<std::string> names;
+    struct Entry {
+        std::string name;
+        unsigned char type;  // d_type
+    };
+    // Every entry but "." and ".."; empty when it cannot be listed.
+    std::vector<Entry> entries() const {
+        std::vector<Entry> entries;
         const int copy = ::dup(m_fd);  // closedir closes it
-        if (copy < 0) return names;
+        if (copy < 0) return entries;
         DIR* listing = ::fdopendir(copy);
         if (!listing) {
             ::close(copy);
-            return names;
+            return entries;
         }
         while (const dirent* entry = ::readdir(listing)) {
             const std::string_view name = entry->d_name;
-            if (name != "." && name != "..") names.emplace_back(name);
+            if (name != "." && name != "..") entries.push_back({std::string(name), entry->d_type});
         }
         ::closedir(listing);
-        return names;
+        return entries;
     }
     int fd() const noexcept { return m_fd; }
 
@@ -145,17 +150,20 @@ std::vector<SessionItem> scan(const std::filesystem::path& folder) {
     // Names alone, without a stat per entry: the listing also answers whether an export lies
     // beside a bundle. The bundles sorted by name, so that items of equal dates keep an order that
     // does not depend on the file system's.
-    const std::vector<std::string> names = open.names();
+    const std::vector<OpenFolder::Entry> entries = open.entries();
     constexpr std::string_view kExtension = ".mirvo";
     constexpr std::string_view kExport = ".mp4";
     std::vector<std::string_view> bundles;
     std::vector<std::string_view> exports;
-    for (const std::string& name : names) {
-        // As a path's extension: "x.mirvo" is a bundle, the hidden ".mirvo" is not.
-        if (name.size() > kExtension.size() && name.ends_with(kExtension))
-            bundles.push_back(name);
-        else if (name.ends_with(kExport))
+    for (const auto& [name, type] : entries) {
+        // As a path's extension: "x.mirvo" is a bundle, the hidden ".mirvo" is not. A bundle that
+        // is a link leads out of the library: what the application writes into a recording
+        // would land wherever it points, so it is not listed.
+        if (name.size() > kExtension.size() && name.ends_with(kExtension)) {
+            if (!isLink(open.fd(), name, type)) bundles.push_back(name);
+        } else if (name.ends_with(kExport)) {
             exports.push_back(name);
+        }
     }
     std::sort(bundles.begin(), bundles.end());
     std::sort(exports.begin(), exports.end());
@@ -181,9 +189,10 @@ std::vector<SessionItem> scan(const std::filesystem::path& folder) {
 }
 
 std::optional<SessionItem> readItem(const std::filesystem::path& bundle) {
+    std::error_code error;
+    if (std::filesystem::is_symlink(bundle, error)) return std::nullopt;
     const std::optional<SessionMeta> meta = readMeta(bundle);
     if (!meta) return std::nullopt;
-    std::error_code error;
     return makeItem(bundle, *meta, bundleDate(bundle),
                     std::filesystem::exists(defaultExportFile(bundle), error), DateTextFormat());
 }
@@ -259,7 +268,8 @@ void rename(const SessionItem& item, const QString& title) {
     // written by a newer capture, are written back as they were.
     json::Json document;
     try {
-        document = json::parse(readFile(file));
+        document =
+            SessionBundle::parseMetaDocument(readBundleFile(file, SessionBundle::kMetaLimit));
         json::Node(document).requireObject();
     } catch (const json::DecodeError& error) {
         throw std::runtime_error("meta.json does not decode: " + std::string(error.what()));
@@ -269,7 +279,7 @@ void rename(const SessionItem& item, const QString& title) {
         document.erase("title");
     else
         document["title"] = trimmed.toStdString();
-    replaceFile(file, SessionBundle::encodeMetaDocument(document));
+    replaceBundleFile(file, SessionBundle::encodeMetaDocument(document));
 }
 
 Alert trashAlert(const SessionItem& item) {

@@ -19,11 +19,13 @@ namespace mirvo::app::SessionLibrary {
 // "Mirvo" in the user's Movies folder. Never created here: capture makes it with a first bundle.
 std::filesystem::path sessionsDir();
 
-// Every entry of `folder` whose extension is exactly "mirvo" and that holds a readable
-// "meta.json", newest first. Empty when the folder cannot be listed.
+// Every entry of `folder` whose extension is exactly "mirvo", that is no symbolic link and that
+// holds a "meta.json" read as a bundle's file (SessionBundle::readMeta: a regular file of bounded
+// size, never waited on), newest first. Empty when the folder cannot be listed.
 std::vector<SessionItem> scan(const std::filesystem::path& folder);
 
-// The item of one bundle; none when its "meta.json" is missing, unreadable or does not decode.
+// The item of one bundle; none when the bundle is a symbolic link, or its "meta.json" is missing,
+// unreadable or does not decode (as scan reads it).
 std::optional<SessionItem> readItem(const std::filesystem::path& bundle);
 
 // When the bundle was made: the file system's birth time, else the UTC time its name was made
@@ -52,8 +54,9 @@ std::optional<SessionItem> find(const std::vector<SessionItem>& library,
 
 // Rewrites the title in the item's "meta.json": trimmed of white space and line breaks at both
 // ends, removed when nothing is left; every other key and value stays as it was. Written through
-// a scratch file renamed over the old one. Throws std::exception saying why (unreadable, not a
-// JSON object, not writable), with the file left as it was.
+// a scratch file renamed over the old one, inside the bundle (replaceBundleFile). Throws
+// std::exception saying why (unreadable, not a JSON object, not writable), with the file left as
+// it was.
 void rename(const SessionItem& item, const QString& title);
 
 // The confirmation asked before moving a recording to the Trash: "Move to Trash" (the default,

@@ -82,7 +82,8 @@ bool recover(const fs::path& folder) {
     try {
         // The journal's times are already on the session clock: capture rebases each line on the
         // first picture before it writes it.
-        bundle.events = JSONL::decode<InputEvent>(readFile(bundle.eventsURL()));
+        bundle.events = JSONL::decode<InputEvent>(
+            readBundleFile(bundle.eventsURL(), SessionBundle::kEventsLimit));
     } catch (const std::exception&) {
         return false;
     }
@@ -102,7 +103,8 @@ bool recover(const fs::path& folder) {
     TrackLog kept;
     if (isFile(bundle.trackLogURL())) {
         try {
-            kept = json::decode<TrackLog>(readFile(bundle.trackLogURL()));
+            kept = json::decode<TrackLog>(
+                readBundleFile(bundle.trackLogURL(), SessionBundle::kMetaLimit));
         } catch (const std::exception&) {
         }
     }

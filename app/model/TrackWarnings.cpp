@@ -79,10 +79,8 @@ QString sentence(const TrackChange& change) {
 QStringList of(const std::filesystem::path& bundle) {
     QStringList sentences;
     const std::filesystem::path file = SessionBundle{bundle, {}, {}}.trackLogURL();
-    // Only a file: a pipe or a device of that name would hold the selection up.
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(file, error)) return sentences;
-    if (const auto log = readJsonFile<TrackLog>(file))
+    // A few lines per change: what meta.json may hold bounds it well.
+    if (const auto log = readJsonFile<TrackLog>(file, SessionBundle::kMetaLimit))
         for (const TrackChange& change : log->changes) sentences << sentence(change);
     return sentences;
 }

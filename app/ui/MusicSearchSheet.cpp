@@ -1,15 +1,14 @@
 #include "app/ui/MusicSearchSheet.h"
 
-#include <QFile>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
-#include <QSaveFile>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <exception>
 #include <utility>
 
 #include "app/model/AppModel.h"
@@ -20,6 +19,7 @@
 #include "app/ui/GlowButton.h"
 #include "app/ui/IconSet.h"
 #include "app/ui/Theme.h"
+#include "core/FileIO.h"
 
 namespace mirvo::app {
 
@@ -71,12 +71,13 @@ QString rgba(const QColor& colour) {
         .arg(colour.alphaF());
 }
 
-// Written whole or not at all; a failure leaves the music installed without its credit file.
+// Written whole or not at all, and inside the bundle: a link standing there is replaced, where a
+// save file would write through it. A failure leaves the music installed without its credit file.
 void writeCredit(const fs::path& file, const QString& credit) {
-    QSaveFile out(QFile::decodeName(file.c_str()));
-    if (!out.open(QIODevice::WriteOnly)) return;
-    out.write(credit.toUtf8());
-    out.commit();
+    try {
+        replaceBundleFile(file, credit.toUtf8().toStdString());
+    } catch (const std::exception&) {
+    }
 }
 
 }  // namespace

@@ -187,4 +187,23 @@ TEST(Json, InvalidUtf8IsReplacedRatherThanLosingTheRecord) {
     EXPECT_EQ(json::decode<InputEvent>(text).key, "a\xEF\xBF\xBD");
 }
 
+// Text read back with its invalid UTF-8 replaced as the writer replaces it; valid text (control
+// characters and escapes included) is kept byte for byte.
+TEST(Json, ValidUtf8ReplacesWhatTheWriterReplaces) {
+    const struct {
+        std::string text, expected;
+    } cases[] = {
+        {"caf\xC3\xA9 \xF0\x9F\x8E\xAC", "caf\xC3\xA9 \xF0\x9F\x8E\xAC"},
+        {"\x01 \" \\ /", "\x01 \" \\ /"},
+        {"a\xFF!", "a\uFFFD!"},
+        {"\xE9 x", "\uFFFD x"},
+        {"cut \xC3", "cut \uFFFD"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(json::validUtf8(c.text), c.expected) << c.text;
+        const std::string written = json::dump(json::Json(c.text), {json::Layout::Compact, false});
+        EXPECT_EQ(json::parse(written).get<std::string>(), c.expected) << c.text;
+    }
+}
+
 }  // namespace

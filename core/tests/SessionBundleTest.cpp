@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <system_error>
 
 #include "TempDir.h"
 #include "core/FileIO.h"
@@ -151,6 +152,71 @@ TEST(SessionBundle, UnwritableRecordLeavesTheBundleAsItWas) {
     broken.meta.duration = INFINITY;
     EXPECT_THROW(broken.writeMetadata(), json::EncodeError);
     EXPECT_EQ(readFile(b.metaURL()), metaBefore);
+}
+
+// A bundle may come from anyone: its meta and events are its own regular files, or it does not
+// load; and a title that is not valid UTF-8 is shown with replacement characters.
+TEST(SessionBundle, LoadTakesOnlyTheBundlesOwnFiles) {
+    TempDir dir;
+    const auto bundle = dir.path() / "x.mirvo";
+    std::filesystem::create_directories(bundle);
+    writeText(dir.path() / "meta.json", kMetaText);
+    writeText(dir.path() / "events.jsonl", kClick);
+    const auto writeBundle = [&](const std::string& meta) {
+        for (const char* name : {"meta.json", "events.jsonl"})
+            std::filesystem::remove(bundle / name);
+        writeText(bundle / "meta.json", meta);
+        writeText(bundle / "events.jsonl", kClick);
+    };
+    for (const char* linked : {"meta.json", "events.jsonl"}) {
+        SCOPED_TRACE(linked);
+        writeBundle(kMetaText);
+        std::filesystem::remove(bundle / linked);
+        std::filesystem::create_symlink(dir.path() / linked, bundle / linked);
+        try {
+            SessionBundle::load(bundle);
+            ADD_FAILURE() << "loaded through the link";
+        } catch (const std::system_error& e) {
+            EXPECT_EQ(e.code().value(), ELOOP);
+        }
+    }
+
+    std::string meta = kMetaText;
+    meta.insert(meta.size() - 1, ",\"title\":\"Caf\xE9\",\"appName\":\"\xFF\"");
+    writeBundle(meta);
+    const SessionBundle loaded = SessionBundle::load(bundle);
+    EXPECT_EQ(loaded.meta.title, "Caf\uFFFD");
+    EXPECT_EQ(loaded.meta.appName, "\uFFFD");
+    EXPECT_EQ(loaded.events.size(), 1u);
+    // A text that is not JSON stays an error, valid UTF-8 or not.
+    EXPECT_THROW(SessionBundle::decodeMeta("{\"title\":\"\xE9"), json::DecodeError);
+}
+
+// What capture and the recovery of a cut-off take write stays in the bundle: a link found there
+// is replaced, and a bundle folder that is a link is refused.
+TEST(SessionBundle, WriteMetadataNeverWritesWhereALinkLeads) {
+    TempDir dir;
+    const auto documents = dir.path() / "documents";
+    std::filesystem::create_directories(documents);
+    writeText(documents / "a.txt", "the user's");
+    SessionBundle b{dir.path() / "x.mirvo", sampleMeta(), {}};
+    std::filesystem::create_directories(b.url);
+    std::filesystem::create_symlink(documents / "a.txt", b.metaURL());
+    std::filesystem::create_symlink(documents / "new.txt", b.eventsURL());
+    b.writeMetadata();
+    EXPECT_EQ(readFile(documents / "a.txt"), "the user's");
+    EXPECT_FALSE(std::filesystem::exists(documents / "new.txt"));
+    EXPECT_EQ(SessionBundle::load(b.url).meta, b.meta);
+
+    SessionBundle linked{dir.path() / "linked.mirvo", sampleMeta(), {}};
+    std::filesystem::create_directory_symlink(documents, linked.url);
+    try {
+        linked.writeMetadata();
+        ADD_FAILURE() << "written into the linked folder";
+    } catch (const std::system_error& e) {
+        EXPECT_EQ(e.code().value(), ELOOP);
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(documents), {}), 1);
 }
 
 TEST(SessionBundle, MetaKeysStandInSortedOrder) {

@@ -10,6 +10,7 @@
 #include "core/FileIO.h"
 #include "core/tests/TempDir.h"
 #include "intelligence/FrameAnalyzer.h"
+#include "intelligence/tests/CacheLinks.h"
 #include "platform/media/VideoEncoder.h"
 #include "platform/tests/UiFrames.h"
 
@@ -141,6 +142,16 @@ TEST(FrameAnalyzer, AStoppedAnalysisThrowsCancelledAndWritesNothing) {
                                               stop.get_token()),
                  Cancelled);
     EXPECT_FALSE(std::filesystem::exists(FrameAnalyzer::cacheURL(dir.path())));
+}
+
+TEST(FrameAnalyzer, ACacheThatIsNoFileOfTheBundleIsAnalysedAgainAndReplaced) {
+    testing::TempDir dir;
+    std::ofstream(dir.path() / "screen.mov") << "not a movie";
+    testing::expectTheCacheStaysInTheBundle(FrameAnalyzer::cacheURL(dir.path()), [&] {
+        EXPECT_TRUE(
+            FrameAnalyzer::loadOrAnalyze(dir.path(), metaOf(640, 360), {click(1, {1, 1})}).empty());
+    });
+    EXPECT_EQ(readFile(FrameAnalyzer::cacheURL(dir.path())), "[]");
 }
 
 TEST(FrameAnalyzer, AnUnwritableCacheStillGivesTheHints) {

@@ -22,6 +22,7 @@
 #include "core/FileIO.h"
 #include "core/Json.h"
 #include "core/tests/TempDir.h"
+#include "intelligence/tests/CacheLinks.h"
 #include "intelligence/tests/NarrationSentences.h"
 #include "platform/FloatWavWriter.h"
 #include "platform/media/DecodedAudio.h"
@@ -179,6 +180,13 @@ TEST_F(TranscriptCache, TranscribesOnceAndWritesWhatItReturns) {
     const std::vector<TranscriptSegment> edited{{1.5, 2.5, "edited line"}};
     replaceFile(cache(), json::encode(edited));
     EXPECT_EQ(load(), edited);
+}
+
+TEST_F(TranscriptCache, ACacheThatIsNoFileOfTheBundleIsTranscribedAgainAndReplaced) {
+    mirvo::testing::expectTheCacheStaysInTheBundle(cache(),
+                                                   [&] { expectSegments(load(), heard, 1e-6); });
+    EXPECT_EQ(readFile(cache()), json::encode(NarrationTranscriber::loadOrTranscribe(
+                                     bundle.path(), meta, kMissingModel)));
 }
 
 TEST_F(TranscriptCache, AStoppedTranscriptionThrowsCancelledAndWritesNothing) {

@@ -11,6 +11,7 @@
 #include "core/tests/TempDir.h"
 #include "intelligence/LocalModelServer.h"
 #include "intelligence/SemanticAnalyzer.h"
+#include "intelligence/tests/CacheLinks.h"
 #include "intelligence/tests/Events.h"
 #include "intelligence/tests/FakeModelServer.h"
 
@@ -242,6 +243,20 @@ TEST(SemanticRead, AnswersBecomeNotesWithoutWhatDoesNotFit) {
         EXPECT_EQ(readFile(SemanticAnalyzer::cacheURL(bundle.path())), json::encode(c.expected))
             << c.name;
     }
+}
+
+TEST(SemanticRead, ACacheThatIsNoFileOfTheBundleIsReadAgainAndReplaced) {
+    const Recording recording;
+    ReadyModel ready;
+    ready.server.chat(R"({"heroIndex":5,"chapters":[]})");
+    const TempDir bundle;
+    const SemanticNotes expected{70.0, {}};
+    testing::expectTheCacheStaysInTheBundle(SemanticAnalyzer::cacheURL(bundle.path()), [&] {
+        EXPECT_EQ(SemanticAnalyzer::loadOrAnalyze(ready.model, bundle.path(), recording.meta,
+                                                  recording.events, recording.transcript),
+                  expected);
+    });
+    EXPECT_EQ(readFile(SemanticAnalyzer::cacheURL(bundle.path())), json::encode(expected));
 }
 
 TEST(SemanticRead, NoNotesAndNothingWrittenWithoutAnAnswer) {

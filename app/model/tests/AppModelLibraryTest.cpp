@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
+#include <QCoreApplication>
 #include <QSettings>
+#include <QThreadPool>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -18,8 +21,11 @@
 #include "core/EditPlan.h"
 #include "core/FileIO.h"
 #include "core/Json.h"
+#include "core/SessionBundle.h"
 #include "core/SessionMeta.h"
+#include "core/tests/GuardedFifo.h"
 #include "core/tests/TempDir.h"
+#include "core/tests/ZeroDevice.h"
 #include "platform/FakePermissionProbe.h"
 
 namespace mirvo::app {
@@ -243,6 +249,113 @@ TEST_F(AppModelLibraryTest, StartUpRestoresTheSavedSelection) {
         EXPECT_EQ(start().selectedSession(), c.selected) << c.label;
         EXPECT_EQ(savedSelection(), QString::fromStdString(c.selected.string())) << c.label;
     }
+}
+
+// A library holds bundles from anyone. Whatever stands where a "meta.json" should be, start-up
+// finishes without waiting on it or reading without end, and lists the other recordings; a
+// title that is not valid UTF-8 still lists its recording.
+TEST_F(AppModelLibraryTest, StartUpListsTheRecordingsWhateverAMetaFileIs) {
+    makeOldAndNew();
+    testing::waitUntilBornAfter(newBundle);
+    const fs::path bad = sessions / "bad.mirvo";
+    const fs::path outside = home.path() / "elsewhere.mirvo";
+    makeBundle(home.path(), "elsewhere.mirvo", meta("Elsewhere"));
+    std::string oversized = SessionBundle::encodeMeta(meta("Big"));
+    oversized.append(SessionBundle::kMetaLimit, ' ');
+    // A Latin-1 "é" and a byte no UTF-8 text holds.
+    std::string invalid = SessionBundle::encodeMeta(meta("Caf#"));
+    invalid.replace(invalid.find('#'), 1, "\xE9 \xFF");
+    const struct {
+        const char* label;
+        std::function<void()> make;   // makes `bad`
+        std::optional<QString> name;  // of `bad` when listed
+        bool fifo = false;            // and its "meta.json" a FIFO
+    } cases[] = {
+        {"a FIFO", [&] { fs::create_directories(bad); }, std::nullopt, true},
+        {"a link to a device",
+         [&] {
+             fs::create_directories(bad);
+             fs::create_symlink(mirvo::testing::zeroDevice(home.path()), bad / "meta.json");
+         },
+         std::nullopt},
+        {"a folder", [&] { fs::create_directories(bad / "meta.json"); }, std::nullopt},
+        {"a file past the limit",
+         [&] {
+             fs::create_directories(bad);
+             replaceFile(bad / "meta.json", oversized);
+         },
+         std::nullopt},
+        {"a link to another recording's",
+         [&] {
+             fs::create_directories(bad);
+             fs::create_symlink(outside / "meta.json", bad / "meta.json");
+         },
+         std::nullopt},
+        {"in a bundle that is a link", [&] { fs::create_directory_symlink(outside, bad); },
+         std::nullopt},
+        {"a title that is not UTF-8",
+         [&] {
+             fs::create_directories(bad);
+             replaceFile(bad / "meta.json", invalid);
+         },
+         QStringLiteral("Caf\uFFFD \uFFFD")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        model.reset();
+        fs::remove_all(bad);
+        c.make();
+        std::optional<mirvo::testing::GuardedFifo> fifo;
+        if (c.fifo) fifo.emplace(bad / "meta.json");
+        AppModel& m = start();
+        if (fifo) {
+            EXPECT_FALSE(fifo->releasedAReader()) << "start-up waited on the FIFO";
+        }
+        std::vector<std::string> listed;
+        for (const SessionItem& item : m.library()) listed.push_back(item.url.filename().string());
+        std::vector<std::string> expected = {"new.mirvo", "old.mirvo"};
+        if (c.name) expected.insert(expected.begin(), "bad.mirvo");
+        EXPECT_EQ(listed, expected);
+        if (c.name) {
+            EXPECT_EQ(m.library().front().name, *c.name);
+        }
+    }
+}
+
+// The files read when a recording is selected follow the same rule: a FIFO or a link to a device
+// is not there, and start-up still selects the recording without waiting or reading without end.
+TEST_F(AppModelLibraryTest, StartUpSelectsARecordingWhateverItsSideFilesAre) {
+    // For the pool the analyses load the recording on, events and all.
+    int argc = 1;
+    char name[] = "mirvo_app_tests";
+    char* argv[] = {name, nullptr};
+    const QCoreApplication app(argc, argv);
+    makeOldAndNew();
+    for (const char* name : {"copy.json", "editplan.json", "overrides.json", "events.jsonl"}) {
+        for (const bool asFifo : {true, false}) {
+            SCOPED_TRACE(std::string(name) + (asFifo ? " as a FIFO" : " linked to a device"));
+            model.reset();
+            std::error_code ignored;
+            fs::remove(newBundle / name, ignored);
+            std::optional<mirvo::testing::GuardedFifo> fifo;
+            if (asFifo)
+                fifo.emplace(newBundle / name);
+            else
+                fs::create_symlink(mirvo::testing::zeroDevice(home.path()), newBundle / name);
+            AppModel& m = start();
+            ASSERT_TRUE(QThreadPool::globalInstance());
+            EXPECT_TRUE(QThreadPool::globalInstance()->waitForDone(20'000));
+            if (fifo) {
+                EXPECT_FALSE(fifo->releasedAReader()) << "waited on the FIFO";
+            }
+            EXPECT_EQ(m.selectedSession(), newBundle);
+            EXPECT_FALSE(m.videoCopy());
+            EXPECT_TRUE(m.focusMoments().empty());
+            EXPECT_EQ(m.edit().trimStart, 0);
+        }
+        fs::remove(newBundle / name);
+    }
+    model.reset();
 }
 
 TEST_F(AppModelLibraryTest, AnEmptyFolderSelectsNothing) {

@@ -186,7 +186,7 @@ class AppModelRenderTest : public testing::ModelFixture {
     }
 
     std::optional<EditPlan> writtenPlan(const fs::path& bundle) {
-        return readJsonFile<EditPlan>(bundle / "editplan.json");
+        return readJsonFile<EditPlan>(bundle / "editplan.json", SessionBundle::kEditPlanLimit);
     }
 
     const fs::path sessions = dir.path() / "sessions";

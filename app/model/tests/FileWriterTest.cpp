@@ -114,6 +114,34 @@ TEST(FileWriter, EverythingHandedOverIsWrittenByFlushAndAtDestruction) {
     EXPECT_EQ(readFile(overrides), "overrides 2");
 }
 
+// The user's own files keep what a plain write does through a link; a recording's files never
+// reach where a link of the bundle leads.
+TEST(FileWriter, ABundlesFileReplacesALinkWhereTheUsersOwnIsWrittenThrough) {
+    testing::TempDir dir;
+    const fs::path documents = dir.path() / "documents";
+    const fs::path bundle = dir.path() / "a.mirvo";
+    fs::create_directories(documents);
+    fs::create_directories(bundle);
+    replaceFile(documents / "settings.json", "the user's settings");
+    replaceFile(documents / "letter.txt", "the user's letter");
+    fs::create_symlink(documents / "settings.json", dir.path() / "settings.json");
+    fs::create_symlink(documents / "letter.txt", bundle / "overrides.json");
+    fs::create_symlink(documents / "letter.txt", bundle / "transcript.json");
+    {
+        FileWriter writer;
+        writer.write(dir.path() / "settings.json", "new settings");
+        writer.writeBundleFile(bundle / "overrides.json", "{}");
+        writer.writeBundleFile(bundle / "transcript.json", "[1]");
+    }
+    EXPECT_EQ(readFile(documents / "settings.json"), "new settings");
+    EXPECT_TRUE(fs::is_symlink(dir.path() / "settings.json"));
+    EXPECT_EQ(readFile(documents / "letter.txt"), "the user's letter");
+    EXPECT_FALSE(fs::is_symlink(bundle / "overrides.json"));
+    EXPECT_EQ(readFile(bundle / "overrides.json"), "{}");
+    EXPECT_FALSE(fs::is_symlink(bundle / "transcript.json"));
+    EXPECT_EQ(readFile(bundle / "transcript.json"), "[1]");
+}
+
 TEST(FileWriter, AFailedWriteIsReportedAndTheWriterGoesOn) {
     testing::TempDir dir;
     replaceFile(dir.path() / "plain", "a file, not a folder");

@@ -113,13 +113,21 @@ fs::path makeBundle(const fs::path& folder, const std::string& name,
     return bundle;
 }
 
+// Why the file system of `dir` keeps no user attributes; none when it does.
+std::optional<std::string> noUserAttributes(const fs::path& dir) {
+    const fs::path probe = dir / "probe";
+    fs::create_directories(probe);
+    const bool kept = ::setxattr(probe.c_str(), "user.mirvo-probe", "1", 1, 0) == 0;
+    const int error = errno;
+    fs::remove(probe);
+    if (kept) return std::nullopt;
+    return std::string("the temporary folder's file system refuses user attributes: ") +
+           std::strerror(error);
+}
+
 TEST(SearchIndexAttributes, EachScanWritesTheEntriesThatChanged) {
     testing::TempDir dir;
-    const fs::path probe = dir.path() / "probe";
-    fs::create_directories(probe);
-    if (::setxattr(probe.c_str(), "user.mirvo-probe", "1", 1, 0) != 0)
-        GTEST_SKIP() << "the temporary folder's file system refuses user attributes: "
-                     << std::strerror(errno);
+    if (const auto why = noUserAttributes(dir.path())) GTEST_SKIP() << *why;
 
     const fs::path demo = makeBundle(dir.path(), "demo.mirvo", "Demo", "Editor");
     const fs::path untitled = makeBundle(dir.path(), "untitled.mirvo", std::nullopt, std::nullopt);
@@ -156,6 +164,21 @@ TEST(SearchIndexAttributes, EachScanWritesTheEntriesThatChanged) {
     SearchIndex::index(SessionLibrary::scan(dir.path()));
     EXPECT_EQ(attribute(demo, SearchIndex::kCommentAttribute),
               "Mirvo recording — Renamed\n42s screen recording of Editor · rendered");
+}
+
+// A recording listed as a link (one made after the scan) leads to a folder that is not the
+// application's to mark.
+TEST(SearchIndexAttributes, AreNeverSetWhereALinkLeads) {
+    testing::TempDir dir;
+    if (const auto why = noUserAttributes(dir.path())) GTEST_SKIP() << *why;
+    const fs::path folder = dir.path() / "documents";
+    fs::create_directories(folder);
+    SessionItem linked = session(3, std::nullopt, false);
+    linked.url = dir.path() / "linked.mirvo";
+    fs::create_directory_symlink(folder, linked.url);
+    SearchIndex::index({linked});
+    EXPECT_FALSE(attribute(folder, SearchIndex::kCommentAttribute));
+    EXPECT_FALSE(attribute(folder, SearchIndex::kTagsAttribute));
 }
 
 TEST(SearchIndexAttributes, AVanishedBundleIsIgnored) {

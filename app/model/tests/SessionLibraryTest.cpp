@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -259,54 +261,97 @@ TEST(LibraryRename, KeepsEveryOtherKeyAndValueAsItWas) {
     EXPECT_EQ(readFile(bundle / "meta.json"), withTitle(""));
 }
 
-// Whatever stops a rename (reading, decoding, writing), the reason comes out and "meta.json" is
-// as it was. Root is not stopped by permissions, so the write fails on a name too long for the
-// scratch file beside the file it replaces.
+// Limits the size of the files this process writes for one scope, so that a write fails even
+// for root, whom permissions do not stop; the signal such a write raises is ignored meanwhile.
+class ScopedFileSizeLimit {
+  public:
+    explicit ScopedFileSizeLimit(rlim_t bytes) : m_signal(std::signal(SIGXFSZ, SIG_IGN)) {
+        ::getrlimit(RLIMIT_FSIZE, &m_previous);
+        const rlimit limited{bytes, m_previous.rlim_max};
+        ::setrlimit(RLIMIT_FSIZE, &limited);
+    }
+    ~ScopedFileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &m_previous);
+        std::signal(SIGXFSZ, m_signal);
+    }
+    ScopedFileSizeLimit(const ScopedFileSizeLimit&) = delete;
+    ScopedFileSizeLimit& operator=(const ScopedFileSizeLimit&) = delete;
+
+  private:
+    rlimit m_previous{};
+    void (*m_signal)(int);
+};
+
+// Whatever stops a rename (reading, decoding, writing, a link where the file should be), the
+// reason comes out and "meta.json", and any file its link leads to, is as it was.
 TEST(LibraryRename, AFailureSaysWhyAndLeavesTheFileAsItWas) {
     mirvo::testing::TempDir dir;
     const fs::path bundle = makeBundle(dir.path(), "a.mirvo", meta("Title"));
     const fs::path file = bundle / "meta.json";
     const auto item = SessionLibrary::readItem(bundle);
     ASSERT_TRUE(item);
-    const fs::path longName = dir.path() / "elsewhere" / (std::string(245, 'm') + ".json");
+    const fs::path elsewhere = dir.path() / "elsewhere.json";
+    const std::string metaBytes = SessionBundle::encodeMeta(meta("Title"));
+    enum class Stand { nothing, bytes, linkToBytes };
     const struct {
         const char* label;
-        std::optional<std::string> bytes;  // none: no meta.json
-        bool linkedToLongName;
+        Stand stand;
+        std::string bytes;
+        bool sizeLimited;
         const char* why;
     } cases[] = {
-        {"undecodable", "{broken", false, "meta.json does not decode: "},
-        {"not an object", "[1, 2]", false, "meta.json does not decode: "},
-        {"missing", std::nullopt, false, "No such file or directory"},
-        {"not writable", SessionBundle::encodeMeta(meta("Title")), true, "File name too long"},
+        {"undecodable", Stand::bytes, "{broken", false, "meta.json does not decode: "},
+        {"not an object", Stand::bytes, "[1, 2]", false, "meta.json does not decode: "},
+        {"missing", Stand::nothing, "", false, "No such file or directory"},
+        // A bundle made after it was listed: the link leads out of it.
+        {"a link", Stand::linkToBytes, metaBytes, false, "symbolic link"},
+        {"not writable", Stand::bytes, metaBytes, true, "File too large"},
     };
     for (const auto& c : cases) {
         fs::remove(file);
-        if (c.linkedToLongName) {
-            fs::create_directories(longName.parent_path());
-            // Written in place: a name this long leaves no room for replaceFile's scratch file.
-            std::ofstream(longName) << *c.bytes;
-            fs::create_symlink(longName, file);
-        } else if (c.bytes) {
-            replaceFile(file, *c.bytes);
+        fs::remove(elsewhere);
+        if (c.stand == Stand::bytes) replaceFile(file, c.bytes);
+        if (c.stand == Stand::linkToBytes) {
+            replaceFile(elsewhere, c.bytes);
+            fs::create_symlink(elsewhere, file);
         }
         try {
+            std::optional<ScopedFileSizeLimit> limit;
+            if (c.sizeLimited) limit.emplace(8);
             SessionLibrary::rename(*item, QStringLiteral("New"));
             ADD_FAILURE() << c.label << ": no failure";
         } catch (const std::exception& error) {
             EXPECT_NE(std::string(error.what()).find(c.why), std::string::npos)
                 << c.label << ": " << error.what();
         }
-        if (c.bytes)
-            EXPECT_EQ(readFile(file), *c.bytes) << c.label;
+        if (c.stand != Stand::nothing)
+            EXPECT_EQ(readFile(file), c.bytes) << c.label;
         else
             EXPECT_FALSE(fs::exists(file)) << c.label;
-        EXPECT_EQ(fs::is_symlink(file), c.linkedToLongName) << c.label;
+        EXPECT_EQ(fs::is_symlink(file), c.stand == Stand::linkToBytes) << c.label;
         // No scratch file left behind.
         EXPECT_EQ(std::distance(fs::directory_iterator(bundle), fs::directory_iterator()),
-                  c.bytes ? 1 : 0)
+                  c.stand == Stand::nothing ? 0 : 1)
             << c.label;
     }
+}
+
+// A title a misbehaving program wrote as invalid UTF-8 is listed and can be renamed; the rest of
+// the file is written back with the same replacement characters the listing shows.
+TEST(LibraryRename, AnInvalidUtf8TitleIsListedAndRenamed) {
+    mirvo::testing::TempDir dir;
+    const fs::path bundle = makeBundle(dir.path(), "a.mirvo", meta("Title", "App#"));
+    std::string bytes = readFile(bundle / "meta.json");
+    bytes.replace(bytes.find("Title"), 5, "Caf\xE9");
+    bytes.replace(bytes.find('#'), 1, "\xFF");
+    replaceFile(bundle / "meta.json", bytes);
+
+    const std::vector<SessionItem> library = SessionLibrary::scan(dir.path());
+    ASSERT_EQ(library.size(), 1u);
+    EXPECT_EQ(library[0].name, QStringLiteral("Caf\uFFFD"));
+    EXPECT_EQ(library[0].appName, QStringLiteral("App\uFFFD"));
+    ASSERT_NO_THROW(SessionLibrary::rename(library[0], QStringLiteral("Café")));
+    EXPECT_EQ(readFile(bundle / "meta.json"), SessionBundle::encodeMeta(meta("Café", "App\uFFFD")));
 }
 
 TEST(LibraryTrash, AlertNamesTheRecordingAndWhatGoesWithIt) {

@@ -290,6 +290,20 @@ TEST(ProxyStore, TheBuiltProxyIsFlushedToDiskBeforeAndAfterItsRename) {
         << "the folder was not flushed after the rename";
 }
 
+// A recording from someone else whose "proxy.mp4" is a link leading nowhere: the build replaces
+// the link with the bundle's own proxy and makes nothing where it led.
+TEST(ProxyStore, ADanglingLinkIsReplacedNotFollowed) {
+    TempDir dir;
+    const fs::path bundle = dir.path() / "take.mirvo";
+    writeUnevenMaster(bundle, QSize(64, 36), {0, 0.1});
+    fs::create_directories(dir.path() / "documents");
+    fs::create_symlink(dir.path() / "documents" / "movie.mp4", bundle / "proxy.mp4");
+    EXPECT_EQ(ProxyStore::ensure(bundle), bundle / "proxy.mp4");
+    EXPECT_FALSE(fs::is_symlink(bundle / "proxy.mp4"));
+    EXPECT_TRUE(fs::is_regular_file(bundle / "proxy.mp4"));
+    EXPECT_TRUE(fs::is_empty(dir.path() / "documents"));
+}
+
 // A second caller while the build runs joins it: one build, one file, and the progress only for
 // the caller that started it.
 TEST(ProxyStore, ConcurrentCallersShareOneBuild) {

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -282,6 +283,33 @@ TEST_F(MusicSearchSheetTest, UseInstallsTheTrackThenSavesItsCredit) {
             EXPECT_TRUE(model->errorMessage()) << c.label;
         }
     }
+}
+
+// A recording from someone else may hold links where the track and its credit go: each is
+// replaced by the recording's own file, and the user's files the links lead to stay as they were.
+TEST_F(MusicSearchSheetTest, TheTrackAndItsCreditGoIntoTheRecordingNotWhereItsLinksLead) {
+    const fs::path downloaded = dir.path() / "cache" / "track.mp3";
+    fs::create_directories(downloaded.parent_path());
+    replaceFile(downloaded, "sound bytes");
+    const fs::path documents = dir.path() / "documents";
+    fs::create_directories(documents);
+    replaceFile(documents / "song.m4a", "the user's song");
+    replaceFile(documents / "letter.txt", "the user's letter");
+    fs::create_symlink(documents / "song.m4a", first / "music.m4a");
+    fs::create_symlink(documents / "letter.txt", first / "music-credit.txt");
+
+    searchFor(QStringLiteral("piano"), {track("a", "One")});
+    QTest::mouseClick(useButton(0), Qt::LeftButton);
+    ASSERT_EQ(search.downloads.size(), 1u);
+    search.downloads[0](downloaded, nullptr);
+
+    EXPECT_EQ(readFile(documents / "song.m4a"), "the user's song");
+    EXPECT_EQ(readFile(documents / "letter.txt"), "the user's letter");
+    EXPECT_EQ(std::distance(fs::directory_iterator(documents), fs::directory_iterator()), 2);
+    for (const char* name : {"music.m4a", "music-credit.txt"})
+        EXPECT_FALSE(fs::is_symlink(first / name)) << name;
+    EXPECT_EQ(readFile(first / "music.m4a"), "sound bytes");
+    EXPECT_EQ(QString::fromUtf8(readFile(first / "music-credit.txt")), track("a", "One").credit());
 }
 
 TEST_F(MusicSearchSheetTest, DownloadForARecordingNoLongerSelectedInstallsNothing) {
