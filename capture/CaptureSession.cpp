@@ -314,10 +314,9 @@ void CaptureSession::stop() {
     // 2–3. The stream: its stop's errors do not stop the stop. Then the frames are all in.
     quietly([&] { m_devices.screen->stop(); });
     m_streaming = false;
-    // A look-up still running fills its click before the copy; queued ones are dropped.
-    m_ax->stop();
 
-    // 4. The movie.
+    // 4. The movie, before anything else can keep the stop waiting: until it is finished its
+    // writer repeats the last picture, which would run the movie on past the take.
     try {
         m_writer->finish();
     } catch (const std::exception&) {
@@ -329,6 +328,8 @@ void CaptureSession::stop() {
     }
     m_frameCount = m_writer->frameCount();
     m_droppedFrameCount = m_writer->droppedFrameCount();
+    // A look-up still running fills its click before the copy; queued ones are dropped.
+    m_ax->stop();
 
     // 5. Without a frame there is no clock to put the events on, and nothing was journaled.
     const std::optional<double> epoch = m_writer->epoch();

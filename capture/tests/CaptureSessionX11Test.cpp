@@ -161,8 +161,9 @@ std::string describe(const std::vector<InputEvent>& events) {
     return out.str();
 }
 
-// What "screen.mov" must be: ProRes 422 LT of the recorded size, from time 0, every frame decoding.
-// Gives its first and last pictures.
+// What "screen.mov" must be: ProRes 422 LT of the recorded size, from time 0, every frame decoding:
+// the grabs, and the writer's repeats of a picture while the screen stood still. Gives its first
+// and last pictures.
 std::pair<QImage, QImage> expectMaster(const fs::path& movie, std::int64_t width,
                                        std::int64_t height, std::int64_t frameCount,
                                        double length) {
@@ -192,7 +193,10 @@ std::pair<QImage, QImage> expectMaster(const fs::path& movie, std::int64_t width
         if (frames++ == 0) ends.first = frame->image;
         ends.second = frame->image;
     }
-    EXPECT_EQ(frames, frameCount);
+    // A repeat comes only after a repeat period without a grab.
+    const double repeat = std::chrono::duration<double>(kMasterRepeatPeriod).count();
+    EXPECT_GE(frames, frameCount);
+    EXPECT_LE(frames, frameCount + static_cast<std::int64_t>(length / repeat));
     EXPECT_NEAR(last, length, 1e-3);
     return ends;
 }
@@ -657,7 +661,10 @@ TEST(X11RecordingCrash, ASigkilledTakeKeepsItsMovieAndInputUpToAboutASecondBefor
         const double end = platform::VideoDecoder::picturesEnd(movie).value_or(0);
         std::cout << frames << " frames up to " << lastFrame << " s, shown until " << end
                   << " s, of a take killed at " << kill << " s\n";
-        EXPECT_GE(end, kill - 1.2);
+        // A still screen's fragment is closed by the first repeat past its second, which leaves
+        // the encoder with the next one: up to a repeat period later than a moving screen's.
+        const double repeat = std::chrono::duration<double>(kMasterRepeatPeriod).count();
+        EXPECT_GE(end, kill - 1.2 - (c.moving ? 0 : repeat));
         if (c.moving) {
             EXPECT_GE(lastFrame, kill - 1.2);
         }

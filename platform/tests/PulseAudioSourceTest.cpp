@@ -233,7 +233,9 @@ TEST(PulseAudioSource, SystemAudioFollowsTheDefaultOutputAndKeepsItsPlaceAcrossG
         if (!desktop.ok()) GTEST_SKIP() << desktop.whyNot();
         const int phones = desktop.addOutput("phones", "Headphones");
         ASSERT_GE(phones, 0);
-        if (c.phonesFirst) ASSERT_EQ(desktop.run("pactl set-default-sink phones"), 0);
+        if (c.phonesFirst) {
+            ASSERT_EQ(desktop.run("pactl set-default-sink phones"), 0);
+        }
         Recording rec;
         Changes changes;
         auto source = makePulseAudioSource();
