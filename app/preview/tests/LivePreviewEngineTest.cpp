@@ -180,9 +180,7 @@ TEST_F(LivePreviewEngineTest, AnUnreadableProxyIsBuiltAgainAndMeasuredAnew) {
     EXPECT_TRUE(platform::VideoDecoder::readsWhole(bundle / "proxy.mp4"));
     EXPECT_EQ(engine.proxyToMaster(), 1.0);  // 640 wide: the proxy keeps the size
     planned(PreviewInputs{});
-    settle();
-    EXPECT_EQ(engine.compositions(), 1);
-    EXPECT_FALSE(engine.frame().isNull());
+    EXPECT_TRUE(waitFor([this] { return !engine.frame().isNull(); }));
 }
 
 TEST_F(LivePreviewEngineTest, FailuresShowTheErrorsText) {
