@@ -55,6 +55,11 @@ class OneCore {
 // Every export makes scalers (the GIF's two decoding passes, a webcam's pictures); on one core
 // each one made and freed used to leave 944 bytes behind.
 TEST(Scaler, MadeAndFreedOnOneCoreLeavesNothingBehind) {
+#if !defined(__SANITIZE_ADDRESS__)
+    // glibc's counters moved by thousands of bytes from one run to the next (with the output sent
+    // to a file, as ctest does), far more than the leak measured; the sanitizer's count is exact.
+    GTEST_SKIP() << "measured in the sanitizer build, whose allocation count is exact";
+#endif
     const OneCore oneCore;
     ASSERT_TRUE(oneCore.kept());
     const auto make = [] {
