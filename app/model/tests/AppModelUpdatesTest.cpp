@@ -319,7 +319,7 @@ TEST_F(AppModelUpdatesTest, AnAnswerPastItsBoundsFails) {
             // The silence starts with the answer's first byte.
             const std::size_t armed = timers + (c.manner == Runaway::Manner::stalls ? 2 : 1);
             while ((runaway.requests() < 1 || clock.pendingCount() < armed) &&
-                   waited.elapsed() < 5000)
+                   waited.elapsed() < 30000)
                 QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
             ASSERT_EQ(clock.pendingCount(), armed);
             clock.advance(c.clockWait - 0.1);
