@@ -483,6 +483,7 @@ void CaptureSession::onFrame(const platform::ScreenFrame& frame) {
 }
 
 void CaptureSession::onStreamEnded(const std::string& reason) {
+    m_writer->endRepeats();  // what the stream showed last is gone from the screen
     std::fprintf(stderr, "stream stopped: %s\n", reason.c_str());
     if (onStreamStopped) onStreamStopped(std::make_exception_ptr(std::runtime_error(reason)));
 }

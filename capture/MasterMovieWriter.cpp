@@ -137,16 +137,20 @@ void MasterMovieWriter::run() {
         {
             std::unique_lock lock(m_mutex);
             const auto ready = [this] { return m_closing || !m_queue.empty(); };
-            if (period.count() <= 0 || shown.isNull() || m_error) {
+            if (period.count() <= 0 || shown.isNull() || m_error || m_repeatsEnded) {
                 m_changed.wait(lock, ready);
-            } else if (!m_changed.wait_until(lock, queuedAt + (repeats + 1) * period, ready)) {
+            } else if (!m_changed.wait_until(lock, queuedAt + (repeats + 1) * period,
+                                             [&] { return ready() || m_repeatsEnded; })) {
                 // Times on the picture's own grid, after it: no grab came since, so it still
                 // showed. A slot the encoder missed while busy is skipped, not caught up on.
                 repeats = std::max<std::int64_t>(repeats + 1, (Clock::now() - queuedAt) / period);
                 repeat = true;
             }
             if (!repeat) {
-                if (m_queue.empty()) return;
+                if (m_queue.empty()) {
+                    if (m_closing) return;
+                    continue;  // the repeats ended
+                }
                 item = std::move(m_queue.front());
                 m_queue.pop_front();
                 if (m_error) continue;  // after a failure the rest is only taken off the queue
@@ -173,6 +177,14 @@ void MasterMovieWriter::run() {
         queuedAt = item.queued;
         repeats = 0;
     }
+}
+
+void MasterMovieWriter::endRepeats() {
+    {
+        std::lock_guard lock(m_mutex);
+        m_repeatsEnded = true;
+    }
+    m_changed.notify_all();
 }
 
 void MasterMovieWriter::recycle(QImage picture) {

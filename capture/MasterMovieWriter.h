@@ -82,6 +82,10 @@ class MasterMovieWriter {
     bool append(const std::uint8_t* pixels, int width, int height, int bytesPerLine,
                 double hostTime);
 
+    // The screen no longer shows the latest picture (its stream ended): it is not repeated any
+    // more. Any thread.
+    void endRepeats();
+
     // Host time of the first picture appended, absent before it.
     std::optional<double> epoch() const;
     // Host time of the latest picture appended (0 before the first); repeats do not count.
@@ -113,6 +117,7 @@ class MasterMovieWriter {
     std::deque<Item> m_queue;     // guarded by m_mutex
     std::vector<QImage> m_spare;  // guarded by m_mutex; written pictures to copy grabs into
     bool m_closing = false;       // guarded by m_mutex
+    bool m_repeatsEnded = false;  // guarded by m_mutex
     std::exception_ptr m_error;   // guarded by m_mutex; the sink's first failure
     std::atomic<bool> m_hasEpoch{false};
     std::atomic<double> m_epoch{0};

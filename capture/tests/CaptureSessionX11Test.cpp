@@ -162,8 +162,9 @@ std::string describe(const std::vector<InputEvent>& events) {
 }
 
 // What "screen.mov" must be: ProRes 422 LT of the recorded size, from time 0, every frame decoding:
-// the grabs, and the writer's repeats of a picture while the screen stood still. Gives its first
-// and last pictures.
+// the grabs up to the take's length, and the writer's repeats of a picture while the screen stood
+// still (also of the last grab, until a stream that ended on its own said so). Gives its first
+// picture and the last grab.
 std::pair<QImage, QImage> expectMaster(const fs::path& movie, std::int64_t width,
                                        std::int64_t height, std::int64_t frameCount,
                                        double length) {
@@ -186,18 +187,25 @@ std::pair<QImage, QImage> expectMaster(const fs::path& movie, std::int64_t width
     platform::VideoDecoder decoder(movie);
     std::pair<QImage, QImage> ends;
     std::int64_t frames = 0;
-    double last = -1;
+    double last = -1, lastGrab = -1;
     while (auto frame = decoder.next()) {
         EXPECT_GT(frame->time, last);
         last = frame->time;
         if (frames++ == 0) ends.first = frame->image;
-        ends.second = frame->image;
+        if (frame->time <= length + 1e-3) {
+            ends.second = frame->image;
+            lastGrab = frame->time;
+        } else {
+            // The decoder gives a picture stored like the one before as that very picture.
+            EXPECT_EQ(frame->image.cacheKey(), ends.second.cacheKey())
+                << "a picture other than the last grab's at " << frame->time << " s";
+        }
     }
     // A repeat comes only after a repeat period without a grab.
     const double repeat = std::chrono::duration<double>(kMasterRepeatPeriod).count();
     EXPECT_GE(frames, frameCount);
-    EXPECT_LE(frames, frameCount + static_cast<std::int64_t>(length / repeat));
-    EXPECT_NEAR(last, length, 1e-3);
+    EXPECT_LE(frames, frameCount + static_cast<std::int64_t>(last / repeat));
+    EXPECT_NEAR(lastGrab, length, 1e-3);
     return ends;
 }
 
@@ -595,14 +603,16 @@ TEST(X11RecordingCrash, ASigkilledTakeKeepsItsMovieAndInputUpToAboutASecondBefor
         const char* what;
         bool moving;
         double killAfter;  // seconds into the take
+        int width, height;
     };
     // Half way through a fragment: the fragment before is then written even when a machine busy
-    // with other tests keeps the encoder a few frames behind.
-    const Case cases[] = {{"the test application's moving pattern", true, 3.5},
-                          {"a screen that stands still", false, 6.5}};
+    // with other tests keeps the encoder a few frames behind. The still screen is small, so that
+    // its repeats keep up on such a machine too.
+    const Case cases[] = {{"the test application's moving pattern", true, 3.5, 1024, 768},
+                          {"a screen that stands still", false, 6.5, 480, 320}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        TestDesktop desktop({.width = 1024, .height = 768, .accessibility = true});
+        TestDesktop desktop({.width = c.width, .height = c.height, .accessibility = true});
         if (!desktop.ok()) GTEST_SKIP() << desktop.whyNot();
         const fs::path dir = freshFolder("crash");
         const fs::path folder = dir / "take.mirvo";
@@ -651,7 +661,7 @@ TEST(X11RecordingCrash, ASigkilledTakeKeepsItsMovieAndInputUpToAboutASecondBefor
         std::int64_t frames = 0;
         {
             platform::VideoDecoder decoder(movie);
-            EXPECT_EQ(decoder.size(), QSize(1024, 768));
+            EXPECT_EQ(decoder.size(), QSize(c.width, c.height));
             while (auto frame = decoder.next()) {
                 lastFrame = frame->time;
                 ++frames;

@@ -215,7 +215,17 @@ TEST(MasterMovieWriter, RepeatsTheLatestPictureOnItsOwnGridWhileNoNewOneComes) {
     const double later = 0.3;  // the second grab's capture time, after the first's repeats
     const auto second = grabbed(later, Qt::blue);
     std::this_thread::sleep_until(second + 3 * kPeriod + kPeriod / 2);
+    // Once the stream has ended, what it showed last is not repeated.
+    writer.endRepeats();
+    std::this_thread::sleep_for(kPeriod);  // a repeat under way when the stream ended lands
+    std::size_t written = 0;
+    {
+        std::lock_guard lock(shared->mutex);
+        written = shared->written.size();
+    }
+    std::this_thread::sleep_for(3 * kPeriod);
     writer.finish();
+    EXPECT_EQ(shared->written.size(), written);
 
     EXPECT_EQ(writer.frameCount(), 2);
     EXPECT_EQ(writer.droppedFrameCount(), 0);

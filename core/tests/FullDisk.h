@@ -22,8 +22,7 @@ inline int fillDiskUnder(const std::filesystem::path& file) {
     for (std::filesystem::directory_iterator it("/proc/self/fd", error), end; !error && it != end;
          it.increment(error)) {
         std::error_code unreadable;
-        if (std::filesystem::read_symlink(it->path(), unreadable) != target || unreadable)
-            continue;
+        if (std::filesystem::read_symlink(it->path(), unreadable) != target || unreadable) continue;
         const int fd = std::stoi(it->path().filename().string());
         if (fd != full && ::dup3(full, fd, O_CLOEXEC) == fd) ++replaced;
     }
