@@ -1,5 +1,6 @@
 #include "SessionItem.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -95,6 +96,11 @@ QString durationText(double seconds) {
 
 QString wholeSecondsText(double seconds) {
     return wholeNumberText(std::trunc(seconds));
+}
+
+QString clockText(qint64 seconds) {
+    seconds = std::max<qint64>(0, seconds);
+    return QString::asprintf("%lld:%02lld", seconds / 60, seconds % 60);
 }
 
 QString trimBlanks(const QString& text) {

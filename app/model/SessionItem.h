@@ -65,6 +65,9 @@ QString durationText(double seconds);
 // for values beyond the integer range.
 QString wholeSecondsText(double seconds);
 
+// Minutes and seconds as a take's clock shows them: "0:42", "12:05"; 0:00 below zero.
+QString clockText(qint64 seconds);
+
 // Spaces and tabs trimmed from both ends; line breaks are kept.
 QString trimBlanks(const QString& text);
 

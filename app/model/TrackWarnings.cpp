@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "app/model/BundleFiles.h"
+#include "app/model/SessionItem.h"
 #include "core/SessionBundle.h"
 
 namespace mirvo::app::TrackWarnings {
@@ -16,14 +17,13 @@ namespace {
 using Track = TrackChange::Track;
 using Kind = TrackChange::Kind;
 
-// Whole seconds as the stop panel counts them: "0:42", "12:05".
+// Whole seconds as the stop panel counts them; a time from a damaged file stays in range.
 QString at(double t) {
     const double whole = std::floor(t);
-    const long long seconds =
+    return clockText(
         std::isfinite(whole) && whole > 0
-            ? static_cast<long long>(std::min(whole, double(std::numeric_limits<int>::max())))
-            : 0;
-    return QString::asprintf("%lld:%02lld", seconds / 60, seconds % 60);
+            ? static_cast<qint64>(std::min(whole, double(std::numeric_limits<int>::max())))
+            : 0);
 }
 
 QString device(const TrackChange& change) {

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "app/model/SessionItem.h"
 #include "app/ui/PillButton.h"
 #include "app/ui/Theme.h"
 
@@ -29,8 +30,7 @@ QFont timeFont(const QFont& base) {
 }  // namespace
 
 QString elapsedText(const QDateTime& started, const QDateTime& now) {
-    const qint64 seconds = std::max<qint64>(0, started.msecsTo(now) / 1000);
-    return QString::asprintf("%lld:%02lld", seconds / 60, seconds % 60);
+    return clockText(started.msecsTo(now) / 1000);
 }
 
 int msToNextSecond(const QDateTime& started, const QDateTime& now) {

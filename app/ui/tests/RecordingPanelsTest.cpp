@@ -120,7 +120,9 @@ TEST(WidgetRecordingPanels, ATrackWarningReachesTheStopPanelWhileItShows) {
     EXPECT_EQ(panels.stopPanel()->shownWarning(), QStringLiteral("Microphone stopped"));
     EXPECT_EQ(panels.stopPanel()->toolTip(), QStringLiteral("The sentence."));
     panels.closeStopPanel();
+    // Said after the panel closed (a queued warning of the take just stopped): no panel to say it.
     panels.showTrackWarning(QStringLiteral("System audio stopped"), QStringLiteral("After."));
+    EXPECT_EQ(panels.stopPanel(), nullptr);
 }
 
 // Floating, above the other windows, never taking the focus; cut to their shape where nothing
