@@ -10,6 +10,8 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QResizeEvent>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 #include <utility>
 
@@ -129,9 +131,9 @@ BackgroundGallery::BackgroundGallery(AppModel& model, Services services, QWidget
         std::exchange(m_services.presets, std::nullopt).value_or(GalleryPresets::builtIn());
     m_binder = new SettingsBinder(m_model, this);
 
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, kBottom);
-    column->setSpacing(kItemSpacing);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(kItemSpacing);
 
     auto* header = new QHBoxLayout;
     header->setContentsMargins(kSide, 0, kSide, 0);
@@ -148,7 +150,23 @@ BackgroundGallery::BackgroundGallery(AppModel& model, Services services, QWidget
     useImage->setToolTip(QStringLiteral("Put the recording on a picture of your own"));
     connect(useImage, &QAbstractButton::clicked, this, &BackgroundGallery::pickImage);
     header->addWidget(useImage);
-    column->addLayout(header);
+    outer->addLayout(header);
+    // The header stays while the tiles scroll under it, in a view of their own.
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("galleryScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    theme::thinScrollBar(*scroll->verticalScrollBar());
+    scroll->viewport()->setAutoFillBackground(false);
+    auto* list = new QWidget;
+    list->setObjectName(QStringLiteral("galleryTiles"));
+    auto* column = new QVBoxLayout(list);
+    column->setContentsMargins(0, 0, 0, kBottom);
+    column->setSpacing(kItemSpacing);
+    scroll->setWidget(list);
+    list->setAutoFillBackground(false);
+    outer->addWidget(scroll, 1);
 
     m_wallpapersHeading = heading(QStringLiteral("Wallpapers"), 0);
     m_wallpapersHeading->setObjectName(QStringLiteral("wallpapersHeading"));
@@ -186,6 +204,7 @@ BackgroundGallery::BackgroundGallery(AppModel& model, Services services, QWidget
     const Grid solids = grid("solidGrid");
     column->addWidget(solids.widget);
     addPresets(solids, "solids", presets.solids, m_presetTiles);
+    column->addStretch(1);
 
     showWallpapers();
     m_binder->follow([this](const AppSettings& settings) {

@@ -35,6 +35,12 @@ QSize MusicChip::minimumSizeHint() const {
     return {2 * kPadX + kIconPixels, sizeHint().height()};
 }
 
+void MusicChip::setChosen(bool chosen) {
+    if (chosen == m_chosen) return;
+    m_chosen = chosen;
+    update();
+}
+
 void MusicChip::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -48,10 +54,11 @@ void MusicChip::paintEvent(QPaintEvent*) {
     const qreal radius = shape.height() / 2;
     QPainterPath capsule;
     capsule.addRoundedRect(shape, radius, radius);
-    QColor fill = m_accent ? theme::accentA() : theme::white(0.06);
-    if (m_accent) fill.setAlphaF(0.16f);
-    QColor stroke = m_accent ? theme::accentA() : theme::cardStroke();
-    if (m_accent) stroke.setAlphaF(0.5f);
+    const bool tinted = m_accent || m_chosen;
+    QColor fill = tinted ? theme::accentA() : theme::white(0.06);
+    if (tinted) fill.setAlphaF(m_chosen ? 0.45f : 0.16f);
+    QColor stroke = tinted ? theme::accentA() : theme::cardStroke();
+    if (tinted) stroke.setAlphaF(m_chosen ? 0.9f : 0.5f);
     painter.fillPath(capsule, fill);
     painter.setPen(QPen(stroke, 1));
     painter.drawPath(capsule);

@@ -1,6 +1,7 @@
 #pragma once
 // One chip of the music controls: a small symbol and a one-line label side by side, centred on a
-// capsule as wide as its column; the accent form is tinted with the accent colour. Shows itself
+// capsule as wide as its column; the accent form is tinted with the accent colour, the chosen
+// form filled with it. Shows itself
 // dimmed when disabled. GUI thread only.
 #include <QAbstractButton>
 
@@ -21,6 +22,9 @@ class MusicChip final : public QAbstractButton {
     MusicChip(const QString& text, IconSet::Symbol icon, bool accent, QWidget* parent = nullptr);
 
     bool accent() const { return m_accent; }
+    // The chip of the track that plays: drawn in the accent colour.
+    bool chosen() const { return m_chosen; }
+    void setChosen(bool chosen);
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
@@ -30,6 +34,7 @@ class MusicChip final : public QAbstractButton {
   private:
     IconSet::Symbol m_icon;
     bool m_accent;
+    bool m_chosen = false;
 };
 
 }  // namespace mirvo::app

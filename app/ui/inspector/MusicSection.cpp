@@ -176,6 +176,7 @@ MusicSection::MusicSection(AppModel& model, Services services, QWidget* parent)
     layout->addWidget(m_barRow);
 
     connect(&m_model, &AppModel::musicNameChanged, this, &MusicSection::showTrack);
+    connect(&m_model, &AppModel::musicNameChanged, this, &MusicSection::showChips);
     connect(&m_model, &AppModel::musicDurationChanged, this, &MusicSection::showTrack);
     connect(&m_model, &AppModel::selectedSessionChanged, this, &MusicSection::showChips);
     showTrack();
@@ -210,6 +211,7 @@ void MusicSection::showChips() {
         m_trackChips[i]->setText(m_generatingTrack == tracks[i].id ? QStringLiteral("…")
                                                                    : chipLabel(tracks[i]));
         m_trackChips[i]->setEnabled(!m_generatingTrack);
+        m_trackChips[i]->setChosen(m_model.musicName() == chipLabel(tracks[i]));
     }
     const bool selected = m_model.selectedSession().has_value();
     m_findOnline->setEnabled(selected);
@@ -220,11 +222,12 @@ void MusicSection::useTrack(const MusicLibrary::Track& track) {
     if (m_generatingTrack) return;
     m_generatingTrack = track.id;
     showChips();
-    m_services.generateTrack(track, m_results, [this](std::optional<fs::path> file) {
-        m_generatingTrack.reset();
-        showChips();
-        if (file) m_model.setMusic(*file);
-    });
+    m_services.generateTrack(track, m_results,
+                             [this, name = chipLabel(track)](std::optional<fs::path> file) {
+                                 m_generatingTrack.reset();
+                                 showChips();
+                                 if (file) m_model.setMusic(*file, name);
+                             });
 }
 
 void MusicSection::pickMusic() {

@@ -27,8 +27,9 @@ StylePane::StylePane(AppModel& model, BackgroundGallery::Services gallery, QWidg
         slider->setObjectName(QLatin1String(row.name));
         frame->addRow(QLatin1String(row.label), slider);
     }
+    // The sliders and the gallery's header stay in place; only the tiles scroll.
     m_gallery = new BackgroundGallery(model, std::move(gallery));
-    addWidget(m_gallery);
+    addWidget(m_gallery, 1);
 }
 
 }  // namespace mirvo::app

@@ -159,9 +159,13 @@ PaneSection* PaneForm::addSection(const QString& header) {
     return section;
 }
 
-void PaneForm::addWidget(QWidget* widget) {
+void PaneForm::addWidget(QWidget* widget, int stretch) {
     widget->setParent(m_content);
-    m_column->insertWidget(m_column->count() - 1, widget);
+    m_column->insertWidget(m_column->count() - 1, widget, stretch);
+    if (stretch > 0) {
+        m_column->setStretch(m_column->count() - 1, 0);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    }
 }
 
 ToggleSwitch::ToggleSwitch(const QString& accessibleName, QWidget* parent)

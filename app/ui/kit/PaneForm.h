@@ -63,8 +63,9 @@ class PaneForm : public QScrollArea {
     explicit PaneForm(QWidget* parent = nullptr);
 
     PaneSection* addSection(const QString& header = {});
-    // Anything else in the column, between sections.
-    void addWidget(QWidget* widget);
+    // Anything else in the column, between sections. A widget with a stretch takes the height
+    // the sections leave, and the form then fits its view instead of scrolling.
+    void addWidget(QWidget* widget, int stretch = 0);
     QWidget* content() const { return m_content; }
 
   protected:

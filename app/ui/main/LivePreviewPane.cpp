@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QPropertyAnimation>
+#include <QProxyStyle>
 #include <QShortcut>
 #include <QSignalBlocker>
 #include <QSlider>
@@ -28,6 +29,18 @@ namespace {
 
 constexpr int kFailedMargin = 16;      // the failure text keeps this far from the picture's sides
 constexpr double kMinSliderEnd = 0.1;  // the slider keeps a range while there is no edit
+
+// A click on the groove puts the playhead where it was clicked, as in every player; the desktop
+// style's page step (10 ms here) would look as if the click did nothing. Set on the position
+// slider alone: the settings' sliders keep their steps.
+class ClickToSeekStyle final : public QProxyStyle {
+  public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returned) const override {
+        if (hint == SH_Slider_AbsoluteSetButtons) return Qt::LeftButton;
+        return QProxyStyle::styleHint(hint, option, widget, returned);
+    }
+};
 
 // The caption size beside the window's text: a step smaller, never unreadably small.
 QFont captionFont(QFont font) {
@@ -155,6 +168,9 @@ LivePreviewPane::LivePreviewPane(LivePreviewEngine& engine, double aspect, QWidg
     m_slider->setObjectName(QStringLiteral("position"));
     m_slider->setAccessibleName(QStringLiteral("Position"));
     m_slider->setFocusPolicy(Qt::NoFocus);  // the arrows step frames, whatever was clicked
+    auto* seek = new ClickToSeekStyle;
+    seek->setParent(m_slider);
+    m_slider->setStyle(seek);
     connect(m_slider, &QSlider::valueChanged, this, [this](int value) {
         m_engine.setTOut(double(value) / kSliderScale);
         // The engine keeps the playhead inside the edit: the slider shows where it went, also

@@ -4,6 +4,7 @@
 
 #include "app/model/AppModel.h"
 #include "app/ui/capture/WindowPickerView.h"
+#include "app/ui/kit/OwnedWindow.h"
 #include "app/ui/sheets/ExportSheet.h"
 #include "app/ui/sheets/LibrarySheet.h"
 #include "app/ui/sheets/RenameDialog.h"
@@ -124,6 +125,9 @@ void SheetPresenter::follow(Sheet& sheet) {
     if (wanted && !sheet.dialog) {
         QDialog* dialog = sheet.make();
         dialog->setObjectName(sheet.flag + QStringLiteral("Sheet"));
+        // A dialog of the window it belongs to: no minimise or maximise, kept above it.
+        dialog->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                               Qt::WindowCloseButtonHint);
         dialog->setWindowModality(Qt::WindowModal);
         // A sheet looks like the window it belongs to.
         dialog->setPalette(m_window.window()->palette());
@@ -141,6 +145,9 @@ void SheetPresenter::follow(Sheet& sheet) {
                 if (other->dialog && other->dialog->parentWidget() == dialog)
                     other->dialog->reject();
         });
+        // Centred on the main window and wholly on its screen, each time it opens and as it
+        // grows.
+        keepSheetOnOwner(*dialog, m_window);
         dialog->open();
     } else if (!wanted && sheet.dialog) {
         sheet.closingForModel = true;

@@ -188,6 +188,8 @@ void ScreenshotEditorWindow::save() {
                                    QDir(folder).filePath(ShotExport::fileName()),
                                    QStringLiteral("PNG image (*.png)"));
     dialog->setObjectName(QStringLiteral("saveDialog"));
+    // A window of its own, which takes nothing of the editor's colours by itself.
+    dialog->setPalette(theme::darkPalette(dialog->palette()));
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setDefaultSuffix(QStringLiteral("png"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);

@@ -6,6 +6,7 @@
 
 #include "app/model/SessionItem.h"
 
+class QAbstractButton;
 class QLineEdit;
 
 namespace mirvo::app {
@@ -22,12 +23,16 @@ class RenameDialog final : public QDialog {
     // What the field holds now.
     QString title() const;
 
+  protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
   signals:
     // Save, or Return: the field's text as it stands; the dialog then closes.
     void saved(const QString& title);
 
   private:
     QLineEdit* m_title = nullptr;
+    QAbstractButton* m_save = nullptr;
 };
 
 }  // namespace mirvo::app

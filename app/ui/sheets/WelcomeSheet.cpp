@@ -105,6 +105,14 @@ const std::vector<WelcomePage>& welcomePages() {
     return pages;
 }
 
+// The first page's third line where the desktop shows no system tray: the way this window offers.
+const WelcomeLine& noTrayLine() {
+    static const WelcomeLine line{
+        std::nullopt, QStringLiteral("File menu"),
+        QStringLiteral("records a screen, a window or an area from this window")};
+    return line;
+}
+
 QFont roundedFont(const QFont& base, int pixels, QFont::Weight weight) {
     QFont font = theme::pixelFont(base, pixels, weight);
     font.setFamilies(Fonts::families(Fonts::Design::rounded));
@@ -293,7 +301,10 @@ QWidget* WelcomeSheet::makePage(int index) {
     const int chipBaseline = kChipPaddingY + QFontMetrics(chipFont).ascent();
     const int textBaseline = QFontMetrics(textFont).ascent();
     m_chips.clear();
-    for (const WelcomeLine& line : content.lines) {
+    for (std::size_t i = 0; i < content.lines.size(); ++i) {
+        // Only the tray line depends on the desktop: the page is made when it is shown.
+        const bool tray = index == 0 && i == 2;
+        const WelcomeLine& line = tray && !m_model.trayShown() ? noTrayLine() : content.lines[i];
         auto* row = new QHBoxLayout;
         row->setSpacing(kLineSpacing);
         auto* slot = new QWidget(lines);

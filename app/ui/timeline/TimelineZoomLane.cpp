@@ -5,7 +5,9 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "app/ui/kit/IconSet.h"
 #include "app/ui/kit/Theme.h"
@@ -102,10 +104,24 @@ void ZoomLane::paintStatic(QPainter& painter, const QRectF& lane) {
         return;
     }
     const qreal ratio = ratioOf(painter);
-    for (const ZoomBar& bar : bars) paintBar(painter, bar, drawnRect(bar, lane), ratio);
+    std::vector<QRectF> rects;
+    rects.reserve(bars.size());
+    for (const ZoomBar& bar : bars) rects.push_back(drawnRect(bar, lane));
+    // A later bar is drawn over an earlier one it overlaps: each label keeps to the part of its
+    // bar before the next left edge.
+    std::vector<double> lefts;
+    lefts.reserve(rects.size());
+    for (const QRectF& rect : rects) lefts.push_back(rect.left());
+    std::sort(lefts.begin(), lefts.end());
+    for (std::size_t i = 0; i < bars.size(); ++i) {
+        const auto next = std::upper_bound(lefts.begin(), lefts.end(), rects[i].left());
+        const double freeRight = next == lefts.end() ? rects[i].right() : *next;
+        paintBar(painter, bars[i], rects[i], ratio, freeRight);
+    }
 }
 
-void ZoomLane::paintBar(QPainter& painter, const ZoomBar& bar, const QRectF& rect, qreal ratio) {
+void ZoomLane::paintBar(QPainter& painter, const ZoomBar& bar, const QRectF& rect, qreal ratio,
+                        double freeRight) {
     const double whole = bar.enabled ? 1.0 : kOffOpacity;
     if (bar.enabled) {
         painter.setOpacity(whole * (0.45 + 0.45 * zoomlane::levelFraction(bar.zoom)));
@@ -115,8 +131,8 @@ void ZoomLane::paintBar(QPainter& painter, const ZoomBar& bar, const QRectF& rec
     (bar.enabled ? m_border : m_borderOff).draw(painter, rect, ratio);
     if (rect.width() > zoomlane::kLabelWidth) {
         const QPixmap& text = label(bar, ratio);
-        const QSizeF size = text.deviceIndependentSize();
-        painter.drawPixmap(rect.center() - QPointF(size.width(), size.height()) / 2, text);
+        if (const auto at = zoomlane::labelPlace(rect, freeRight, text.deviceIndependentSize()))
+            painter.drawPixmap(at->topLeft(), text);
     }
     painter.setOpacity(whole * (bar.enabled ? 0.55 : 0.3));
     m_grip.draw(painter,
@@ -239,11 +255,11 @@ void ZoomLane::toggle(double id) {
 void ZoomLane::fillBarMenu(QMenu& menu, const ZoomBar& bar) {
     const double id = bar.sourceTime;
     menu.addSection(QStringLiteral("Zoom level"));
-    for (double level : zoomlane::kLevels) {
-        QAction* entry = menu.addAction(zoomlane::levelEntryTitle(level),
-                                        [this, id, level] { model().setZoomLevel(id, level); });
+    for (const zoomlane::LevelEntry& level : zoomlane::levelEntries(bar.zoom)) {
+        QAction* entry = menu.addAction(
+            level.title, [this, id, to = level.level] { model().setZoomLevel(id, to); });
         entry->setCheckable(true);
-        entry->setChecked(zoomlane::levelEntryChecked(level, bar.zoom));
+        entry->setChecked(level.checked);
     }
     menu.addAction(zoomlane::switchTitle(bar.enabled), [this, id] { toggle(id); });
     if (bar.edited)

@@ -59,7 +59,8 @@ class ZoomLane final : public TimelineLane {
     // now.
     std::optional<ZoomBar> barAt(const QPointF& pos, const QRectF& lane) const;
     QRectF drawnRect(const ZoomBar& bar, const QRectF& lane) const;
-    void paintBar(QPainter& painter, const ZoomBar& bar, const QRectF& rect, qreal ratio);
+    void paintBar(QPainter& painter, const ZoomBar& bar, const QRectF& rect, qreal ratio,
+                  double freeRight);
     const QPixmap& label(const ZoomBar& bar, qreal ratio);
 
     void fillBarMenu(QMenu& menu, const ZoomBar& bar);

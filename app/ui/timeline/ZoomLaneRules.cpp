@@ -34,6 +34,40 @@ bool levelEntryChecked(double level, double zoom) {
     return std::abs(level - zoom) < 0.01;
 }
 
+std::vector<LevelEntry> levelEntries(double zoom) {
+    std::vector<LevelEntry> entries;
+    for (double level : kLevels)
+        entries.push_back({level, levelEntryTitle(level), levelEntryChecked(level, zoom)});
+    const bool shown =
+        std::any_of(entries.begin(), entries.end(), [](const LevelEntry& e) { return e.checked; });
+    if (!shown && std::isfinite(zoom)) {
+        const auto place = std::find_if(entries.begin(), entries.end(),
+                                        [zoom](const LevelEntry& e) { return e.level > zoom; });
+        entries.insert(place, {zoom, levelEntryTitle(zoom), true});
+    }
+    std::vector<bool> alike(entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        for (std::size_t j = 0; j < entries.size(); ++j)
+            if (i != j && entries[i].title == entries[j].title) alike[i] = true;
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        if (alike[i]) entries[i].title = QString::asprintf("%g×", entries[i].level);
+    return entries;
+}
+
+std::optional<QRectF> labelPlace(const QRectF& bar, double freeRight, const QSizeF& label) {
+    constexpr double kInset = 3;  // from the bar's left edge and the grip or the next bar
+    constexpr double kGripRoom = 8;
+    const double right = std::min(bar.right(), freeRight);
+    const double room = right - bar.left();
+    if (room <= kLabelWidth) return std::nullopt;
+    const double gripRoom = right < bar.right() ? kInset : kGripRoom;
+    if (label.width() + kInset + gripRoom > room) return std::nullopt;
+    // Centred on the free part, then kept clear of the grip.
+    double left = bar.left() + (room - label.width()) / 2;
+    left = std::min(left, right - gripRoom - label.width());
+    return QRectF(QPointF(left, bar.center().y() - label.height() / 2), label);
+}
+
 QString switchTitle(bool enabled) {
     return enabled ? QStringLiteral("Switch Off") : QStringLiteral("Switch On");
 }

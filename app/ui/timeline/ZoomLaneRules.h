@@ -2,6 +2,7 @@
 // What the zoom lane decides without a window: where a bar sits while dragged, which part of a bar
 // stretches it, what a finished drag hands the model, and the texts of its menus and tooltip. Pure
 // functions over lane positions in points and times in seconds.
+#include <QRectF>
 #include <QString>
 #include <array>
 #include <cstddef>
@@ -40,6 +41,19 @@ QString levelText(double zoom);
 // A level entry of the bar menu, "1.4×" for 1.35, and whether it carries the check for `zoom`.
 QString levelEntryTitle(double level);
 bool levelEntryChecked(double level, double zoom);
+// The "Zoom level" section for a bar at `zoom`: the four levels, and the bar's own level in its
+// place when none of them is it, so that one entry always carries the check. Titles that would
+// read alike ("1.4×" for 1.35 and for 1.4) show every digit instead.
+struct LevelEntry {
+    double level = 0;
+    QString title;
+    bool checked = false;
+};
+std::vector<LevelEntry> levelEntries(double zoom);
+// Where a bar's label goes: centred in the part of the bar that no later bar covers (`freeRight`,
+// the nearest left edge of a bar starting inside this one, or the bar's own right), with room
+// for the grip; none when the label does not fit there.
+std::optional<QRectF> labelPlace(const QRectF& bar, double freeRight, const QSizeF& label);
 QString switchTitle(bool enabled);
 // "Restore 3 Deleted Zooms"; none when nothing was deleted.
 std::optional<QString> restoreTitle(std::size_t deleted);

@@ -145,9 +145,17 @@ TEST_F(MusicSectionTest, TrackChipsWaitForTheTrackBeingMade) {
         EXPECT_FALSE(section->generatingTrack());
         EXPECT_EQ(chips[1]->text(), QStringLiteral("Glide · 100"));
         for (MusicChip* chip : chips) EXPECT_TRUE(chip->isEnabled());
-        EXPECT_EQ(name(), made ? QStringLiteral("glide.m4a") : QStringLiteral("No track"));
+        // The track reads as its chip does, and its chip is the one marked.
+        EXPECT_EQ(name(), made ? QStringLiteral("Glide · 100") : QStringLiteral("No track"));
         EXPECT_EQ(fs::exists(recording / "music.m4a"), made);
+        EXPECT_EQ(chips[1]->chosen(), made);
+        EXPECT_FALSE(chips[0]->chosen());
+        EXPECT_FALSE(chips[2]->chosen());
     }
+    // A file of the user's own marks no chip.
+    model->setMusic(musicFile("song.m4a", 30));
+    settle();
+    for (MusicChip* chip : chips) EXPECT_FALSE(chip->chosen());
 }
 
 TEST_F(MusicSectionTest, WithoutARecordingOnlyTheTrackChipsWork) {

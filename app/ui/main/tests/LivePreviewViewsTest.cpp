@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QSlider>
+#include <QStyleOptionSlider>
 #include <QTest>
 #include <QToolButton>
 #include <QWheelEvent>
@@ -259,6 +260,41 @@ TEST_F(PreviewPaneTest, SliderSpansTheEditAndMovesThePlayhead) {
     // The playhead moved by the engine moves the slider.
     Probe::setTOut(engine, 2.5);
     EXPECT_EQ(slider->value(), 2'500);
+}
+
+// A click on the slider's groove jumps to the clicked time, wherever the handle was; a drag from
+// there goes on moving it.
+TEST_F(PreviewPaneTest, AClickOnTheSliderJumpsToTheClickedTime) {
+    makeReady(15.2);
+    pane.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&pane));
+    auto* slider = child<QSlider>("position");
+    ASSERT_NE(slider, nullptr);
+    QStyleOptionSlider option;
+    option.initFrom(slider);
+    option.orientation = Qt::Horizontal;
+    option.minimum = slider->minimum();
+    option.maximum = slider->maximum();
+    option.sliderPosition = slider->value();
+    const QRect groove = slider->style()->subControlRect(QStyle::CC_Slider, &option,
+                                                         QStyle::SC_SliderGroove, slider);
+    const QRect handle = slider->style()->subControlRect(QStyle::CC_Slider, &option,
+                                                         QStyle::SC_SliderHandle, slider);
+    // Where the handle's centre lands for a time: the groove less the handle's own length.
+    const auto at = [&](double fraction) {
+        const int span = groove.width() - handle.width();
+        return QPoint(groove.left() + handle.width() / 2 + int(std::lround(fraction * span)),
+                      groove.center().y());
+    };
+    const double step = 15.2 / (groove.width() - handle.width());  // a pixel's worth of time
+    for (const double fraction : {0.8, 0.25, 0.95}) {
+        QTest::mouseClick(slider, Qt::LeftButton, {}, at(fraction));
+        EXPECT_NEAR(engine.tOut(), fraction * 15.2, 2 * step) << fraction;
+    }
+    QTest::mousePress(slider, Qt::LeftButton, {}, at(0.5));
+    QTest::mouseMove(slider, at(0.6));
+    QTest::mouseRelease(slider, Qt::LeftButton, {}, at(0.6));
+    EXPECT_NEAR(engine.tOut(), 0.6 * 15.2, 2 * step);
 }
 
 // Space plays and pauses (the button shows which), the arrows step a frame with the position

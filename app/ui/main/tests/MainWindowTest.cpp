@@ -7,6 +7,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <cstdlib>
 #include <filesystem>
@@ -21,12 +22,14 @@
 #include "app/model/tests/FakeClock.h"
 #include "app/preview/LivePreviewEngine.h"
 #include "app/ui/inspector/MusicSection.h"
+#include "app/ui/kit/OwnedWindow.h"
 #include "app/ui/main/LivePreviewPane.h"
 #include "app/ui/main/RenderingToast.h"
 #include "app/ui/main/SessionLayout.h"
 #include "app/ui/main/ShareMenu.h"
 #include "app/ui/main/SheetPresenter.h"
 #include "app/ui/main/ToastView.h"
+#include "app/ui/settings/SettingsWindow.h"
 #include "app/ui/sheets/AboutWindow.h"
 #include "app/ui/sheets/LibrarySheet.h"
 #include "app/ui/sheets/RenameDialog.h"
@@ -325,8 +328,8 @@ TEST_F(MainWindowTest, RenameSheetSavesOrCancels) {
         auto* field = sheet->findChild<QLineEdit*>();
         EXPECT_EQ(field->text(), "Demo") << c.button;
         field->setText(QStringLiteral("Launch demo"));
-        QPushButton* pressed = nullptr;
-        for (QPushButton* button : sheet->findChildren<QPushButton*>())
+        QAbstractButton* pressed = nullptr;
+        for (QAbstractButton* button : sheet->findChildren<QAbstractButton*>())
             if (button->accessibleName() == QLatin1String(c.button)) pressed = button;
         ASSERT_NE(pressed, nullptr) << c.button;
         pressed->click();
@@ -381,6 +384,97 @@ TEST_F(MainWindowTest, HelpMenuChecksForUpdatesAndShowsAbout) {
     ASSERT_EQ(abouts.size(), 1);
     EXPECT_TRUE(abouts.front()->isVisible());
     EXPECT_TRUE(abouts.front()->isWindow());
+}
+
+// Where a sheet opens, for a window anywhere on a screen that may lie left of or below another
+// (X11 keeps every screen at or right of and below 0,0): centred on the window, then inside the
+// screen with its title bar on it.
+TEST(SheetPosition, CentredOnTheWindowAndWhollyOnItsScreen) {
+    const QMargins frame(2, 28, 2, 2);
+    const QSize sheet(520, 426);
+    const struct {
+        const char* what;
+        QRect screen, owner;
+        QPoint expected;
+    } cases[] = {
+        {"window in the middle", {0, 0, 1920, 1080}, {370, 153, 1180, 788}, {698, 319}},
+        {"window at the top left", {0, 0, 1920, 1080}, {0, 0, 400, 300}, {0, 0}},
+        {"window past the bottom right", {0, 0, 1920, 1080}, {1700, 900, 800, 600}, {1396, 624}},
+        {"right screen of two, left one first",
+         {1280, 0, 1920, 1080},
+         {1280, 0, 300, 200},
+         {1280, 0}},
+        {"lower screen of two, upper one first",
+         {0, 1024, 1920, 1080},
+         {100, 1024, 500, 300},
+         {88, 1024}},
+        {"sheet taller than the screen", {0, 0, 800, 400}, {0, 0, 800, 400}, {138, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QPoint at = sheetPosition(sheet, c.owner, frame, c.screen);
+        EXPECT_EQ(at, c.expected);
+        const QRect outer(at, sheet.grownBy(frame));
+        // The title bar always lies on the screen; the rest too when it fits.
+        EXPECT_TRUE(c.screen.contains(outer.topLeft()));
+        if (outer.height() <= c.screen.height()) EXPECT_TRUE(c.screen.contains(outer));
+    }
+}
+
+// Sheets are dialogs of the window: no minimise or maximise, centred on it and inside the screen,
+// at the same size each time the same sheet opens; Escape closes them and the owned windows.
+TEST_F(MainWindowTest, SheetsOpenCentredInsideTheScreenAndEscapeClosesThem) {
+    addBundle("Demo.mirvo", "Demo");
+    open();
+    window->resize(900, 560);
+    window->move(20, 10);
+    const QRect screen = window->screen()->availableGeometry();
+    const struct {
+        const char* flag;
+        std::function<void()> show;
+    } sheets[] = {
+        {"showExport", [&] { model->setShowExport(true); }},
+        {"showLibrary", [&] { model->setShowLibrary(true); }},
+        {"renaming", [&] { model->setRenaming(model->library().front()); }},
+    };
+    for (const auto& c : sheets) {
+        SCOPED_TRACE(c.flag);
+        std::optional<QRect> first;
+        for (int opening = 0; opening < 2; ++opening) {
+            c.show();
+            QCoreApplication::processEvents();
+            QPointer<QDialog> dialog = sheet(c.flag);
+            ASSERT_TRUE(dialog);
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+            const Qt::WindowFlags flags = dialog->windowFlags();
+            EXPECT_EQ(flags & Qt::WindowType_Mask, Qt::Dialog);
+            EXPECT_FALSE(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+            EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
+            const QRect at = dialog->frameGeometry();
+            EXPECT_TRUE(screen.contains(at))
+                << at.x() << "," << at.y() << " " << at.width() << "x" << at.height();
+            EXPECT_LE(std::abs(at.center().x() - window->frameGeometry().center().x()), 1);
+            if (first)
+                EXPECT_EQ(at.size(), first->size());
+            else
+                first = at;
+            QTest::keyClick(dialog, Qt::Key_Escape);
+            QCoreApplication::processEvents();
+            EXPECT_FALSE(dialog && dialog->isVisible());
+            EXPECT_FALSE(sheet(c.flag));
+        }
+    }
+
+    action("about")->trigger();
+    action("preferences")->trigger();
+    for (QWidget* owned : std::initializer_list<QWidget*>{window->findChild<AboutWindow*>(),
+                                                          window->findChild<SettingsWindow*>()}) {
+        ASSERT_TRUE(owned);
+        owned->activateWindow();
+        ASSERT_TRUE(owned->isVisible());
+        QTest::keyClick(owned, Qt::Key_Escape);
+        EXPECT_FALSE(owned->isVisible()) << owned->objectName().toStdString();
+    }
 }
 
 // A transcript line being typed in when the window closes keeps what was typed: it is stored as

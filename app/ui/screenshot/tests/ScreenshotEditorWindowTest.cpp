@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFile>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
@@ -21,6 +22,7 @@
 
 #include "app/model/DesktopShare.h"
 #include "app/screenshot/ShotEditor.h"
+#include "app/ui/kit/Theme.h"
 #include "app/ui/screenshot/ScreenshotEditorController.h"
 #include "app/ui/screenshot/ShotCanvas.h"
 #include "core/tests/TempDir.h"
@@ -218,6 +220,20 @@ TEST(ScreenshotEditorWindow, CopiesOnlyThePngOfTheFullResolutionFramedPicture) {
     EXPECT_EQ(window.editor().state().savedNote, QStringLiteral("Copied"));
     EXPECT_EQ(window.findChild<QWidget*>(QStringLiteral("note"))->property("text").toString(),
               QStringLiteral("Copied"));
+}
+
+// The save dialog is a window of its own: it wears the application's dark colours, not the
+// desktop's.
+TEST(ScreenshotEditorWindow, TheSaveDialogWearsTheApplicationsColours) {
+    ScreenshotEditorWindow window(redPicture(40, 20), 1, AppSettings{});
+    window.save();
+    auto* dialog = window.findChild<QFileDialog*>(QStringLiteral("saveDialog"));
+    ASSERT_TRUE(dialog);
+    const QPalette dark = theme::darkPalette(QPalette());
+    for (const QPalette::ColorRole role : {QPalette::Window, QPalette::WindowText, QPalette::Base,
+                                           QPalette::Button, QPalette::ButtonText})
+        EXPECT_EQ(dialog->palette().color(role), dark.color(role)) << int(role);
+    dialog->reject();
 }
 
 TEST(ScreenshotEditorWindow, AFailedSaveKeepsTheOldFileAndTheNote) {

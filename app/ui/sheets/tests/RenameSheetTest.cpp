@@ -17,6 +17,7 @@
 #include "app/model/AppModel.h"
 #include "app/model/tests/FakeClock.h"
 #include "app/model/tests/ProbedModel.h"
+#include "app/ui/kit/GlowButton.h"
 #include "app/ui/main/SheetPresenter.h"
 #include "app/ui/sheets/RenameDialog.h"
 #include "core/FileIO.h"
@@ -103,12 +104,14 @@ TEST_F(RenameSheetTest, OpensWithTheTitleOrEmptyWithTheDateAsHint) {
         EXPECT_EQ(texts, (QStringList{QStringLiteral("Rename recording"),
                                       QStringLiteral("Leave it empty to go back to the recording "
                                                      "date.")}));
-        const auto buttons = sheet->findChildren<QPushButton*>();
+        const auto buttons = sheet->findChildren<GlowButton*>();
         ASSERT_EQ(buttons.size(), 2);
         EXPECT_EQ(buttons[0]->text(), "Cancel");
         EXPECT_EQ(buttons[1]->text(), "Save");
         EXPECT_LT(buttons[0]->x(), buttons[1]->x());
-        EXPECT_TRUE(buttons[1]->isDefault());
+        // The application's own buttons, Save the prominent one.
+        EXPECT_FALSE(buttons[0]->isProminent());
+        EXPECT_TRUE(buttons[1]->isProminent());
         EXPECT_GT(buttons[1]->geometry().right(), sheet->width() * 3 / 4);
         model->setRenaming(std::nullopt);
         EXPECT_EQ(presenter->sheet(QStringLiteral("renaming")), nullptr);
@@ -141,7 +144,7 @@ TEST_F(RenameSheetTest, ReturnAndSaveRenameWhileEscapeAndCancelTouchNothing) {
         if (c.key) {
             QTest::keyClick(field(sheet), *c.key);
         } else {
-            for (QPushButton* button : sheet->findChildren<QPushButton*>())
+            for (QAbstractButton* button : sheet->findChildren<QAbstractButton*>())
                 if (button->accessibleName() == QLatin1String(c.button)) button->click();
         }
         EXPECT_FALSE(model->renaming()) << c.label;

@@ -129,6 +129,20 @@ TEST_F(WelcomeSheetTest, ChipsFollowARebinding) {
     EXPECT_EQ(chips().back(), "Ctrl+Super+1");
 }
 
+// Where the desktop has no system tray, the first page names what this window offers instead of
+// an icon that is not there.
+TEST_F(WelcomeSheetTest, WithoutATrayTheFirstPageNamesTheFileMenu) {
+    model->setTrayShown(false);
+    open();
+    EXPECT_EQ(chips(), (QStringList{"Ctrl+Alt+R", "Ctrl+Alt+5", "File menu"}));
+    QStringList lines;
+    for (const QLabel* line : sheet->currentPage()->findChildren<QLabel*>("lineText"))
+        lines << line->text();
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_EQ(lines[2], "records a screen, a window or an area from this window");
+    for (const QString& line : lines) EXPECT_FALSE(line.contains("tray")) << line.toStdString();
+}
+
 // Opened by the main window's presenter once the grants are there, Start ends the presentation
 // for this run and the next.
 TEST_F(WelcomeSheetTest, StartThroughThePresenterEndsTheTour) {

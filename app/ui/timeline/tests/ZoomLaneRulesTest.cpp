@@ -1,7 +1,10 @@
 #include "app/ui/timeline/ZoomLaneRules.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <string>
 #include <utility>
+#include <vector>
 
 namespace mirvo::app::zoomlane {
 namespace {
@@ -54,6 +57,66 @@ TEST(ZoomLaneRules, LevelEntriesReadTwoDigitsAndCheckTheBarsLevel) {
     EXPECT_EQ(checked(2.1), std::pair(1, 3));
     EXPECT_EQ(checked(1.5), std::pair(0, -1));
     EXPECT_EQ(checked(1.61), std::pair(0, -1));
+}
+
+// The bar's own level is always offered and checked: among the four where it is one of them,
+// else in its place; titles that would read alike show every digit.
+TEST(ZoomLaneRules, TheLevelMenuShowsAndChecksTheBarsOwnLevel) {
+    const struct {
+        double zoom;
+        std::vector<std::string> titles;
+        int checked;
+    } cases[] = {
+        {1.355, {"1.4×", "1.6×", "1.9×", "2.1×"}, 0},
+        {2.1, {"1.4×", "1.6×", "1.9×", "2.1×"}, 3},
+        {1.5, {"1.4×", "1.5×", "1.6×", "1.9×", "2.1×"}, 1},
+        {1.25, {"1.3×", "1.4×", "1.6×", "1.9×", "2.1×"}, 0},
+        {1.4, {"1.35×", "1.4×", "1.6×", "1.9×", "2.1×"}, 1},
+        {2.5, {"1.4×", "1.6×", "1.9×", "2.1×", "2.5×"}, 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.zoom);
+        const auto entries = levelEntries(c.zoom);
+        std::vector<std::string> titles;
+        int checked = -1, count = 0;
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            titles.push_back(entries[i].title.toStdString());
+            if (entries[i].checked) checked = int(i), ++count;
+        }
+        EXPECT_EQ(titles, c.titles);
+        EXPECT_EQ(count, 1);
+        EXPECT_EQ(checked, c.checked);
+        EXPECT_DOUBLE_EQ(entries[std::size_t(checked)].level, c.checked < 4 && c.titles.size() == 4
+                                                                  ? kLevels[std::size_t(c.checked)]
+                                                                  : c.zoom);
+    }
+}
+
+// A label shows only where it fits in the part of its bar that no later bar covers.
+TEST(ZoomLaneRules, ALabelNeverRunsIntoTheNextBarOrTheGrip) {
+    const QSizeF label(24, 10);
+    const struct {
+        const char* what;
+        double left, right, freeRight;
+        bool shown;
+    } cases[] = {
+        {"a wide bar alone", 100, 200, 200, true},
+        {"a bar just wider than the label's room", 100, 136, 136, true},
+        {"a narrow bar", 100, 130, 130, false},
+        {"the next bar starts inside it", 100, 200, 120, false},
+        {"the next bar leaves room", 100, 200, 150, true},
+        {"the next bar starts after it", 100, 160, 400, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QRectF bar(QPointF(c.left, 0), QPointF(c.right, 20));
+        const auto at = labelPlace(bar, c.freeRight, label);
+        ASSERT_EQ(at.has_value(), c.shown);
+        if (!at) continue;
+        EXPECT_GE(at->left(), c.left);
+        EXPECT_LE(at->right(), std::min(c.right - 8, c.freeRight - 3));
+        EXPECT_DOUBLE_EQ(at->center().y(), 10);
+    }
 }
 
 TEST(ZoomLaneRules, TextsOfTheMenusTooltipAndHint) {
