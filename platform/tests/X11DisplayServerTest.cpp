@@ -166,9 +166,11 @@ TEST(X11ClientWindows, ReadsTitlesInTheirEncodingsAndTheClassTypeAndDesktop) {
         read = readClientWindows();
         return std::all_of(windows.begin(), windows.end(), [&](const auto& window) {
             return std::any_of(read.windows.begin(), read.windows.end(),
-                               [&](const ClientWindow& w) { return w.id == window->id(); });
+                               [&](const ClientWindow& w) {
+                                   return w.id == window->id() && w.viewable && w.desktop;
+                               });
         });
-    })) << "openbox never listed the test windows";
+    })) << "openbox never showed the test windows on a desktop";
     EXPECT_EQ(read.currentDesktop, std::optional<std::uint32_t>(0));
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(cases[i].what);
@@ -183,7 +185,6 @@ TEST(X11ClientWindows, ReadsTitlesInTheirEncodingsAndTheClassTypeAndDesktop) {
         EXPECT_EQ(w->types, expected.types);
         EXPECT_FALSE(w->hidden);
         EXPECT_EQ(w->desktop, std::optional<std::uint32_t>(0)) << "openbox puts it on the first";
-        EXPECT_TRUE(w->viewable);
     }
 }
 
