@@ -57,21 +57,26 @@ class DropRow final : public QWidget {
     std::function<void(const fs::path&)> m_dropped;
 };
 
-// "Audio (*.aac *.flac …)": the file names of every audio type the system knows.
-QString audioNameFilter() {
+std::optional<fs::path> chooseAudioFile(QWidget* parent) {
+    QStringList types;
     QStringList globs;
     for (const QMimeType& type : QMimeDatabase().allMimeTypes())
-        if (type.name().startsWith(QLatin1String("audio/"))) globs += type.globPatterns();
+        if (type.name().startsWith(QLatin1String("audio/")) && !type.globPatterns().isEmpty()) {
+            types += type.name();
+            globs += type.globPatterns();
+        }
+    types.sort();
     globs.sort();
     globs.removeDuplicates();
-    return QStringLiteral("Audio (%1)").arg(globs.join(QLatin1Char(' ')));
-}
-
-std::optional<fs::path> chooseAudioFile(QWidget* parent) {
     QFileDialog dialog(parent);
     dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setNameFilter(audioNameFilter());
-    // The list of patterns runs to dozens: the filter reads just "Audio".
+    dialog.setMimeTypeFilters(types);
+    // The dialog names one type per filter; the one that takes every audio type goes first, so
+    // that all audio files show until the user narrows the list.
+    dialog.setNameFilters(
+        QStringList{QStringLiteral("Audio (%1)").arg(globs.join(QLatin1Char(' ')))} +
+        dialog.nameFilters());
+    // The patterns of the first filter run to dozens: the filters read just their names.
     dialog.setOption(QFileDialog::HideNameFilterDetails);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
     return QFile::encodeName(dialog.selectedFiles().first()).toStdString();

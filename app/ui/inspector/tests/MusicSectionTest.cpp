@@ -1,15 +1,19 @@
 #include "app/ui/inspector/MusicSection.h"
 
 #include <gtest/gtest.h>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QDropEvent>
+#include <QFileDialog>
 #include <QLabel>
 #include <QMimeData>
 #include <QPointer>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QUrl>
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,14 +33,15 @@ class MusicSectionTest : public testing::MusicViewsFixture {
   protected:
     using Done = std::function<void(std::optional<fs::path>)>;
 
-    void open(bool withSheet = true) {
+    // `systemPicker`: the default file dialog instead of one that answers `picked`.
+    void open(bool withSheet = true, bool systemPicker = false) {
         MusicSection::Services services;
         services.generateTrack = [this](const MusicLibrary::Track& track, QueuedResults,
                                         Done done) {
             asked.push_back(track.id);
             pending = std::move(done);
         };
-        services.pickFile = [this](QWidget*) { return picked; };
+        if (!systemPicker) services.pickFile = [this](QWidget*) { return picked; };
         if (withSheet)
             services.makeSearchSheet = [this](QWidget* parent) {
                 sheet = new QDialog(parent);
@@ -184,6 +189,31 @@ TEST_F(MusicSectionTest, ChosenFileIsInstalledAndCancellingChangesNothing) {
     settle();
     EXPECT_EQ(name(), QStringLiteral("mine.mp3"));
     EXPECT_EQ(readFile(recording / "music.m4a"), readFile(*picked));
+}
+
+TEST_F(MusicSectionTest, TheFileDialogOffersEveryAudioTypeFirstThenEachByName) {
+    open(true, true);
+    QStringList filters;
+    QTimer::singleShot(0, [&filters] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        filters = dialog->nameFilters();
+        dialog->reject();
+    });
+    click(child<MusicChip>("chooseFile"));
+    ASSERT_GT(filters.size(), 2);
+    EXPECT_TRUE(filters[0].startsWith(QStringLiteral("Audio ("))) << filters[0].toStdString();
+    for (const char* glob : {"*.mp3", "*.flac", "*.wav", "*.m4a", "*.ogg"}) {
+        EXPECT_TRUE(filters[0].contains(QLatin1String(glob))) << glob;
+        EXPECT_TRUE(std::any_of(filters.begin() + 1, filters.end(),
+                                [&](const QString& f) { return f.contains(QLatin1String(glob)); }))
+            << glob << " has a filter of its own";
+    }
+    for (const QString& filter : filters)
+        EXPECT_FALSE(filter.contains(QLatin1String("*.png")) ||
+                     filter.contains(QLatin1String("(*)")))
+            << filter.toStdString();
+    EXPECT_EQ(name(), QStringLiteral("No track"));
 }
 
 TEST_F(MusicSectionTest, DropInstallsTheFirstLocalFileAndIsAlwaysTaken) {
