@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <deque>
+#include <optional>
 #include <string>
 
 #include "FramePictures.h"
@@ -106,6 +107,11 @@ struct VideoDecoder::State {
     bool intraOnly = false;
     Packet previous;                   // the stream's last packet, its data shared
     std::deque<std::int64_t> repeats;  // times (pts) of packets equal to their predecessor
+    // Such a packet read while the decoder holds no frame back is not decoded at all: its picture
+    // is the one just handed out. Decoding threads hold a few frames back, so only those read
+    // with nothing outstanding can skip the queue.
+    int outstanding = 0;                  // packets sent whose frames have not come out yet
+    std::optional<std::int64_t> skipped;  // the time (pts) of a packet not decoded
     QImage lastPicture;
     bool ended = false;
     // Enough for the frames a reader holds ahead and its caller keeps in flight.
@@ -123,12 +129,18 @@ struct VideoDecoder::State {
                 av_packet_unref(packet.get());
                 continue;
             }
-            if (intraOnly && packet->pts != AV_NOPTS_VALUE && packet->size == previous->size &&
-                packet->size > 0 &&
-                std::memcmp(packet->data, previous->data, static_cast<std::size_t>(packet->size)) ==
-                    0)
-                repeats.push_back(packet->pts);
-            const int rc = avcodec_send_packet(codec.get(), packet.get());
+            const bool repeated = intraOnly && packet->pts != AV_NOPTS_VALUE &&
+                                  packet->size == previous->size && packet->size > 0 &&
+                                  std::memcmp(packet->data, previous->data,
+                                              static_cast<std::size_t>(packet->size)) == 0;
+            int rc = 0;
+            if (repeated && outstanding == 0 && !lastPicture.isNull()) {
+                skipped = packet->pts;
+            } else {
+                if (repeated) repeats.push_back(packet->pts);
+                rc = avcodec_send_packet(codec.get(), packet.get());
+                if (rc >= 0) ++outstanding;
+            }
             av_packet_unref(previous.get());
             av_packet_move_ref(previous.get(), packet.get());
             return rc >= 0;
@@ -160,7 +172,15 @@ VideoDecoder::VideoDecoder(const std::filesystem::path& file) : m_state(std::mak
     s.stream = videoStreamOnly(*s.input, quoted);
     const AVStream& stream = *s.input->streams[s.stream];
 
-    s.codec = openVideoDecoder(stream, quoted);
+    const AVCodecDescriptor* descriptor = avcodec_descriptor_get(stream.codecpar->codec_id);
+    s.intraOnly = descriptor && (descriptor->props & AV_CODEC_PROP_INTRA_ONLY);
+    // Threads on several frames at once hold frames back, and a repeated packet can skip its
+    // decoding only while none is held back: in a codec whose frames stand alone and come in
+    // slices, the threads share the slices of one frame instead.
+    const AVCodec* decoder = avcodec_find_decoder(stream.codecpar->codec_id);
+    const bool slices =
+        s.intraOnly && decoder && (decoder->capabilities & AV_CODEC_CAP_SLICE_THREADS) != 0;
+    s.codec = openVideoDecoder(stream, quoted, slices ? FF_THREAD_SLICE : 0);
 
     s.timeBase = stream.time_base;
     s.frameDuration = frameDurationOf(stream);
@@ -168,8 +188,6 @@ VideoDecoder::VideoDecoder(const std::filesystem::path& file) : m_state(std::mak
     s.packet = allocPacket();
     s.previous = allocPacket();
     s.frame = allocFrame();
-    const AVCodecDescriptor* descriptor = avcodec_descriptor_get(stream.codecpar->codec_id);
-    s.intraOnly = descriptor && (descriptor->props & AV_CODEC_PROP_INTRA_ONLY);
 }
 
 VideoDecoder::~VideoDecoder() = default;
@@ -212,8 +230,16 @@ bool VideoDecoder::readsWhole(const std::filesystem::path& file) noexcept {
 std::optional<DecodedFrame> VideoDecoder::next() {
     State& s = *m_state;
     while (!s.ended) {
+        if (s.skipped) {
+            // Every frame before it has come out: the picture handed out last is its own.
+            DecodedFrame out{s.lastPicture, static_cast<double>(*s.skipped) * av_q2d(s.timeBase)};
+            s.skipped.reset();
+            s.lastTime = out.time;
+            return out;
+        }
         const int rc = avcodec_receive_frame(s.codec.get(), s.frame.get());
         if (rc == 0) {
+            if (s.outstanding > 0) --s.outstanding;
             try {
                 DecodedFrame out{s.nextPicture(*s.frame), s.timeOf(*s.frame)};
                 av_frame_unref(s.frame.get());

@@ -151,34 +151,42 @@ TEST(VideoCodec, HeldPicturesKeepTheirFrameWhileLaterOnesReuseMemory) {
 
 // A master frame stored exactly like the one before it comes back as the very same picture, so a
 // caller can skip work on it; a change in between, or a codec whose frames depend on others,
-// gives a picture of its own.
+// gives a picture of its own. Still stretches longer than the decoder's threads hold back come
+// back in order with their own times too, however many of their frames are decoded.
 TEST(VideoCodec, RepeatedMasterFramesComeBackAsTheSamePicture) {
     const QColor red(200, 40, 40), blue(40, 40, 200);
-    const std::vector<SolidFrame> frames{{red, 0},  {red, 1},  {red, 2},
-                                         {blue, 3}, {blue, 4}, {red, 5}};
+    // Colours by frame: a run of `count` frames of each.
+    const auto runs = [](std::vector<std::pair<QColor, int>> spans) {
+        std::vector<SolidFrame> frames;
+        for (const auto& [colour, count] : spans)
+            for (int k = 0; k < count; ++k)
+                frames.push_back({colour, static_cast<std::int64_t>(frames.size())});
+        return frames;
+    };
     struct Case {
         Codec codec;
         const char* name;
-        std::vector<bool> sameAsBefore;
+        std::vector<SolidFrame> frames;
     };
     const Case cases[] = {
-        {Codec::proresLT, "master.mov", {false, true, true, false, true, false}},
-        {Codec::h264, "movie.mp4", {false, false, false, false, false, false}},
+        {Codec::proresLT, "master.mov", runs({{red, 3}, {blue, 2}, {red, 1}})},
+        {Codec::h264, "movie.mp4", runs({{red, 3}, {blue, 2}, {red, 1}})},
+        {Codec::proresLT, "still.mov", runs({{red, 14}, {blue, 1}, {red, 23}, {blue, 2}})},
     };
     TempDir dir;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const auto file = dir.path() / c.name;
-        writeSolidMovie(file, settingsFor(c.codec, 64, 48, 30), frames);
+        writeSolidMovie(file, settingsFor(c.codec, 64, 48, 30), c.frames);
         const std::vector<DecodedFrame> decoded = decodeAll(file);
-        ASSERT_EQ(decoded.size(), frames.size());
-        for (std::size_t i = 0; i < frames.size(); ++i) {
+        ASSERT_EQ(decoded.size(), c.frames.size());
+        for (std::size_t i = 0; i < c.frames.size(); ++i) {
             EXPECT_NEAR(decoded[i].time, double(i) / 30, 1e-6) << i;
-            EXPECT_LE(maxDifference(decoded[i].image, frames[i].colour), 3) << i;
+            EXPECT_LE(maxDifference(decoded[i].image, c.frames[i].colour), 3) << i;
             if (i == 0) continue;
-            EXPECT_EQ(decoded[i].image.cacheKey() == decoded[i - 1].image.cacheKey(),
-                      c.sameAsBefore[i])
-                << i;
+            const bool repeats =
+                c.codec == Codec::proresLT && c.frames[i].colour == c.frames[i - 1].colour;
+            EXPECT_EQ(decoded[i].image.cacheKey() == decoded[i - 1].image.cacheKey(), repeats) << i;
         }
     }
 }
