@@ -229,6 +229,53 @@ TEST_F(SystemDesktopShareTest, ShowInFolderAsksTheFileManagerElseOpensTheFolder)
     }
 }
 
+// A desktop that shows the file neither way: the user is told once, with the file's whole path,
+// so that the file can be found all the same. A folder that opens says nothing.
+TEST_F(SystemDesktopShareTest, ShowInFolderSaysWhereTheFileIsWhenNeitherWayWorks) {
+    PrivateBus bus(dir.path());
+    if (!bus.why.empty()) GTEST_SKIP() << bus.why;
+    QDBusConnection server = bus.connect(QStringLiteral("file manager"));
+    QDBusConnection client = bus.connect(QStringLiteral("client"));
+    ASSERT_TRUE(server.isConnected() && client.isConnected());
+    FakeFileManager fileManager;
+    fileManager.refuse = true;
+    ASSERT_TRUE(server.registerObject(QStringLiteral("/org/freedesktop/FileManager1"), &fileManager,
+                                      QDBusConnection::ExportAllSlots));
+    const QString told = QStringLiteral("no file manager could show ") + qPath(file);
+    const struct {
+        const char* label;
+        bool fileManagerRegistered;
+        bool connected;
+        bool folderOpens;
+    } cases[] = {
+        {"a file manager that refuses", true, true, false},
+        {"no file manager on the bus", false, true, false},
+        {"no session bus", false, false, false},
+        {"the folder opens", false, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const QString service = QStringLiteral("org.freedesktop.FileManager1");
+        if (c.fileManagerRegistered)
+            ASSERT_TRUE(server.registerService(service));
+        else
+            server.unregisterService(service);
+        if (c.folderOpens)
+            QDesktopServices::setUrlHandler(QStringLiteral("file"), &opened, "open");
+        else
+            QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+        opened.urls.clear();
+        std::vector<QString> failures;
+        SystemDesktopShare share(c.connected ? client : noBus);
+        share.setReportFailure(
+            [&](const QString& description) { failures.push_back(description); });
+        share.showInFolder(file);
+        EXPECT_TRUE(waitUntil([&] { return !failures.empty() || !opened.urls.empty(); }));
+        EXPECT_EQ(failures, c.folderOpens ? std::vector<QString>{} : std::vector<QString>{told});
+        EXPECT_EQ(opened.urls.size(), c.folderOpens ? 1u : 0u);
+    }
+}
+
 TEST_F(SystemDesktopShareTest, CopyPutsTheFileOnTheClipboardAsAFileList) {
     SystemDesktopShare share(noBus);
     share.copyFile(file);
