@@ -121,7 +121,7 @@ TEST_F(MenuBarPanelTest, RowsFollowThePhase) {
         << "no desktop-icons tile without a way to hide them";
 }
 
-TEST_F(MenuBarPanelTest, RecordScreenNeedsScreenInputAndAccessibility) {
+TEST_F(MenuBarPanelTest, RecordScreenNeedsScreenAndInputNotAccessibility) {
     const struct {
         bool screen, input, accessibility, microphone;
         bool enabled;
@@ -129,7 +129,7 @@ TEST_F(MenuBarPanelTest, RecordScreenNeedsScreenInputAndAccessibility) {
         {true, true, true, false, true},
         {false, true, true, true, false},
         {true, false, true, true, false},
-        {true, true, false, true, false},
+        {true, true, false, true, true},
     };
     for (const auto& c : cases) {
         t.probe->screen = c.screen;
