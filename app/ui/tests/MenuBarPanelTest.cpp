@@ -127,9 +127,9 @@ TEST_F(MenuBarPanelTest, RecordScreenNeedsScreenAndInputNotAccessibility) {
         bool enabled;
     } cases[] = {
         {true, true, true, false, true},
+        {true, true, false, true, true},
         {false, true, true, true, false},
         {true, false, true, true, false},
-        {true, true, false, true, true},
     };
     for (const auto& c : cases) {
         t.probe->screen = c.screen;
