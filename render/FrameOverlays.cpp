@@ -54,6 +54,10 @@ void FrameCompositor::drawRipples(QPainter& p, const Card& card, double zoom,
 void FrameCompositor::drawPointer(QPainter& p, const Card& card, double zoom,
                                   const CursorState& cursor) {
     if (!(cursor.alpha > kVisibleAlpha) || m_style.cursorStyle == "hidden") return;
+    // A window or an area take records the pointer wherever it goes; over the canvas outside the
+    // recorded picture it would point at nothing the viewer sees.
+    if (cursor.pos.x < 0 || cursor.pos.y < 0 || cursor.pos.x > m_srcW || cursor.pos.y > m_srcH)
+        return;
     const Vec2 pos = card.toOutput(cursor.pos);
     const QPointF at(pos.x, pos.y);
     if (m_style.cursorStyle == "circle") {

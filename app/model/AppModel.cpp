@@ -174,7 +174,7 @@ void AppModel::setSettings(AppSettings settings) {
     } catch (const std::exception&) {
         // A number JSON cannot write: the file keeps its last good state.
     }
-    markRenderStale();
+    if (PlanInputs::changesExport(old, m_settings)) markRenderStale();
     const bool shortcutsDiffer = old.shortcuts != m_settings.shortcuts;
     registerUndo(QStringLiteral("Settings"), QStringLiteral("settings"), std::move(old),
                  [this](AppSettings previous) { setSettings(std::move(previous)); });
@@ -407,8 +407,9 @@ void AppModel::setErrorMessage(std::optional<QString> message) {
     emit errorMessageChanged();
 }
 
-void AppModel::setToast(std::optional<QString> message) {
+void AppModel::setToast(std::optional<QString> message, std::optional<std::filesystem::path> file) {
     m_toast = std::move(message);
+    m_toastFile = m_toast ? std::move(file) : std::nullopt;
     emit toastChanged();
 }
 

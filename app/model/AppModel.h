@@ -89,8 +89,9 @@ class AppModel final : public QObject {
     void setPhase(Phase phase);
 
     const AppSettings& settings() const { return m_settings; }
-    // Saves settings.json, marks the export stale, registers undo "Settings" and, when the
-    // shortcuts differ, re-registers the hot keys (unless suspended) and emits shortcutsChanged.
+    // Saves settings.json, marks the export stale when the change reaches the movie
+    // (PlanInputs::changesExport), registers undo "Settings" and, when the shortcuts differ,
+    // re-registers the hot keys (unless suspended) and emits shortcutsChanged.
     void setSettings(AppSettings settings);
     // Copies the picture `source` beside the settings file as "background." and its extension
     // (letter case kept) through a scratch file renamed over any earlier one, then stores its
@@ -207,7 +208,10 @@ class AppModel final : public QObject {
     const std::optional<QString>& errorMessage() const { return m_errorMessage; }
     void setErrorMessage(std::optional<QString> message);
     const std::optional<QString>& toast() const { return m_toast; }
-    void setToast(std::optional<QString> message);
+    // A toast about a file just written names it in `file`; any other toast names none.
+    void setToast(std::optional<QString> message,
+                  std::optional<std::filesystem::path> file = std::nullopt);
+    const std::optional<std::filesystem::path>& toastFile() const { return m_toastFile; }
 
     // Free bytes on the volume of `folder`; the largest int64 when that cannot be told.
     static std::int64_t freeBytes(const std::filesystem::path& folder);
@@ -475,6 +479,7 @@ class AppModel final : public QObject {
     bool m_showWelcome = true;
     std::optional<QString> m_errorMessage;
     std::optional<QString> m_toast;
+    std::optional<std::filesystem::path> m_toastFile;
     Clock::TimerId m_saveTimer = 0;      // the pending save of overrides.json, 0 when none
     std::filesystem::path m_saveBundle;  // the bundle that pending save writes into
 
@@ -562,9 +567,14 @@ class AppModel final : public QObject {
     void cancelRender();
     // The export sheet's export button: takes exportDestination, hides the sheet and renders as
     // its format, reveal switch and destination say (a GIF is made from the MP4 at the default
-    // export file and written to the destination with the extension "gif"); the reveal shows the
-    // file written last. Refused unless idle.
+    // export file and written to the destination with the extension "gif"; an MP4 there that is
+    // not stale is used as it is, unrendered); the reveal shows the file written last. Refused
+    // unless idle.
     void exportFromSheet();
+    // The file exportFromSheet would write now; none without a selection.
+    std::optional<std::filesystem::path> sheetExportFile() const;
+    // The toast's file in the file manager; nothing when the toast names none.
+    void showToastFileInFolder();
     // Makes a GIF (12 per second, at most 960 pixels wide) of the selected recording's default
     // export file, to `to` or beside it; nothing without that file or unless idle.
     void exportGIF(const std::optional<std::filesystem::path>& to, bool reveal);

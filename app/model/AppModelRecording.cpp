@@ -113,8 +113,7 @@ void AppModel::toggleRecording() {
             cancelCountdown();
             break;
         case Phase::Kind::idle: {
-            const Permissions& granted = permissions();
-            if (granted.screen && granted.input && granted.accessibility)
+            if (canRecord(permissions()))
                 startRecording(capture::CaptureTarget::display());
             break;
         }

@@ -162,7 +162,7 @@ void AppModel::finishRender(const fs::path& bundle, const fs::path& destination,
     ++m_renderGeneration;
     emit renderGenerationChanged();
     refreshLibrary();
-    setToast(QStringLiteral("Video exported"));
+    setToast(QStringLiteral("Video exported"), destination);
     const std::optional<fs::path> owner = std::exchange(m_onRenderCompleteBundle, std::nullopt);
     if (auto action = std::exchange(m_onRenderComplete, nullptr); action && owner == bundle)
         action();
@@ -178,25 +178,41 @@ void AppModel::exportFromSheet() {
     if (!m_selected || !idle()) return;
     // Taken before the sheet is told to close: a sheet that forgets its choice as it closes must
     // not take the destination of this export with it.
+    const fs::path target = *sheetExportFile();
     const std::optional<fs::path> destination = std::exchange(m_exportDestination, std::nullopt);
     const bool reveal = m_settings.revealAfterExport;
     setShowExport(false);
-    const fs::path movie = defaultExportFile(*m_selected);
     if (m_settings.exportFormat == "gif") {
+        // A movie of the edit as it stands is the user's file too: it is read, never rendered
+        // over.
+        if (!m_renderStale && fileExists(defaultExportFile(*m_selected))) {
+            setOnRenderComplete(nullptr);
+            makeGif(*m_selected, target, reveal);
+            return;
+        }
         // The GIF is made from the movie this render writes, even when another recording is
         // selected by the time it ends.
-        const fs::path gif = fs::path(destination.value_or(movie)).replace_extension(".gif");
         setOnRenderComplete(
-            [this, bundle = *m_selected, gif, reveal] { makeGif(bundle, gif, reveal); });
+            [this, bundle = *m_selected, target, reveal] { makeGif(bundle, target, reveal); });
         render(std::nullopt);
         return;
     }
     if (reveal)
-        setOnRenderComplete(
-            [this, file = destination.value_or(movie)] { m_services.share->showInFolder(file); });
+        setOnRenderComplete([this, target] { m_services.share->showInFolder(target); });
     else
         setOnRenderComplete(nullptr);
     render(destination);
+}
+
+std::optional<fs::path> AppModel::sheetExportFile() const {
+    if (!m_selected) return std::nullopt;
+    fs::path file = m_exportDestination.value_or(defaultExportFile(*m_selected));
+    if (m_settings.exportFormat == "gif") file.replace_extension(".gif");
+    return file;
+}
+
+void AppModel::showToastFileInFolder() {
+    if (m_toastFile) m_services.share->showInFolder(*m_toastFile);
 }
 
 void AppModel::exportGIF(const std::optional<fs::path>& to, bool reveal) {
@@ -227,7 +243,7 @@ void AppModel::makeGif(const fs::path& bundle, const fs::path& target, bool reve
                 setErrorMessage(QStringLiteral("GIF export failed: ") + *failure);
                 return;
             }
-            setToast(QStringLiteral("GIF exported"));
+            setToast(QStringLiteral("GIF exported"), target);
             if (reveal) m_services.share->showInFolder(target);
         });
     });

@@ -30,6 +30,10 @@ Permissions takeSnapshot(platform::PermissionProbe& probe) {
     return p;
 }
 
+bool canRecord(const Permissions& granted) {
+    return granted.screen && granted.input;
+}
+
 PermissionMonitor::PermissionMonitor(platform::PermissionProbe& probe, Clock& clock,
                                      QObject* parent)
     : QObject(parent), m_probe(probe), m_clock(clock) {

@@ -29,6 +29,10 @@ struct Permissions {
 // The grants as the probe finds them now.
 Permissions takeSnapshot(platform::PermissionProbe& probe);
 
+// What a take cannot do without: the screen and the input events. Accessibility only sharpens the
+// zoom framing, so its lack stops nothing.
+bool canRecord(const Permissions& granted);
+
 class PermissionMonitor final : public QObject {
     Q_OBJECT
 

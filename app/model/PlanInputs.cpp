@@ -169,6 +169,26 @@ std::optional<WebcamPlan> webcam(const AppSettings& settings, const std::filesys
                       settings.webcamBlurBackground);
 }
 
+bool changesExport(const AppSettings& before, const AppSettings& after) {
+    // Everything not named here counts: a setting added later is taken to change the movie until
+    // it is known not to.
+    AppSettings same = after;
+    same.exportFormat = before.exportFormat;
+    same.revealAfterExport = before.revealAfterExport;
+    same.shortcuts = before.shortcuts;
+    same.recordNarration = before.recordNarration;
+    same.recordSystemAudio = before.recordSystemAudio;
+    same.recordWebcam = before.recordWebcam;
+    same.microphoneID = before.microphoneID;
+    same.cameraID = before.cameraID;
+    same.countdownSeconds = before.countdownSeconds;
+    same.muteNotifications = before.muteNotifications;
+    same.focusOnShortcut = before.focusOnShortcut;
+    same.focusOffShortcut = before.focusOffShortcut;
+    same.autoCheckUpdates = before.autoCheckUpdates;
+    return same != before;
+}
+
 bool wantsCards(const AppSettings& settings) {
     return settings.titleCard || settings.endCard;
 }

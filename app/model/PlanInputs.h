@@ -77,6 +77,11 @@ Cards cards(const AppSettings& settings, const CardSources& sources);
 // What export adds to a planned edit: the music at the settings' gain, and the cards.
 void finishExportPlan(EditPlan& plan, const AppSettings& settings, const Cards& cards);
 
+// Whether an export made with `after` could differ from one made with `before`. What only the
+// next take reads (its sources, devices, countdown, hooks), the key combinations, the update
+// check, and the export sheet's format and reveal switch leave the movie as it is.
+bool changesExport(const AppSettings& before, const AppSettings& after);
+
 // The recording length the overrides are made for: the selected recording's, or
 // kUnknownDuration when nothing is selected, so that no trim end is clipped.
 inline constexpr double kUnknownDuration = 1'000'000'000;

@@ -40,8 +40,10 @@ QUrl SystemDesktopShare::fileUrl(const std::filesystem::path& path) {
 void SystemDesktopShare::showInFolder(const std::filesystem::path& file) {
     const QUrl url = fileUrl(file);
     const QUrl folder = url.adjusted(QUrl::RemoveFilename | QUrl::StripTrailingSlash);
+    // Where the file is, said when the desktop shows it neither way.
+    const QString failure = QStringLiteral("no file manager could show ") + url.toLocalFile();
     if (!m_bus->isConnected()) {
-        open(folder);
+        open(folder, failure);
         return;
     }
     QDBusMessage call = QDBusMessage::createMethodCall(
@@ -52,10 +54,10 @@ void SystemDesktopShare::showInFolder(const std::filesystem::path& file) {
     auto* watcher =
         new QDBusPendingCallWatcher(m_bus->asyncCall(call, kShowItemsTimeoutMs), &m_pending);
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, &m_pending,
-                     [this, folder](QDBusPendingCallWatcher* answered) {
+                     [this, folder, failure](QDBusPendingCallWatcher* answered) {
                          answered->deleteLater();
                          // No file manager on the bus, or one that refused: the folder at least.
-                         if (answered->isError()) open(folder);
+                         if (answered->isError()) open(folder, failure);
                      });
 }
 
@@ -69,7 +71,8 @@ void SystemDesktopShare::copyFile(const std::filesystem::path& file) {
 }
 
 void SystemDesktopShare::openWithDefaultApplication(const std::filesystem::path& file) {
-    open(fileUrl(file));
+    const QUrl url = fileUrl(file);
+    open(url, QStringLiteral("no application opened ") + url.toLocalFile());
 }
 
 bool SystemDesktopShare::canEmail() const {
@@ -86,9 +89,8 @@ void SystemDesktopShare::email(const std::filesystem::path& file) {
         report(mailer + QStringLiteral(" could not be started"));
 }
 
-void SystemDesktopShare::open(const QUrl& url) {
-    if (!QDesktopServices::openUrl(url))
-        report(QStringLiteral("no application opened ") + url.toLocalFile());
+void SystemDesktopShare::open(const QUrl& url, const QString& failure) {
+    if (!QDesktopServices::openUrl(url)) report(failure);
 }
 
 void SystemDesktopShare::report(const QString& description) const {

@@ -48,7 +48,8 @@ class SystemDesktopShare final : public DesktopShare {
     static QUrl fileUrl(const std::filesystem::path& path);
 
   private:
-    void open(const QUrl& url);
+    // Hands `url` to the desktop; `failure` is reported when nothing takes it.
+    void open(const QUrl& url, const QString& failure);
     void report(const QString& description) const;
 
     std::unique_ptr<QDBusConnection> m_bus;

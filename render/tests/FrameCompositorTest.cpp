@@ -355,6 +355,38 @@ QImage webcamPicture() {
     return image;
 }
 
+// A window take's pointer outside the window: nothing of it is drawn, not even the part of the
+// sprite that would reach over the card; on the picture, or on its very edge, it is.
+TEST(FrameCompositor, ThePointerShowsOnlyOverTheRecordedPicture) {
+    const struct {
+        const char* label;
+        Vec2 pos;
+        bool drawn;
+    } cases[] = {
+        {"middle", {160, 90}, true},
+        {"top-left corner", {0, 0}, true},
+        {"bottom-right edge", {320, 180}, true},
+        {"left of the window", {-6, 90}, false},
+        {"above it", {160, -4}, false},
+        {"right of it", {326, 90}, false},
+        {"below it", {160, 190}, false},
+    };
+    for (const char* pointer : {"system", "circle"}) {
+        StyleSpec style = plainStyle("#203040");
+        style.padding = 0.1;
+        style.cursorStyle = pointer;
+        FrameCompositor c({480, 270, 30}, style, {320, 180});
+        const QImage bare = c.compose(recording(320, 180), {{160, 90}, 1}).copy();
+        for (const auto& k : cases) {
+            SCOPED_TRACE(std::string(pointer) + ", " + k.label);
+            FrameCompositor::Overlays o;
+            o.cursor = FrameCompositor::CursorState{k.pos, "arrow", 0, 1};
+            const QImage frame = c.compose(recording(320, 180), {{160, 90}, 1}, o);
+            EXPECT_EQ(frame != bare, k.drawn);
+        }
+    }
+}
+
 TEST(FrameCompositorGolden, BareFrame) {
     StyleSpec style;
     FrameCompositor c({480, 270, 30}, style, {960, 540});

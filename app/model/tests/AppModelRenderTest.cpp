@@ -551,6 +551,7 @@ TEST_F(AppModelRenderTest, TheSheetsExportWritesTheChosenFileAndRevealsWhatItWro
             s.exportFormat = c.format;
             s.revealAfterExport = c.reveal;
         });
+        m.setTrimEnd(9);  // an edit the export has not seen yet
         ASSERT_TRUE(m.renderStale());
         QObject::connect(&m, &AppModel::showExportChanged, [&m] {
             if (!m.showExport()) m.setExportDestination(std::nullopt);
@@ -577,6 +578,159 @@ TEST_F(AppModelRenderTest, TheSheetsExportWritesTheChosenFileAndRevealsWhatItWro
         EXPECT_EQ(m.renderStale(), c.staleAfter);
         EXPECT_FALSE(m.exportDestination());
         model.reset();
+    }
+}
+
+// Right after an export of the edit as it stands the file is current; only a change that
+// reaches the movie makes it stale again. The sheet's own switches, what only the next take reads,
+// and a setting written again unchanged do not.
+TEST_F(AppModelRenderTest, OnlyAChangeThatReachesTheMovieMarksTheExportStale) {
+    using Resolution = AppSettings::Resolution;
+    const struct {
+        const char* label;
+        std::function<void(AppSettings&)> settings;  // none: no settings write
+        bool trim;
+        bool stale;
+    } cases[] = {
+        {"nothing", nullptr, false, false},
+        {"the same settings again", [](AppSettings&) {}, false, false},
+        {"format", [](AppSettings& s) { s.exportFormat = "gif"; }, false, false},
+        {"reveal switch", [](AppSettings& s) { s.revealAfterExport = false; }, false, false},
+        {"next take's sources",
+         [](AppSettings& s) {
+             s.recordNarration = true;
+             s.countdownSeconds = 5;
+             s.microphoneID = "usb-mic";
+         },
+         false, false},
+        {"resolution", [](AppSettings& s) { s.resolution = Resolution::p1440; }, false, true},
+        {"padding", [](AppSettings& s) { s.padding = 0.1; }, false, true},
+        {"trim", nullptr, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const fs::path bundle = recording(std::string(c.label) + ".mirvo");
+        AppModel& m = start();
+        // The settings file outlives each model: every case starts from the defaults.
+        changeSettings([](AppSettings& s) { s = AppSettings{}; });
+        m.selectSession(bundle);
+        m.setTrimEnd(9);  // an edit before the export: stale until it is exported
+        ASSERT_TRUE(m.renderStale());
+        m.exportFromSheet();
+        finish();
+        ASSERT_EQ(m.toast(), QStringLiteral("Video exported"));
+        EXPECT_FALSE(m.renderStale());
+        if (c.settings) changeSettings(c.settings);
+        if (c.trim) m.setTrimStart(1);
+        EXPECT_EQ(m.renderStale(), c.stale);
+        model.reset();
+    }
+}
+
+// The sheet's GIF of an edit already exported is made from that movie, which stays the very
+// file it was; after a change the movie is rendered again first. Either way the toast names the
+// GIF.
+TEST_F(AppModelRenderTest, TheSheetsGifRendersOnlyWhenTheMovieIsStale) {
+    const struct {
+        const char* label;
+        bool change;
+        std::size_t renders;
+    } cases[] = {{"up to date", false, 1}, {"changed since", true, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const fs::path bundle = recording(std::string(c.label) + ".mirvo");
+        AppModel& m = start();
+        m.selectSession(bundle);
+        changeSettings([](AppSettings& s) {
+            s = AppSettings{};
+            s.revealAfterExport = false;
+        });
+        m.exportFromSheet();
+        finish();
+        const fs::path movie = sessions / (std::string(c.label) + ".mp4");
+        ASSERT_TRUE(fs::exists(movie));
+        if (c.change) m.setTrimStart(1);
+        changeSettings([](AppSettings& s) { s.exportFormat = "gif"; });
+        m.exportFromSheet();
+        finish();
+        EXPECT_EQ(fake->exports().size(), c.renders);
+        ASSERT_EQ(fake->gifs().size(), 1u);
+        EXPECT_EQ(fake->gifs()[0].video, movie);
+        const fs::path gif = sessions / (std::string(c.label) + ".gif");
+        EXPECT_EQ(fake->gifs()[0].gif, gif);
+        EXPECT_EQ(m.toast(), QStringLiteral("GIF exported"));
+        EXPECT_EQ(m.toastFile(), gif);
+        EXPECT_FALSE(m.onRenderComplete());
+        EXPECT_FALSE(m.renderStale());
+        model.reset();
+    }
+}
+
+// Whether the sheet's reveal switch is on or off, the toast after an export names the file just
+// written, and its Show in Folder shows that file; a toast of anything else names none.
+TEST_F(AppModelRenderTest, TheToastAfterAnExportNamesTheFileAndShowsItInItsFolder) {
+    const fs::path picked = dir.path() / "picked.mp4";
+    const struct {
+        const char* label;
+        bool reveal;
+        std::optional<fs::path> destination;
+        const char* written;  // in the sessions folder, or "picked"
+    } cases[] = {
+        {"beside, quiet", false, std::nullopt, "beside, quiet.mp4"},
+        {"beside, revealed", true, std::nullopt, "beside, revealed.mp4"},
+        {"chosen, quiet", false, picked, "picked"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const fs::path bundle = recording(std::string(c.label) + ".mirvo");
+        AppModel& m = start();
+        m.selectSession(bundle);
+        changeSettings([&](AppSettings& s) { s.revealAfterExport = c.reveal; });
+        m.setExportDestination(c.destination);
+        EXPECT_EQ(m.sheetExportFile(), c.destination.value_or(sessions / c.written));
+        m.exportFromSheet();
+        finish();
+        const fs::path written = std::string(c.written) == "picked" ? picked : sessions / c.written;
+        EXPECT_EQ(m.toast(), QStringLiteral("Video exported"));
+        EXPECT_EQ(m.toastFile(), written);
+        const std::size_t revealed = share->shown.size();
+        EXPECT_EQ(revealed, c.reveal ? 1u : 0u);
+        m.showToastFileInFolder();
+        ASSERT_EQ(share->shown.size(), revealed + 1);
+        EXPECT_EQ(share->shown.back(), written);
+
+        m.setToast(QStringLiteral("Export cancelled"));
+        EXPECT_FALSE(m.toastFile());
+        m.showToastFileInFolder();
+        EXPECT_EQ(share->shown.size(), revealed + 1);
+        model.reset();
+    }
+}
+
+// What the sheet says it will write is what its export writes: a GIF under any typed name gets
+// the extension "gif".
+TEST_F(AppModelRenderTest, TheSheetsFileIsTheOneItsExportWrites) {
+    const fs::path bundle = recording("Demo.mirvo");
+    AppModel& m = start();
+    const struct {
+        const char* format;
+        std::optional<fs::path> destination;
+        fs::path file;
+    } cases[] = {
+        {"mp4", std::nullopt, sessions / "Demo.mp4"},
+        {"gif", std::nullopt, sessions / "Demo.gif"},
+        {"mp4", dir.path() / "x.mp4", dir.path() / "x.mp4"},
+        {"gif", dir.path() / "x.mp4", dir.path() / "x.gif"},
+        {"gif", dir.path() / "x", dir.path() / "x.gif"},
+    };
+    m.selectSession(std::nullopt);
+    EXPECT_FALSE(m.sheetExportFile());
+    m.selectSession(bundle);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.format) + " " + c.destination.value_or("beside").string());
+        changeSettings([&](AppSettings& s) { s.exportFormat = c.format; });
+        m.setExportDestination(c.destination);
+        EXPECT_EQ(m.sheetExportFile(), c.file);
     }
 }
 
@@ -683,6 +837,35 @@ TEST_F(AppModelRenderTest, TheComputersExportersWriteAMovieAndAGifThatDecode) {
     EXPECT_EQ(count(sessions / "Tiny.gif", gifSize), 12);
     EXPECT_EQ(gifSize, QSize(960, 540));
     EXPECT_TRUE(writtenPlan(bundle));
+}
+
+// The computer's own exporters: a GIF asked of an edit just exported leaves the user's movie
+// the very file it was, byte for byte.
+TEST_F(AppModelRenderTest, TheSheetsGifLeavesAnUpToDateMovieUntouched) {
+    const fs::path bundle = sessions / "Tiny.mirvo";
+    mirvo::testing::writeSyntheticBundle(bundle, mirvo::testing::tinyBundleSpec());
+    AppModel& m = start(nullptr);
+    changeSettings([](AppSettings& s) {
+        s.fps = 30;
+        s.revealAfterExport = false;
+    });
+    m.selectSession(bundle);
+    m.exportFromSheet();
+    finish();
+    ASSERT_FALSE(m.errorMessage()) << m.errorMessage()->toStdString();
+    const fs::path movie = sessions / "Tiny.mp4";
+    const std::string bytes = readFile(movie);
+    // A second name for the file: a movie written anew is another file under the same name.
+    fs::create_hard_link(movie, dir.path() / "kept.mp4");
+
+    changeSettings([](AppSettings& s) { s.exportFormat = "gif"; });
+    m.exportFromSheet();
+    finish();
+    ASSERT_FALSE(m.errorMessage()) << m.errorMessage()->toStdString();
+    EXPECT_EQ(m.toast(), QStringLiteral("GIF exported"));
+    EXPECT_TRUE(fs::exists(sessions / "Tiny.gif"));
+    EXPECT_TRUE(fs::equivalent(movie, dir.path() / "kept.mp4"));
+    EXPECT_EQ(readFile(movie), bytes);
 }
 
 // What an export killed midway left beside its destination goes when the next export or GIF

@@ -168,7 +168,9 @@ class SystemDesktopShareTest : public ::testing::Test {
     QDBusConnection noBus{QStringLiteral("no bus")};
 };
 
-TEST_F(SystemDesktopShareTest, ShowInFolderAsksTheFileManagerElseOpensTheFolder) {
+// The file manager first, the folder next; a desktop that takes it neither way tells the user
+// once, with the file's whole path, so that the file can be found all the same.
+TEST_F(SystemDesktopShareTest, ShowInFolderAsksTheFileManagerElseOpensTheFolderElseSaysWhere) {
     PrivateBus bus(dir.path());
     if (!bus.why.empty()) GTEST_SKIP() << bus.why;
     QDBusConnection server = bus.connect(QStringLiteral("file manager"));
@@ -185,14 +187,19 @@ TEST_F(SystemDesktopShareTest, ShowInFolderAsksTheFileManagerElseOpensTheFolder)
         bool registered;
         bool refuses;
         bool connected;
+        bool opener;  // something on the desktop opens folders
         bool asked;
         bool folderOpened;
     } cases[] = {
-        {"the file manager answers", true, false, true, true, false},
-        {"the file manager refuses", true, true, true, true, true},
-        {"no file manager on the bus", false, false, true, false, true},
-        {"no session bus", true, false, false, false, true},
+        {"the file manager answers", true, false, true, true, true, false},
+        {"the file manager refuses", true, true, true, true, true, true},
+        {"no file manager on the bus", false, false, true, true, false, true},
+        {"no session bus", true, false, false, true, false, true},
+        {"refused, and no opener", true, true, true, false, true, false},
+        {"no file manager, and no opener", false, false, true, false, false, false},
+        {"no session bus, and no opener", true, false, false, false, false, false},
     };
+    const QString told = QStringLiteral("no file manager could show ") + qPath(file);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         const QString service = QStringLiteral("org.freedesktop.FileManager1");
@@ -203,12 +210,19 @@ TEST_F(SystemDesktopShareTest, ShowInFolderAsksTheFileManagerElseOpensTheFolder)
         fileManager.shown.clear();
         fileManager.refuse = c.refuses;
         opened.urls.clear();
+        if (c.opener)
+            QDesktopServices::setUrlHandler(QStringLiteral("file"), &opened, "open");
+        else
+            QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+        const bool neither = !(c.asked && !c.refuses) && !c.folderOpened;
+        std::vector<QString> failures;
         {
             SystemDesktopShare share(c.connected ? client : noBus);
+            share.setReportFailure([&](const QString& why) { failures.push_back(why); });
             share.showInFolder(file);
             EXPECT_TRUE(waitUntil([&] {
                 return !fileManager.shown.empty() == c.asked &&
-                       opened.urls.empty() != c.folderOpened;
+                       opened.urls.empty() != c.folderOpened && failures.empty() != neither;
             }));
             // The answer to the call has come when the bus answers a later one on that connection.
             client.call(QDBusMessage::createMethodCall(
@@ -226,6 +240,7 @@ TEST_F(SystemDesktopShareTest, ShowInFolderAsksTheFileManagerElseOpensTheFolder)
             EXPECT_TRUE(fileManager.shown.empty());
         }
         EXPECT_EQ(opened.urls, c.folderOpened ? std::vector<QUrl>{folderUrl} : std::vector<QUrl>{});
+        EXPECT_EQ(failures, neither ? std::vector<QString>{told} : std::vector<QString>{});
     }
 }
 

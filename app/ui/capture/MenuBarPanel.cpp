@@ -377,8 +377,7 @@ void MenuBarPanel::showState() {
     m_countdown->setVisible(counting);
     m_recording->setVisible(recording);
     m_smallActions->setVisible(kind == Kind::idle);
-    const Permissions& granted = m_model.permissions();
-    m_record->setEnabled(granted.screen && granted.input && granted.accessibility);
+    m_record->setEnabled(canRecord(m_model.permissions()));
     row(m_countdown)
         .title()
         .setText(QStringLiteral("Recording in %1…").arg(m_model.countdownRemaining()));

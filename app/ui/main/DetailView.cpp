@@ -4,6 +4,7 @@
 #include <QVBoxLayout>
 
 #include "app/model/AppModel.h"
+#include "app/ui/main/AccessibilityNotice.h"
 #include "app/ui/main/EmptyStateView.h"
 #include "app/ui/main/PermissionsView.h"
 #include "app/ui/main/SessionLayout.h"
@@ -15,8 +16,11 @@ DetailView::DetailView(AppModel& model, LivePreviewEngine* engine, QWidget* pare
     setObjectName(QStringLiteral("detailView"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    m_accessibilityNotice = new AccessibilityNotice(this);
+    layout->addWidget(m_accessibilityNotice);
     m_pages = new QStackedWidget(this);
-    layout->addWidget(m_pages);
+    layout->addWidget(m_pages, 1);
     m_permissions = new PermissionsView(m_model, m_pages);
     m_empty = new EmptyStateView(m_model, m_pages);
     m_pages->addWidget(m_permissions);
@@ -37,7 +41,9 @@ QWidget* DetailView::current() const {
 
 void DetailView::choose() {
     const Permissions& p = m_model.permissions();
-    if (!(p.screen && p.input && p.accessibility))
+    // Accessibility only sharpens the zooms: its lack is a notice over the recording, not a gate.
+    m_accessibilityNotice->setVisible(canRecord(p) && !p.accessibility);
+    if (!canRecord(p))
         m_pages->setCurrentWidget(m_permissions);
     else if (m_session && m_model.selectedItem())
         m_pages->setCurrentWidget(m_session);

@@ -1,13 +1,14 @@
 #pragma once
-// The main window's detail column: the permission screen while the session lacks screen capture,
-// input events or accessibility; else the selected recording's layout; else the empty state.
-// GUI thread only.
+// The main window's detail column: the permission screen while the session lacks screen capture
+// or input events; else the selected recording's layout; else the empty state. Without
+// accessibility a notice above them says what that costs. GUI thread only.
 #include <QWidget>
 
 class QStackedWidget;
 
 namespace mirvo::app {
 
+class AccessibilityNotice;
 class AppModel;
 class EmptyStateView;
 class LivePreviewEngine;
@@ -28,6 +29,7 @@ class DetailView final : public QWidget {
     void choose();
 
     AppModel& m_model;
+    AccessibilityNotice* m_accessibilityNotice = nullptr;
     QStackedWidget* m_pages = nullptr;
     PermissionsView* m_permissions = nullptr;
     SessionLayout* m_session = nullptr;

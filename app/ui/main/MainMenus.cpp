@@ -36,9 +36,7 @@ KeyCombo ctrl(std::string_view key, bool shift = false) {
 }
 
 bool recordingAllowed(const AppModel& model) {
-    const Permissions& granted = model.permissions();
-    return model.phase().kind == Kind::idle && granted.screen && granted.input &&
-           granted.accessibility;
+    return model.phase().kind == Kind::idle && canRecord(model.permissions());
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "app/model/AppModel.h"
 #include "app/model/SingleInstance.h"
 #include "app/ui/kit/GlassCard.h"
+#include "app/ui/kit/GlowButton.h"
 #include "app/ui/kit/IconSet.h"
 #include "app/ui/kit/Theme.h"
 #include "app/ui/main/DesktopAccessibility.h"
@@ -40,7 +41,7 @@ PermissionsView::PermissionsView(AppModel& model, QWidget* parent)
     auto* column = new QVBoxLayout(card);
     column->setSpacing(2);
     QLabel* lead =
-        theme::plainLabel(QStringLiteral("Mirvo needs three things from your desktop session"),
+        theme::plainLabel(QStringLiteral("What Mirvo uses from your desktop session"),
                           theme::pixelFont(font(), 12, QFont::Medium), Qt::white, card);
     lead->setContentsMargins(0, 0, 0, 10);
     column->addWidget(lead);
@@ -65,13 +66,15 @@ PermissionsView::PermissionsView(AppModel& model, QWidget* parent)
     m_answer->setWordWrap(true);
     m_answer->hide();
     column->addWidget(m_answer);
-    auto* restart = new QPushButton(QStringLiteral("Restart Mirvo"), card);
+    auto* restart = new GlowButton(QStringLiteral("Restart Mirvo"), false, card);
     restart->setObjectName(QStringLiteral("restartButton"));
-    restart->setFont(theme::caption2Font(font()));
-    restart->setFlat(true);
-    restart->setCursor(Qt::PointingHandCursor);
-    restart->setStyleSheet(QStringLiteral("color: rgba(255,255,255,200); border: none;"));
-    column->addWidget(restart, 0, Qt::AlignLeft);
+    restart->setAccessibleName(restart->text());
+    restart->setFont(theme::pixelFont(font(), 12, QFont::DemiBold));
+    auto* restartRow = new QHBoxLayout;
+    restartRow->setContentsMargins(0, 10, 0, 0);
+    restartRow->addWidget(restart);
+    restartRow->addStretch(1);
+    column->addLayout(restartRow);
     outer->addWidget(card, 0, Qt::AlignHCenter);
     outer->addStretch(1);
 
@@ -86,7 +89,7 @@ PermissionsView::PermissionsView(AppModel& model, QWidget* parent)
         if (const std::optional<QString> failed = enableDesktopAccessibility())
             say(QStringLiteral("Could not switch accessibility on: ") + *failed);
     });
-    connect(restart, &QPushButton::clicked, this, [this] {
+    connect(restart, &QAbstractButton::clicked, this, [this] {
         if (const std::optional<QString> failed =
                 relaunch(QCoreApplication::applicationFilePath(),
                          {SingleInstance::kRelaunchedArgument}, [] { QApplication::quit(); }))

@@ -1,9 +1,10 @@
 #pragma once
 // What the detail column shows while the desktop session lacks something recording needs: the
-// screen capture of an X11 session, input events and accessibility, each with its state and, when
-// missing, what to do: Accessibility's "Enable…" switches the session's accessibility on, the
-// others' "How to…" say what the user can do. "Restart Mirvo" starts a new instance and quits
-// this one. The rows follow the model's permission poll. GUI thread only.
+// screen capture of an X11 session and input events; and accessibility, which only sharpens the
+// zooms. Each row has its state and, when missing, what to do: Accessibility's "Enable…" switches
+// the session's accessibility on, the others' "How to…" say what the user can do. "Restart Mirvo"
+// starts a new instance and quits this one. The rows follow the model's permission poll. GUI thread
+// only.
 #include <QWidget>
 
 class QLabel;

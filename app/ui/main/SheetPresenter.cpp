@@ -15,8 +15,7 @@ namespace mirvo::app {
 namespace {
 
 bool requiredGrants(const AppModel& model) {
-    const Permissions& p = model.permissions();
-    return p.screen && p.input && p.accessibility;
+    return canRecord(model.permissions());
 }
 
 }  // namespace

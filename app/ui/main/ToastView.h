@@ -1,8 +1,9 @@
 #pragma once
 // The short confirmation at the bottom of the main window: the model's toast in a black capsule.
 // It clears the toast 2.2 s after it first showed, on the model's clock; a new text while it shows
-// replaces the words but keeps that time. It places itself centred 18 px above its parent's bottom
-// edge. GUI thread only; the model and the clock outlive it.
+// replaces the words but keeps that time. A toast about a file just written names the file and
+// offers Show in Folder, and stays 6 s, long enough to be clicked. It places itself centred 18 px
+// above its parent's bottom edge. GUI thread only; the model and the clock outlive it.
 #include <QWidget>
 
 #include "app/model/Clock.h"
@@ -10,17 +11,20 @@
 namespace mirvo::app {
 
 class AppModel;
+class GlowButton;
 
 class ToastView final : public QWidget {
     Q_OBJECT
 
   public:
-    static constexpr double kLifetime = 2.2;  // seconds
+    static constexpr double kLifetime = 2.2;      // seconds
+    static constexpr double kFileLifetime = 6.0;  // seconds, for a toast that names a file
     static constexpr int kLift = 18;
 
     ToastView(AppModel& model, Clock& clock, QWidget* parent);
     ~ToastView() override;
 
+    // The words shown: the toast, and the name of its file when it has one.
     QString text() const { return m_text; }
     QSize sizeHint() const override;
 
@@ -34,6 +38,7 @@ class ToastView final : public QWidget {
 
     AppModel& m_model;
     Clock& m_clock;
+    GlowButton* m_showInFolder;
     QString m_text;
     Clock::TimerId m_clear = 0;  // 0: none scheduled
 };

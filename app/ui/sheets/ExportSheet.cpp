@@ -258,6 +258,10 @@ ExportSheet::ExportSheet(AppModel& model, FileChooser chooseFile, QWidget* paren
     m_reset = smallButton(QStringLiteral("Reset"), "reset", background);
     destinationRow->addWidget(m_reset);
     saveTo->addLayout(destinationRow);
+    // The name written, which a GIF gives its own extension whatever name was typed.
+    m_fileName = note(QString(), theme::secondaryText(), background);
+    m_fileName->setObjectName(QStringLiteral("fileName"));
+    saveTo->addWidget(m_fileName);
     m_reveal = new SwitchRow(QStringLiteral("Show in folder when done"), background);
     m_reveal->setObjectName(QStringLiteral("revealAfterExport"));
     QPalette revealColours = m_reveal->palette();
@@ -388,8 +392,9 @@ void ExportSheet::refresh() {
 
     const QString home = QDir::homePath();
     const std::optional<fs::path>& destination = m_model.exportDestination();
-    if (destination) {
-        m_destination->setText(homeRelative(QFile::decodeName(destination->c_str()), home));
+    const std::optional<fs::path> target = m_model.sheetExportFile();
+    if (destination && target) {
+        m_destination->setText(homeRelative(QFile::decodeName(target->c_str()), home));
         theme::styleLabel(m_destination, m_destination->font(), Qt::white);
     } else {
         m_destination->setText(
@@ -397,6 +402,10 @@ void ExportSheet::refresh() {
             homeRelative(QFile::decodeName(m_model.sessionsFolder().c_str()), home));
         theme::styleLabel(m_destination, m_destination->font(), theme::secondaryText());
     }
+    m_fileName->setText(target ? QStringLiteral("Saved as ") +
+                                     QFile::decodeName(target->filename().c_str())
+                               : QString());
+    m_fileName->setVisible(target.has_value());
     m_choose->setEnabled(item.has_value());
     m_reset->setVisible(destination.has_value());
     m_reveal->setChecked(settings.revealAfterExport);

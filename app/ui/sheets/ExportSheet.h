@@ -72,6 +72,7 @@ class ExportSheet final : public QDialog {
     QLabel* m_canvas;
     QLabel* m_gifNote;
     ElidedLabel* m_destination;
+    QLabel* m_fileName;
     GlowButton* m_choose;
     GlowButton* m_reset;
     QCheckBox* m_reveal;

@@ -197,8 +197,7 @@ RecordBar::RecordBar(AppModel& model, QWidget* parent) : QWidget(parent), m_mode
 }
 
 void RecordBar::showGrants() {
-    const Permissions& p = m_model.permissions();
-    const bool ready = p.screen && p.input && p.accessibility;
+    const bool ready = canRecord(m_model.permissions());
     m_hint->setVisible(!ready);
     m_controls->setVisible(ready);
 }

@@ -121,15 +121,15 @@ TEST_F(MenuBarPanelTest, RowsFollowThePhase) {
         << "no desktop-icons tile without a way to hide them";
 }
 
-TEST_F(MenuBarPanelTest, RecordScreenNeedsScreenInputAndAccessibility) {
+TEST_F(MenuBarPanelTest, RecordScreenNeedsScreenAndInputNotAccessibility) {
     const struct {
         bool screen, input, accessibility, microphone;
         bool enabled;
     } cases[] = {
         {true, true, true, false, true},
+        {true, true, false, true, true},
         {false, true, true, true, false},
         {true, false, true, true, false},
-        {true, true, false, true, false},
     };
     for (const auto& c : cases) {
         t.probe->screen = c.screen;

@@ -156,24 +156,26 @@ TEST_F(MainMenusTest, EnabledStatesFollowPhaseGrantsAndSelection) {
         {{Kind::exportingGIF}, true, "0000 0 00000 00", "0000 0 00010 10", "0000 0 01010 10"},
         {{Kind::exportingGIF}, false, "0000 0 00000 00", "0000 0 00010 10", "0000 0 01010 10"},
     };
-    // Each grant missing on its own.
-    const std::vector<bool platform::FakePermissionProbe::*> grants = {
-        &platform::FakePermissionProbe::screen, &platform::FakePermissionProbe::input,
-        &platform::FakePermissionProbe::accessible};
+    // The grant missing on each run: none, or accessibility, which recording does not need, give
+    // the granted rows; the screen or the input on its own the others.
+    using Probe = platform::FakePermissionProbe;
+    const std::vector<bool Probe::*> missingWhenGranted = {nullptr, &Probe::accessible};
+    const std::vector<bool Probe::*> missingWhenNot = {&Probe::screen, &Probe::input};
     const std::optional<fs::path> selections[] = {std::nullopt, plain, exported};
     for (const auto& c : cases) {
         for (std::size_t s = 0; s < 3; ++s) {
-            for (std::size_t missing = 0; missing < (c.granted ? 1 : grants.size()); ++missing) {
+            const auto& runs = c.granted ? missingWhenGranted : missingWhenNot;
+            for (std::size_t missing = 0; missing < runs.size(); ++missing) {
                 model->setPhase({});
                 model->selectSession(selections[s]);
                 probe->screen = probe->input = probe->accessible = true;
-                if (!c.granted) probe->*grants[missing] = false;
+                if (runs[missing]) probe->*runs[missing] = false;
                 model->permissionMonitor().poll();
                 model->setPhase(c.phase);
                 const char* expected[] = {c.none, c.selected, c.exported};
                 SCOPED_TRACE(::testing::Message()
-                             << "phase " << int(c.phase.kind) << (c.granted ? "" : ", missing ")
-                             << (c.granted ? 0 : missing) << ", selection " << s);
+                             << "phase " << int(c.phase.kind) << ", missing " << missing
+                             << (c.granted ? " of the granted runs" : "") << ", selection " << s);
                 EXPECT_EQ(enabled(), expected[s]);
                 for (const QString& name : always)
                     EXPECT_TRUE(action(name)->isEnabled()) << name.toStdString();

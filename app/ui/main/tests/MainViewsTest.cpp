@@ -16,7 +16,9 @@
 #include "app/model/tests/FakeClock.h"
 #include "app/model/tests/ProbedModel.h"
 #include "app/model/tests/TestBundles.h"
+#include "app/preview/LivePreviewEngine.h"
 #include "app/ui/kit/GlowButton.h"
+#include "app/ui/main/AccessibilityNotice.h"
 #include "app/ui/main/DetailView.h"
 #include "app/ui/main/EmptyStateView.h"
 #include "app/ui/main/MainView.h"
@@ -217,15 +219,15 @@ TEST_F(MainViewTest, FlagsOpenSheetsThatWriteTheirClosingBack) {
     }
 }
 
-// The welcome sheet never covers the permission screen: it waits until the three grants are
-// there, then comes up by itself.
-TEST_F(MainViewTest, WelcomeWaitsForTheThreeGrants) {
+// The welcome sheet never covers the permission screen: it waits until the grants recording
+// needs are there, then comes up by itself; accessibility is not one of them.
+TEST_F(MainViewTest, WelcomeWaitsForTheGrantsRecordingNeeds) {
     grant(false, true, true);
     model->setShowWelcome(true);
     EXPECT_EQ(sheet("showWelcome"), nullptr);
-    grant(true, true, false);
+    grant(true, false, true);
     EXPECT_EQ(sheet("showWelcome"), nullptr);
-    grant(true, true, true);
+    grant(true, true, false);
     ASSERT_NE(sheet("showWelcome"), nullptr);
     EXPECT_TRUE(sheet("showWelcome")->isVisible());
     // Losing a grant hides it without finishing the tour.
@@ -286,14 +288,14 @@ TEST_F(MainViewTest, ChoosingInTheLibrarySelectsAndCloses) {
     EXPECT_FALSE(model->showLibrary());
 }
 
-// The column shows the permission screen while a grant is missing, with a button only on the
-// missing rows; then the empty state, which says the model's error too.
+// The column shows the permission screen while a grant recording needs is missing, with a button
+// only on the missing rows; then the empty state, which says the model's error too.
 TEST_F(MainViewTest, DetailShowsPermissionsThenTheEmptyStateWithItsError) {
-    grant(true, true, false);
+    grant(true, false, false);
     DetailView* detail = view->detail();
     ASSERT_NE(qobject_cast<PermissionsView*>(detail->current()), nullptr);
     EXPECT_FALSE(child<QPushButton>("screenButton")->isVisible());
-    EXPECT_FALSE(child<QPushButton>("inputButton")->isVisible());
+    EXPECT_TRUE(child<QPushButton>("inputButton")->isVisible());
     EXPECT_TRUE(child<QPushButton>("accessibilityButton")->isVisible());
     EXPECT_EQ(child<QPushButton>("accessibilityButton")->text(), "Enable…");
 
@@ -311,6 +313,40 @@ TEST_F(MainViewTest, DetailShowsPermissionsThenTheEmptyStateWithItsError) {
     model->setErrorMessage(std::nullopt);
     EXPECT_FALSE(error->isVisible());
     EXPECT_EQ(error->accessibleDescription(), "");
+}
+
+// Without accessibility the open recording stays in view under a notice that says what is lost and
+// how to turn it on; the permission screen is only for what a take cannot do without. The notice
+// goes as soon as the poll sees accessibility on.
+TEST_F(MainViewTest, AccessibilityMissingShowsTheRecordingWithANotice) {
+    LivePreviewEngine engine(clock);
+    DetailView detail(*model, &engine);
+    detail.resize(900, 700);
+    detail.show();
+    addRecording("A.mirvo");
+    ASSERT_TRUE(model->selectedItem());
+    auto* notice = detail.findChild<AccessibilityNotice*>();
+    ASSERT_NE(notice, nullptr);
+    const struct {
+        bool screen, input, accessibility;
+        const char* shown;  // "permissions" or "recording"
+        bool notice;
+    } cases[] = {
+        {true, true, false, "recording", true},     {true, true, true, "recording", false},
+        {false, true, false, "permissions", false}, {true, false, false, "permissions", false},
+        {true, true, false, "recording", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.screen << c.input << c.accessibility);
+        grant(c.screen, c.input, c.accessibility);
+        const bool recording = std::string(c.shown) == "recording";
+        EXPECT_EQ(qobject_cast<SessionLayout*>(detail.current()) != nullptr, recording);
+        EXPECT_EQ(qobject_cast<PermissionsView*>(detail.current()) != nullptr, !recording);
+        EXPECT_EQ(notice->isVisible(), c.notice);
+    }
+    auto* enable = notice->findChild<QAbstractButton*>(QStringLiteral("accessibilityNoticeButton"));
+    ASSERT_NE(enable, nullptr);
+    EXPECT_TRUE(enable->isVisible());
 }
 
 // The chips show the current combinations of the three recording commands as this desktop

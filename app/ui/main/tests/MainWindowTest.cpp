@@ -1,6 +1,7 @@
 #include "app/ui/main/MainWindow.h"
 
 #include <gtest/gtest.h>
+#include <QAbstractButton>
 #include <QAction>
 #include <QLabel>
 #include <QLineEdit>
@@ -363,6 +364,36 @@ TEST_F(MainWindowTest, ToastClearsAfterItsTimeWithoutRestarting) {
     EXPECT_TRUE(toast->isVisible());
     clock.advance(0.2);
     EXPECT_FALSE(model->toast());
+}
+
+// A toast about an export names the file and offers Show in Folder, which hands that file to
+// the desktop; it stays long enough to be clicked. Other toasts have no button and let clicks
+// through.
+TEST_F(MainWindowTest, AnExportToastNamesItsFileAndShowsItInItsFolder) {
+    std::vector<std::string> handed;
+    open(std::make_unique<RecordingShare>(handed, false));
+    auto* toast = window->findChild<ToastView*>();
+    ASSERT_NE(toast, nullptr);
+    auto* button = toast->findChild<QAbstractButton*>(QStringLiteral("toastShowInFolder"));
+    ASSERT_NE(button, nullptr);
+    const fs::path file = sessions / "Demo take.gif";
+    model->setToast(QStringLiteral("GIF exported"), file);
+    EXPECT_EQ(toast->text(), QStringLiteral("GIF exported · Demo take.gif"));
+    ASSERT_TRUE(button->isVisible());
+    EXPECT_FALSE(toast->testAttribute(Qt::WA_TransparentForMouseEvents));
+    EXPECT_TRUE(toast->rect().contains(button->geometry()));
+    clock.advance(ToastView::kLifetime + 1);
+    ASSERT_TRUE(model->toast());
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(handed, std::vector<std::string>{"show " + file.string()});
+    clock.advance(ToastView::kFileLifetime - ToastView::kLifetime);
+    EXPECT_FALSE(model->toast());
+    EXPECT_FALSE(toast->isVisible());
+
+    model->setToast(QStringLiteral("Export cancelled"));
+    EXPECT_EQ(toast->text(), QStringLiteral("Export cancelled"));
+    EXPECT_FALSE(button->isVisible());
+    EXPECT_TRUE(toast->testAttribute(Qt::WA_TransparentForMouseEvents));
 }
 
 // Help: a check on request says its outcome in the toast (a build without a web host fails at

@@ -2,6 +2,7 @@
 // window, the model fits it to its content once and grows it once by a little, and "Enable…"
 // switches the desktop's accessibility on over the session bus.
 #include <gtest/gtest.h>
+#include <QAbstractButton>
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
@@ -153,21 +154,39 @@ class X11Accessibility : public X11MainWindow {
     }
 };
 
+// Both ways to it switch the session's accessibility on: the permission screen's row, shown while
+// a grant recording needs is missing too, and the notice over the recording when only
+// accessibility is.
 TEST_F(X11Accessibility, EnableSwitchesTheSessionsAccessibilityOn) {
-    ASSERT_EQ(desktop.run("dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus "
-                          "org.freedesktop.DBus.Properties.Set string:org.a11y.Status "
-                          "string:IsEnabled variant:boolean:false > /dev/null"),
-              0);
-    ASSERT_EQ(isEnabled(), "false");
-    probe->accessible = false;
-    model->permissionMonitor().poll();
-    std::unique_ptr<MainWindow> window = openWindow();
-    auto* enable = window->findChild<QPushButton*>(QStringLiteral("accessibilityButton"));
-    ASSERT_NE(enable, nullptr);
-    ASSERT_TRUE(enable->isVisible());
-    enable->click();
-    const auto* answer = window->findChild<QLabel*>(QStringLiteral("permissionAnswer"));
-    EXPECT_EQ(isEnabled(), "true") << answer->text().toStdString();
+    const struct {
+        const char* label;
+        bool input;
+        const char* button;
+        const char* answer;
+    } cases[] = {
+        {"permission screen", false, "accessibilityButton", "permissionAnswer"},
+        {"notice", true, "accessibilityNoticeButton", "accessibilityAnswer"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        ASSERT_EQ(desktop.run("dbus-send --session --print-reply --dest=org.a11y.Bus "
+                              "/org/a11y/bus org.freedesktop.DBus.Properties.Set "
+                              "string:org.a11y.Status string:IsEnabled "
+                              "variant:boolean:false > /dev/null"),
+                  0);
+        ASSERT_EQ(isEnabled(), "false");
+        probe->accessible = false;
+        probe->input = c.input;
+        model->permissionMonitor().poll();
+        std::unique_ptr<MainWindow> window = openWindow();
+        auto* enable = window->findChild<QAbstractButton*>(QString::fromLatin1(c.button));
+        ASSERT_NE(enable, nullptr);
+        ASSERT_TRUE(enable->isVisible());
+        enable->click();
+        const auto* answer = window->findChild<QLabel*>(QString::fromLatin1(c.answer));
+        ASSERT_NE(answer, nullptr);
+        EXPECT_EQ(isEnabled(), "true") << answer->text().toStdString();
+    }
 }
 
 }  // namespace

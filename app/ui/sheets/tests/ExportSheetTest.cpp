@@ -188,27 +188,29 @@ TEST_F(ExportSheetTest, GifDisablesResolutionAndFrameRateButKeepsThem) {
     EXPECT_EQ(requests[1].suffix, "mp4");
 }
 
-// Each control writes its field as an ordinary settings change: saved, undoable as "Settings",
-// and the export beside the recording is at once marked as made with older settings.
-TEST_F(ExportSheetTest, EveryControlIsASettingsChangeThatMarksTheExportOld) {
+// Each control writes its field as an ordinary settings change: saved and undoable as
+// "Settings". The movie's own choices mark the export beside the recording as made with older
+// settings at once; the format and the reveal switch leave that movie as it is, and say nothing.
+TEST_F(ExportSheetTest, EveryControlIsASettingsChangeAndTheMoviesOwnMarkTheExportOld) {
     addRecording("Demo", true);
     open();
     const struct {
         const char* label;
         std::function<void()> click;
         std::function<bool(const AppSettings&)> written;
+        bool stale;
     } cases[] = {
         {"format", [&] { child<SegmentedPicker>("format")->segment(1)->click(); },
-         [](const AppSettings& s) { return s.exportFormat == "gif"; }},
+         [](const AppSettings& s) { return s.exportFormat == "gif"; }, false},
         {"back to mp4", [&] { child<SegmentedPicker>("format")->segment(0)->click(); },
-         [](const AppSettings& s) { return s.exportFormat == "mp4"; }},
+         [](const AppSettings& s) { return s.exportFormat == "mp4"; }, false},
         {"resolution", [&] { child<SegmentedPicker>("resolution")->segment(2)->click(); },
-         [](const AppSettings& s) { return s.resolution == Resolution::p2160; }},
+         [](const AppSettings& s) { return s.resolution == Resolution::p2160; }, true},
         {"frame rate", [&] { child<SegmentedPicker>("frameRate")->segment(0)->click(); },
-         [](const AppSettings& s) { return s.fps == 30; }},
+         [](const AppSettings& s) { return s.fps == 30; }, true},
         {"reveal",
          [&] { QTest::mouseClick(child<QCheckBox>("revealAfterExport"), Qt::LeftButton); },
-         [](const AppSettings& s) { return !s.revealAfterExport; }},
+         [](const AppSettings& s) { return !s.revealAfterExport; }, false},
     };
     auto* staleNote = child<QLabel>("staleNote");
     for (const auto& c : cases) {
@@ -217,11 +219,42 @@ TEST_F(ExportSheetTest, EveryControlIsASettingsChangeThatMarksTheExportOld) {
         EXPECT_FALSE(staleNote->isVisible());
         c.click();
         EXPECT_TRUE(c.written(model->settings()));
-        EXPECT_TRUE(model->renderStale());
-        EXPECT_TRUE(staleNote->isVisible());
+        EXPECT_EQ(model->renderStale(), c.stale);
+        EXPECT_EQ(staleNote->isVisible(), c.stale);
         EXPECT_EQ(model->undoManager().undoActionName(), "Settings");
     }
     EXPECT_EQ(child<QLabel>("canvas")->text(), QString::fromUtf8("16:9 · 3840×2160"));
+}
+
+// The sheet says the name its export writes, as the format and the chosen file change: a GIF
+// asked under a name typed as a movie's is written, and shown, with its own extension.
+TEST_F(ExportSheetTest, TheSheetShowsTheFileNameItWillWrite) {
+    addRecording("Demo", false);
+    open();
+    const struct {
+        int format;  // segment: 0 MP4, 1 GIF
+        std::optional<fs::path> chosen;
+        const char* destination;
+        const char* fileName;
+    } cases[] = {
+        {0, std::nullopt, "Beside the recording in ~/sessions", "Saved as Take.mp4"},
+        {1, std::nullopt, "Beside the recording in ~/sessions", "Saved as Take.gif"},
+        {0, dir.path() / "Clips" / "x.mp4", "~/Clips/x.mp4", "Saved as x.mp4"},
+        {1, dir.path() / "Clips" / "x.mp4", "~/Clips/x.gif", "Saved as x.gif"},
+    };
+    auto* fileName = child<QLabel>("fileName");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.fileName) + " " + c.destination);
+        child<SegmentedPicker>("format")->segment(c.format)->click();
+        chosen = c.chosen;
+        if (c.chosen)
+            child<QAbstractButton>("choose")->click();
+        else
+            child<QAbstractButton>("reset")->click();
+        EXPECT_EQ(destinationText(), QString::fromUtf8(c.destination));
+        EXPECT_EQ(fileName->text(), QString::fromUtf8(c.fileName));
+        EXPECT_TRUE(fileName->isVisible());
+    }
 }
 
 // A frame rate from an edited settings file shows no segment; choosing one writes it exactly.

@@ -304,7 +304,8 @@ class RecordBarTest : public LibrarySheetTest {
     RecordBar* bar = nullptr;
 };
 
-// A missing screen, input or accessibility grant leaves only the hint: no button, no chip.
+// A missing screen or input grant leaves only the hint: no button, no chip. Accessibility only
+// sharpens the zooms, so its lack leaves the controls.
 TEST_F(RecordBarTest, HintReplacesTheControlsWhileAGrantIsMissing) {
     const struct {
         bool screen, input, accessibility;
@@ -312,7 +313,7 @@ TEST_F(RecordBarTest, HintReplacesTheControlsWhileAGrantIsMissing) {
     ASSERT_EQ(all().size(), 6u);
     for (const auto& c : cases) {
         grant(c.screen, c.input, c.accessibility);
-        const bool ready = c.screen && c.input && c.accessibility;
+        const bool ready = c.screen && c.input;
         auto* hint = bar->findChild<QWidget*>(QStringLiteral("recordHint"));
         EXPECT_EQ(hint->isVisible(), !ready);
         for (QAbstractButton* b : all())
