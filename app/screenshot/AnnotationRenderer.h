@@ -40,6 +40,10 @@ QImage flatten(const QImage& base, const std::vector<Annotation>& annotations,
 // (top-left origin, y down); blur and spotlight marks are flatten()'s and draw nothing here.
 void draw(const std::vector<Annotation>& annotations, QPainter& painter, double baseLineWidth);
 
+// Where the lettering of text mark `mark` (with its outline) lies when drawn with
+// `baseLineWidth`, in picture pixels; an empty rectangle at its anchor when it has no text.
+QRectF labelRect(const Annotation& mark, double baseLineWidth);
+
 // The perceived brightness of "#RRGGBB", 0 to 1 (0.299 R + 0.587 G + 0.114 B); 0 when the rest
 // after the first character does not read as hexadecimal.
 double luminance(const QString& colorHex);

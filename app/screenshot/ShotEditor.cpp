@@ -45,16 +45,19 @@ void ShotEditor::selectedChanged() {
 }
 
 void ShotEditor::selectTool(const EditorTool& tool) {
+    endDrag(true);
     m_state.tool = tool;
     if (tool.mode != EditorTool::Mode::select) m_state.selectedID.reset();
     emit changed();
 }
 
 void ShotEditor::undo() {
+    endDrag(true);
     moveDocument(m_state.undoStack, m_state.redoStack);
 }
 
 void ShotEditor::redo() {
+    endDrag(true);
     moveDocument(m_state.redoStack, m_state.undoStack);
 }
 
@@ -68,6 +71,7 @@ void ShotEditor::moveDocument(std::vector<ShotDocument>& from, std::vector<ShotD
 }
 
 void ShotEditor::deleteSelection() {
+    endDrag(true);
     if (!m_state.selectedID) return;
     commit();
     std::erase_if(m_state.doc.annotations,
@@ -77,6 +81,7 @@ void ShotEditor::deleteSelection() {
 }
 
 void ShotEditor::uncrop() {
+    endDrag(true);
     if (!m_state.doc.crop) return;
     commit();
     m_state.doc.crop.reset();
@@ -84,6 +89,8 @@ void ShotEditor::uncrop() {
 }
 
 void ShotEditor::escape() {
+    // A drag under way is all that goes: the rest waits for the next Escape.
+    if (endDrag(false)) return;
     if (m_state.pendingText) {
         m_state.pendingText.reset();
         m_state.textInput.clear();
@@ -145,7 +152,7 @@ void ShotEditor::commitText() {
         Annotation mark = *m_state.pendingText;
         mark.text = m_state.textInput;
         commit();
-        m_state.doc.annotations.push_back(std::move(mark));
+        m_state.doc.annotations.push_back(keptInside(std::move(mark)));
     }
     cancelText();
 }
