@@ -10,7 +10,6 @@
 #include <cstring>
 #include <numbers>
 
-#include "platform/Pixelate.h"
 #include "platform/ReusedImages.h"
 #include "render/BackgroundRenderer.h"
 #include "render/Fonts.h"
@@ -217,8 +216,9 @@ void dimAroundSpotlights(QImage& canvas, const std::vector<Annotation>& marks) {
 }
 
 // Each blur mark pixelates its rectangle of the unmarked `work` into `canvas`, so that
-// overlapping blurs do not compound.
-void pixelateBlurs(const QImage& work, QImage& canvas, const std::vector<Annotation>& marks) {
+// overlapping blurs do not compound. False as soon as one cannot be pixelated.
+bool pixelateBlurs(const QImage& work, QImage& canvas, const std::vector<Annotation>& marks,
+                   Pixelator pixelate) {
     const QRectF whole(work.rect());
     for (const Annotation& mark : marks) {
         if (mark.kind != Annotation::Kind::blur) continue;
@@ -226,8 +226,9 @@ void pixelateBlurs(const QImage& work, QImage& canvas, const std::vector<Annotat
         if (r.width() <= 2 || r.height() <= 2) continue;
         const double cell = std::max({8.0, r.width() / 14, r.height() / 14});
         const QSize cells(std::max(1, int(r.width() / cell)), std::max(1, int(r.height() / cell)));
-        platform::pixelate(work, r.toAlignedRect(), cells, canvas);
+        if (!pixelate(work, r.toAlignedRect(), cells, canvas)) return false;
     }
+    return true;
 }
 
 // The working bitmaps of this thread: the one handed out last time is drawn into again once its
@@ -263,7 +264,8 @@ double baseLineWidth(double lineHeight) {
 }
 
 QImage flatten(const QImage& base, const std::vector<Annotation>& annotations,
-               const std::optional<QRectF>& crop, std::optional<double> lineWidth) {
+               const std::optional<QRectF>& crop, std::optional<double> lineWidth,
+               Pixelator pixelate) {
     QImage work = base;
     const std::vector<Annotation>* marks = &annotations;
     std::vector<Annotation> shifted;
@@ -284,7 +286,7 @@ QImage flatten(const QImage& base, const std::vector<Annotation>& annotations,
     // The working bitmap is a picture of its own (not one sharing `work`'s pixels), so that every
     // blur can still read the unmarked picture.
     QImage canvas = workingBitmap(work.size());
-    if (canvas.isNull()) return work;
+    if (canvas.isNull()) return {};
     if (work.format() == QImage::Format_ARGB32_Premultiplied) {
         const auto bytes = std::size_t(std::min(canvas.bytesPerLine(), work.bytesPerLine()));
         for (int y = 0; y < work.height(); ++y)
@@ -298,7 +300,8 @@ QImage flatten(const QImage& base, const std::vector<Annotation>& annotations,
     canvas.setDotsPerMeterX(kDotsPerMetre);
     canvas.setDotsPerMeterY(kDotsPerMetre);
 
-    pixelateBlurs(work, canvas, *marks);
+    // A picture with a blur left out would show what the user hid: none is better.
+    if (!pixelateBlurs(work, canvas, *marks, pixelate)) return {};
     dimAroundSpotlights(canvas, *marks);
     QPainter p(&canvas);
     draw(*marks, p, lineWidth.value_or(baseLineWidth(lineHeight(canvas.width(), canvas.height()))));

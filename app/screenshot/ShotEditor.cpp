@@ -187,7 +187,7 @@ QImage ShotEditor::preview() {
     // floors apply, so the preview would not show what copy and save give.
     const double height = lineHeight();
     const QImage marked = AnnotationRenderer::flatten(
-        m_display.image, marks, crop, AnnotationRenderer::baseLineWidth(height) * f);
+        m_display.image, marks, crop, AnnotationRenderer::baseLineWidth(height) * f, m_pixelate);
     m_preview = m_framer.beautify(marked, key.style, ShotComposer::border(key.style, height) * f);
     m_previewKey = std::move(key);
     return m_preview;
@@ -197,7 +197,8 @@ QImage ShotEditor::flattened() const {
     // A framer of its own, kept like the preview's: copies, saves and drags come again and again
     // at the same size, and a fresh compositor redraws the whole background each time.
     return m_outputFramer.beautify(
-        AnnotationRenderer::flatten(m_base, m_state.doc.annotations, m_state.doc.crop),
+        AnnotationRenderer::flatten(m_base, m_state.doc.annotations, m_state.doc.crop, std::nullopt,
+                                    m_pixelate),
         m_state.style);
 }
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/screenshot/Annotation.h"
+#include "app/screenshot/AnnotationRenderer.h"
 #include "app/screenshot/CanvasMap.h"
 #include "app/screenshot/EditorTool.h"
 #include "app/screenshot/ShotComposer.h"
@@ -114,8 +115,11 @@ class ShotEditor final : public QObject {
     // output's line widths, cut to the crop and framed with the output's border, all scaled to
     // the copy. Made again only when the document, the draft or the look changed.
     QImage preview();
-    // The finished picture at full resolution: marks, crop and look.
+    // The finished picture at full resolution: marks, crop and look; null when it cannot be made
+    // whole (memory ran out, a blur could not be pixelated).
     QImage flattened() const;
+    // How blur marks are pixelated from now on; the platform's until then.
+    void setPixelator(AnnotationRenderer::Pixelator pixelate) { m_pixelate = pixelate; }
 
   signals:
     void changed();
@@ -169,6 +173,7 @@ class ShotEditor final : public QObject {
     };
     std::optional<PreviewKey> m_previewKey;
     QImage m_preview;
+    AnnotationRenderer::Pixelator m_pixelate = &platform::pixelate;
 };
 
 }  // namespace mirvo::app
