@@ -384,8 +384,9 @@ TEST(ScreenshotEditorWindow, AFailedPixelationIsAnErrorAndWritesNoFile) {
                     .isEmpty());
 }
 
-// Under a display, MIRVO_EDITOR_SHOTS=<folder> saves how the editor looks with marks, a selection
-// and the text row, and with its style popover open, for a person to judge.
+// Under a display, MIRVO_EDITOR_SHOTS=<folder> saves how the editor looks with marks (a label
+// put down at the picture's corner among them), a selection and the text row, and with its style
+// popover open, for a person to judge.
 TEST(ScreenshotEditorWindow, SavesHowItLooksWhenAsked) {
     const QString folder = qEnvironmentVariable("MIRVO_EDITOR_SHOTS");
     if (folder.isEmpty()) GTEST_SKIP() << "MIRVO_EDITOR_SHOTS names no folder for the pictures";
@@ -411,6 +412,10 @@ TEST(ScreenshotEditorWindow, SavesHowItLooksWhenAsked) {
     drag(EditorTool::draw(Kind::arrow), {700, 1100}, {1300, 700});
     drag(EditorTool::draw(Kind::box), {500, 180}, {2050, 300});
     drag(EditorTool::draw(Kind::badge), {450, 230}, {450, 230});
+    // A label put down at the right edge: it moves in until its lettering fits.
+    drag(EditorTool::draw(Kind::text), {2380, 1460}, {2380, 1460});
+    editor.setTextInput(QStringLiteral("Kept inside"));
+    editor.commitText();
     drag(EditorTool::draw(Kind::text), {1400, 1200}, {1400, 1200});
     editor.setTextInput(QStringLiteral("Look here"));
     drag(EditorTool::select(), {1000, 900}, {1000, 900});
