@@ -21,6 +21,10 @@ constexpr int kRefine = 4;
 constexpr int kMinOverlap = 24;
 // Signatures shorter than this never match.
 constexpr int kMinRows = 41;
+// Signatures shorter than this compare every row: leaving out a header's and a footer's share
+// would leave a small area less room than one wheel click scrolls (often 50 to 60 rows), and an
+// area this small is seldom picked across a page's fixed header.
+constexpr int kMarginsFrom = 160;
 
 // Sum of |a − b| over one row. Eight lanes, so that the compiler keeps the sums in vector
 // registers without reordering a single float sum.
@@ -47,8 +51,9 @@ std::optional<int> ScrollSignature::shift(const ScrollSignature& from) const {
     const ScrollSignature& older = from;
     const int n = std::min(height(), older.height());
     if (n < kMinRows) return std::nullopt;
-    const int top = static_cast<int>(n * 0.15);
-    const int bottom = static_cast<int>(n * 0.1);
+    const bool margins = n >= kMarginsFrom;
+    const int top = margins ? static_cast<int>(n * 0.15) : 0;
+    const int bottom = margins ? static_cast<int>(n * 0.1) : 0;
     const int end = n - bottom;
     const int maxShift = n - top - bottom - kMinOverlap;
     if (maxShift < 1) return std::nullopt;

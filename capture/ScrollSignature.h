@@ -24,7 +24,8 @@ struct ScrollSignature {
     // Called on the newer capture's signature with the older one's: by how many pixel rows the
     // content moved up between them (row r + s of `from` shows what row r of this shows), or none
     // when nothing matches reliably. Only the band between the top 15% and the bottom 10% is
-    // compared, so fixed headers and footers do not pin the match at 0; every row of the band
+    // compared, so fixed headers and footers do not pin the match at 0 (below 160 rows, every
+    // row is, so that a small area still matches across a wheel click); every row of the band
     // takes part at every candidate shift, so regularly spaced lines of text cannot line up their
     // blank gaps at a wrong shift.
     std::optional<int> shift(const ScrollSignature& from) const;

@@ -16,15 +16,30 @@ Clock::TimerId hideAndPickArea(RecordingPanels& panels, Clock& clock,
     });
 }
 
+QRectF rootArea(const QRectF& area, QPointF primaryOrigin) {
+    return area.translated(primaryOrigin);
+}
+
+QRectF rootArea(const QRectF& area) {
+    // Qt gives a screen's top left in root pixels (only its size is divided by its pixel ratio).
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    return rootArea(area, primary ? QPointF(primary->geometry().topLeft()) : QPointF());
+}
+
+namespace {
+
+capture::CaptureTarget targetOf(const QRectF& root) {
+    return capture::CaptureTarget::area(root.x(), root.y(), root.width(), root.height());
+}
+
+}  // namespace
+
 capture::CaptureTarget areaTarget(const QRectF& area, QPointF primaryOrigin) {
-    return capture::CaptureTarget::area(area.x() + primaryOrigin.x(), area.y() + primaryOrigin.y(),
-                                        area.width(), area.height());
+    return targetOf(rootArea(area, primaryOrigin));
 }
 
 capture::CaptureTarget areaTarget(const QRectF& area) {
-    // Qt gives a screen's top left in root pixels (only its size is divided by its pixel ratio).
-    const QScreen* primary = QGuiApplication::primaryScreen();
-    return areaTarget(area, primary ? QPointF(primary->geometry().topLeft()) : QPointF());
+    return targetOf(rootArea(area));
 }
 
 }  // namespace mirvo::app

@@ -24,11 +24,14 @@ Clock::TimerId hideAndPickArea(RecordingPanels& panels, Clock& clock,
                                std::function<bool()> stillWanted,
                                std::function<void(std::optional<QRectF>)> done);
 
-// The capture target of a picked area. The picker measures from the primary screen's top left,
-// capture from the root window's: `primaryOrigin` is where the primary screen starts in the root
-// (the primary need not sit at 0,0).
-capture::CaptureTarget areaTarget(const QRectF& area, QPointF primaryOrigin);
+// A picked area in root pixels. The picker measures from the primary screen's top left, capture
+// and synthetic input from the root window's: `primaryOrigin` is where the primary screen starts
+// in the root (the primary need not sit at 0,0).
+QRectF rootArea(const QRectF& area, QPointF primaryOrigin);
 // As above, with the primary screen the toolkit knows now.
+QRectF rootArea(const QRectF& area);
+// The capture target of a picked area: rootArea's rectangle.
+capture::CaptureTarget areaTarget(const QRectF& area, QPointF primaryOrigin);
 capture::CaptureTarget areaTarget(const QRectF& area);
 
 }  // namespace mirvo::app

@@ -81,7 +81,9 @@ void StitchedScrollingCapture::pickAndRun(std::function<void(std::optional<Scree
                 done(std::nullopt);
                 return;
             }
-            run(*area, [done = std::move(done)](ScreenshotOutcome outcome) {
+            // The picker's area is the primary screen's; the capture and the wheel work in root
+            // pixels, and both must mean the same place.
+            run(rootArea(*area), [done = std::move(done)](ScreenshotOutcome outcome) {
                 done(std::move(outcome.shot));
             });
         });
@@ -90,7 +92,7 @@ void StitchedScrollingCapture::pickAndRun(std::function<void(std::optional<Scree
 void StitchedScrollingCapture::run(const QRectF& area,
                                    std::function<void(ScreenshotOutcome)> done) {
     auto state = std::make_shared<Run>();
-    state->target = areaTarget(area);
+    state->target = capture::CaptureTarget::area(area.x(), area.y(), area.width(), area.height());
     state->anchor = area.center().toPoint();
     state->done = std::move(done);
     captureArea(state, &StitchedScrollingCapture::firstCaptured);

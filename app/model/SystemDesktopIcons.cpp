@@ -132,6 +132,8 @@ SystemDesktopIcons::SystemDesktopIcons(Options options, std::unique_ptr<UserDefa
 SystemDesktopIcons::~SystemDesktopIcons() = default;
 
 bool SystemDesktopIcons::available() const {
+    // A desktop program may start after this one did (or stop): looked for afresh each time.
+    m_backend.reset();
     return backend() != nullptr;
 }
 

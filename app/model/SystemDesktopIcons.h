@@ -37,13 +37,13 @@ class SystemDesktopIcons final : public DesktopIcons {
     SystemDesktopIcons(const SystemDesktopIcons&) = delete;
     SystemDesktopIcons& operator=(const SystemDesktopIcons&) = delete;
 
+    // Looks for the desktop's program anew on each call.
     bool available() const override;
     bool hidden() const override;
     void setHidden(bool hide) override;
 
   private:
-    // The desktop's backend, chosen on first use and kept: what runs does not change under a
-    // session.
+    // The desktop's backend, chosen on first use and kept until available() looks again.
     const Backend* backend() const;
     std::optional<QString> value(const Backend& backend) const;
     bool write(const Backend& backend, const QString& value) const;

@@ -10,7 +10,6 @@
 #include <cstring>
 #include <numbers>
 
-#include "platform/Pixelate.h"
 #include "platform/ReusedImages.h"
 #include "render/BackgroundRenderer.h"
 #include "render/Fonts.h"
@@ -26,6 +25,8 @@ constexpr double kTextOutlineAlpha = 0.6;
 constexpr double kTextOutlineShare = 0.025;  // of the font size
 constexpr double kBadgeRadius = 3.6;         // base line widths
 constexpr double kTextSize = 7;              // line widths
+// 96 dots an inch: lettering sized in pixels comes out at that many pixels.
+constexpr int kDotsPerMetre = 3780;
 
 // The text after the first character read as one hexadecimal number; absent when any of it is
 // not a hexadecimal digit (a mark's colour is then black). Sixteen digits at most, as a 64-bit
@@ -144,22 +145,33 @@ std::vector<QPainterPath> contours(const QPainterPath& path) {
     return out;
 }
 
-void drawLabel(QPainter& p, const Annotation& mark, double lw) {
-    if (mark.text.isEmpty()) return;
+// The lettering of a text mark drawn `lw` wide, as drawn with `painter`, in picture pixels.
+QPainterPath labelPath(const QPainter& painter, const Annotation& mark, double lw) {
     const double size = kTextSize * lw;
-    const QFont font = boldFont(p, size);
+    const QFont font = boldFont(painter, size);
     QPainterPath path;
     path.addText(QPointF(0, 0), font, mark.text);
     // A path's glyphs are laid out at the screen's resolution, not the picture's: bring them to
     // the picture's, then hang the line below its anchor (baseline one font size down).
-    const double fit = QFontMetricsF(font, p.device()).ascent() / QFontMetricsF(font).ascent();
-    path = QTransform::fromScale(fit, fit).map(path).translated(mark.start + QPointF(0, size));
+    const double fit =
+        QFontMetricsF(font, painter.device()).ascent() / QFontMetricsF(font).ascent();
+    return QTransform::fromScale(fit, fit).map(path).translated(mark.start + QPointF(0, size));
+}
+
+// Where a label's outline reaches around its lettering.
+double labelOutline(double lw) {
+    return kTextOutlineShare * kTextSize * lw;
+}
+
+void drawLabel(QPainter& p, const Annotation& mark, double lw) {
+    if (mark.text.isEmpty()) return;
+    const QPainterPath path = labelPath(p, mark, lw);
     p.fillPath(path, markColor(mark.colorHex, 1));
 
     // The outline, opaque into a layer of its own and laid over at its alpha: the rasterizer
     // strokes an opaque pen at half the cost of a translucent one, and contour by contour faster
     // than the whole outline at once (its time grows much faster than the outline's size).
-    const double outline = kTextOutlineShare * size;
+    const double outline = labelOutline(lw);
     const QRect area = path.boundingRect()
                            .adjusted(-outline - 1, -outline - 1, outline + 1, outline + 1)
                            .toAlignedRect();
@@ -204,8 +216,9 @@ void dimAroundSpotlights(QImage& canvas, const std::vector<Annotation>& marks) {
 }
 
 // Each blur mark pixelates its rectangle of the unmarked `work` into `canvas`, so that
-// overlapping blurs do not compound.
-void pixelateBlurs(const QImage& work, QImage& canvas, const std::vector<Annotation>& marks) {
+// overlapping blurs do not compound. False as soon as one cannot be pixelated.
+bool pixelateBlurs(const QImage& work, QImage& canvas, const std::vector<Annotation>& marks,
+                   Pixelator pixelate) {
     const QRectF whole(work.rect());
     for (const Annotation& mark : marks) {
         if (mark.kind != Annotation::Kind::blur) continue;
@@ -213,8 +226,9 @@ void pixelateBlurs(const QImage& work, QImage& canvas, const std::vector<Annotat
         if (r.width() <= 2 || r.height() <= 2) continue;
         const double cell = std::max({8.0, r.width() / 14, r.height() / 14});
         const QSize cells(std::max(1, int(r.width() / cell)), std::max(1, int(r.height() / cell)));
-        platform::pixelate(work, r.toAlignedRect(), cells, canvas);
+        if (!pixelate(work, r.toAlignedRect(), cells, canvas)) return false;
     }
+    return true;
 }
 
 // The working bitmaps of this thread: the one handed out last time is drawn into again once its
@@ -250,7 +264,8 @@ double baseLineWidth(double lineHeight) {
 }
 
 QImage flatten(const QImage& base, const std::vector<Annotation>& annotations,
-               const std::optional<QRectF>& crop, std::optional<double> lineWidth) {
+               const std::optional<QRectF>& crop, std::optional<double> lineWidth,
+               Pixelator pixelate) {
     QImage work = base;
     const std::vector<Annotation>* marks = &annotations;
     std::vector<Annotation> shifted;
@@ -271,7 +286,7 @@ QImage flatten(const QImage& base, const std::vector<Annotation>& annotations,
     // The working bitmap is a picture of its own (not one sharing `work`'s pixels), so that every
     // blur can still read the unmarked picture.
     QImage canvas = workingBitmap(work.size());
-    if (canvas.isNull()) return work;
+    if (canvas.isNull()) return {};
     if (work.format() == QImage::Format_ARGB32_Premultiplied) {
         const auto bytes = std::size_t(std::min(canvas.bytesPerLine(), work.bytesPerLine()));
         for (int y = 0; y < work.height(); ++y)
@@ -282,10 +297,11 @@ QImage flatten(const QImage& base, const std::vector<Annotation>& annotations,
         p.drawImage(0, 0, work);
     }
     // Lettering is sized in pixels; the picture's own resolution must not scale it.
-    canvas.setDotsPerMeterX(3780);
-    canvas.setDotsPerMeterY(3780);
+    canvas.setDotsPerMeterX(kDotsPerMetre);
+    canvas.setDotsPerMeterY(kDotsPerMetre);
 
-    pixelateBlurs(work, canvas, *marks);
+    // A picture with a blur left out would show what the user hid: none is better.
+    if (!pixelateBlurs(work, canvas, *marks, pixelate)) return {};
     dimAroundSpotlights(canvas, *marks);
     QPainter p(&canvas);
     draw(*marks, p, lineWidth.value_or(baseLineWidth(lineHeight(canvas.width(), canvas.height()))));
@@ -342,6 +358,20 @@ void draw(const std::vector<Annotation>& annotations, QPainter& painter, double 
         }
     }
     painter.restore();
+}
+
+QRectF labelRect(const Annotation& mark, double baseLineWidth) {
+    if (mark.text.isEmpty()) return {mark.start, QSizeF(0, 0)};
+    // Measured on a picture of the resolution flatten() draws at.
+    QImage device(1, 1, QImage::Format_ARGB32_Premultiplied);
+    device.setDotsPerMeterX(kDotsPerMetre);
+    device.setDotsPerMeterY(kDotsPerMetre);
+    const QPainter painter(&device);
+    const double lw = baseLineWidth * mark.width;
+    const double outline = labelOutline(lw);
+    return labelPath(painter, mark, lw)
+        .boundingRect()
+        .adjusted(-outline, -outline, outline, outline);
 }
 
 double luminance(const QString& colorHex) {

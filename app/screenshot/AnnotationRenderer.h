@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/screenshot/Annotation.h"
+#include "platform/Pixelate.h"
 
 namespace mirvo::app::AnnotationRenderer {
 
@@ -27,18 +28,28 @@ double lineHeight(double width, double height);
 // The base line width for that height: max(height / 260, 4) pixels. A mark draws `width` times it.
 double baseLineWidth(double lineHeight);
 
+// How a blur mark's rectangle is pixelated; platform::pixelate's contract.
+using Pixelator = bool (*)(const QImage& source, const QRect& rect, QSize cells,
+                           QImage& destination);
+
 // `base` with the crop applied (rounded outward, clipped to the picture; an empty result is
 // ignored and the marks stay where they are) and every mark drawn: pixelated blur regions first,
 // each sampling the unmarked picture, then the spotlights' one dimming, then the shapes. Marks are
 // in `base`'s pixels. `lineWidth`, when given, is the base line width to draw with instead of the
 // one the cropped picture's size gives (the editor's preview passes the output's, scaled down).
-// Returns Format_ARGB32_Premultiplied; the work picture unmarked when memory runs out.
+// Returns Format_ARGB32_Premultiplied; a null picture when memory runs out or a blur cannot be
+// pixelated, never one that shows what a blur hides.
 QImage flatten(const QImage& base, const std::vector<Annotation>& annotations,
-               const std::optional<QRectF>& crop, std::optional<double> lineWidth = std::nullopt);
+               const std::optional<QRectF>& crop, std::optional<double> lineWidth = std::nullopt,
+               Pixelator pixelate = &platform::pixelate);
 
 // Draws the stroke, shape, badge and text marks of `annotations` with `painter` in picture pixels
 // (top-left origin, y down); blur and spotlight marks are flatten()'s and draw nothing here.
 void draw(const std::vector<Annotation>& annotations, QPainter& painter, double baseLineWidth);
+
+// Where the lettering of text mark `mark` (with its outline) lies when drawn with
+// `baseLineWidth`, in picture pixels; an empty rectangle at its anchor when it has no text.
+QRectF labelRect(const Annotation& mark, double baseLineWidth);
 
 // The perceived brightness of "#RRGGBB", 0 to 1 (0.299 R + 0.587 G + 0.114 B); 0 when the rest
 // after the first character does not read as hexadecimal.

@@ -45,16 +45,19 @@ void ShotEditor::selectedChanged() {
 }
 
 void ShotEditor::selectTool(const EditorTool& tool) {
+    endDrag(true);
     m_state.tool = tool;
     if (tool.mode != EditorTool::Mode::select) m_state.selectedID.reset();
     emit changed();
 }
 
 void ShotEditor::undo() {
+    endDrag(true);
     moveDocument(m_state.undoStack, m_state.redoStack);
 }
 
 void ShotEditor::redo() {
+    endDrag(true);
     moveDocument(m_state.redoStack, m_state.undoStack);
 }
 
@@ -68,6 +71,7 @@ void ShotEditor::moveDocument(std::vector<ShotDocument>& from, std::vector<ShotD
 }
 
 void ShotEditor::deleteSelection() {
+    endDrag(true);
     if (!m_state.selectedID) return;
     commit();
     std::erase_if(m_state.doc.annotations,
@@ -77,6 +81,7 @@ void ShotEditor::deleteSelection() {
 }
 
 void ShotEditor::uncrop() {
+    endDrag(true);
     if (!m_state.doc.crop) return;
     commit();
     m_state.doc.crop.reset();
@@ -84,6 +89,8 @@ void ShotEditor::uncrop() {
 }
 
 void ShotEditor::escape() {
+    // A drag under way is all that goes: the rest waits for the next Escape.
+    if (endDrag(false)) return;
     if (m_state.pendingText) {
         m_state.pendingText.reset();
         m_state.textInput.clear();
@@ -145,7 +152,7 @@ void ShotEditor::commitText() {
         Annotation mark = *m_state.pendingText;
         mark.text = m_state.textInput;
         commit();
-        m_state.doc.annotations.push_back(std::move(mark));
+        m_state.doc.annotations.push_back(keptInside(std::move(mark)));
     }
     cancelText();
 }
@@ -180,7 +187,7 @@ QImage ShotEditor::preview() {
     // floors apply, so the preview would not show what copy and save give.
     const double height = lineHeight();
     const QImage marked = AnnotationRenderer::flatten(
-        m_display.image, marks, crop, AnnotationRenderer::baseLineWidth(height) * f);
+        m_display.image, marks, crop, AnnotationRenderer::baseLineWidth(height) * f, m_pixelate);
     m_preview = m_framer.beautify(marked, key.style, ShotComposer::border(key.style, height) * f);
     m_previewKey = std::move(key);
     return m_preview;
@@ -190,7 +197,8 @@ QImage ShotEditor::flattened() const {
     // A framer of its own, kept like the preview's: copies, saves and drags come again and again
     // at the same size, and a fresh compositor redraws the whole background each time.
     return m_outputFramer.beautify(
-        AnnotationRenderer::flatten(m_base, m_state.doc.annotations, m_state.doc.crop),
+        AnnotationRenderer::flatten(m_base, m_state.doc.annotations, m_state.doc.crop, std::nullopt,
+                                    m_pixelate),
         m_state.style);
 }
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/screenshot/Annotation.h"
+#include "app/screenshot/AnnotationRenderer.h"
 #include "app/screenshot/CanvasMap.h"
 #include "app/screenshot/EditorTool.h"
 #include "app/screenshot/ShotComposer.h"
@@ -76,14 +77,16 @@ class ShotEditor final : public QObject {
     const Annotation* selectedMark() const;
 
     // Commands. Each that changes the document first records an undo step; one with nothing to
-    // act on records nothing.
+    // act on records nothing. A command given while the mouse is down first ends the drag as its
+    // release would (escape drops it instead); the rest of that drag does nothing.
     void selectTool(const EditorTool& tool);  // any tool but select drops the selection
     void undo();
     void redo();
     void deleteSelection();
     void uncrop();
-    // Drops, in this order and only the first that applies: the pending text, the selection, a
-    // tool other than select; with none left, asks to close (closeRequested).
+    // Drops, in this order and only the first that applies: the drag under way (with what it
+    // drafted or moved), the pending text, the selection, a tool other than select; with none
+    // left, asks to close (closeRequested).
     void escape();
     // Applies `change` to the selected mark as one undo step, when it changes anything.
     void restyleSelection(const std::function<void(Annotation&)>& change);
@@ -112,8 +115,11 @@ class ShotEditor final : public QObject {
     // output's line widths, cut to the crop and framed with the output's border, all scaled to
     // the copy. Made again only when the document, the draft or the look changed.
     QImage preview();
-    // The finished picture at full resolution: marks, crop and look.
+    // The finished picture at full resolution: marks, crop and look; null when it cannot be made
+    // whole (memory ran out, a blur could not be pixelated).
     QImage flattened() const;
+    // How blur marks are pixelated from now on; the platform's until then.
+    void setPixelator(AnnotationRenderer::Pixelator pixelate) { m_pixelate = pixelate; }
 
   signals:
     void changed();
@@ -129,7 +135,19 @@ class ShotEditor final : public QObject {
     // The line height the renderer measures the current crop's line widths by.
     double lineHeight() const;
     void selectDragChanged(QPointF start, QPointF now, const CanvasMap& map);
+    // What a release at `now` does, in picture pixels.
+    void finishDrag(QPointF start, QPointF now);
     void drawDragEnded(QPointF start, QPointF now);
+    // Ends the drag under way, if any: kept as a release where the pointer is would keep it, or
+    // dropped with what it drafted or moved. True when there was one.
+    bool endDrag(bool keep);
+    // A two-point mark from `start` to `now`, its rectangle (for the kinds drawn as one) grown to
+    // the minimum extent on each side and kept inside the crop, so that a drag along an axis
+    // still draws something.
+    Annotation twoPointMark(Annotation::Kind kind, QPointF start, QPointF now) const;
+    // `mark` moved inside the crop as far as it fits, for a text label whose lettering would
+    // otherwise run past the picture's edge; any other mark unchanged.
+    Annotation keptInside(Annotation mark) const;
 
     QImage m_base;
     double m_scale;
@@ -137,6 +155,13 @@ class ShotEditor final : public QObject {
     ShotEditorState m_state;
     // The redo stack as it was when a select drag grabbed a mark: a click gives it back.
     std::vector<ShotDocument> m_redoAtGrab;
+    // The drag under way in picture pixels, press and latest point; none between drags.
+    struct Drag {
+        QPointF start, now;
+    };
+    std::optional<Drag> m_drag;
+    // A command ended the drag under way: its moves and release do nothing.
+    bool m_dragEndedEarly = false;
 
     ShotFramer m_framer;
     mutable ShotFramer m_outputFramer;  // full resolution; kept between outputs
@@ -148,6 +173,7 @@ class ShotEditor final : public QObject {
     };
     std::optional<PreviewKey> m_previewKey;
     QImage m_preview;
+    AnnotationRenderer::Pixelator m_pixelate = &platform::pixelate;
 };
 
 }  // namespace mirvo::app

@@ -4,7 +4,10 @@
 #include <unicode/simpletz.h>
 #include <unicode/smpdtfmt.h>
 #include <QDir>
+#include <QFileInfo>
 #include <QSaveFile>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QUrl>
 #include <memory>
 #include <optional>
@@ -17,6 +20,8 @@ namespace {
 
 const QString kPngType = QStringLiteral("image/png");
 const QString kUriListType = QStringLiteral("text/uri-list");
+// The folders writeSharedShotFile makes, and the only ones it removes.
+const QString kSharedPrefix = QStringLiteral("shot-");
 
 // The locale's date and time of day in the fields a file name wants: the year in full, then
 // month, day, hour (on the locale's clock, without its AM/PM marker) and minute of two digits each.
@@ -75,8 +80,33 @@ QString writeShotFile(const ShotExport& shot, const QString& folder) {
     return path;
 }
 
-ShotExportMime::ShotExportMime(ShotExport shot, QString folder)
-    : m_shot(std::move(shot)), m_folder(std::move(folder)) {}
+QString sharedShotRoot() {
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation))
+        .filePath(QStringLiteral("Mirvo/Shared"));
+}
+
+QString writeSharedShotFile(const ShotExport& shot, const QString& root, const QDateTime& now) {
+    const QDir folder(root);
+    const QDateTime oldest = now.addSecs(-kSharedShotLifetimeSeconds);
+    for (const QFileInfo& entry :
+         folder.entryInfoList({kSharedPrefix + QStringLiteral("*")},
+                              QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot)) {
+        // A link is nobody's share: what it points at is left alone.
+        if (entry.isSymLink() || entry.lastModified() >= oldest) continue;
+        QDir(entry.filePath()).removeRecursively();
+    }
+    if (!QDir().mkpath(root)) return {};
+    // Made with a random name only this process can have created.
+    QTemporaryDir own(folder.filePath(kSharedPrefix + QStringLiteral("XXXXXX")));
+    if (!own.isValid()) return {};
+    own.setAutoRemove(false);
+    const QString path = writeShotFile(shot, own.path());
+    if (path.isEmpty()) QDir(own.path()).removeRecursively();
+    return path;
+}
+
+ShotExportMime::ShotExportMime(ShotExport shot, QString root)
+    : m_shot(std::move(shot)), m_root(std::move(root)) {}
 
 ShotExportMime::~ShotExportMime() = default;
 
@@ -94,7 +124,7 @@ const QByteArray& ShotExportMime::png() const {
 }
 
 QString ShotExportMime::file() const {
-    if (!m_file) m_file = writeShotFile(m_shot, m_folder);
+    if (!m_file) m_file = writeSharedShotFile(m_shot, m_root);
     return *m_file;
 }
 

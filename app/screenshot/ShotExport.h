@@ -29,13 +29,13 @@ struct ShotExport {
 };
 
 // A drag's or a paste's data for an export: "image/png" and, as a file for receivers that take
-// files only, "text/uri-list" of a PNG named after the export in `folder`. Nothing is encoded or
-// written until a receiver asks; then once.
+// files only, "text/uri-list" of a PNG named after the export, written by writeSharedShotFile
+// under `root`. Nothing is encoded or written until a receiver asks; then once.
 class ShotExportMime final : public QMimeData {
     Q_OBJECT
 
   public:
-    ShotExportMime(ShotExport shot, QString folder);
+    ShotExportMime(ShotExport shot, QString root);
     ~ShotExportMime() override;
 
     QStringList formats() const override;
@@ -50,12 +50,25 @@ class ShotExportMime final : public QMimeData {
     QString file() const;
 
     ShotExport m_shot;
-    QString m_folder;
+    QString m_root;
     mutable std::optional<QByteArray> m_png;
     mutable std::optional<QString> m_file;
 };
 
 // Writes the export's PNG into `folder` under its name, whole or not at all; the path, or empty.
 QString writeShotFile(const ShotExport& shot, const QString& folder);
+
+// How long a shared file is kept: a mail client or a viewer may open it long after the editor
+// that made it has closed.
+inline constexpr qint64 kSharedShotLifetimeSeconds = 24 * 60 * 60;
+// Where the files handed to other applications (share menu, drags) go: "Mirvo/Shared" in the
+// user's cache folder ($XDG_CACHE_HOME, else ~/.cache).
+QString sharedShotRoot();
+// Writes the export's PNG under its own name into a new folder of its own in `root`, so that
+// two exports of one minute keep both their files and their names; first removes this function's
+// folders in `root` last changed more than kSharedShotLifetimeSeconds before `now`. The path, or
+// empty.
+QString writeSharedShotFile(const ShotExport& shot, const QString& root,
+                            const QDateTime& now = QDateTime::currentDateTimeUtc());
 
 }  // namespace mirvo::app

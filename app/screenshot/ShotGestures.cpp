@@ -2,7 +2,9 @@
 #include <QLineF>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
+#include "app/screenshot/AnnotationRenderer.h"
 #include "app/screenshot/ShotEditor.h"
 
 namespace mirvo::app {
@@ -13,6 +15,30 @@ namespace {
 constexpr double kClickDistance = 3;
 // A crop must be larger than this on both axes (picture pixels).
 constexpr double kMinimumCrop = 20;
+// The least width and height of a mark drawn as a rectangle, in base line widths: about the
+// height of a line of small print, so that a highlight dragged along a line of text covers it.
+constexpr double kMinimumExtent = 3;
+
+bool drawnAsRectangle(Annotation::Kind kind) {
+    using Kind = Annotation::Kind;
+    return kind == Kind::box || kind == Kind::ellipse || kind == Kind::highlight ||
+           kind == Kind::blur || kind == Kind::spotlight;
+}
+
+// The span from `a` to `b` grown about its middle to at least `least`, then moved into
+// [`low`, `high`] as far as that range allows; answered in the order of `a` and `b`.
+std::pair<double, double> widened(double a, double b, double least, double low, double high) {
+    double from = std::min(a, b), to = std::max(a, b);
+    if (to - from < least) {
+        const double middle = (from + to) / 2;
+        from = middle - least / 2;
+        to = middle + least / 2;
+        if (from < low) to += low - from, from = low;
+        if (to > high) from -= to - high, to = high;
+        from = std::max(from, low);
+    }
+    return a <= b ? std::pair(from, to) : std::pair(to, from);
+}
 
 QRectF spanned(QPointF a, QPointF b) {
     return {QPointF(std::min(a.x(), b.x()), std::min(a.y(), b.y())),
@@ -27,8 +53,53 @@ QRectF roundedOut(const QRectF& r) {
 
 }  // namespace
 
+Annotation ShotEditor::twoPointMark(Annotation::Kind kind, QPointF s, QPointF p) const {
+    Annotation mark = Annotation::make(kind, s, p, m_state.colorHex, m_state.strokeWidth);
+    if (!drawnAsRectangle(kind) || QLineF(s, p).length() <= kClickDistance) return mark;
+    const double least = kMinimumExtent * AnnotationRenderer::baseLineWidth(lineHeight());
+    const QRectF crop = currentCrop();
+    const auto [x0, x1] = widened(s.x(), p.x(), least, crop.left(), crop.right());
+    const auto [y0, y1] = widened(s.y(), p.y(), least, crop.top(), crop.bottom());
+    mark.start = {x0, y0};
+    mark.end = {x1, y1};
+    return mark;
+}
+
+Annotation ShotEditor::keptInside(Annotation mark) const {
+    if (mark.kind != Annotation::Kind::text) return mark;
+    const QRectF label =
+        AnnotationRenderer::labelRect(mark, AnnotationRenderer::baseLineWidth(lineHeight()));
+    const QRectF crop = currentCrop();
+    // Left and top win when the label is larger than the crop: its start stays readable.
+    QPointF shift;
+    if (label.right() > crop.right()) shift.rx() = crop.right() - label.right();
+    if (label.left() + shift.x() < crop.left()) shift.rx() = crop.left() - label.left();
+    if (label.bottom() > crop.bottom()) shift.ry() = crop.bottom() - label.bottom();
+    if (label.top() + shift.y() < crop.top()) shift.ry() = crop.top() - label.top();
+    return mark.translated(shift);
+}
+
+bool ShotEditor::endDrag(bool keep) {
+    if (!m_drag) return false;
+    const Drag drag = *m_drag;
+    m_drag.reset();
+    m_dragEndedEarly = true;
+    if (keep) {
+        finishDrag(drag.start, drag.now);
+    } else {
+        // As a release where it began: no draft, no crop, a grabbed mark back where it was.
+        m_state.draft.reset();
+        m_state.cropDraft.reset();
+        if (m_state.dragOrigin) finishDrag(drag.start, drag.start);
+    }
+    emit changed();
+    return true;
+}
+
 void ShotEditor::dragChanged(QPointF press, QPointF now, const CanvasMap& map) {
+    if (m_dragEndedEarly) return;
     const QPointF s = map.toRaw(press), p = map.toRaw(now);
+    m_drag = Drag{s, p};
     const EditorTool tool = m_state.tool;
     switch (tool.mode) {
         case EditorTool::Mode::crop:
@@ -46,8 +117,7 @@ void ShotEditor::dragChanged(QPointF press, QPointF now, const CanvasMap& map) {
                 m_state.draft->points.push_back(p);
                 m_state.draft->end = p;
             } else {
-                m_state.draft =
-                    Annotation::make(tool.kind, s, p, m_state.colorHex, m_state.strokeWidth);
+                m_state.draft = twoPointMark(tool.kind, s, p);
             }
             break;
     }
@@ -88,7 +158,7 @@ void ShotEditor::selectDragChanged(QPointF s, QPointF p, const CanvasMap& map) {
     const QPointF d = p - s;
     switch (origin.end) {
         case DragEnd::whole:
-            *target = origin.mark.translated(d);
+            *target = keptInside(origin.mark.translated(d));
             break;
         case DragEnd::start:
             target->start = origin.mark.start + d;
@@ -100,7 +170,13 @@ void ShotEditor::selectDragChanged(QPointF s, QPointF p, const CanvasMap& map) {
 }
 
 void ShotEditor::dragEnded(QPointF press, QPointF now, const CanvasMap& map) {
-    const QPointF s = map.toRaw(press), p = map.toRaw(now);
+    m_drag.reset();
+    if (std::exchange(m_dragEndedEarly, false)) return;
+    finishDrag(map.toRaw(press), map.toRaw(now));
+    emit changed();
+}
+
+void ShotEditor::finishDrag(QPointF s, QPointF p) {
     const double moved = QLineF(s, p).length();
     switch (m_state.tool.mode) {
         case EditorTool::Mode::crop:
@@ -128,7 +204,6 @@ void ShotEditor::dragEnded(QPointF press, QPointF now, const CanvasMap& map) {
             drawDragEnded(s, p);
             break;
     }
-    emit changed();
 }
 
 void ShotEditor::drawDragEnded(QPointF s, QPointF p) {
@@ -160,8 +235,7 @@ void ShotEditor::drawDragEnded(QPointF s, QPointF p) {
         default:
             if (QLineF(s, p).length() > kClickDistance) {
                 commit();
-                marks.push_back(
-                    Annotation::make(kind, s, p, m_state.colorHex, m_state.strokeWidth));
+                marks.push_back(twoPointMark(kind, s, p));
             }
             return;
     }

@@ -55,6 +55,9 @@ TEST(ScrollSignature, FindsTheRowsTheContentMovedUp) {
          1000,
          600},
         {"a screen-wide area", {.width = 3840, .height = 3400, .seed = 7}, 2000, 1200},
+        // Small areas reach further than a 15% header and a 10% footer would leave them.
+        {"a wheel click in an area of 100 rows", {}, 100, 60},
+        {"a wheel click in an area of 84 rows", {}, 84, 60},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

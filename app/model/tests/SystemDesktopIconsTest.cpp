@@ -279,5 +279,18 @@ TEST_F(DesktopIconsTest, NotAvailableWithoutADesktopThatDrawsSwitchableIcons) {
     EXPECT_EQ(state("org.mate.background.show-desktop-icons"), "true");
 }
 
+// A desktop program started or stopped after Mirvo is seen the next time availability is asked.
+TEST_F(DesktopIconsTest, AvailabilityFollowsTheDesktopProgram) {
+    setState(kXfceStyleFile, "2");
+    auto desktop = icons("XFCE");
+    EXPECT_FALSE(desktop->available());
+    runProcess(500, "xfdesktop");
+    EXPECT_TRUE(desktop->available());
+    desktop->setHidden(true);
+    EXPECT_EQ(state(kXfceStyleFile), "0");
+    QDir(at("proc/500")).removeRecursively();
+    EXPECT_FALSE(desktop->available());
+}
+
 }  // namespace
 }  // namespace mirvo::app

@@ -103,6 +103,39 @@ Blocks countBlocks(const QImage& image, const QRect& r) {
     return b;
 }
 
+// A blur that cannot be pixelated gives no picture at all, never one with the hidden part
+// showing; without blur marks the pixelation is not asked for.
+TEST(AnnotationRenderer, AFailedPixelationGivesNoPicture) {
+    static int asked = 0;
+    const R::Pixelator failing = [](const QImage&, const QRect&, QSize, QImage&) {
+        ++asked;
+        return false;
+    };
+    const QImage picture = shotTestPicture(200, 120);
+    const struct {
+        const char* name;
+        std::vector<Annotation> marks;
+        bool made;
+    } cases[] = {
+        {"a blur alone", {mark(Kind::blur, {20, 20}, {120, 80})}, false},
+        {"a blur among other marks",
+         {mark(Kind::box, {10, 10}, {60, 60}), mark(Kind::blur, {20, 20}, {120, 80}),
+          mark(Kind::arrow, {0, 0}, {100, 100})},
+         false},
+        {"no blur",
+         {mark(Kind::box, {10, 10}, {60, 60}), mark(Kind::spotlight, {5, 5}, {50, 50})},
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        asked = 0;
+        const QImage out = R::flatten(picture, c.marks, std::nullopt, std::nullopt, failing);
+        EXPECT_EQ(!out.isNull(), c.made);
+        EXPECT_EQ(asked, c.made ? 0 : 1);
+        EXPECT_TRUE(R::pngData(out, 1).isEmpty() != c.made) << "nothing to write";
+    }
+}
+
 TEST(AnnotationRenderer, BlurCellsFollowTheRegionsSize) {
     const struct {
         const char* what;

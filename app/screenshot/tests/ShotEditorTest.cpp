@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 #include <QSignalSpy>
+#include <cmath>
 #include <functional>
+#include <string>
+
+#include "app/screenshot/AnnotationRenderer.h"
 
 namespace mirvo::app {
 namespace {
@@ -166,6 +170,245 @@ TEST(ShotEditorGestures, EachToolMakesItsMarkOrDropsADegenerateOne) {
         e.editor.dragEnded(c.path.front(), c.path.back(), e.map);
         EXPECT_FALSE(e.state().draft);
         c.check(e);
+    }
+}
+
+// A key pressed while the mouse is down: the drag ends as its release would (a tool key, a
+// command) or goes with what it drafted or moved (Escape); the moves and the release after the key
+// do nothing, and nothing of the drag is left to show up in a later one.
+TEST(ShotEditorGestures, AKeyDuringADragEndsOrDropsItCleanly) {
+    const auto none = [](EditorOnCanvas&) {};
+    const auto boxAt100 = [](EditorOnCanvas& e) {
+        e.draw(EditorTool::draw(Kind::box), {100, 100}, {200, 200});
+    };
+    const auto escape = [](ShotEditor& editor) { editor.escape(); };
+    const auto toolKey = [](ShotEditor& editor) {
+        editor.selectTool(EditorTool::draw(Kind::line));
+    };
+    const struct {
+        const char* name;
+        std::function<void(EditorOnCanvas&)> setup;
+        EditorTool tool;
+        std::vector<QPointF> before;  // the drag up to the key
+        std::function<void(ShotEditor&)> key;
+        std::function<void(const EditorOnCanvas&)> check;
+    } cases[] = {
+        {"Escape drops an arrow",
+         none,
+         EditorTool::draw(Kind::arrow),
+         {{100, 100}, {300, 200}},
+         escape,
+         [](const EditorOnCanvas& e) {
+             EXPECT_TRUE(e.marks().empty());
+             EXPECT_TRUE(e.state().undoStack.empty());
+             EXPECT_EQ(e.state().tool, EditorTool::draw(Kind::arrow)) << "only the drag went";
+         }},
+        {"a tool key keeps the arrow",
+         none,
+         EditorTool::draw(Kind::arrow),
+         {{100, 100}, {300, 200}},
+         toolKey,
+         [](const EditorOnCanvas& e) {
+             ASSERT_EQ(e.marks().size(), 1u);
+             EXPECT_EQ(e.marks()[0].kind, Kind::arrow);
+             EXPECT_EQ(e.marks()[0].end, QPointF(300, 200)) << "where the key was pressed";
+             EXPECT_EQ(e.state().undoStack.size(), 1u);
+             EXPECT_EQ(e.state().tool, EditorTool::draw(Kind::line));
+         }},
+        {"Escape drops a pen stroke",
+         none,
+         EditorTool::draw(Kind::pen),
+         {{10, 10}, {20, 30}, {40, 30}},
+         escape,
+         [](const EditorOnCanvas& e) { EXPECT_TRUE(e.marks().empty()); }},
+        {"a tool key keeps a pen stroke",
+         none,
+         EditorTool::draw(Kind::pen),
+         {{10, 10}, {20, 30}},
+         toolKey,
+         [](const EditorOnCanvas& e) {
+             ASSERT_EQ(e.marks().size(), 1u);
+             EXPECT_EQ(e.marks()[0].points, (std::vector<QPointF>{{10, 10}, {10, 10}, {20, 30}}));
+         }},
+        {"Escape puts a moved box back",
+         boxAt100,
+         EditorTool::select(),
+         {{150, 150}, {250, 180}},
+         escape,
+         [](const EditorOnCanvas& e) {
+             ASSERT_EQ(e.marks().size(), 1u);
+             EXPECT_EQ(e.marks()[0].rect(), QRectF(100, 100, 100, 100));
+             EXPECT_EQ(e.state().undoStack.size(), 1u) << "the box's drawing only";
+             EXPECT_TRUE(e.state().selectedID) << "the grabbed box stays selected";
+         }},
+        {"a tool key keeps a box's move",
+         boxAt100,
+         EditorTool::select(),
+         {{150, 150}, {250, 180}},
+         toolKey,
+         [](const EditorOnCanvas& e) {
+             ASSERT_EQ(e.marks().size(), 1u);
+             EXPECT_EQ(e.marks()[0].rect(), QRectF(200, 130, 100, 100));
+             EXPECT_EQ(e.state().undoStack.size(), 2u);
+         }},
+        {"deleting the box being moved",
+         boxAt100,
+         EditorTool::select(),
+         {{150, 150}, {250, 180}},
+         [](ShotEditor& editor) { editor.deleteSelection(); },
+         [](const EditorOnCanvas& e) {
+             EXPECT_TRUE(e.marks().empty()) << "the release brings nothing back";
+             EXPECT_EQ(e.state().undoStack.size(), 3u) << "drawn, moved, deleted";
+         }},
+        {"undo while moving a box",
+         boxAt100,
+         EditorTool::select(),
+         {{150, 150}, {250, 180}},
+         [](ShotEditor& editor) { editor.undo(); },
+         [](const EditorOnCanvas& e) {
+             ASSERT_EQ(e.marks().size(), 1u);
+             EXPECT_EQ(e.marks()[0].rect(), QRectF(100, 100, 100, 100));
+             EXPECT_EQ(e.state().undoStack.size(), 1u);
+             EXPECT_EQ(e.state().redoStack.size(), 1u) << "the move, to redo";
+         }},
+        {"Escape drops a crop",
+         none,
+         EditorTool::crop(),
+         {{100, 100}, {400, 300}},
+         escape,
+         [](const EditorOnCanvas& e) {
+             EXPECT_FALSE(e.state().doc.crop);
+             EXPECT_TRUE(e.state().undoStack.empty());
+         }},
+        {"a tool key keeps a crop",
+         none,
+         EditorTool::crop(),
+         {{100, 100}, {400, 300}},
+         toolKey,
+         [](const EditorOnCanvas& e) {
+             EXPECT_EQ(e.state().doc.crop, QRectF(100, 100, 300, 200));
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EditorOnCanvas e;
+        c.setup(e);
+        e.editor.selectTool(c.tool);
+        const QPointF press = c.before.front();
+        for (const QPointF& p : c.before) e.editor.dragChanged(press, p, e.map);
+        c.key(e.editor);
+        EXPECT_FALSE(e.state().draft);
+        EXPECT_FALSE(e.state().cropDraft);
+        EXPECT_FALSE(e.state().dragOrigin);
+        EXPECT_EQ(e.editor.preview(), e.editor.flattened()) << "after the key";
+        const ShotEditorState settled = e.state();
+        // The rest of the drag and its release.
+        e.editor.dragChanged(press, {600, 400}, e.map);
+        e.editor.dragEnded(press, {600, 400}, e.map);
+        EXPECT_EQ(e.state().doc, settled.doc);
+        EXPECT_EQ(e.state().undoStack, settled.undoStack);
+        EXPECT_EQ(e.state().redoStack, settled.redoStack);
+        EXPECT_EQ(e.editor.preview(), e.editor.flattened()) << "after the release";
+        c.check(e);
+
+        // Nothing of it lives on: a select drag on empty canvas moves nothing, a new pen stroke
+        // is a mark of its own.
+        const ShotDocument before = e.state().doc;
+        const std::size_t steps = e.state().undoStack.size();
+        e.editor.selectTool(EditorTool::select());
+        e.drag({{900, 450}, {950, 480}});
+        EXPECT_EQ(e.state().doc, before);
+        EXPECT_EQ(e.state().undoStack.size(), steps);
+        e.draw(EditorTool::draw(Kind::pen), {800, 50}, {820, 60});
+        ASSERT_FALSE(e.marks().empty());
+        EXPECT_EQ(e.marks().back().points.front(), QPointF(800, 50));
+        EXPECT_EQ(e.state().undoStack.size(), steps + 1);
+    }
+}
+
+// Marks drawn as rectangles get a least width and height, so that a drag along an axis draws
+// something; the draft shows what the release gives, and both stay in the picture.
+TEST(ShotEditorGestures, RectangleMarksHaveALeastExtentInsideThePicture) {
+    // A 1000 × 500 picture's base line width is 4: the least extent is 12.
+    const struct {
+        Kind kind;
+        QPointF from, to;
+        QRectF expected;
+    } cases[] = {
+        {Kind::highlight, {100, 200}, {400, 200}, QRectF(100, 194, 300, 12)},
+        {Kind::blur, {300, 100}, {300, 40}, QRectF(294, 40, 12, 60)},
+        {Kind::box, {100, 200}, {110, 204}, QRectF(99, 196, 12, 12)},
+        {Kind::spotlight, {500, 499}, {700, 499}, QRectF(500, 488, 200, 12)},
+        {Kind::ellipse, {0, 10}, {0, 300}, QRectF(0, 10, 12, 290)},
+        {Kind::highlight, {100, 200}, {400, 230}, QRectF(100, 200, 300, 30)},  // large enough
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(Annotation::rawValue(c.kind)) + " to " + std::to_string(c.to.x()) +
+                     "," + std::to_string(c.to.y()));
+        EditorOnCanvas e;
+        e.editor.selectTool(EditorTool::draw(c.kind));
+        e.editor.dragChanged(c.from, c.from, e.map);
+        e.editor.dragChanged(c.from, c.to, e.map);
+        ASSERT_TRUE(e.state().draft);
+        const QRectF drafted = e.state().draft->rect();
+        e.editor.dragEnded(c.from, c.to, e.map);
+        ASSERT_EQ(e.marks().size(), 1u);
+        EXPECT_EQ(e.marks()[0].rect(), c.expected);
+        EXPECT_EQ(drafted, c.expected);
+    }
+
+    // A highlight dragged along a line tints the line.
+    EditorOnCanvas e;
+    e.draw(EditorTool::draw(Kind::highlight), {100, 200}, {400, 200});
+    const QImage out = e.editor.flattened();
+    EXPECT_NE(out.pixel(250, 200), picture(1000, 500).pixel(250, 200));
+}
+
+// A text label whose lettering would run past the picture's edge moves in until it fits, when it
+// is added and when it is dragged; one that fits stays where it was put.
+TEST(ShotEditorGestures, TextLabelsStayInsideThePicture) {
+    const auto lettering = [](const Annotation& mark) {
+        return AnnotationRenderer::labelRect(mark, AnnotationRenderer::baseLineWidth(500));
+    };
+    const struct {
+        const char* name;
+        QPointF at;
+        std::optional<QPointF> draggedBy;  // then moved with the select tool
+        bool stays;
+    } cases[] = {
+        {"in the middle", {300, 200}, std::nullopt, true},
+        {"at the right edge", {990, 200}, std::nullopt, false},
+        {"at the bottom edge", {300, 495}, std::nullopt, false},
+        {"in the bottom right corner", {999, 499}, std::nullopt, false},
+        {"dragged past the right edge", {300, 200}, QPointF(650, 0), false},
+        {"dragged past the top", {300, 200}, QPointF(0, -210), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EditorOnCanvas e;
+        e.editor.selectTool(EditorTool::draw(Kind::text));
+        e.click(c.at);
+        e.editor.setTextInput(QStringLiteral("Click Save"));
+        e.editor.commitText();
+        ASSERT_EQ(e.marks().size(), 1u);
+        if (c.draggedBy) {
+            e.editor.selectTool(EditorTool::select());
+            const QPointF grab = lettering(e.marks()[0]).center();
+            e.drag({grab, grab + *c.draggedBy});
+        }
+        const QRectF label = lettering(e.marks()[0]);
+        EXPECT_TRUE(QRectF(0, 0, 1000, 500).adjusted(-1e-6, -1e-6, 1e-6, 1e-6).contains(label))
+            << label.x() << "," << label.y() << " " << label.width() << "×" << label.height();
+        if (c.stays) {
+            EXPECT_EQ(e.marks()[0].start, c.at);
+        } else {
+            // Moved no further than it had to: it touches the edge it ran past.
+            const QRectF picture(0, 0, 1000, 500);
+            const bool touches = std::abs(label.right() - picture.right()) < 1e-6 ||
+                                 std::abs(label.bottom() - picture.bottom()) < 1e-6 ||
+                                 std::abs(label.top() - picture.top()) < 1e-6;
+            EXPECT_TRUE(touches);
+        }
     }
 }
 

@@ -18,16 +18,43 @@ namespace {
 
 constexpr double kLeast = 40;  // an area must be wider and taller than this
 constexpr double kDim = 0.25;
+// The dark plates under the size label and the hint: white lettering on the screen itself may
+// sit on white.
+constexpr double kPlateAlpha = 0.72;
+constexpr double kLabelPad = 4;
+constexpr double kHintPadX = 14, kHintPadY = 8, kHintTop = 28;
 
 QFont labelFont() {
     return theme::pixelFont(QFont(QStringLiteral("JetBrains Mono")), 12, QFont::Medium);
 }
 
-// Where the size label of `dragged` goes: just above its top edge, a little in from the left.
+QFont hintFont() {
+    return theme::pixelFont(QFont(), 14, QFont::Medium);
+}
+
+// Where the size label of `dragged` goes: just above its top edge, a little in from the left,
+// with its plate around it.
 QRectF labelRect(const QRectF& dragged, const QFontMetricsF& metrics) {
     const QString size = areaSizeText(dragged);
-    return {dragged.left() + 6, dragged.top() - 6 - metrics.height(),
-            metrics.horizontalAdvance(size) + 2, metrics.height()};
+    const double height = metrics.height() + 2 * kLabelPad;
+    return {dragged.left(), dragged.top() - 6 - height,
+            metrics.horizontalAdvance(size) + 2 + 2 * kLabelPad, height};
+}
+
+// What the overlay tells the user to do, at the top of its screen until the pick ends.
+const char* const kHint = "Drag over an area to capture it · Esc to cancel";
+
+// Where the hint's plate goes on an overlay of `size`, for lettering of `text` size: centred, a
+// little below the top edge.
+QRectF hintRect(const QSizeF& size, const QSizeF& text) {
+    const QSizeF plate(text.width() + 2 * kHintPadX, text.height() + 2 * kHintPadY);
+    return {(size.width() - plate.width()) / 2, kHintTop, plate.width(), plate.height()};
+}
+
+void drawPlate(QPainter& painter, const QRectF& plate) {
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor::fromRgbF(0, 0, 0, kPlateAlpha));
+    painter.drawRoundedRect(plate, 5, 5);
 }
 
 // What drawing the selection `dragged` touches: its edge and its size label.
@@ -158,15 +185,27 @@ void AreaPicker::paintEvent(QPaintEvent*) {
             painter.drawPixmap(m_dragged, m_desktop,
                                QRectF(m_dragged.topLeft() * ratio, m_dragged.size() * ratio));
     }
-    if (m_dragged.width() <= 1) return;
     painter.setRenderHint(QPainter::Antialiasing);
+    const QFont hint = hintFont();
+    const QString hintText = QString::fromUtf8(kHint);
+    const QFontMetricsF hintMetrics(hint);
+    const QRectF hintPlate =
+        hintRect(size(), QSizeF(hintMetrics.horizontalAdvance(hintText) + 1, hintMetrics.height()));
+    drawPlate(painter, hintPlate);
+    painter.setFont(hint);
+    painter.setPen(Qt::white);
+    painter.drawText(hintPlate, Qt::AlignCenter, hintText);
+
+    if (m_dragged.width() <= 1) return;
     painter.setPen(QPen(Qt::white, 2));
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(m_dragged);
     const QFont font = labelFont();
+    const QRectF label = labelRect(m_dragged, QFontMetricsF(font));
+    drawPlate(painter, label);
     painter.setFont(font);
-    painter.drawText(labelRect(m_dragged, QFontMetricsF(font)), Qt::AlignLeft | Qt::AlignBottom,
-                     areaSizeText(m_dragged));
+    painter.setPen(Qt::white);
+    painter.drawText(label, Qt::AlignCenter, areaSizeText(m_dragged));
 }
 
 }  // namespace mirvo::app

@@ -1,6 +1,7 @@
 #pragma once
-// Lets the user drag out an area on the screen under the pointer: that screen is dimmed, the
-// pointer is a crosshair, the dragged rectangle shows clear with a white edge and its size. It
+// Lets the user drag out an area on the screen under the pointer: that screen is dimmed with a
+// short hint at its top, the pointer is a crosshair, the dragged rectangle shows clear with a
+// white edge and its size on a dark plate, readable whatever the screen shows there. It
 // ends on release (the area, or none when it is 40 pixels or less either way) or on Escape (none).
 // One pick at a time. GUI thread only.
 #include <QPixmap>

@@ -277,17 +277,6 @@ MenuBarPanel::MenuBarPanel(AppModel& model, Options options, QWidget* parent)
                      QStringLiteral("Scrolling capture")),
             &QAbstractButton::clicked, this,
             [this, m] { dismissThen([m] { m->screenshotScrolling(); }); });
-    if (m_options.desktopIcons) {
-        m_desktopTile = addSmall("desktopIcons", IconSet::Symbol::menubarDockRectangleBadgeRecord,
-                                 QStringLiteral("Hide desktop"));
-        // The panel stays open: the tile shows the new state at once.
-        connect(m_desktopTile, &QAbstractButton::clicked, this, [this] {
-            const bool hide = !m_desktopHidden;
-            if (m_options.desktopIcons->setHidden) m_options.desktopIcons->setHidden(hide);
-            m_desktopHidden = hide;
-            showState();
-        });
-    }
     column->addWidget(m_smallActions);
 
     auto* footer = new QHBoxLayout;
@@ -330,9 +319,31 @@ MenuBarPanel::MenuBarPanel(AppModel& model, Options options, QWidget* parent)
 MenuBarPanel::~MenuBarPanel() = default;
 
 std::optional<MenuBarPanel::DesktopIcons> MenuBarPanel::desktopIconsOf(app::DesktopIcons& icons) {
-    if (!icons.available()) return std::nullopt;
-    return DesktopIcons{.hidden = [&icons] { return icons.hidden(); },
+    return DesktopIcons{.available = [&icons] { return icons.available(); },
+                        .hidden = [&icons] { return icons.hidden(); },
                         .setHidden = [&icons](bool hide) { icons.setHidden(hide); }};
+}
+
+void MenuBarPanel::showDesktopTile() {
+    if (!m_options.desktopIcons) return;
+    const DesktopIcons& icons = *m_options.desktopIcons;
+    const bool offered = !icons.available || icons.available();
+    if (offered && !m_desktopTile) {
+        m_desktopTile = new SmallAction(IconSet::Symbol::menubarDockRectangleBadgeRecord,
+                                        QStringLiteral("Hide desktop"), m_smallActions);
+        m_desktopTile->setObjectName(QStringLiteral("desktopIcons"));
+        static_cast<QBoxLayout*>(m_smallActions->layout())->addWidget(m_desktopTile, 1);
+        // The panel stays open: the tile shows the new state at once.
+        connect(m_desktopTile, &QAbstractButton::clicked, this, [this] {
+            const bool hide = !m_desktopHidden;
+            if (m_options.desktopIcons->setHidden) m_options.desktopIcons->setHidden(hide);
+            m_desktopHidden = hide;
+            showState();
+        });
+    }
+    if (!m_desktopTile) return;
+    m_desktopTile->setVisible(offered);
+    if (offered && icons.hidden) m_desktopHidden = icons.hidden();
 }
 
 QString MenuBarPanel::elapsedText(const std::optional<QDateTime>& started, const QDateTime& now) {
@@ -415,8 +426,7 @@ void MenuBarPanel::paintEvent(QPaintEvent*) {
 
 void MenuBarPanel::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (m_options.desktopIcons && m_options.desktopIcons->hidden)
-        m_desktopHidden = m_options.desktopIcons->hidden();
+    showDesktopTile();
     showState();
 }
 

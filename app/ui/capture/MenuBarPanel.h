@@ -27,6 +27,9 @@ class MenuBarPanel final : public QWidget {
 
     // Hides and shows the desktop's icons, where the desktop has a way to.
     struct DesktopIcons {
+        // Asked each time the panel opens, as a desktop program may start or stop at any time;
+        // none: always.
+        std::function<bool()> available;
         std::function<bool()> hidden;
         std::function<void(bool)> setHidden;
     };
@@ -35,14 +38,14 @@ class MenuBarPanel final : public QWidget {
         std::function<void()> toggleCapturePanel;
         // Brings the application's windows back as they were.
         std::function<void()> openApplication;
-        // None: no desktop-icons tile.
+        // None: no desktop-icons tile. Otherwise the tile shows while the panel is open and the
+        // desktop can switch its icons.
         std::optional<DesktopIcons> desktopIcons;
     };
 
     MenuBarPanel(AppModel& model, Options options, QWidget* parent = nullptr);
 
-    // The tile's calls into `icons`, which must outlive the panel; none where it has nothing to
-    // switch, and so no tile.
+    // The tile's calls into `icons`, which must outlive the panel.
     static std::optional<DesktopIcons> desktopIconsOf(app::DesktopIcons& icons);
     ~MenuBarPanel() override;
 
@@ -65,6 +68,9 @@ class MenuBarPanel final : public QWidget {
   private:
     void showState();
     void showHints();
+    // Shows the desktop-icons tile, made the first time it is needed, when the desktop can
+    // switch its icons now, with their state read afresh; hides it when not.
+    void showDesktopTile();
     void tick();
     // Closes the panel, then runs `action`.
     void dismissThen(const std::function<void()>& action);

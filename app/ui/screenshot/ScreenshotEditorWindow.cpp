@@ -8,6 +8,7 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
 #include <QSaveFile>
@@ -58,9 +59,7 @@ ScreenshotEditorWindow::ScreenshotEditorWindow(QImage image, double scale, AppSe
     : QWidget(parent, Qt::Window),
       m_image(std::move(image)),
       m_settings(std::move(settings)),
-      m_share(share),
-      m_exports(QDir(QStandardPaths::writableLocation(QStandardPaths::TempLocation))
-                    .filePath(QStringLiteral("mirvo-shot-XXXXXX"))) {
+      m_share(share) {
     const ShotPreset match = matchLook(m_settings, desktopPicture);
     m_editor = new ShotEditor(m_image, scale > 0 ? scale : 1, match.style, this);
     setWindowTitle(QStringLiteral("Screenshot"));
@@ -171,8 +170,29 @@ void ScreenshotEditorWindow::refresh() {
     updateShortcuts();
 }
 
-void ScreenshotEditorWindow::copy() {
+QString ScreenshotEditorWindow::outputErrorText() {
+    return QStringLiteral(
+        "The picture could not be made: there was not enough memory for it or for a blurred "
+        "area. Nothing was copied, saved or shared.");
+}
+
+void ScreenshotEditorWindow::showOutputError() {
+    auto* alert = new QMessageBox(QMessageBox::Warning, QStringLiteral("Screenshot"),
+                                  outputErrorText(), QMessageBox::Ok, this);
+    alert->setObjectName(QString::fromLatin1(kOutputError));
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    // Opened, not run: as with the save dialog, no nested event loop.
+    alert->open();
+}
+
+QByteArray ScreenshotEditorWindow::finishedPng() {
     const QByteArray png = AnnotationRenderer::pngData(m_editor->flattened(), m_editor->scale());
+    if (png.isEmpty()) showOutputError();
+    return png;
+}
+
+void ScreenshotEditorWindow::copy() {
+    const QByteArray png = finishedPng();
     if (png.isEmpty()) return;
     auto* data = new QMimeData;
     data->setData(kPngType, png);
@@ -199,7 +219,7 @@ void ScreenshotEditorWindow::save() {
 }
 
 bool ScreenshotEditorWindow::saveTo(const QString& file) {
-    const QByteArray png = AnnotationRenderer::pngData(m_editor->flattened(), m_editor->scale());
+    const QByteArray png = finishedPng();
     if (png.isEmpty()) return false;
     QSaveFile out(file);
     if (!out.open(QIODevice::WriteOnly) || out.write(png) != png.size() || !out.commit())
@@ -213,12 +233,17 @@ ShotExport ScreenshotEditorWindow::exportItem() const {
 }
 
 QMimeData* ScreenshotEditorWindow::dragData() const {
-    return new ShotExportMime(exportItem(), m_exports.path());
+    return new ShotExportMime(exportItem(), sharedShotRoot());
 }
 
 void ScreenshotEditorWindow::startDrag() {
+    ShotExport shot = exportItem();
+    if (shot.picture.isNull()) {
+        showOutputError();
+        return;
+    }
     auto* drag = new QDrag(this);
-    drag->setMimeData(dragData());
+    drag->setMimeData(new ShotExportMime(std::move(shot), sharedShotRoot()));
     drag->exec(Qt::CopyAction);
 }
 
@@ -229,11 +254,15 @@ QMenu* ScreenshotEditorWindow::shareMenu(QWidget& anchor) {
     menu->setAttribute(Qt::WA_DeleteOnClose);
     theme::darkMenu(*menu, *this);
     const ShotExport shot = exportItem();
-    const QString folder = m_exports.path();
-    const auto withFile = [shot, folder, share = m_share](auto use) {
-        return [shot, folder, share, use] {
-            const QString path = writeShotFile(shot, folder);
-            if (!path.isEmpty() && share) use(*share, std::filesystem::path(path.toStdString()));
+    const auto withFile = [this, shot](auto use) {
+        return [this, shot, use] {
+            if (shot.picture.isNull()) {
+                showOutputError();
+                return;
+            }
+            const QString path = writeSharedShotFile(shot, sharedShotRoot());
+            if (!path.isEmpty() && m_share)
+                use(*m_share, std::filesystem::path(path.toStdString()));
         };
     };
     menu->addAction(QStringLiteral("Open With Default Application"), this,

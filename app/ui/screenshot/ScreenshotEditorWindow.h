@@ -3,7 +3,6 @@
 // while a text mark waits for its words, the text-entry row; and the ways the finished picture
 // leaves it: the clipboard, a PNG file, a drag and the share menu. GUI thread only.
 #include <QImage>
-#include <QTemporaryDir>
 #include <QWidget>
 #include <vector>
 
@@ -42,7 +41,9 @@ class ScreenshotEditorWindow final : public QWidget {
     ShotEditor& editor() { return *m_editor; }
     const AppSettings& settings() const { return m_settings; }
 
-    // The finished picture's PNG, and only that, on the clipboard; the note says "Copied".
+    // The finished picture's PNG, and only that, on the clipboard; the note says "Copied". Here
+    // and wherever the finished picture leaves, one that cannot be made is said in an alert
+    // (kOutputError) and goes nowhere.
     void copy();
     // The save dialog, window-modal, suggesting fileName(); the file it gives is written at once.
     void save();
@@ -51,17 +52,26 @@ class ScreenshotEditorWindow final : public QWidget {
     bool saveTo(const QString& file);
     // The finished picture as it is now, for a drag or the share menu.
     ShotExport exportItem() const;
-    // The data a drag offers: PNG bytes and a PNG file, made when the receiver asks.
+    // The data a drag offers: PNG bytes and a PNG file, made when the receiver asks; the file
+    // goes where sharedShotRoot() says and stays when the window closes.
     QMimeData* dragData() const;
     // The share menu under `anchor`, made now with the picture as it is now: "Open With Default
-    // Application" and, with a mail client, "Email…". It deletes itself once closed.
+    // Application" and, with a mail client, "Email…", each handing on a file as a drag does. It
+    // deletes itself once closed.
     QMenu* shareMenu(QWidget& anchor);
+
+    // The alert's object name and text.
+    static constexpr const char* kOutputError = "outputError";
+    static QString outputErrorText();
 
   private:
     void buildShortcuts();
     void refresh();
     void updateShortcuts();
     void startDrag();
+    // The finished picture as PNG; empty, after the alert, when it cannot be made.
+    QByteArray finishedPng();
+    void showOutputError();
 
     QImage m_image;
     AppSettings m_settings;
@@ -76,8 +86,6 @@ class ScreenshotEditorWindow final : public QWidget {
     std::vector<QShortcut*> m_plainKeys;
     QShortcut* m_undoKey = nullptr;
     QShortcut* m_redoKey = nullptr;
-    // Where drags and the share menu put their PNG files; removed with the window.
-    QTemporaryDir m_exports;
 };
 
 }  // namespace mirvo::app

@@ -283,5 +283,39 @@ TEST_F(MenuBarPanelTest, DesktopIconsTileFlipsInPlaceAndRereadsOnShow) {
     EXPECT_EQ(icons.asked, (std::vector<bool>{true, false}));
 }
 
+// Whether the desktop can switch its icons is asked each time the panel opens: a desktop program
+// started after Mirvo gets its tile, and one that stopped takes it away.
+TEST_F(MenuBarPanelTest, DesktopIconsTileFollowsTheDesktopEachTimeThePanelOpens) {
+    PanelTestDesktopIcons icons;
+    icons.canSwitch = false;
+    MenuBarPanel tray(model, {.desktopIcons = MenuBarPanel::desktopIconsOf(icons)});
+    const auto tileShown = [&tray] {
+        auto* tile = tray.findChild<QAbstractButton*>(QStringLiteral("desktopIcons"));
+        return tile && tile->isVisible();
+    };
+    const struct {
+        bool canSwitch, hidden;
+        bool shown;
+        const char* text;
+    } openings[] = {
+        {false, false, false, nullptr},      {true, true, true, "Show desktop"},
+        {true, false, true, "Hide desktop"}, {false, false, false, nullptr},
+        {true, false, true, "Hide desktop"},
+    };
+    for (const auto& o : openings) {
+        icons.canSwitch = o.canSwitch;
+        icons.isHidden = o.hidden;
+        tray.show();
+        EXPECT_EQ(tileShown(), o.shown) << "can switch: " << o.canSwitch;
+        if (o.text)
+            EXPECT_EQ(tray.findChild<QAbstractButton*>(QStringLiteral("desktopIcons"))->text(),
+                      QString::fromLatin1(o.text));
+        EXPECT_EQ(tray.height(), tray.sizeHint().height());
+        tray.hide();
+    }
+    EXPECT_EQ(tray.findChildren<QAbstractButton*>(QStringLiteral("desktopIcons")).size(), 1)
+        << "one tile, made once";
+}
+
 }  // namespace
 }  // namespace mirvo::app

@@ -297,13 +297,31 @@ TEST_F(X11Panels, AreaPickerFollowsTheRealPointerAndKeyboard) {
     ASSERT_EQ(desktop.run("xdotool mousemove 100 100 mousedown 1 mousemove 400 400"), 0);
     QImage shot;
     waitUntil([&] {
-        shot = screenAt(QRect(0, 0, 960, 540));
+        shot = screenAt(QRect(0, 0, 1920, 540));
         return shot.pixelColor(250, 250) == QColor(Qt::white) &&
                std::abs(shot.pixelColor(600, 300).red() - 191) <= 2;
     });
     keep(shot, "area");
     EXPECT_EQ(shot.pixelColor(250, 250), QColor(Qt::white));
     EXPECT_NEAR(shot.pixelColor(600, 300).red(), 191, 2) << "a quarter darker";
+    // The size label just above the selection, on the dimmed white window, and the hint at the
+    // top of the screen: light lettering on a dark plate, both there and readable.
+    const struct {
+        const char* name;
+        QRect band;
+    } lettering[] = {{"size label", QRect(102, 74, 60, 18)}, {"hint", QRect(900, 34, 120, 22)}};
+    for (const auto& l : lettering) {
+        SCOPED_TRACE(l.name);
+        int darkest = 255, lightest = 0;
+        for (int y = l.band.top(); y <= l.band.bottom(); ++y)
+            for (int x = l.band.left(); x <= l.band.right(); ++x) {
+                const int grey = qGray(shot.pixel(x, y));
+                darkest = std::min(darkest, grey);
+                lightest = std::max(lightest, grey);
+            }
+        EXPECT_LT(darkest, 80) << "a dark plate";
+        EXPECT_GT(lightest, 200) << "light lettering";
+    }
     ASSERT_EQ(desktop.run("xdotool key Escape"), 0);
     ASSERT_TRUE(waitUntil([&] { return calls == 2; }));
     EXPECT_EQ(area, std::nullopt);

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QPainter>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QWindow>
@@ -14,7 +15,9 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 
+#include "app/model/RecordingPanels.h"
 #include "app/model/StitchedScrollingCapture.h"
 #include "app/model/X11ScreenshotTool.h"
 #include "capture/tests/ScrollPage.h"
@@ -47,33 +50,59 @@ class PaintedPage final : public QWidget {
     QImage m_page;
 };
 
+// A QApplication on the test desktop's X server.
+std::unique_ptr<QApplication> startApplication() {
+    ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+    static int argc = 1;
+    static char name[] = "mirvo_ui_x11_tests";
+    static char* argv[] = {name, nullptr};
+    return std::make_unique<QApplication>(argc, argv);
+}
+
+// Shows `window` scrolling `page` (its widget from now on) at `geometry` and answers where the
+// page shows on the root once the window manager has placed it and it has been painted; empty
+// when it never does.
+QRect showScrolled(QScrollArea& window, PaintedPage* page, const QRect& geometry) {
+    window.setFrameShape(QFrame::NoFrame);
+    window.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    window.setWidget(page);
+    window.setGeometry(geometry);
+    window.show();
+    if (!loopUntil([&] { return window.windowHandle()->isExposed(); })) return {};
+    QRect shown;
+    if (!loopUntil([&] {
+            shown = QRect(page->mapToGlobal(QPoint(0, 0)),
+                          QSize(page->width(), window.viewport()->height()));
+            return shown.top() > 0 && window.viewport()->height() == geometry.height();
+        }))
+        return {};
+    loopUntil([] { return false; }, 1s);  // the first paint reaches the screen
+    return shown;
+}
+
+// The first row where the stitched picture differs from the page painted whole; -1 for none.
+int firstDifferingRow(const QImage& stitched, PaintedPage& page) {
+    const QImage whole = page.grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    if (stitched.size() != whole.size()) return 0;
+    for (int y = 0; y < whole.height(); ++y)
+        if (std::memcmp(stitched.constScanLine(y), whole.constScanLine(y),
+                        std::size_t(whole.width()) * 4) != 0)
+            return y;
+    return -1;
+}
+
 TEST(X11ScrollingCapture, StitchesAScrolledWindowIntoTheWholeWidget) {
     mirvo::testing::TestDesktop desktop;
     if (!desktop.ok()) GTEST_SKIP() << desktop.whyNot();
-    ::setenv("QT_QPA_PLATFORM", "xcb", 1);
-    int argc = 1;
-    char name[] = "mirvo_ui_x11_tests";
-    char* argv[] = {name, nullptr};
-    QApplication application(argc, argv);
+    const auto application = startApplication();
     auto server = platform::connectX11DisplayServer();
     ASSERT_TRUE(server);
 
     // 2,600 rows seen through 420: one click scrolls 60 of them (three lines of 20).
     auto* page = new PaintedPage(mirvo::testing::scrollPage({.width = 360, .height = 2600}));
     QScrollArea window;
-    window.setFrameShape(QFrame::NoFrame);
-    window.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    window.setWidget(page);
-    window.setGeometry(200, 150, 400, 420);
-    window.show();
-    ASSERT_TRUE(loopUntil([&] { return window.windowHandle()->isExposed(); }));
-    // Where the page shows on the root, once the window manager has placed the window.
-    QRect shown;
-    ASSERT_TRUE(loopUntil([&] {
-        shown = QRect(page->mapToGlobal(QPoint(0, 0)), QSize(360, window.viewport()->height()));
-        return shown.top() > 0 && window.viewport()->height() == 420;
-    }));
-    loopUntil([] { return false; }, 1s);  // the first paint reaches the screen
+    const QRect shown = showScrolled(window, page, QRect(200, 150, 400, 420));
+    ASSERT_FALSE(shown.isEmpty());
 
     SystemClock clock;
     NoRecordingPanels panels;
@@ -89,17 +118,65 @@ TEST(X11ScrollingCapture, StitchesAScrolledWindowIntoTheWholeWidget) {
     ASSERT_TRUE(outcome->shot) << outcome->error.toStdString();
 
     EXPECT_EQ(window.verticalScrollBar()->value(), window.verticalScrollBar()->maximum());
-    const QImage whole =
-        page->grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    const QImage& stitched = outcome->shot->image;
-    ASSERT_EQ(stitched.size(), whole.size());
-    int differing = -1;
-    for (int y = 0; y < whole.height() && differing < 0; ++y)
-        if (std::memcmp(stitched.constScanLine(y), whole.constScanLine(y),
-                        std::size_t(whole.width()) * 4) != 0)
-            differing = y;
-    EXPECT_EQ(differing, -1) << "first differing row";
+    EXPECT_EQ(firstDifferingRow(outcome->shot->image, *page), -1);
     EXPECT_EQ(pointer.pointer(), QPoint(40, 30)) << "the pointer is back";
+}
+
+// Two screens, the primary below the other and so not at the root's (0, 0): the picker's area,
+// measured from the primary's corner, is captured and scrolled at the same place of the root. A
+// second scroll area lies where the area would be if it were taken as root pixels; it must not
+// move. Small areas, a little taller than one wheel click scrolls, are stitched whole too.
+TEST(X11ScrollingCapture, TheWheelTurnsThePickedWindowOnAPrimaryScreenAwayFromTheOrigin) {
+    mirvo::testing::TestDesktop desktop{{.twoScreens = true}};
+    if (!desktop.ok()) GTEST_SKIP() << desktop.whyNot();
+    const auto application = startApplication();
+    auto server = platform::connectX11DisplayServer();
+    ASSERT_TRUE(server);
+    const QPoint primaryOrigin = QApplication::primaryScreen()->geometry().topLeft();
+    ASSERT_EQ(primaryOrigin, QPoint(0, 1024)) << "the primary screen is the lower one";
+
+    // Over the point that the area's centre names when read as root pixels.
+    QScrollArea decoy;
+    ASSERT_FALSE(showScrolled(decoy,
+                              new PaintedPage(mirvo::testing::scrollPage(
+                                  {.width = 1100, .height = 3000, .seed = 7})),
+                              QRect(320, 20, 1200, 960))
+                     .isEmpty());
+
+    struct PickingPanels final : NoRecordingPanels {
+        void pickArea(std::function<void(std::optional<QRectF>)> done) override { done(area); }
+        QRectF area;
+    };
+    const struct {
+        int viewport;  // rows of the page seen at once; one click scrolls 60
+        int page;
+    } cases[] = {{420, 2600}, {150, 900}, {100, 700}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("a viewport of " + std::to_string(c.viewport) + " rows");
+        auto* page = new PaintedPage(mirvo::testing::scrollPage({.width = 360, .height = c.page}));
+        QScrollArea window;
+        const QRect shown = showScrolled(
+            window, page, QRect(primaryOrigin + QPoint(200, 150), QSize(400, c.viewport)));
+        ASSERT_FALSE(shown.isEmpty());
+        ASSERT_GT(shown.top(), primaryOrigin.y());
+        PickingPanels panels;
+        panels.area = QRectF(shown.translated(-primaryOrigin));
+        ASSERT_TRUE(QRectF(decoy.geometry()).contains(panels.area.center()));
+
+        SystemClock clock;
+        X11ScreenshotTool tool([&server] { return server.get(); });
+        StitchedScrollingCapture scrolling(panels, tool, clock,
+                                           std::make_unique<platform::X11Scroller>());
+        std::optional<std::optional<Screenshot>> outcome;
+        scrolling.pickAndRun([&](std::optional<Screenshot> shot) { outcome = std::move(shot); });
+        ASSERT_TRUE(loopUntil([&] { return outcome.has_value(); }, 90s));
+        ASSERT_TRUE(*outcome);
+
+        EXPECT_EQ(decoy.verticalScrollBar()->value(), 0) << "the other window stayed";
+        EXPECT_EQ(window.verticalScrollBar()->value(), window.verticalScrollBar()->maximum());
+        EXPECT_EQ((*outcome)->image.height(), c.page);
+        EXPECT_EQ(firstDifferingRow((*outcome)->image, *page), -1);
+    }
 }
 
 }  // namespace

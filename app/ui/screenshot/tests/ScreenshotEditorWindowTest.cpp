@@ -10,21 +10,27 @@
 #include <QClipboard>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QSet>
 #include <QTest>
 #include <QToolButton>
+#include <functional>
+#include <memory>
 
 #include "app/model/DesktopShare.h"
 #include "app/screenshot/ShotEditor.h"
 #include "app/ui/kit/Theme.h"
 #include "app/ui/screenshot/ScreenshotEditorController.h"
 #include "app/ui/screenshot/ShotCanvas.h"
+#include "core/tests/ScopedEnv.h"
 #include "core/tests/TempDir.h"
 
 namespace mirvo::app {
@@ -295,8 +301,108 @@ TEST(ScreenshotEditorWindow, TheShareMenuIsMadeWhenItOpensWithTheMailerOnlyWhenT
               (QStringList{QStringLiteral("image/png"), QStringLiteral("text/uri-list")}));
 }
 
-// Under a display, MIRVO_EDITOR_SHOTS=<folder> saves how the editor looks with marks, a selection
-// and the text row, and with its style popover open, for a person to judge.
+// Files handed on by the share menu and by a drag live in the user's cache, not in the window:
+// a mail client reads its attachment after the editor has closed, and two shares of one minute
+// are two files.
+TEST(ScreenshotEditorWindow, SharedFilesOutliveTheWindowAndDoNotOverwriteEachOther) {
+    const mirvo::testing::TempDir cache;
+    const mirvo::testing::ScopedEnv cacheHome("XDG_CACHE_HOME", cache.path().string());
+    EditorShareDesk desk;
+    desk.mail = true;
+    QStringList files;
+    QSize finished;
+    {
+        auto window =
+            std::make_unique<ScreenshotEditorWindow>(redPicture(40, 20), 1, AppSettings{}, &desk);
+        showActive(*window);
+        auto* share = window->findChild<QToolButton*>(QStringLiteral("share"));
+        ASSERT_TRUE(share);
+        QMenu* menu = window->shareMenu(*share);
+        menu->actions()[0]->trigger();
+        menu->actions()[1]->trigger();
+        menu->close();
+        std::unique_ptr<QMimeData> dragged(window->dragData());
+        ASSERT_EQ(dragged->urls().size(), 1);
+        files << dragged->urls()[0].toLocalFile();
+        finished = window->editor().flattened().size();
+        window->close();
+    }
+    ASSERT_EQ(desk.opened.size(), 1u);
+    ASSERT_EQ(desk.mailed.size(), 1u);
+    files << QString::fromStdString(desk.opened[0].string())
+          << QString::fromStdString(desk.mailed[0].string());
+    const QString root = QString::fromStdString((cache.path() / "Mirvo" / "Shared").string());
+    for (const QString& file : files) {
+        SCOPED_TRACE(file.toStdString());
+        EXPECT_TRUE(file.startsWith(root + QLatin1Char('/')));
+        EXPECT_EQ(QImage(file, "PNG").size(), finished) << "readable after the window went";
+        EXPECT_TRUE(QFileInfo(file).fileName().startsWith(QStringLiteral("Mirvo ")));
+    }
+    EXPECT_EQ(QSet<QString>(files.begin(), files.end()).size(), 3) << "three shares, three files";
+}
+
+// A picture whose blur cannot be pixelated leaves the editor nowhere: saving, copying, sharing
+// and dragging say so in an alert and write nothing.
+TEST(ScreenshotEditorWindow, AFailedPixelationIsAnErrorAndWritesNoFile) {
+    const mirvo::testing::TempDir dir;
+    const mirvo::testing::ScopedEnv cacheHome("XDG_CACHE_HOME", (dir.path() / "cache").string());
+    EditorShareDesk desk;
+    ScreenshotEditorWindow window(redPicture(400, 300), 1, AppSettings{}, &desk);
+    showActive(window);
+    ShotEditor& editor = window.editor();
+    editor.setPixelator([](const QImage&, const QRect&, QSize, QImage&) { return false; });
+    const CanvasMap map = window.findChild<ShotCanvas*>()->canvasMap();
+    editor.selectTool(EditorTool::draw(Kind::blur));
+    for (const QPointF to : {QPointF(50, 50), QPointF(300, 200)})
+        editor.dragChanged(map.toCanvas({50, 50}), map.toCanvas(to), map);
+    editor.dragEnded(map.toCanvas({50, 50}), map.toCanvas({300, 200}), map);
+    ASSERT_EQ(editor.state().doc.annotations.size(), 1u);
+    QApplication::clipboard()->clear();
+
+    const QString file = QString::fromStdString((dir.path() / "shot.png").string());
+    auto* share = window.findChild<QToolButton*>(QStringLiteral("share"));
+    ASSERT_TRUE(share);
+    const struct {
+        const char* name;
+        std::function<void()> act;
+    } outputs[] = {
+        {"save", [&] { EXPECT_FALSE(window.saveTo(file)); }},
+        {"copy", [&] { window.copy(); }},
+        {"share",
+         [&] {
+             QMenu* menu = window.shareMenu(*share);
+             menu->actions()[0]->trigger();
+             menu->close();
+         }},
+    };
+    for (const auto& output : outputs) {
+        SCOPED_TRACE(output.name);
+        output.act();
+        auto* alert = window.findChild<QMessageBox*>(
+            QString::fromLatin1(ScreenshotEditorWindow::kOutputError));
+        ASSERT_TRUE(alert);
+        EXPECT_EQ(alert->text(), ScreenshotEditorWindow::outputErrorText());
+        alert->close();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_FALSE(window.findChild<QMessageBox*>(
+            QString::fromLatin1(ScreenshotEditorWindow::kOutputError)));
+    }
+    EXPECT_FALSE(QFile::exists(file));
+    const QMimeData* clipboard = QApplication::clipboard()->mimeData();
+    EXPECT_TRUE(!clipboard || !clipboard->hasFormat(QStringLiteral("image/png")));
+    EXPECT_TRUE(desk.opened.empty());
+    EXPECT_FALSE(editor.state().savedNote);
+    std::unique_ptr<QMimeData> dragged(window.dragData());
+    EXPECT_TRUE(dragged->urls().isEmpty());
+    EXPECT_TRUE(dragged->data(QStringLiteral("image/png")).isEmpty());
+    EXPECT_TRUE(QDir(QString::fromStdString((dir.path() / "cache" / "Mirvo" / "Shared").string()))
+                    .entryList(QDir::AllEntries | QDir::NoDotAndDotDot)
+                    .isEmpty());
+}
+
+// Under a display, MIRVO_EDITOR_SHOTS=<folder> saves how the editor looks with marks (a label
+// put down at the picture's corner among them), a selection and the text row, and with its style
+// popover open, for a person to judge.
 TEST(ScreenshotEditorWindow, SavesHowItLooksWhenAsked) {
     const QString folder = qEnvironmentVariable("MIRVO_EDITOR_SHOTS");
     if (folder.isEmpty()) GTEST_SKIP() << "MIRVO_EDITOR_SHOTS names no folder for the pictures";
@@ -322,6 +428,10 @@ TEST(ScreenshotEditorWindow, SavesHowItLooksWhenAsked) {
     drag(EditorTool::draw(Kind::arrow), {700, 1100}, {1300, 700});
     drag(EditorTool::draw(Kind::box), {500, 180}, {2050, 300});
     drag(EditorTool::draw(Kind::badge), {450, 230}, {450, 230});
+    // A label put down at the right edge: it moves in until its lettering fits.
+    drag(EditorTool::draw(Kind::text), {2380, 1460}, {2380, 1460});
+    editor.setTextInput(QStringLiteral("Kept inside"));
+    editor.commitText();
     drag(EditorTool::draw(Kind::text), {1400, 1200}, {1400, 1200});
     editor.setTextInput(QStringLiteral("Look here"));
     drag(EditorTool::select(), {1000, 900}, {1000, 900});
