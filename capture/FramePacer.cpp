@@ -32,6 +32,10 @@ bool FramePacer::keep(double hostTime, std::size_t waiting) {
             if (m_drain)
                 wanted =
                     std::max(wanted, static_cast<int>(std::ceil(*m_drain * kHeadroom / m_tick)));
+            // At most twice the spacing at once: the first pictures of a take cost the encoder
+            // more than the rest (its threads and buffers start up), and a raise too far is
+            // only undone a tick every few seconds.
+            wanted = std::min(wanted, 2 * m_spacing);
             m_waitingAtRaise = waiting;
             if (m_lowered) m_probeAfter = std::min(2 * m_probeAfter, kLongestProbeAfter);
             m_lowered = false;
