@@ -26,9 +26,13 @@ bool FramePacer::keep(double hostTime, std::size_t waiting) {
     if (waiting >= kBacklog) {
         m_calmSince.reset();
         // Raised once as a backlog forms, and again only while it still grows: the queue needs a
-        // moment to drain after a raise.
-        if (waiting > m_waitingAtRaise) {
-            int wanted = m_spacing + 1;
+        // moment to drain after a raise. A backlog on a busy machine can be a moment the encoder's
+        // thread did not run: only an encoder measured too slow for the spacing, or one that
+        // stalls, raises it.
+        const bool slow = m_drain && *m_drain * kHeadroom > m_spacing * m_tick;
+        if (waiting > m_waitingAtRaise && (slow || waiting >= kStall)) {
+            // A stalled encoder gets room fast: the queue is nearly full.
+            int wanted = waiting >= kStall ? 2 * m_spacing : m_spacing + 1;
             if (m_drain)
                 wanted =
                     std::max(wanted, static_cast<int>(std::ceil(*m_drain * kHeadroom / m_tick)));

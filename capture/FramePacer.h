@@ -2,8 +2,8 @@
 // Chooses which grabbed pictures the master keeps when its encoder cannot take every one. Left to
 // a full queue, a slow encoder keeps whichever pictures happen to find room: runs of pictures a
 // tick apart, then gaps of a second. The pacer instead keeps one picture every `spacing` ticks of
-// the grab's grid, the spacing raised from how fast the encoder drained its queue the moment a
-// backlog forms, and lowered again a tick at a time once the queue has stayed empty for a while.
+// the grab's grid, the spacing raised from how fast the encoder drained its queue when a backlog
+// forms, and lowered again a tick at a time once the queue has stayed empty for a while.
 // A spacing of 1 keeps every picture, as without a pacer.
 //
 // It also keeps what the user is told of the pictures that were not kept: the longest time a
@@ -27,8 +27,10 @@ struct FrameGaps {
 
 class FramePacer {
   public:
-    // A backlog of this many pictures waiting for the encoder raises the spacing.
+    // A backlog of this many pictures waiting for the encoder raises the spacing when the
+    // encoder was measured too slow for it; one of kStall raises it whatever was measured.
     static constexpr std::size_t kBacklog = 2;
+    static constexpr std::size_t kStall = 5;
     // The spacing never exceeds this many ticks.
     static constexpr int kMaxSpacing = 12;
 

@@ -118,6 +118,15 @@ TEST(FramePacer, ComesBackToEveryPictureWhenTheEncoderSpeedsUp) {
     EXPECT_NEAR(take.gaps.longestGap, 4 * kTick, 1e-9);
 }
 
+TEST(FramePacer, AMomentTheEncoderDidNotRunKeepsEveryPicture) {
+    FramePacer pacer(kTick);
+    // A quick encoder that loses its processor for a few ticks once: a short backlog, no drops.
+    const Take take = record(pacer, 5, [](double t) { return t >= 1 && t < 1.02 ? 0.06 : 0.01; });
+    EXPECT_EQ(pacer.spacing(), 1);
+    EXPECT_EQ(take.kept.size(), 300u);
+    EXPECT_EQ(take.gaps, FrameGaps{});
+}
+
 TEST(FramePacer, AStillOrSlowlyChangingScreenIsNeverCountedAsGaps) {
     FramePacer pacer(kTick);
     // A picture every half second, each one kept: the time between them is no gap.

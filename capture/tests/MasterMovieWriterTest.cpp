@@ -186,13 +186,16 @@ TEST(MasterMovieWriter, GivenTheGrabsTickASlowEncoderGetsEvenlySpacedPicturesToT
     ASSERT_GE(written.size(), 2u);
     EXPECT_EQ(writer.frameCount(), static_cast<std::int64_t>(written.size()));
     EXPECT_EQ(writer.frameCount() + writer.droppedFrameCount(), ticks + 1);
-    EXPECT_GE(written.back().second, (ticks - 3) * tick);
-    double longest = (ticks * tick) - written.back().second;
+    double longestStep = 0;
     for (std::size_t i = 1; i < written.size(); ++i) {
         const double step = written[i].second - written[i - 1].second;
         EXPECT_GE(step, written[i - 1].second - (i > 1 ? written[i - 2].second : 0) - 1e-9) << i;
-        longest = std::max(longest, step);
+        longestStep = std::max(longestStep, step);
     }
+    // The pictures reach to the end as evenly as they came: no run, then nothing.
+    const double trailing = ticks * tick - written.back().second;
+    EXPECT_LE(trailing, longestStep + 1e-9);
+    const double longest = std::max(longestStep, trailing);
     EXPECT_NEAR(writer.frameGaps().longestGap, longest, 1e-9);
     EXPECT_GT(writer.frameGaps().keptRate, 0);
 }
