@@ -128,6 +128,10 @@ std::int64_t CaptureSession::droppedFrameCount() const {
     return m_writer ? m_writer->droppedFrameCount() : m_droppedFrameCount;
 }
 
+FrameGaps CaptureSession::frameGaps() const {
+    return m_writer ? m_writer->frameGaps() : m_frameGaps;
+}
+
 Vec2 CaptureSession::transform(double x, double y) const {
     std::lock_guard lock(m_originLock);
     return {m_placement.windowScale * (x - m_placement.origin.x),
@@ -243,6 +247,8 @@ void CaptureSession::startSteps() {
     MasterWriterOptions options;
     // The stream skips pictures while the screen does not change.
     options.repeatAfter = kMasterRepeatPeriod;
+    // An encoder that falls behind gets pictures on an even grid of the stream's ticks.
+    options.framePeriod = 1.0 / frameRate;
     options.onFailed = [this](std::exception_ptr error) {
         m_movieFailure = writeFailed("screen.mov", std::move(error));
     };
@@ -328,6 +334,7 @@ void CaptureSession::stop() {
     }
     m_frameCount = m_writer->frameCount();
     m_droppedFrameCount = m_writer->droppedFrameCount();
+    m_frameGaps = m_writer->frameGaps();
     // A look-up still running fills its click before the copy; queued ones are dropped.
     m_ax->stop();
 
@@ -400,6 +407,7 @@ void CaptureSession::stopEverything() noexcept {
     if (m_writer) {
         m_frameCount = m_writer->frameCount();
         m_droppedFrameCount = m_writer->droppedFrameCount();
+        m_frameGaps = m_writer->frameGaps();
     }
     m_writer.reset();  // an unfinished movie stays as far as it was written
     // A side recorder is finished on every way out, also when the stop fails before asking it,

@@ -160,6 +160,8 @@ class CaptureSession {
     // Read after a successful stop.
     std::int64_t frameCount() const;
     std::int64_t droppedFrameCount() const;
+    // Where dropped pictures left the movie without a change the screen showed.
+    FrameGaps frameGaps() const;
     // The listener lost the X server for good during the take (a warning line went to standard
     // error); the recording went on without input from then on.
     bool inputListenerLost() const { return m_inputListenerLost; }
@@ -223,6 +225,7 @@ class CaptureSession {
     std::int64_t m_pollTicks = 0;              // the poll thread's own
     std::vector<std::uint32_t> m_excludedIDs;  // excludeWindowIDs as start found them
     std::int64_t m_frameCount = 0, m_droppedFrameCount = 0;  // the writer's, once it is gone
+    FrameGaps m_frameGaps;                                   // the same
 
     // From the start of a stop on, failures go unreported: the take ends anyway.
     std::atomic<bool> m_stopping{false};

@@ -49,7 +49,10 @@ std::unique_ptr<MasterSink> makeMasterMovieSink(const std::filesystem::path& fil
 }
 
 MasterMovieWriter::MasterMovieWriter(std::unique_ptr<MasterSink> sink, MasterWriterOptions options)
-    : m_sink(std::move(sink)), m_options(std::move(options)), m_thread([this] { run(); }) {}
+    : m_sink(std::move(sink)),
+      m_options(std::move(options)),
+      m_pacer(m_options.framePeriod),
+      m_thread([this] { run(); }) {}
 
 MasterMovieWriter::~MasterMovieWriter() {
     {
@@ -75,11 +78,19 @@ bool MasterMovieWriter::admit(double hostTime) {
     m_lastPTS.store(hostTime);
     std::lock_guard lock(m_mutex);
     if (m_closing) return false;  // a finished movie takes nothing more; no frame was lost to it
-    if (m_queue.size() >= kQueueDepth) {
+    const std::size_t waiting = m_queue.size();
+    if (!m_pacer.keep(hostTime, waiting) || waiting >= kQueueDepth) {
         ++m_droppedFrameCount;
+        m_pacer.dropped(hostTime);
         return false;
     }
+    m_pacer.kept(hostTime);
     return true;
+}
+
+FrameGaps MasterMovieWriter::frameGaps() const {
+    std::lock_guard lock(m_mutex);
+    return m_pacer.gaps();
 }
 
 void MasterMovieWriter::push(QImage picture, double hostTime) {
@@ -131,6 +142,8 @@ void MasterMovieWriter::run() {
     double shownAt = 0;
     Clock::time_point queuedAt;
     std::int64_t repeats = 0;
+    // When the latest write ended: a picture queued before it waited for the encoder.
+    Clock::time_point freeSince;
     for (;;) {
         Item item;
         bool repeat = false;
@@ -160,6 +173,7 @@ void MasterMovieWriter::run() {
             item.picture = shown;
             item.hostTime = shownAt + static_cast<double>(repeats) * periodSeconds;
         }
+        const Clock::time_point started = Clock::now();
         try {
             m_sink->write(item.picture, item.hostTime - m_epoch.load());
         } catch (...) {
@@ -171,7 +185,14 @@ void MasterMovieWriter::run() {
             if (m_options.onFailed) m_options.onFailed(error);
             continue;
         }
+        const Clock::time_point ended = Clock::now();
+        const bool waited = !repeat && item.queued <= freeSince;
+        freeSince = ended;
         if (repeat) continue;
+        if (waited) {
+            std::lock_guard lock(m_mutex);
+            m_pacer.drained(std::chrono::duration<double>(ended - started).count());
+        }
         recycle(std::exchange(shown, std::move(item.picture)));
         shownAt = item.hostTime;
         queuedAt = item.queued;

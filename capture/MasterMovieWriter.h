@@ -2,8 +2,9 @@
 // Writes the recording's master movie from the screen stream's pictures. The grab thread hands
 // each picture with its CLOCK_MONOTONIC time to append(); an encoder thread of the writer's own
 // takes them from a queue of at most kQueueDepth pictures. A picture that finds the queue full is
-// dropped and counted, never waited for, so the grab never falls behind the screen. The first
-// picture fixes the epoch: the movie starts there at time 0 and runs on the capture times.
+// dropped and counted, never waited for, so the grab never falls behind the screen; given the
+// grab's tick, the writer also keeps an even rate when the encoder falls behind (FramePacer). The
+// first picture fixes the epoch: the movie starts there at time 0 and runs on the capture times.
 //
 // A still screen sends no pictures, and the movie's fragments are only written once a later
 // picture arrives: asked to, the encoder writes the latest picture again when nothing new has come
@@ -28,6 +29,8 @@
 #include <optional>
 #include <thread>
 #include <vector>
+
+#include "FramePacer.h"
 
 namespace mirvo::capture {
 
@@ -58,6 +61,10 @@ struct MasterWriterOptions {
     // The latest picture is written again every this long while no new one comes; zero: never,
     // for producers that send every picture themselves.
     std::chrono::milliseconds repeatAfter{0};
+    // Seconds between the grab's pictures. Above 0, an encoder that falls behind gets every
+    // second (third, ...) picture of that grid rather than whichever find the queue free; 0:
+    // every picture that finds room is kept.
+    double framePeriod = 0;
     // Called once, on the encoder thread, with the sink's first failure (a full disk); nothing is
     // written after it, and finish() rethrows it.
     std::function<void(std::exception_ptr)> onFailed;
@@ -92,6 +99,8 @@ class MasterMovieWriter {
     double lastPTS() const { return m_lastPTS.load(); }
     std::int64_t frameCount() const { return m_frameCount.load(); }
     std::int64_t droppedFrameCount() const { return m_droppedFrameCount.load(); }
+    // The gaps the dropped pictures left so far.
+    FrameGaps frameGaps() const;
 
     // Writes what is queued and completes the file. Rethrows the first error of the sink (a
     // picture that could not be written, a file that cannot be completed).
@@ -119,6 +128,7 @@ class MasterMovieWriter {
     bool m_closing = false;       // guarded by m_mutex
     bool m_repeatsEnded = false;  // guarded by m_mutex
     std::exception_ptr m_error;   // guarded by m_mutex; the sink's first failure
+    FramePacer m_pacer;           // guarded by m_mutex
     std::atomic<bool> m_hasEpoch{false};
     std::atomic<double> m_epoch{0};
     std::atomic<double> m_lastPTS{0};

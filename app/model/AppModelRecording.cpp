@@ -378,11 +378,16 @@ void AppModel::takeStopped(const std::shared_ptr<Recording>& recording, std::exc
                             "PulseAudio or PipeWire sees it, then try again.");
     const std::int64_t dropped = recording->take->droppedFrameCount();
     const std::int64_t total = recording->take->frameCount() + dropped;
+    const capture::FrameGaps gaps = recording->take->frameGaps();
     if (total > 0 && static_cast<double>(dropped) / static_cast<double>(total) > kDroppedFrameShare)
         warnings << QString::number(dropped) + QStringLiteral(" of ") + QString::number(total) +
-                        QStringLiteral(
-                            " frames were dropped — the computer was under load, so "
-                            "the video may stutter.");
+                        QStringLiteral(" frames were dropped — the computer was under load, so ") +
+                        (gaps.longestGap > 0
+                             ? QStringLiteral("where the screen changed the video kept ") +
+                                   QString::number(std::lround(gaps.keptRate)) +
+                                   QStringLiteral(" frames a second, with gaps of up to ") +
+                                   QString::number(gaps.longestGap, 'f', 2) + QStringLiteral(" s.")
+                             : QStringLiteral("the video may stutter."));
     if (!warnings.isEmpty()) setErrorMessage(warnings.join(QLatin1Char(' ')));
     m_services.panels->showApplication();
 }

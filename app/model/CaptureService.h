@@ -29,6 +29,8 @@ class Take {
     virtual void stop() = 0;
     virtual std::int64_t frameCount() const = 0;
     virtual std::int64_t droppedFrameCount() const = 0;
+    // Where the dropped frames left the movie behind the screen; none told by default.
+    virtual capture::FrameGaps frameGaps() const { return {}; }
 };
 
 // How a take records, fixed before it starts.

@@ -36,6 +36,7 @@ class SessionTake final : public Take {
     void stop() override { m_session.stop(); }
     std::int64_t frameCount() const override { return m_session.frameCount(); }
     std::int64_t droppedFrameCount() const override { return m_session.droppedFrameCount(); }
+    capture::FrameGaps frameGaps() const override { return m_session.frameGaps(); }
 
   private:
     capture::CaptureSession m_session;

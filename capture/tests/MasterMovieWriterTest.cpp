@@ -162,6 +162,44 @@ TEST(MasterMovieWriter, SlowEncoderDropsAndCountsWhatFindsTheQueueFull) {
               12 - static_cast<std::int64_t>(MasterMovieWriter::kQueueDepth));
 }
 
+TEST(MasterMovieWriter, GivenTheGrabsTickASlowEncoderGetsEvenlySpacedPicturesToTheEnd) {
+    auto shared = std::make_shared<GatedSink::Shared>();
+    const double tick = 1.0 / 60;
+    MasterMovieWriter writer(std::make_unique<GatedSink>(shared), {.framePeriod = tick});
+    const double start = 300.0;
+    ASSERT_TRUE(writer.append(solid(8, 8, Qt::black), start));
+    {
+        std::unique_lock lock(shared->mutex);
+        shared->changed.wait(lock, [&] { return shared->entered == 1; });
+    }
+    // The encoder stalls in the first picture while the screen changes at every tick: rather than
+    // the next few pictures and then nothing, the queue gets ever fewer of them, to the end.
+    const int ticks = 24;
+    for (int i = 1; i <= ticks; ++i) writer.append(solid(8, 8, QColor(i, 0, 0)), start + i * tick);
+    {
+        std::lock_guard lock(shared->mutex);
+        shared->open = true;
+    }
+    shared->changed.notify_all();
+    writer.finish();
+    const auto& written = shared->written;
+    ASSERT_GE(written.size(), 2u);
+    EXPECT_EQ(writer.frameCount(), static_cast<std::int64_t>(written.size()));
+    EXPECT_EQ(writer.frameCount() + writer.droppedFrameCount(), ticks + 1);
+    double longestStep = 0;
+    for (std::size_t i = 1; i < written.size(); ++i) {
+        const double step = written[i].second - written[i - 1].second;
+        EXPECT_GE(step, written[i - 1].second - (i > 1 ? written[i - 2].second : 0) - 1e-9) << i;
+        longestStep = std::max(longestStep, step);
+    }
+    // The pictures reach to the end as evenly as they came: no run, then nothing.
+    const double trailing = ticks * tick - written.back().second;
+    EXPECT_LE(trailing, longestStep + 1e-9);
+    const double longest = std::max(longestStep, trailing);
+    EXPECT_NEAR(writer.frameGaps().longestGap, longest, 1e-9);
+    EXPECT_GT(writer.frameGaps().keptRate, 0);
+}
+
 TEST(MasterMovieWriter, TheSinksFailureIsReportedAtOnceAndRethrownByFinish) {
     auto shared = std::make_shared<GatedSink::Shared>();
     shared->open = true;

@@ -66,6 +66,7 @@ struct Desk {
     std::exception_ptr startError, stopError;
     std::function<void(const fs::path&)> stopLeaves;  // what a failing stop leaves in the bundle
     std::int64_t frames = 100, dropped = 0;
+    capture::FrameGaps gaps;
     std::vector<std::string> sideFiles;                      // written by a stop beside meta.json
     std::optional<TrackLog> trackLog;                        // written by a stop as tracks.json
     std::vector<std::pair<QString, QString>> trackWarnings;  // shown on the panels
@@ -140,6 +141,7 @@ struct FakeTake final : Take {
     }
     std::int64_t frameCount() const override { return desk.frames; }
     std::int64_t droppedFrameCount() const override { return desk.dropped; }
+    capture::FrameGaps frameGaps() const override { return desk.gaps; }
     Desk& desk;
     fs::path bundle;
 };
@@ -372,8 +374,9 @@ TEST_F(AppModelRecordingTest, StopWarnings) {
          QStringLiteral("Recording was stopped early: the display went away. The microphone and "
                         "camera") +
              missingTail +
-             QStringLiteral(" 3 of 100 frames were dropped — the computer was under load, so the "
-                            "video may stutter.")},
+             QStringLiteral(" 3 of 100 frames were dropped — the computer was under load, so "
+                            "where the screen changed the video kept 11 frames a second, with "
+                            "gaps of up to 1.27 s.")},
         {"2 of 100 dropped", nullptr, false, false, false, {}, 98, 2, std::nullopt},
         {"no frames at all", nullptr, false, false, false, {}, 0, 0, std::nullopt},
         {"every track recorded",
@@ -404,6 +407,8 @@ TEST_F(AppModelRecordingTest, StopWarnings) {
          0,
          QStringLiteral("The system audio") + missingTail},
     };
+    // Told only where frames were dropped.
+    desk.gaps = {.longestGap = 1.2749, .keptRate = 10.6};
     AppModel& m = startModel(0);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
