@@ -8,29 +8,17 @@
 #include <xkbcommon/xkbcommon-x11.h>
 #include <xkbcommon/xkbcommon.h>
 
+#include "platform/x11/XkbHandles.h"
+
 namespace mirvo::platform {
-
-namespace {
-
-struct ContextFree {
-    void operator()(xkb_context* c) const noexcept { xkb_context_unref(c); }
-};
-struct KeymapFree {
-    void operator()(xkb_keymap* k) const noexcept { xkb_keymap_unref(k); }
-};
-struct StateFree {
-    void operator()(xkb_state* s) const noexcept { xkb_state_unref(s); }
-};
-
-}  // namespace
 
 struct X11KeyboardLevels::State {
     xcb_connection_t* connection = nullptr;
     std::int32_t device = -1;
     std::uint8_t xkbEvent = 0;  // the extension's first event code
-    std::unique_ptr<xkb_context, ContextFree> context;
-    std::unique_ptr<xkb_keymap, KeymapFree> keymap;
-    std::unique_ptr<xkb_state, StateFree> state;  // of the keymap, set to each event's group
+    xkb::Context context;
+    xkb::Keymap keymap;
+    xkb::State state;  // of the keymap, set to each event's group
 
     bool stale = true;
 };
