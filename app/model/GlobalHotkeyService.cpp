@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "app/model/ShortcutAction.h"
+#include "app/model/ShortcutKeys.h"
 
 namespace mirvo::app {
 
@@ -22,7 +23,7 @@ void GlobalHotkeyService::registerHotkeys(const AppSettings& settings) {
     releaseHotkeys();
     const auto registerAction = [&](ShortcutAction action, void (HotkeyActions::*run)()) {
         const KeyCombo combo = hotkeyCombo(settings.shortcuts, action);
-        return m_registrar(combo.platformKeyCode().value_or(0), combo.platformModifiers(),
+        return m_registrar(hotkeyKeysym(combo).value_or(0), combo.platformModifiers(),
                            [actions = std::weak_ptr(m_actions), run] {
                                if (const auto alive = actions.lock()) ((*alive).*run)();
                            });
