@@ -15,11 +15,13 @@
 
 #include "app/model/AppModel.h"
 #include "app/model/BundleFiles.h"
+#include "app/model/QtXConnection.h"
 #include "app/model/SessionLibrary.h"
 #include "app/model/StopPanelPlacement.h"
 #include "app/model/TakeRecovery.h"
 #include "app/model/TrackWarnings.h"
 #include "core/Error.h"
+#include "platform/x11/X11DisplayServer.h"
 
 namespace mirvo::app {
 
@@ -227,6 +229,7 @@ void AppModel::beginCapture(const capture::CaptureTarget& target) {
     if (!m_settings.microphoneID.empty()) settings.microphoneID = m_settings.microphoneID;
     if (!m_settings.cameraID.empty()) settings.cameraID = m_settings.cameraID;
     if (panelID != 0) settings.excludeWindowIDs = {panelID};
+    settings.excludeWindowsOf = platform::windowIdRangeOf(qtXConnection());
     settings.stopKey = hotkeyCombo(m_settings.shortcuts, ShortcutAction::toggleRecording);
     settings.onStreamStopped = [results = m_results, take = std::weak_ptr(recording),
                                 this](std::exception_ptr error) {
