@@ -13,6 +13,15 @@ std::unique_ptr<HotkeyRegistration> GlobalHotkeyService::grab(std::uint32_t keys
     return std::make_unique<GlobalHotkey>(keysym, modifiers, std::move(press));
 }
 
+std::optional<KeyCombo> workingHotkey(const HotkeyService& hotkeys, const AppSettings& settings,
+                                      ShortcutAction action) {
+    const bool held = action == ShortcutAction::toggleRecording
+                          ? hotkeys.recordingHotkeyRegistered()
+                          : hotkeys.panelHotkeyRegistered();
+    if (!held) return std::nullopt;
+    return hotkeyCombo(settings.shortcuts, action);
+}
+
 GlobalHotkeyService::GlobalHotkeyService(std::unique_ptr<HotkeyActions> actions,
                                          Registrar registrar, std::function<bool()> available)
     : m_actions(actions ? std::move(actions) : std::make_unique<NoHotkeyActions>()),
