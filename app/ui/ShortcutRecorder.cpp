@@ -155,6 +155,11 @@ bool ShortcutRecorder::eventFilter(QObject* watched, QEvent* event) {
             // it never reaches the second.
             handleKey(static_cast<const QKeyEvent&>(*event));
             return true;
+        case QEvent::WindowDeactivate:
+            // Left armed in a window the user has gone from, it would keep the hot keys from every
+            // application and the keys of every other window: it lets go as Escape does.
+            if (watched == window()) stop();
+            return QWidget::eventFilter(watched, event);
         default:
             return QWidget::eventFilter(watched, event);
     }
