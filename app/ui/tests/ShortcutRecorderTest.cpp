@@ -211,6 +211,8 @@ TEST_F(ShortcutRecorderTest, HotKeysComeBackWithTheNewCombinationOrWhenRecording
         // The user goes to another window and leaves the recorder armed behind.
         {"its window loses focus",
          [&] {
+             QApplication::setActiveWindow(window.get());
+             ASSERT_TRUE(window->isActiveWindow());
              other.show();
              QApplication::setActiveWindow(&other);
              ASSERT_FALSE(window->isActiveWindow());
