@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <stdexcept>
 #include <system_error>
@@ -157,6 +158,7 @@ void CaptureSession::startSteps() {
     // The excluded windows are known before the first event, so that a click on the stop panel
     // right at the start is already left out.
     m_excludedIDs = excludeWindowIDs;
+    m_excludedRange = excludeWindowsOf;
     refreshExcludedAreas();
     m_ax = std::make_unique<AXSampler>(std::move(m_devices.accessibility));
     m_trackLog = std::make_unique<TrackLogFile>(m_bundleURL / "tracks.json");
@@ -436,6 +438,7 @@ void CaptureSession::handleInput(const platform::RawInputEvent& raw) {
                 if (contains(r, raw.x, raw.y)) return;
         }
     }
+    if (raw.type != platform::RawInputEvent::Type::keyPress && ownWindowAt(raw.x, raw.y)) return;
     if (event->kind == EventKind::keyDown)
         event->key = KeyLabel::label(raw.keysym, raw.shiftedKeysym, raw.state);
     // Scroll amounts are scaled by the display's scale alone, which is 1 here.
@@ -566,6 +569,16 @@ void CaptureSession::refreshWindowFrame() {
     std::lock_guard lock(m_originLock);
     m_placement.origin = {double(bounds->x), double(bounds->y)};
     m_placement.windowScale = m_recordedWindowWidth / bounds->width;
+}
+
+bool CaptureSession::ownWindowAt(double x, double y) const {
+    if (m_excludedRange.mask == 0) return false;
+    // Asked at each click rather than kept: the application's windows come and go (a tray
+    // panel opened to stop the take), and its tray icon sits inside another client's window.
+    const std::vector<std::uint32_t> path = m_devices.displayServer->windowsAt(
+        static_cast<int>(std::floor(x)), static_cast<int>(std::floor(y)));
+    return std::any_of(path.begin(), path.end(),
+                       [&](std::uint32_t window) { return m_excludedRange.contains(window); });
 }
 
 void CaptureSession::refreshExcludedAreas() {

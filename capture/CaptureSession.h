@@ -112,6 +112,10 @@ class CaptureSession {
     // every target. Only a window target also keeps them out of the picture: see
     // excludesWindowsFromPicture().
     std::vector<std::uint32_t> excludeWindowIDs;
+    // The application's own windows (its tray icon, panels and pickers), whenever they appear
+    // during the take: a click, release or scroll on any window of this range, or inside one, is
+    // left out of the events as well.
+    platform::WindowIdRange excludeWindowsOf;
     // The take cannot go on: the stream ended on its own (never without an error on X11, where the
     // user cannot end the sharing from outside), or a file of the take could not be written (a
     // full disk, a quota, an I/O error: "could not write "narration.wav": No space left on
@@ -186,6 +190,8 @@ class CaptureSession {
     void pollTick();
     void refreshWindowFrame();
     void refreshExcludedAreas();
+    // Whether a window of excludeWindowsOf is at the root-window point. Any thread.
+    bool ownWindowAt(double x, double y) const;
     // The change of a track: into the track log and to onTrackChanged.
     void trackChanged(TrackChange::Track track, TrackChange::Kind kind, double hostTime,
                       std::optional<std::string> device);
@@ -224,6 +230,7 @@ class CaptureSession {
     std::atomic<bool> m_epochSeen{false};      // the stream thread's shortcut past the first frame
     std::int64_t m_pollTicks = 0;              // the poll thread's own
     std::vector<std::uint32_t> m_excludedIDs;  // excludeWindowIDs as start found them
+    platform::WindowIdRange m_excludedRange;   // excludeWindowsOf as start found it
     std::int64_t m_frameCount = 0, m_droppedFrameCount = 0;  // the writer's, once it is gone
     FrameGaps m_frameGaps;                                   // the same
 

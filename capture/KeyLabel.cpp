@@ -7,33 +7,25 @@
 #include <string_view>
 
 #include "core/KeyCombo.h"
+#include "platform/x11/Keysyms.h"
 
 namespace mirvo::KeyLabel {
 
 namespace {
 
-constexpr std::uint32_t kUnicodeKeysymBase = 0x01000000;
-
 std::string utf8(char32_t c) {
     return QString::fromUcs4(&c, 1).toStdString();
 }
 
-// Case pairs of the Latin-1 keysyms, the only legacy block with letters that keyboards here send
-// without a Unicode keysym of their own.
-bool isLower(std::uint32_t k) {
-    return (k >= XK_a && k <= XK_z) || (k >= XK_agrave && k <= XK_thorn && k != XK_division);
-}
-bool isUpper(std::uint32_t k) {
-    return (k >= XK_A && k <= XK_Z) || (k >= XK_Agrave && k <= XK_THORN && k != XK_multiply);
-}
+// Letters of every script have a case pair: the keyboard library knows them all.
 std::uint32_t toLower(std::uint32_t k) {
-    return isUpper(k) ? k + 0x20 : k;
+    return platform::keysyms::toLower(k);
 }
 std::uint32_t toUpper(std::uint32_t k) {
-    return isLower(k) ? k - 0x20 : k;
+    return platform::keysyms::toUpper(k);
 }
 bool isLetter(std::uint32_t k) {
-    return isLower(k) || isUpper(k);
+    return toLower(k) != toUpper(k);
 }
 bool isKeypad(std::uint32_t k) {
     return k >= XK_KP_Space && k <= XK_KP_Equal;
@@ -139,14 +131,11 @@ std::uint32_t mainBlock(std::uint32_t k) {
     }
 }
 
-// The character a keysym types, for the printable Latin-1 keysyms and the Unicode ones.
+// The character a keysym types when it is a printable one (not a space, nor a control character).
 std::optional<char32_t> character(std::uint32_t k) {
-    k = mainBlock(k);
-    if ((k > XK_space && k <= XK_asciitilde) || (k >= XK_nobreakspace && k <= XK_ydiaeresis))
-        return static_cast<char32_t>(k);
-    if (k >= kUnicodeKeysymBase + 0x100 && k <= kUnicodeKeysymBase + 0x10ffff)
-        return static_cast<char32_t>(k - kUnicodeKeysymBase);
-    return std::nullopt;
+    const char32_t c = platform::keysyms::toUtf32(mainBlock(k));
+    if (c <= 0x20 || (c >= 0x7f && c < 0xa0)) return std::nullopt;
+    return c;
 }
 
 std::optional<std::string> functionKey(std::uint32_t k) {
@@ -176,7 +165,7 @@ std::string comboKeyName(std::uint32_t k) {
         default:
             break;
     }
-    if (auto c = character(k)) return utf8(static_cast<char32_t>(toUpper(*c)));
+    if (auto c = character(toUpper(k))) return utf8(*c);
     return "\u00b7";
 }
 

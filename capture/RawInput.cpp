@@ -1,6 +1,9 @@
 #include "RawInput.h"
 
+#include <QString>
+
 #include "KeyLabel.h"
+#include "platform/x11/Keysyms.h"
 
 namespace mirvo::capture {
 
@@ -8,6 +11,15 @@ namespace {
 
 constexpr std::uint32_t kComboModifiers =
     KeyLabel::kShiftMask | KeyLabel::kControlMask | KeyLabel::kMod1Mask | KeyLabel::kMod4Mask;
+
+// The key name a shortcut stores for the key: the table's name, else the key's one character in
+// lower case (the "ü" of a German keyboard); empty when it has neither.
+std::string shortcutKeyName(std::uint32_t keysym) {
+    if (auto name = KeyCombo::keyNameForKeysym(keysym)) return *name;
+    const char32_t c = platform::keysyms::toUtf32(platform::keysyms::toLower(keysym));
+    if (c <= 0x20) return {};
+    return QString::fromUcs4(&c, 1).toStdString();
+}
 
 }  // namespace
 
@@ -46,8 +58,9 @@ std::optional<InputEvent> recordedEvent(const platform::RawInputEvent& raw) {
 
 bool isPressOf(const platform::RawInputEvent& raw, const KeyCombo& combo) {
     if (raw.type != platform::RawInputEvent::Type::keyPress) return false;
-    const auto name = KeyCombo::keyNameForKeysym(raw.keysym);
-    return name && *name == combo.key && (raw.state & kComboModifiers) == combo.platformModifiers();
+    const std::string name = shortcutKeyName(raw.keysym);
+    return !name.empty() && name == combo.key &&
+           (raw.state & kComboModifiers) == combo.platformModifiers();
 }
 
 }  // namespace mirvo::capture

@@ -1,5 +1,8 @@
 #include "KeyCombo.h"
 
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
 #include <algorithm>
 #include <functional>
 
@@ -75,6 +78,18 @@ std::string KeyCombo::keyLabel(std::string_view name) {
     };
     for (const auto& [keyName, label] : labels)
         if (keyName == name) return std::string(label);
+    // A key of one character beyond ASCII ("ü", "ж") shows as the keyboard prints it, upper case.
+    std::int32_t at = 0;
+    UChar32 character = 0;
+    U8_NEXT(name.data(), at, static_cast<std::int32_t>(name.size()), character);
+    if (character > 0x7f && at == static_cast<std::int32_t>(name.size())) {
+        const UChar32 upper = u_toupper(character);
+        char out[U8_MAX_LENGTH];
+        std::int32_t length = 0;
+        UBool failed = false;
+        U8_APPEND(out, length, U8_MAX_LENGTH, upper, failed);
+        if (!failed) return std::string(out, static_cast<std::size_t>(length));
+    }
     std::string upper(name);
     for (char& c : upper)
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');

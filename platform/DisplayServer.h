@@ -31,6 +31,15 @@ struct WindowInfo {
     bool operator==(const WindowInfo&) const = default;
 };
 
+// The window ids one X client makes (its connection's resource ids): every window of an
+// application, its tray icon and popups included, wherever the window sits in the tree. An empty
+// range holds none.
+struct WindowIdRange {
+    std::uint32_t base = 0, mask = 0;
+    bool contains(std::uint32_t window) const { return mask != 0 && (window & ~mask) == base; }
+    bool operator==(const WindowIdRange&) const = default;
+};
+
 class DisplayServer {
   public:
     virtual ~DisplayServer() = default;
@@ -45,6 +54,13 @@ class DisplayServer {
     virtual std::optional<std::string> activeApplicationName() = 0;
     // The pointer's position now; absent when it cannot be read.
     virtual std::optional<PointerPosition> pointerPosition() = 0;
+    // The windows under a root-window point now, from the root's child down to the deepest;
+    // empty when none can be read (a server without a window tree answers none).
+    virtual std::vector<std::uint32_t> windowsAt(int x, int y) {
+        (void)x;
+        (void)y;
+        return {};
+    }
 };
 
 }  // namespace mirvo::platform

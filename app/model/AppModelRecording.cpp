@@ -15,17 +15,26 @@
 
 #include "app/model/AppModel.h"
 #include "app/model/BundleFiles.h"
+#include "app/model/GlobalHotkeyService.h"
+#include "app/model/QtXConnection.h"
 #include "app/model/SessionLibrary.h"
 #include "app/model/StopPanelPlacement.h"
 #include "app/model/TakeRecovery.h"
 #include "app/model/TrackWarnings.h"
 #include "core/Error.h"
+#include "platform/x11/X11DisplayServer.h"
 
 namespace mirvo::app {
 
 namespace fs = std::filesystem;
 
 namespace {
+
+// The keys the take's panels name beside Cancel and Stop: those that work now, as rebound.
+QString stopKeys(const HotkeyService& hotkeys, const AppSettings& settings) {
+    const auto combo = workingHotkey(hotkeys, settings, ShortcutAction::toggleRecording);
+    return combo ? QString::fromStdString(combo->display()) : QString();
+}
 
 void removeFolder(const fs::path& folder) {
     std::error_code ignored;
@@ -142,6 +151,7 @@ void AppModel::startRecording(const capture::CaptureTarget& target) {
     const QRect screen = m_services.capture->screenFor(target).value_or(QRect());
     // Hidden first: hiding the application must not take the panel with it.
     m_services.panels->hideApplication();
+    m_services.panels->setStopKeys(stopKeys(*m_services.hotkeys, m_settings));
     m_services.panels->showCountdownPanel(
         StopPanelPlacement::countdownFrame(screen), seconds, seconds,
         [model = QPointer<AppModel>(this)] {
@@ -207,6 +217,7 @@ void AppModel::beginCapture(const capture::CaptureTarget& target) {
     const bool otherStops =
         m_services.panels->trayAvailable() || m_services.hotkeys->recordingHotkeyRegistered();
     std::uint32_t panelID = 0;
+    m_services.panels->setStopKeys(stopKeys(*m_services.hotkeys, m_settings));
     if (const auto frame = StopPanelPlacement::stopPanelFrame(
             target, m_services.capture->screenFor(target).value_or(QRect()),
             m_services.capture->screens(), otherStops))
@@ -226,6 +237,7 @@ void AppModel::beginCapture(const capture::CaptureTarget& target) {
     if (!m_settings.microphoneID.empty()) settings.microphoneID = m_settings.microphoneID;
     if (!m_settings.cameraID.empty()) settings.cameraID = m_settings.cameraID;
     if (panelID != 0) settings.excludeWindowIDs = {panelID};
+    settings.excludeWindowsOf = platform::windowIdRangeOf(qtXConnection());
     settings.stopKey = hotkeyCombo(m_settings.shortcuts, ShortcutAction::toggleRecording);
     settings.onStreamStopped = [results = m_results, take = std::weak_ptr(recording),
                                 this](std::exception_ptr error) {

@@ -43,6 +43,9 @@ struct TakeSettings {
     bool recordSystemAudio = false;
     // Windows left out of the take (the stop panel).
     std::vector<std::uint32_t> excludeWindowIDs;
+    // The application's own windows, whenever they appear (its tray icon, the tray's panel):
+    // their clicks and scrolls are not recorded.
+    platform::WindowIdRange excludeWindowsOf;
     // Presses of this combination (the record hot key, which stops the take) are not recorded.
     std::optional<KeyCombo> stopKey;
     // The stream ended on its own, with why; runs on a capture thread.

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "app/model/ShortcutAction.h"
+#include "app/model/ShortcutKeys.h"
 
 namespace mirvo::app {
 
@@ -10,6 +11,15 @@ std::unique_ptr<HotkeyRegistration> GlobalHotkeyService::grab(std::uint32_t keys
                                                               std::uint32_t modifiers,
                                                               std::function<void()> press) {
     return std::make_unique<GlobalHotkey>(keysym, modifiers, std::move(press));
+}
+
+std::optional<KeyCombo> workingHotkey(const HotkeyService& hotkeys, const AppSettings& settings,
+                                      ShortcutAction action) {
+    const bool held = action == ShortcutAction::toggleRecording
+                          ? hotkeys.recordingHotkeyRegistered()
+                          : hotkeys.panelHotkeyRegistered();
+    if (!held) return std::nullopt;
+    return hotkeyCombo(settings.shortcuts, action);
 }
 
 GlobalHotkeyService::GlobalHotkeyService(std::unique_ptr<HotkeyActions> actions,
@@ -22,7 +32,7 @@ void GlobalHotkeyService::registerHotkeys(const AppSettings& settings) {
     releaseHotkeys();
     const auto registerAction = [&](ShortcutAction action, void (HotkeyActions::*run)()) {
         const KeyCombo combo = hotkeyCombo(settings.shortcuts, action);
-        return m_registrar(combo.platformKeyCode().value_or(0), combo.platformModifiers(),
+        return m_registrar(hotkeyKeysym(combo).value_or(0), combo.platformModifiers(),
                            [actions = std::weak_ptr(m_actions), run] {
                                if (const auto alive = actions.lock()) ((*alive).*run)();
                            });

@@ -7,9 +7,12 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "app/model/AppServices.h"
 #include "app/model/GlobalHotkey.h"
+#include "app/model/ShortcutAction.h"
+#include "core/KeyCombo.h"
 
 namespace mirvo::app {
 
@@ -27,6 +30,12 @@ struct NoHotkeyActions final : HotkeyActions {
     void toggleRecording() override {}
     void toggleCapturePanel() override {}
 };
+
+// The combination whose press runs `action` (toggleRecording or capturePanel) now, as the
+// settings bind it; none while its hot key is not held (another application has it, the hot keys
+// are suspended, no X server).
+std::optional<KeyCombo> workingHotkey(const HotkeyService& hotkeys, const AppSettings& settings,
+                                      ShortcutAction action);
 
 class GlobalHotkeyService final : public HotkeyService {
   public:

@@ -28,6 +28,9 @@ class RecordingPanels {
     virtual std::uint32_t showStopPanel(const QRect& frame, const QDateTime& started,
                                         std::function<void()> onStop) = 0;
     virtual void closeStopPanel() = 0;
+    // The keys that cancel the countdown and stop the take, as the panels shown from now on name
+    // them beside their buttons ("Ctrl+Alt+R"); empty when no keys do.
+    virtual void setStopKeys(const QString& keys) { (void)keys; }
     // A track of the take stopped or moved to another device: `title` says it in a few words for
     // the stop panel, `text` in a sentence for the desktop's notification.
     virtual void showTrackWarning(const QString& title, const QString& text) = 0;

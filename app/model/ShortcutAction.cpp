@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+#include "app/model/ShortcutKeys.h"
+
 namespace mirvo::app {
 
 namespace {
@@ -73,7 +75,7 @@ KeyCombo effectiveCombo(const std::map<std::string, KeyCombo>& shortcuts, Shortc
 
 KeyCombo hotkeyCombo(const std::map<std::string, KeyCombo>& shortcuts, ShortcutAction action) {
     KeyCombo combo = effectiveCombo(shortcuts, action);
-    if (!combo.platformKeyCode()) combo.key = defaultCombo(action).key;
+    if (!hotkeyKeysym(combo)) combo.key = defaultCombo(action).key;
     return combo;
 }
 

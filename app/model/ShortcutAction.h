@@ -66,7 +66,7 @@ KeyCombo defaultCombo(ShortcutAction action);
 // entry, else its default.
 KeyCombo effectiveCombo(const std::map<std::string, KeyCombo>& shortcuts, ShortcutAction action);
 // The combination a global hot key grabs: the effective one, its key replaced by the default
-// combination's key (R, 5) when no key of the keyboard table carries it; the modifiers stay.
+// combination's key (R, 5) when it has no keysym to grab (hotkeyKeysym); the modifiers stay.
 KeyCombo hotkeyCombo(const std::map<std::string, KeyCombo>& shortcuts, ShortcutAction action);
 
 }  // namespace mirvo::app

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "app/model/QtXConnection.h"
+#include "platform/x11/Keysyms.h"
 
 namespace mirvo::app {
 
@@ -132,6 +133,15 @@ std::optional<KeyCombo> comboFromKeyEvent(const QKeyEvent& event, const BaseKeyR
     return KeyCombo(name, modifiers.testFlag(Qt::ControlModifier),
                     modifiers.testFlag(Qt::ShiftModifier), modifiers.testFlag(Qt::AltModifier),
                     modifiers.testFlag(Qt::MetaModifier));
+}
+
+std::optional<std::uint32_t> hotkeyKeysym(const KeyCombo& combo) {
+    if (const std::optional<std::uint32_t> known = combo.platformKeyCode()) return known;
+    const QList<uint> characters = QString::fromStdString(combo.key).toUcs4();
+    if (characters.size() != 1) return std::nullopt;
+    const std::uint32_t keysym = platform::keysyms::fromUtf32(characters.front());
+    if (keysym == 0) return std::nullopt;
+    return keysym;
 }
 
 }  // namespace mirvo::app

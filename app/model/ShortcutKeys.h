@@ -34,4 +34,9 @@ BaseKeyReader sessionKeyReader();
 // Ctrl, Alt, Shift and Super; Caps Lock and the keypad flag are ignored.
 std::optional<KeyCombo> comboFromKeyEvent(const QKeyEvent& event, const BaseKeyReader& readKey);
 
+// The X keysym a global hot key of `combo` grabs: the table's for a key of KeyCombo's table, else
+// the keysym that types the key's one character (a "ü" of a German keyboard); none for any other
+// key name.
+std::optional<std::uint32_t> hotkeyKeysym(const KeyCombo& combo);
+
 }  // namespace mirvo::app

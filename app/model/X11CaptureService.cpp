@@ -28,6 +28,7 @@ class SessionTake final : public Take {
         m_session.cameraID = std::move(settings.cameraID);
         m_session.recordSystemAudio = settings.recordSystemAudio;
         m_session.excludeWindowIDs = std::move(settings.excludeWindowIDs);
+        m_session.excludeWindowsOf = settings.excludeWindowsOf;
         m_session.onStreamStopped = std::move(settings.onStreamStopped);
         m_session.onTrackChanged = std::move(settings.onTrackChanged);
         m_session.setStopKey(std::move(settings.stopKey));

@@ -6,6 +6,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 #include <algorithm>
 #include <chrono>
@@ -566,6 +567,74 @@ TEST(X11RecordingStart, NoDisplayIsThePlatformsError) {
         ::setenv("DISPLAY", display.c_str(), 1);
     else
         ::unsetenv("DISPLAY");
+}
+
+struct OwnDisconnect {
+    void operator()(xcb_connection_t* c) const { xcb_disconnect(c); }
+};
+
+// A mapped window of `parent`, made on `c`, without the window manager's say (override-redirect,
+// as a popup panel is).
+xcb_window_t mappedWindow(xcb_connection_t* c, xcb_window_t parent, const PixelRect& r) {
+    const xcb_window_t window = xcb_generate_id(c);
+    const std::uint32_t values[] = {1};
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, window, parent, static_cast<std::int16_t>(r.x),
+                      static_cast<std::int16_t>(r.y), static_cast<std::uint16_t>(r.width),
+                      static_cast<std::uint16_t>(r.height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      XCB_COPY_FROM_PARENT, XCB_CW_OVERRIDE_REDIRECT, values);
+    xcb_map_window(c, window);
+    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));  // a round trip
+    return window;
+}
+
+// The application's own windows leave no click in the take, also those that appear after it
+// started (a tray panel opened to stop it) and those inside another client's window (the tray
+// icon in the tray); the windows of others still record theirs.
+TEST(X11RecordingOwnWindows, ClicksOnTheApplicationsWindowsAreLeftOutWheneverTheyAppear) {
+    TestDesktop desktop({.windowManager = false});
+    if (!desktop.ok()) GTEST_SKIP() << desktop.whyNot();
+    const fs::path dir = freshFolder("own");
+    const std::unique_ptr<xcb_connection_t, OwnDisconnect> mine(xcb_connect(nullptr, nullptr)),
+        tray(xcb_connect(nullptr, nullptr));
+    ASSERT_FALSE(xcb_connection_has_error(mine.get()));
+    ASSERT_FALSE(xcb_connection_has_error(tray.get()));
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(mine.get())).data->root;
+
+    CaptureSession session(dir / "take.mirvo", x11CaptureDevices());
+    session.excludeWindowsOf = platform::windowIdRangeOf(mine.get());
+    session.start();
+    // Both appear during the take: a panel of ours, and another client's tray holding our icon.
+    mappedWindow(mine.get(), root, {100, 100, 200, 100});
+    const xcb_window_t host = mappedWindow(tray.get(), root, {500, 100, 200, 100});
+    mappedWindow(mine.get(), host, {0, 0, 50, 50});
+    const struct {
+        const char* what;
+        int x, y;
+        bool recorded;
+    } clicks[] = {
+        {"our panel", 150, 150, false},
+        {"our icon in the tray", 520, 120, false},
+        {"the tray beside our icon", 650, 170, true},
+        {"the desktop", 900, 500, true},
+    };
+    std::string command = "xdotool";
+    for (const auto& c : clicks)
+        command += " mousemove " + std::to_string(c.x) + " " + std::to_string(c.y) + " click 1";
+    ASSERT_EQ(desktop.run(command), 0);
+    std::this_thread::sleep_for(300ms);
+    session.stop();
+
+    const SessionBundle bundle = SessionBundle::load(dir / "take.mirvo");
+    std::vector<double> clicked;
+    for (const InputEvent& e : bundle.events)
+        if (e.kind == EventKind::click || e.kind == EventKind::mouseUp) clicked.push_back(e.pos.x);
+    std::vector<double> expected;
+    for (const auto& c : clicks)
+        if (c.recorded) expected.insert(expected.end(), {double(c.x), double(c.x)});
+    ASSERT_EQ(clicked.size(), expected.size()) << describe(bundle.events);
+    for (std::size_t i = 0; i < clicked.size(); ++i)
+        EXPECT_NEAR(clicked[i], expected[i], kSlack) << describe(bundle.events);
+    fs::remove_all(dir);
 }
 
 // A take whose process is killed keeps its movie and its input up to about a second before the

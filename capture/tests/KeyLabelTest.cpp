@@ -9,6 +9,33 @@ namespace {
 
 using namespace mirvo;
 
+// Keyboards of other scripts send their letters as the older named keysyms, with or without
+// their other case in the mapping: the keyboard library names and cases them all.
+TEST(KeyLabel, LettersOfEveryScriptAndTheirCase) {
+    using namespace KeyLabel;
+    const std::uint32_t shift = kShiftMask, lock = kLockMask, ctrl = kControlMask;
+    const struct {
+        const char* what;
+        std::uint32_t keysym, shifted, state;
+        const char* label;
+    } cases[] = {
+        {"Cyrillic", XK_Cyrillic_a, XK_Cyrillic_A, 0, "\u0430"},
+        {"Cyrillic, Shift", XK_Cyrillic_a, XK_Cyrillic_A, shift, "\u0410"},
+        {"Cyrillic, Caps Lock, lower case only", XK_Cyrillic_a, 0, lock, "\u0410"},
+        {"Cyrillic, Ctrl", XK_Cyrillic_a, XK_Cyrillic_A, ctrl, "Ctrl+\u0410"},
+        {"Polish", XK_aogonek, XK_Aogonek, 0, "\u0105"},
+        {"Polish, Shift, lower case only", XK_aogonek, 0, shift, "\u0104"},
+        {"Czech", XK_rcaron, XK_Rcaron, 0, "\u0159"},
+        {"Czech, Ctrl+Shift", XK_rcaron, XK_Rcaron, ctrl | shift, "Ctrl+Shift+\u0158"},
+        {"Greek", XK_Greek_alpha, XK_Greek_ALPHA, 0, "\u03b1"},
+        {"Greek, Caps Lock", XK_Greek_alpha, XK_Greek_ALPHA, lock, "\u0391"},
+        {"euro", XK_EuroSign, 0, 0, "\u20ac"},
+        {"euro, Shift", XK_EuroSign, 0, shift, "\u20ac"},
+        {"euro, Ctrl", XK_EuroSign, 0, ctrl, "Ctrl+\u20ac"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(label(c.keysym, c.shifted, c.state), c.label) << c.what;
+}
+
 TEST(KeyLabel, Labels) {
     using namespace KeyLabel;
     const std::uint32_t shift = kShiftMask, lock = kLockMask, ctrl = kControlMask, alt = kMod1Mask,

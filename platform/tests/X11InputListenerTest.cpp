@@ -129,6 +129,12 @@ const Case kCases[] = {
     {"KeyMappedMeanwhile",
      "key a && xmodmap -e 'keycode 250 = eacute' && xdotool key eacute",
      {keyPress(XK_a), keyPress(XK_eacute)}},
+    // With the second layout switched on, a key is read as that layout has it.
+    {"SecondLayout",
+     "key a && setxkbmap -layout us,ru -option grp:caps_toggle && xdotool key ISO_Next_Group "
+     "sleep 0.2 key Cyrillic_ef key ISO_Next_Group",
+     {keyPress(XK_a), keyPress(XK_ISO_Next_Group), keyPress(XK_Cyrillic_ef, 0, 0, XK_Cyrillic_EF),
+      keyPress(XK_ISO_Next_Group)}},
     {"WheelUp", "click 4", {press(4, 0), release(4, 0)}},
     {"WheelDown", "click 5", {press(5, 0), release(5, 0)}},
     {"WheelLeft", "click 6", {press(6, 0), release(6, 0)}},
@@ -161,7 +167,7 @@ TEST_P(X11InputListenerEvents, ReportsXdotoolInputWithPositionAndState) {
         const RawInputEvent& e = got[i];
         EXPECT_EQ(e.type, want.type);
         if (want.type == Type::keyPress) {
-            EXPECT_EQ(e.keysym, want.buttonOrKeysym);
+            EXPECT_EQ(e.keysym, want.buttonOrKeysym) << "state " << std::hex << e.state;
             EXPECT_NE(e.keycode, 0u);
             if (want.shiftedKeysym) {
                 EXPECT_EQ(e.shiftedKeysym, want.shiftedKeysym);

@@ -75,6 +75,23 @@ class X11DisplayServer final : public DisplayServer {
         return place->bounds;
     }
 
+    std::vector<std::uint32_t> windowsAt(int x, int y) override {
+        std::lock_guard lock(m_mutex);
+        std::vector<std::uint32_t> path;
+        // Each step finds the child of the last window that holds the point, down to a leaf.
+        for (xcb_window_t window = m_root;;) {
+            const auto step = replyOf<xcb_translate_coordinates_reply_t>(
+                m_c,
+                xcb_translate_coordinates(m_c, m_root, window, static_cast<std::int16_t>(x),
+                                          static_cast<std::int16_t>(y)),
+                xcb_translate_coordinates_reply);
+            if (!step || step->child == XCB_WINDOW_NONE) break;
+            window = step->child;
+            path.push_back(window);
+        }
+        return path;
+    }
+
     std::optional<std::string> activeApplicationName() override {
         std::lock_guard lock(m_mutex);
         std::vector<xcb_window_t> active = windowList(m_root, m_activeWindow);
@@ -174,6 +191,13 @@ class X11DisplayServer final : public DisplayServer {
 
 std::unique_ptr<DisplayServer> connectX11DisplayServer() {
     return std::make_unique<X11DisplayServer>();
+}
+
+WindowIdRange windowIdRangeOf(void* connection) {
+    auto* c = static_cast<xcb_connection_t*>(connection);
+    if (!c || xcb_connection_has_error(c)) return {};
+    const xcb_setup_t* setup = xcb_get_setup(c);
+    return {setup->resource_id_base, setup->resource_id_mask};
 }
 
 }  // namespace mirvo::platform

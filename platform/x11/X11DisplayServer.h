@@ -18,4 +18,8 @@ namespace mirvo::platform {
 // one at the origin, else the first.
 std::unique_ptr<DisplayServer> connectX11DisplayServer();
 
+// The ids of the windows made on `connection` (an xcb_connection_t*, such as the toolkit's own);
+// empty for null or a broken connection.
+WindowIdRange windowIdRangeOf(void* connection);
+
 }  // namespace mirvo::platform

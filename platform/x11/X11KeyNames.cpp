@@ -6,21 +6,9 @@
 
 #include <memory>
 
+#include "platform/x11/XkbHandles.h"
+
 namespace mirvo::platform {
-
-namespace {
-
-struct ContextFree {
-    void operator()(xkb_context* c) const noexcept { xkb_context_unref(c); }
-};
-struct KeymapFree {
-    void operator()(xkb_keymap* k) const noexcept { xkb_keymap_unref(k); }
-};
-struct StateFree {
-    void operator()(xkb_state* s) const noexcept { xkb_state_unref(s); }
-};
-
-}  // namespace
 
 X11KeyNames::X11KeyNames(void* connection) : m_connection(connection) {
     auto* c = static_cast<xcb_connection_t*>(m_connection);
@@ -38,14 +26,13 @@ std::optional<BaseKey> X11KeyNames::baseKey(std::uint32_t keycode) const {
     if (m_device < 0 || xcb_connection_has_error(c)) return std::nullopt;
     // A fresh keymap and state each time: a key is named seldom (one press while a shortcut is
     // recorded), and the layout may have changed since (setxkbmap, a group switch).
-    const std::unique_ptr<xkb_context, ContextFree> context(xkb_context_new(
+    const xkb::Context context(xkb_context_new(
         xkb_context_flags(XKB_CONTEXT_NO_DEFAULT_INCLUDES | XKB_CONTEXT_NO_ENVIRONMENT_NAMES)));
     if (!context) return std::nullopt;
-    const std::unique_ptr<xkb_keymap, KeymapFree> keymap(
+    const xkb::Keymap keymap(
         xkb_x11_keymap_new_from_device(context.get(), c, m_device, XKB_KEYMAP_COMPILE_NO_FLAGS));
     if (!keymap) return std::nullopt;
-    const std::unique_ptr<xkb_state, StateFree> state(
-        xkb_x11_state_new_from_device(keymap.get(), c, m_device));
+    const xkb::State state(xkb_x11_state_new_from_device(keymap.get(), c, m_device));
     if (!state) return std::nullopt;
     // The group the key takes in the current state: a key with fewer groups wraps or clamps as
     // the keymap says.

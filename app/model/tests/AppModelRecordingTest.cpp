@@ -71,7 +71,8 @@ struct Desk {
     std::optional<TrackLog> trackLog;                        // written by a stop as tracks.json
     std::vector<std::pair<QString, QString>> trackWarnings;  // shown on the panels
     std::vector<std::string> focusRuns;
-    bool recordHotkey = true;  // whether the record hot key was grabbed
+    bool recordHotkey = true;           // whether the record hot key was grabbed
+    std::vector<std::string> stopKeys;  // what the panels were told to name, in order
     // While shut, start() waits in the pool.
     std::condition_variable gateChanged;
     bool gateOpen = true, inStart = false;
@@ -105,6 +106,7 @@ struct FakePanels final : RecordingPanels {
         return 42;
     }
     void closeStopPanel() override { desk.log("closeStop"); }
+    void setStopKeys(const QString& keys) override { desk.stopKeys.push_back(keys.toStdString()); }
     void showTrackWarning(const QString& title, const QString& text) override {
         desk.trackWarnings.emplace_back(title, text);
     }
@@ -636,6 +638,37 @@ TEST_F(AppModelRecordingTest, StopSelectsItsOwnRecordingEvenWhenANewerIsListed) 
     ASSERT_EQ(m.library().size(), 2u);
     EXPECT_EQ(m.library().front().url, newer);
     EXPECT_EQ(m.selectedSession(), desk.bundles[0]);
+}
+
+// The countdown and stop panels name the keys that end them as they work now: rebound, or none
+// while another application holds them.
+TEST_F(AppModelRecordingTest, ThePanelsNameTheStopKeysThatWork) {
+    AppModel& m = startModel(3);
+    const struct {
+        const char* what;
+        std::optional<KeyCombo> combo;
+        bool held;
+        const char* keys;
+    } cases[] = {
+        {"the default", std::nullopt, true, "Ctrl+Alt+R"},
+        {"a German key", KeyCombo("\u00fc", true, false, true, false), true, "Ctrl+Alt+\u00dc"},
+        {"rebound", KeyCombo("t", true, true, false, false), true, "Ctrl+Shift+T"},
+        {"held by another application", std::nullopt, false, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        m.setCombo(c.combo, ShortcutAction::toggleRecording);
+        desk.recordHotkey = c.held;
+        desk.stopKeys.clear();
+        m.startRecording(CaptureTarget::display());
+        ASSERT_EQ(m.phase().kind, Kind::countingDown);
+        m.cancelCountdown();
+        change([](AppSettings& s) { s.countdownSeconds = 0; });
+        record();
+        stop();
+        change([](AppSettings& s) { s.countdownSeconds = 3; });
+        EXPECT_EQ(desk.stopKeys, (std::vector<std::string>{c.keys, c.keys}));
+    }
 }
 
 TEST_F(AppModelRecordingTest, StopPanelStaysOutOfTheTakeAndStopsItOnceWhileItStillStarts) {

@@ -46,11 +46,20 @@ TEST_F(GlobalHotkeyServiceTest, RegistersTheCombinationsInForce) {
         {"panel on Alt+F5",
          {{"capturePanel", KeyCombo("f5", false, false, true, false)}},
          {grab(kR, kControl | kMod1), grab(kF5, kMod1)}},
-        // A key the keyboard table lacks: the command's own key with the user's modifiers.
-        {"keys without a keysym",
+        // Keys the keyboard table lacks are grabbed by the keysym that types them, as layouts
+        // list them (the Cyrillic ж is Cyrillic_zhe, not its Unicode keysym).
+        {"keys of other keyboards",
          {{"toggleRecording", KeyCombo("ß", true, true, false, false)},
           {"capturePanel", KeyCombo("é", false, false, true, true)}},
-         {grab(kR, kControl | kShift), grab(k5, kMod1 | kMod4)}},
+         {grab(0xdf, kControl | kShift), grab(0xe9, kMod1 | kMod4)}},
+        {"a Cyrillic key",
+         {{"toggleRecording", KeyCombo("\u0436", true, false, true, false)}},
+         {grab(0x6d6, kControl | kMod1), grab(k5, kControl | kMod1)}},
+        // A name that is no one character has no keysym: the command's own key with the user's
+        // modifiers.
+        {"a key without a keysym",
+         {{"toggleRecording", KeyCombo("home", true, true, false, false)}},
+         {grab(kR, kControl | kShift), grab(k5, kControl | kMod1)}},
         // The menus' bindings are no global hot keys.
         {"a menu binding",
          {{"recordScreen", KeyCombo("n", true, false, true, false)}},

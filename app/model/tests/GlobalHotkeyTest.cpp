@@ -257,6 +257,49 @@ TEST(GlobalHotkey, TheServiceGivesAReplacedCombinationBackAndNamesATakenOne) {
               "Ctrl+Alt+R (record)");
 }
 
+// Keys of other keyboards, recorded from the layout in force, are grabbed where that layout has
+// them: pressing what the labels show runs the command.
+TEST(GlobalHotkey, TheServiceGrabsAKeyBeyondTheTableInTheLayoutInForce) {
+    TestDesktop desktop({.windowManager = false});
+    if (!desktop.ok()) GTEST_SKIP() << desktop.whyNot();
+    if (const auto missing = missingTools(desktop, {"xdotool", "setxkbmap"}); !missing.empty())
+        GTEST_SKIP() << "missing: " << missing;
+    const TestApplication application("xcb");
+
+    int recordings = 0, panels = 0;
+    GlobalHotkeyService service(
+        std::make_unique<testing::CountingHotkeyActions>(recordings, panels));
+    const struct {
+        const char* layout;
+        const char* key;    // as the recorder stores it
+        const char* press;  // the keys xdotool presses
+        const char* label;
+    } cases[] = {
+        {"de", "\u00fc", "ctrl+alt+udiaeresis", "Ctrl+Alt+\u00dc (record)"},
+        {"de", "\u00df", "ctrl+alt+ssharp", "Ctrl+Alt+\u00df (record)"},
+        {"ru", "\u0436", "ctrl+alt+Cyrillic_zhe", "Ctrl+Alt+\u0416 (record)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        ASSERT_EQ(desktop.run(std::string("setxkbmap ") + c.layout), 0);
+        settle();
+        AppSettings settings;
+        settings.shortcuts["toggleRecording"] = KeyCombo(c.key, true, false, true, false);
+        service.registerHotkeys(settings);
+        ASSERT_TRUE(service.recordingHotkeyRegistered());
+        EXPECT_EQ(AppModel::hotkeyLabel(settings, ShortcutAction::toggleRecording).toStdString(),
+                  c.label);
+        recordings = 0;
+        // The default combination is free again: only the bound key reaches the command.
+        ASSERT_EQ(desktop.run("xdotool key ctrl+alt+r"), 0);
+        settle();
+        EXPECT_EQ(recordings, 0);
+        ASSERT_EQ(desktop.run(std::string("xdotool key ") + c.press), 0);
+        EXPECT_TRUE(waitUntil([&] { return recordings == 1; }));
+    }
+    EXPECT_EQ(panels, 0);
+}
+
 TEST(GlobalHotkey, WithoutAnXConnectionNothingIsRegistered) {
     const TestApplication application("offscreen");
     EXPECT_FALSE(hotkey(kCtrlAltR, [] {})->registered());

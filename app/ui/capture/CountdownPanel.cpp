@@ -46,6 +46,14 @@ CountdownPanel::CountdownPanel(std::function<void()> onCancel)
                    int(top + kRing + kSpacing + caption.height() + kSpacing));
 }
 
+void CountdownPanel::setKeys(const QString& keys) {
+    m_cancel->setText(keys.isEmpty() ? QStringLiteral("Cancel")
+                                     : QStringLiteral("Cancel  ") + keys);
+    m_cancel->resize(m_cancel->sizeHint());
+    m_cancel->move((kWidth - m_cancel->width()) / 2, m_cancel->y());
+    update();
+}
+
 void CountdownPanel::setRemaining(int remaining, int total) {
     const double target = countdownFraction(remaining, total);
     m_remaining = remaining;

@@ -25,6 +25,8 @@ class CountdownPanel final : public FloatingPanel {
     explicit CountdownPanel(std::function<void()> onCancel);
     // The ring follows in a second; the number changes at once.
     void setRemaining(int remaining, int total);
+    // Names `keys` (the combination that cancels) on the Cancel button; empty names none.
+    void setKeys(const QString& keys);
     int remaining() const { return m_remaining; }
     double shownFraction() const { return m_fraction; }
     PillButton& cancelButton() const { return *m_cancel; }

@@ -63,6 +63,13 @@ StopPanel::StopPanel(const QDateTime& started, std::function<void()> onStop)
     layOut();
 }
 
+void StopPanel::setKeys(const QString& keys) {
+    m_stop->setText(keys.isEmpty() ? QStringLiteral("Stop") : QStringLiteral("Stop  ") + keys);
+    m_stop->resize(m_stop->sizeHint());
+    layOut();
+    update();
+}
+
 void StopPanel::setWarning(const QString& title, const QString& text) {
     m_warning = title;
     setToolTip(text);

@@ -32,6 +32,8 @@ class StopPanel final : public FloatingPanel {
     // Counts from `started`; each click of Stop runs `onStop` once.
     StopPanel(const QDateTime& started, std::function<void()> onStop);
     QString shownText() const { return m_text; }
+    // Names `keys` (the combination that stops the take) on the Stop button; empty names none.
+    void setKeys(const QString& keys);
     // Says `title` (the latest warning of the take) on a line above the row, and `text` in the
     // panel's tooltip. The first warning makes the panel taller; its bottom edge stays put.
     void setWarning(const QString& title, const QString& text);

@@ -39,6 +39,7 @@ void WidgetRecordingPanels::showCountdownPanel(const QRect& frame, int remaining
                                                std::function<void()> onCancel) {
     closeCountdownPanel();
     m_countdown = std::make_unique<CountdownPanel>(std::move(onCancel));
+    m_countdown->setKeys(m_stopKeys);
     m_countdown->setRemaining(remaining, total);
     m_countdown->showAt(fromRootPixels(frame));
 }
@@ -58,6 +59,7 @@ std::uint32_t WidgetRecordingPanels::showStopPanel(const QRect& frame, const QDa
                                                    std::function<void()> onStop) {
     closeStopPanel();
     m_stop = std::make_unique<StopPanel>(started, std::move(onStop));
+    m_stop->setKeys(m_stopKeys);
     m_stop->showAt(fromRootPixels(frame));
     return m_stop->windowID();
 }

@@ -27,6 +27,7 @@ class WidgetRecordingPanels final : public RecordingPanels {
     std::uint32_t showStopPanel(const QRect& frame, const QDateTime& started,
                                 std::function<void()> onStop) override;
     void closeStopPanel() override;
+    void setStopKeys(const QString& keys) override { m_stopKeys = keys; }
     // On the stop panel while it shows, and as the tray's notification.
     void showTrackWarning(const QString& title, const QString& text) override;
     void pickArea(std::function<void(std::optional<QRectF>)> done) override;
@@ -37,6 +38,7 @@ class WidgetRecordingPanels final : public RecordingPanels {
 
   private:
     TrayIcon* m_tray;
+    QString m_stopKeys;
     std::unique_ptr<CountdownPanel> m_countdown;
     std::unique_ptr<StopPanel> m_stop;
     AppVisibility m_visibility;  // the application's own windows, hidden while a take runs

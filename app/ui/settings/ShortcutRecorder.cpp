@@ -155,6 +155,12 @@ bool ShortcutRecorder::eventFilter(QObject* watched, QEvent* event) {
             // it never reaches the second.
             handleKey(static_cast<const QKeyEvent&>(*event));
             return true;
+        case QEvent::WindowDeactivate:
+        case QEvent::ActivationChange:
+            // Left armed in a window the user has gone from, it would keep the hot keys from every
+            // application and the keys of every other window: it lets go as Escape does.
+            if (watched == window() && !window()->isActiveWindow()) stop();
+            return QWidget::eventFilter(watched, event);
         default:
             return QWidget::eventFilter(watched, event);
     }

@@ -5,8 +5,8 @@
 // is flagged, not refused. While recording, every key press of the application comes here first
 // and goes no further (no menu, no other control sees it), and the global hot keys are suspended
 // so that the window system hands their combinations to the application too. One recorder
-// records at a time: starting one stops another. Hiding or destroying the control stops the
-// recording. GUI thread only; the model outlives it.
+// records at a time: starting one stops another. Hiding or destroying the control, or its window
+// losing focus, stops the recording. GUI thread only; the model outlives it.
 #include <QWidget>
 #include <functional>
 

@@ -198,6 +198,11 @@ TEST_F(MenuBarPanelTest, HintsNameTheHotKeysInForce) {
     for (const char* row : {"recordRow", "countdownRow", "recordingRow"})
         EXPECT_EQ(label(row, "hint"), record) << row;
     EXPECT_EQ(label("capturePanelRow", "hint"), QStringLiteral("Ctrl+F5"));
+    // A key of another keyboard is grabbed as it is, and named so.
+    settings.shortcuts["toggleRecording"] = KeyCombo("\u00fc", true, false, true, false);
+    model.setSettings(settings);
+    for (const char* row : {"recordRow", "countdownRow", "recordingRow"})
+        EXPECT_EQ(label(row, "hint"), QStringLiteral("Ctrl+Alt+\u00dc")) << row;
 }
 
 // Each row closes the panel and then acts, in the same turn; a click on its text presses it.

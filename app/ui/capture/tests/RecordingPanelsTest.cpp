@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QScreen>
 #include <QTest>
+#include <cstdlib>
 #include <optional>
 #include <vector>
 
@@ -81,6 +82,34 @@ TEST(StopPanel, StopRunsOncePerClickAndTheTimeCountsFromTheStart) {
     QTest::mouseClick(&panel.stopButton(), Qt::LeftButton);
     EXPECT_EQ(stops, 2);
     EXPECT_TRUE(panel.rect().contains(panel.stopButton().geometry()));
+}
+
+// The buttons name the keys the model says work, and none when none do; the row stays inside.
+TEST(StopPanel, TheButtonsNameTheKeysTheyAreGiven) {
+    StopPanel stop(QDateTime::currentDateTimeUtc(), {});
+    CountdownPanel countdown({});
+    const struct {
+        const char* keys;
+        const char* stopText;
+        const char* cancelText;
+    } cases[] = {
+        {"Ctrl+Alt+\u00dc", "Stop  Ctrl+Alt+\u00dc", "Cancel  Ctrl+Alt+\u00dc"},
+        {"Ctrl+Shift+T", "Stop  Ctrl+Shift+T", "Cancel  Ctrl+Shift+T"},
+        {"", "Stop", "Cancel"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stopText);
+        stop.setKeys(QString::fromUtf8(c.keys));
+        countdown.setKeys(QString::fromUtf8(c.keys));
+        EXPECT_EQ(stop.stopButton().text(), QString::fromUtf8(c.stopText));
+        EXPECT_EQ(countdown.cancelButton().text(), QString::fromUtf8(c.cancelText));
+        EXPECT_EQ(stop.stopButton().size(), stop.stopButton().sizeHint());
+        EXPECT_TRUE(stop.rect().contains(stop.stopButton().geometry()));
+        EXPECT_TRUE(countdown.rect().contains(countdown.cancelButton().geometry()));
+        EXPECT_LE(std::abs(countdown.cancelButton().geometry().center().x() -
+                           countdown.rect().center().x()),
+                  1);
+    }
 }
 
 // A track that stopped or switched puts a line above the row; the panel grows upwards, so that it

@@ -318,6 +318,9 @@ TEST_F(SettingsWindowTest, CountdownNoteNamesTheRecordKeysAsBound) {
                                            "record. Ctrl+Alt+R or the panel's button cancels."));
     model->setCombo(KeyCombo("t", true, true, false, false), ShortcutAction::toggleRecording);
     EXPECT_TRUE(note->text().contains(QStringLiteral(" Ctrl+Shift+T or the panel's")));
+    model->setCombo(KeyCombo("\u00fc", true, false, true, false), ShortcutAction::toggleRecording);
+    EXPECT_TRUE(note->text().contains(QStringLiteral(" Ctrl+Alt+\u00dc or the panel's")))
+        << note->text().toStdString();
 }
 
 // Each picker: the system default, then every device by name even when two share one, then the

@@ -196,6 +196,7 @@ TEST_F(ShortcutRecorderTest, WhileRecordingNoMenuShortcutOrHotKeyTakesThePress) 
 TEST_F(ShortcutRecorderTest, HotKeysComeBackWithTheNewCombinationOrWhenRecordingEnds) {
     const KeyCombo ctrlShiftR("r", true, true, false, false);
     open({A::toggleRecording});
+    QWidget other;
     const struct {
         const char* label;
         std::function<void()> end;
@@ -207,10 +208,20 @@ TEST_F(ShortcutRecorderTest, HotKeysComeBackWithTheNewCombinationOrWhenRecording
         {"a second click", [&] { click(combo(A::toggleRecording)); }, ctrlShiftR},
         {"Backspace alone", [&] { press(Qt::Key_Backspace, M::NoModifier); }, kCtrlAltR},
         {"hidden", [&] { window->hide(); }, kCtrlAltR},
+        // The user goes to another window and leaves the recorder armed behind.
+        {"its window loses focus",
+         [&] {
+             QApplication::setActiveWindow(window.get());
+             ASSERT_TRUE(window->isActiveWindow());
+             other.show();
+             QApplication::setActiveWindow(&other);
+             ASSERT_FALSE(window->isActiveWindow());
+         },
+         kCtrlAltR},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
-        if (!window->isVisible()) show();
+        if (!window->isVisible() || !window->isActiveWindow()) show();
         click(combo(A::toggleRecording));
         ASSERT_TRUE(system.held.empty());
         c.end();

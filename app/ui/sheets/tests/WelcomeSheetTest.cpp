@@ -122,6 +122,9 @@ TEST_F(WelcomeSheetTest, ChipsFollowARebinding) {
     // A key no keyboard table carries cannot be grabbed: the hot key keeps its default key.
     model->setCombo(KeyCombo("home", true, true, false, false), ShortcutAction::capturePanel);
     EXPECT_EQ(chips(), (QStringList{"Ctrl+Shift+K", "Ctrl+Shift+5", "Tray icon"}));
+    // A key of another keyboard is grabbed as it is, and named so.
+    model->setCombo(KeyCombo("\u00fc", true, false, true, false), ShortcutAction::toggleRecording);
+    EXPECT_EQ(chips(), (QStringList{"Ctrl+Alt+\u00dc", "Ctrl+Shift+5", "Tray icon"}));
     model->setCombo(KeyCombo("f5", false, false, true, false), ShortcutAction::screenshotScreen);
     for (int i = 0; i < 3; ++i) QTest::mouseClick(mainButton(), Qt::LeftButton);
     EXPECT_EQ(chips().back(), "Alt+F5");
