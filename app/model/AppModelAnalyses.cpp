@@ -5,9 +5,9 @@
 #include <system_error>
 
 #include "AppModel.h"
-#include "app/model/BundleFiles.h"
-#include "app/model/PlanInputs.h"
-#include "app/model/SavedOverrides.h"
+#include "app/model/edit/PlanInputs.h"
+#include "app/model/edit/SavedOverrides.h"
+#include "app/model/library/BundleFiles.h"
 #include "core/Cancelled.h"
 
 namespace mirvo::app {

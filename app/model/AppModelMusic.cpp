@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "app/model/AppModel.h"
-#include "app/model/BundleFiles.h"
+#include "app/model/library/BundleFiles.h"
 #include "core/FileIO.h"
 
 namespace mirvo::app {

@@ -2,7 +2,7 @@
 // they apply are PlanInputs'. Small synchronous reads on the GUI thread; only the title for the
 // cards is kept, read at each keystroke of a card's text otherwise.
 #include "app/model/AppModel.h"
-#include "app/model/BundleFiles.h"
+#include "app/model/library/BundleFiles.h"
 
 namespace mirvo::app {
 namespace {

@@ -14,11 +14,11 @@
 #include <utility>
 
 #include "app/model/AppModel.h"
-#include "app/model/BundleFiles.h"
-#include "app/model/SessionLibrary.h"
-#include "app/model/StopPanelPlacement.h"
-#include "app/model/TakeRecovery.h"
-#include "app/model/TrackWarnings.h"
+#include "app/model/library/BundleFiles.h"
+#include "app/model/library/SessionLibrary.h"
+#include "app/model/recording/StopPanelPlacement.h"
+#include "app/model/recording/TakeRecovery.h"
+#include "app/model/recording/TrackWarnings.h"
 #include "core/Error.h"
 
 namespace mirvo::app {

@@ -1,6 +1,6 @@
 // The start-up warning about takes a crash cut off, which TakeRecovery completed.
 #include "AppModel.h"
-#include "app/model/SessionLibrary.h"
+#include "app/model/library/SessionLibrary.h"
 
 namespace mirvo::app {
 

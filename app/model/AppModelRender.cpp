@@ -7,9 +7,9 @@
 #include <utility>
 
 #include "app/model/AppModel.h"
-#include "app/model/BundleFiles.h"
-#include "app/model/PlanInputs.h"
-#include "app/model/SavedOverrides.h"
+#include "app/model/edit/PlanInputs.h"
+#include "app/model/edit/SavedOverrides.h"
+#include "app/model/library/BundleFiles.h"
 #include "core/Cancelled.h"
 #include "core/FileIO.h"
 #include "core/Json.h"

@@ -14,7 +14,7 @@
 #include <map>
 
 #include "app/model/AppModel.h"
-#include "app/model/WallpaperCatalog.h"
+#include "app/model/settings/WallpaperCatalog.h"
 #include "app/ui/CardDesignPicker.h"
 #include "app/ui/HexString.h"
 #include "app/ui/Theme.h"

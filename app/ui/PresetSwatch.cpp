@@ -7,7 +7,7 @@
 #include <QThreadPool>
 #include <memory>
 
-#include "app/model/WallpaperCatalog.h"
+#include "app/model/settings/WallpaperCatalog.h"
 #include "app/ui/IconSet.h"
 #include "app/ui/Theme.h"
 #include "render/BackgroundRenderer.h"

@@ -4,7 +4,7 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
-#include "app/model/WindowList.h"
+#include "app/model/recording/WindowList.h"
 #include "app/ui/AppBackground.h"
 #include "app/ui/GlowButton.h"
 #include "app/ui/Theme.h"

@@ -19,7 +19,7 @@
 #include <QTest>
 #include <QToolButton>
 
-#include "app/model/DesktopShare.h"
+#include "app/model/render/DesktopShare.h"
 #include "app/screenshot/ShotEditor.h"
 #include "app/ui/ScreenshotEditorController.h"
 #include "app/ui/ShotCanvas.h"

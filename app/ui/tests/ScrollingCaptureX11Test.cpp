@@ -15,8 +15,8 @@
 #include <memory>
 #include <optional>
 
-#include "app/model/StitchedScrollingCapture.h"
-#include "app/model/X11ScreenshotTool.h"
+#include "app/model/capture/StitchedScrollingCapture.h"
+#include "app/model/capture/X11ScreenshotTool.h"
 #include "capture/tests/ScrollPage.h"
 #include "platform/tests/TestDesktop.h"
 #include "platform/x11/X11DisplayServer.h"
