@@ -1,10 +1,10 @@
-// The main window's one fit and one growth per launch, the library sheet's and the window pickers'
-// flags.
-#include "app/model/AppModel.h"
+#include "app/model/system/MainWindowState.h"
+
+#include "app/model/system/MainWindowGeometry.h"
 
 namespace mirvo::app {
 
-void AppModel::fitMainWindowToContent() {
+void MainWindowState::fitMainWindowToContent() {
     const std::optional<MainWindowGeometry> geometry =
         m_mainWindow ? m_mainWindow->mainWindowGeometry() : std::nullopt;
     const WindowCorrection fit =
@@ -13,7 +13,7 @@ void AppModel::fitMainWindowToContent() {
     if (fit.frame) m_mainWindow->setMainWindowFrame(*fit.frame, false);
 }
 
-void AppModel::growMainWindowForLane() {
+void MainWindowState::growMainWindowForLane() {
     const std::optional<MainWindowGeometry> geometry =
         m_mainWindow ? m_mainWindow->mainWindowGeometry() : std::nullopt;
     const WindowCorrection grow =
@@ -22,17 +22,17 @@ void AppModel::growMainWindowForLane() {
     if (grow.frame) m_mainWindow->setMainWindowFrame(*grow.frame, true);
 }
 
-void AppModel::setShowLibrary(bool show) {
+void MainWindowState::setShowLibrary(bool show) {
     m_showLibrary = show;
     emit showLibraryChanged();
 }
 
-void AppModel::setPendingWindowPicker(bool pending) {
+void MainWindowState::setPendingWindowPicker(bool pending) {
     m_pendingWindowPicker = pending;
     emit pendingWindowPickerChanged();
 }
 
-void AppModel::setPendingShotWindowPicker(bool pending) {
+void MainWindowState::setPendingShotWindowPicker(bool pending) {
     m_pendingShotWindowPicker = pending;
     emit pendingShotWindowPickerChanged();
 }
