@@ -26,9 +26,9 @@
 #include "app/model/tests/FakeClock.h"
 #include "app/model/tests/ProbedModel.h"
 #include "app/model/tests/TestBundles.h"
-#include "app/ui/CardDesignPicker.h"
-#include "app/ui/CardPreview.h"
-#include "app/ui/CardsPane.h"
+#include "app/ui/inspector/CardDesignPicker.h"
+#include "app/ui/inspector/CardPreview.h"
+#include "app/ui/inspector/CardsPane.h"
 #include "bench/Comparison.h"
 #include "core/tests/TempDir.h"
 

@@ -20,8 +20,8 @@
 #include "app/model/library/SessionLibrary.h"
 #include "app/model/tests/FakeClock.h"
 #include "app/model/tests/ProbedModel.h"
-#include "app/ui/LibraryListModel.h"
-#include "app/ui/LibrarySheet.h"
+#include "app/ui/sheets/LibraryListModel.h"
+#include "app/ui/sheets/LibrarySheet.h"
 #include "bench/Comparison.h"
 #include "core/tests/TempDir.h"
 

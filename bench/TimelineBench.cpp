@@ -10,10 +10,10 @@
 #include <QPainter>
 #include <memory>
 
-#include "app/ui/EditTimeline.h"
-#include "app/ui/Theme.h"
-#include "app/ui/TimelineGeometry.h"
-#include "app/ui/tests/FakeTimelineSources.h"
+#include "app/ui/kit/Theme.h"
+#include "app/ui/timeline/EditTimeline.h"
+#include "app/ui/timeline/TimelineGeometry.h"
+#include "app/ui/timeline/tests/FakeTimelineSources.h"
 #include "bench/Comparison.h"
 
 namespace {

@@ -16,7 +16,8 @@ class SystemDeviceSource final : public DeviceSource {
     void watch(std::function<void(DeviceKind)> changed) override {
         m_audioWatch = m_audio->watch([changed] { changed(DeviceKind::microphone); });
         m_videoNodes = std::make_unique<VideoNodeWatch>(
-            "/dev", [changed = std::move(changed)] { changed(DeviceKind::camera); });
+            VideoNodeWatch::udevEvents(),
+            [changed = std::move(changed)] { changed(DeviceKind::camera); });
     }
 
   private:

@@ -1,34 +1,40 @@
 #pragma once
-// Follows the video nodes of a /dev tree: a thread of its own waits on inotify for videoN nodes
-// being created, removed or given new permissions and for /dev/v4l/by-id links coming and going
-// (udev makes those just after the node), and runs `changed` on that thread once per batch of
-// such events, until the watch goes.
-#include <filesystem>
+// Follows the video capture devices the device manager (udev) announces: a thread of its own
+// waits on its events and runs `changed` on that thread once per batch of them, until the watch
+// goes. udev announces a device after its rules ran, so its /dev/v4l/by-id links and permissions
+// are in place by then.
 #include <functional>
+#include <memory>
 #include <thread>
 
 namespace mirvo::platform {
 
 class VideoNodeWatch {
   public:
-    // A tree that cannot be watched (no inotify, no such folder) gives a watch that never runs.
-    VideoNodeWatch(std::filesystem::path devRoot, std::function<void()> changed);
+    // What the watch waits on: a descriptor that turns readable when events are pending, and a
+    // read that takes all of them without blocking and says whether any was a device's.
+    class Events {
+      public:
+        virtual ~Events() = default;
+        virtual int fd() const = 0;
+        virtual bool take() = 0;
+    };
+    // udev's announcements of video4linux devices coming, going or changing; none when no
+    // monitor can be opened (no netlink socket in this sandbox).
+    static std::unique_ptr<Events> udevEvents();
+
+    // Without events the watch never runs.
+    VideoNodeWatch(std::unique_ptr<Events> events, std::function<void()> changed);
     ~VideoNodeWatch();
     VideoNodeWatch(const VideoNodeWatch&) = delete;
     VideoNodeWatch& operator=(const VideoNodeWatch&) = delete;
 
   private:
     void run();
-    // Watches the by-id folder and its parent whenever they exist; idempotent.
-    void arm();
-    // True when the batch of events in `bytes` touched a video node or a by-id link.
-    bool relevant(const char* bytes, long size);
 
-    std::filesystem::path m_root;
+    std::unique_ptr<Events> m_events;
     std::function<void()> m_changed;
-    int m_inotify = -1;
     int m_wake = -1;  // an eventfd the destructor writes to end the thread
-    int m_rootWatch = -1, m_v4lWatch = -1, m_byIdWatch = -1;
     std::thread m_thread;
 };
 

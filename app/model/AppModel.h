@@ -244,9 +244,10 @@ class AppModel final : public QObject {
     // Installs the audio file `file` as the selected recording's "music.m4a", byte for byte
     // through a scratch file renamed over the old track, so a failed copy keeps it (said in
     // errorMessage). The recording's own "music.m4a" is not copied onto itself. Then names the
-    // track, drops its grid, resets the section ("Music Section") and reads length and beat anew.
-    // True when the track is installed; false without a selection or when the copy failed.
-    bool setMusic(const std::filesystem::path& file);
+    // track (`name`, else the file's name), drops its grid, resets the section ("Music Section")
+    // and reads length and beat anew. True when the track is installed; false without a selection
+    // or when the copy failed.
+    bool setMusic(const std::filesystem::path& file, std::optional<QString> name = std::nullopt);
     // Deletes the selected recording's music and credit files and clears the music state.
     void removeMusic();
     // Reads the length of the selected recording's music into musicDuration in the background;

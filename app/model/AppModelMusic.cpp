@@ -37,7 +37,7 @@ void AppModel::musicFileReplaced(const fs::path& file) {
     ++m_musicFileVersions[file];
 }
 
-bool AppModel::setMusic(const fs::path& file) {
+bool AppModel::setMusic(const fs::path& file, std::optional<QString> name) {
     const auto destination = selectedMusicFile();
     if (!destination) return false;
     std::error_code notSame;
@@ -51,7 +51,7 @@ bool AppModel::setMusic(const fs::path& file) {
             return false;
         }
     }
-    setMusicName(QFile::decodeName(file.filename().c_str()));
+    setMusicName(name ? std::move(*name) : QFile::decodeName(file.filename().c_str()));
     musicFileReplaced(*destination);
     setMusicStart(0);
     setMusicEnd(0);

@@ -1,9 +1,12 @@
 #include "app/screenshot/ShotExport.h"
 
+#include <unicode/dtptngen.h>
+#include <unicode/simpletz.h>
+#include <unicode/smpdtfmt.h>
 #include <QDir>
 #include <QSaveFile>
 #include <QUrl>
-#include <algorithm>
+#include <memory>
 #include <optional>
 
 #include "app/screenshot/AnnotationRenderer.h"
@@ -15,122 +18,29 @@ namespace {
 const QString kPngType = QStringLiteral("image/png");
 const QString kUriListType = QStringLiteral("text/uri-list");
 
-// One piece of a QLocale date format: a run of one field letter, or literal text.
-struct FormatPiece {
-    QChar field;  // null for literal text
-    int count = 0;
-    QString text;  // the literal
-};
+// The locale's date and time of day in the fields a file name wants: the year in full, then
+// month, day, hour (on the locale's clock, without its AM/PM marker) and minute of two digits each.
+constexpr char16_t kMinuteSkeleton[] = u"yyyyMMddJJmm";
+// For a locale whose data cannot be loaded.
+const QString kPlainMinute = QStringLiteral("yyyy-MM-dd HH:mm");
 
-bool isFieldLetter(QChar c) {
-    return QStringLiteral("yMdHhmszaAtgL").contains(c);
-}
-
-std::vector<FormatPiece> pieces(const QString& format) {
-    std::vector<FormatPiece> out;
-    const auto literal = [&out](const QString& text) {
-        if (!out.empty() && out.back().field.isNull())
-            out.back().text += text;
-        else
-            out.push_back({QChar(), 0, text});
-    };
-    for (qsizetype i = 0; i < format.size();) {
-        const QChar c = format[i];
-        if (c == QLatin1Char('\'')) {
-            // Quoted text; '' inside or alone is a quote.
-            qsizetype j = i + 1;
-            QString text;
-            while (j < format.size()) {
-                if (format[j] == QLatin1Char('\'')) {
-                    if (j + 1 < format.size() && format[j + 1] == QLatin1Char('\'')) {
-                        text += QLatin1Char('\'');
-                        j += 2;
-                        continue;
-                    }
-                    break;
-                }
-                text += format[j++];
-            }
-            literal(j == i + 1 ? QStringLiteral("'") : text);
-            i = j + 1;
-        } else if (isFieldLetter(c)) {
-            qsizetype j = i;
-            while (j < format.size() && format[j] == c) ++j;
-            // "AP" and "ap" are one marker.
-            if ((c == QLatin1Char('a') || c == QLatin1Char('A')) && j < format.size() &&
-                format[j].toLower() == QLatin1Char('p'))
-                ++j;
-            out.push_back({c, int(j - i), {}});
-            i = j;
-        } else {
-            literal(QString(c));
-            ++i;
-        }
-    }
-    return out;
-}
-
-// The locale's short date and time with the fields widened, as text.
 QString minuteStamp(const QDateTime& when, const QLocale& locale) {
-    std::vector<FormatPiece> parts = pieces(locale.dateTimeFormat(QLocale::ShortFormat));
-    const bool twelveHour = std::any_of(parts.begin(), parts.end(), [](const FormatPiece& p) {
-        return p.field == QLatin1Char('a') || p.field == QLatin1Char('A');
-    });
-    // Drop what is not wanted (seconds, AM/PM, zone, weekday) with the separator that ties it to
-    // the field before it, or after it when it comes first.
-    for (std::size_t i = 0; i < parts.size();) {
-        const FormatPiece& p = parts[i];
-        const bool unwanted = p.field == QLatin1Char('s') || p.field == QLatin1Char('z') ||
-                              p.field == QLatin1Char('a') || p.field == QLatin1Char('A') ||
-                              p.field == QLatin1Char('t') ||
-                              (p.field == QLatin1Char('d') && p.count > 2);
-        if (!unwanted) {
-            ++i;
-            continue;
-        }
-        if (i > 0 && parts[i - 1].field.isNull()) {
-            parts.erase(parts.begin() + qsizetype(i) - 1, parts.begin() + qsizetype(i) + 1);
-            --i;
-        } else if (i + 1 < parts.size() && parts[i + 1].field.isNull()) {
-            parts.erase(parts.begin() + qsizetype(i), parts.begin() + qsizetype(i) + 2);
-        } else {
-            parts.erase(parts.begin() + qsizetype(i));
-        }
-    }
-    const int hour = when.time().hour();
-    const int shownHour = twelveHour ? (hour % 12 == 0 ? 12 : hour % 12) : hour;
-    QString text;
-    for (const FormatPiece& p : parts) {
-        if (p.field.isNull()) {
-            text += p.text;
-            continue;
-        }
-        switch (p.field.toLatin1()) {
-            case 'y':
-                text += locale.toString(when, QStringLiteral("yyyy"));
-                break;
-            case 'M':
-            case 'L':
-                text += locale.toString(when, QStringLiteral("MM"));
-                break;
-            case 'd':
-                text += locale.toString(when, QStringLiteral("dd"));
-                break;
-            case 'h':
-            case 'H':
-                // Formatted as a time of that hour so that the locale's digits are used; the
-                // 12-hour value without its marker is one Qt's "hh" cannot give.
-                text += locale.toString(QTime(shownHour % 24, 0), QStringLiteral("HH"));
-                break;
-            case 'm':
-                text += locale.toString(when, QStringLiteral("mm"));
-                break;
-            default:
-                text += locale.toString(when, QString(p.count, p.field));
-                break;
-        }
-    }
-    return text.trimmed();
+    const icu::Locale place(locale.name().toUtf8().constData());
+    UErrorCode status = U_ZERO_ERROR;
+    const std::unique_ptr<icu::DateTimePatternGenerator> generator(
+        icu::DateTimePatternGenerator::createInstance(place, status));
+    if (U_FAILURE(status)) return when.toString(kPlainMinute);
+    // A space between date and time, not the comma some locales put there: a file name reads
+    // better without it.
+    generator->setDateTimeFormat(icu::UnicodeString(u"{1} {0}"));
+    const icu::UnicodeString pattern = generator->getBestPattern(
+        icu::UnicodeString(kMinuteSkeleton), UDATPG_MATCH_ALL_FIELDS_LENGTH, status);
+    icu::SimpleDateFormat format(pattern, place, status);
+    if (U_FAILURE(status)) return when.toString(kPlainMinute);
+    format.adoptTimeZone(new icu::SimpleTimeZone(when.offsetFromUtc() * 1000, u"local"));
+    icu::UnicodeString text;
+    format.format(UDate(when.toMSecsSinceEpoch()), text);
+    return QString::fromUtf16(text.getBuffer(), text.length()).trimmed();
 }
 
 }  // namespace

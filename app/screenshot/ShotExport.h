@@ -19,9 +19,10 @@ struct ShotExport {
     // AnnotationRenderer::pngData of the picture; empty when encoding fails. Any thread.
     QByteArray png() const;
 
-    // "Mirvo " + the date and minute of `when` in `locale`'s short date-and-time form (year in
-    // full, month, day, hour and minute of two digits each, no seconds, no AM/PM marker) +
-    // ".png"; ":" reads "." and "/", "\" and control characters "-", so it is a file name.
+    // "Mirvo " + the date and minute of `when` as `locale` writes them, in its order, separators,
+    // digits, calendar and clock (year in full, month, day, hour and minute of two digits each,
+    // no seconds, no AM/PM marker), date and time a space apart + ".png"; ":" reads "." and "/",
+    // "\" and control characters "-", so it is a file name.
     static QString fileName(const QDateTime& when, const QLocale& locale);
     // For now, in the user's locale.
     static QString fileName();

@@ -1,10 +1,12 @@
 #include "platform/DeviceSource.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -13,9 +15,14 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "TestDesktop.h"
 #include "core/tests/TempDir.h"
+#include "core/tests/WaitUntil.h"
 #include "platform/VideoNodeWatch.h"
 #include "platform/media/V4l2Devices.h"
 #include "platform/pulse/PulseSourceList.h"
@@ -110,41 +117,89 @@ TEST(V4l2Cameras, EachCaptureNodeIsNamedByItsByIdLinkElseItsPath) {
     EXPECT_FALSE(anyV4l2Camera(root / "absent", probe));
 }
 
-TEST(VideoNodeWatch, NodesAndByIdLinksComingAndGoingRunTheHandler) {
-    TempDir dev;
-    const fs::path root = dev.path();
-    const fs::path byId = root / "v4l" / "by-id";
-    ChangeCounter changes;
-    VideoNodeWatch watch(root, changes.handler());
-    VideoNodeWatch unwatchable(root / "absent", changes.handler());
-
-    const struct {
-        const char* what;
-        std::function<void()> act;
-    } steps[] = {
-        {"a node made", [&] { touch(root / "video0"); }},
-        {"its mode changed", [&] { fs::permissions(root / "video0", fs::perms::owner_read); }},
-        {"the by-id folder made with a link",
-         [&] {
-             fs::create_directories(byId);
-             fs::create_symlink("../../video0", byId / "usb-Cam-video-index0");
-         }},
-        {"a link added", [&] { fs::create_symlink("../../video0", byId / "second"); }},
-        {"a link removed", [&] { fs::remove(byId / "second"); }},
-        {"the node removed", [&] { fs::remove(root / "video0"); }},
-        {"the folders removed", [&] { fs::remove_all(root / "v4l"); }},
-        {"the folders made again with a link",
-         [&] {
-             fs::create_directories(byId);
-             fs::create_symlink("../../video3", byId / "usb-Other-video-index0");
-         }},
-    };
-    for (const auto& step : steps) {
-        SCOPED_TRACE(step.what);
-        const int seen = changes.runs();
-        step.act();
-        EXPECT_TRUE(changes.waitPast(seen));
+// Device events as a pipe carries them: each byte written is one event, `d` a video device's and
+// anything else another subsystem's, which the watch must let pass.
+class PipeEvents final : public VideoNodeWatch::Events {
+  public:
+    PipeEvents() {
+        if (::pipe2(m_ends, O_NONBLOCK | O_CLOEXEC) != 0) throw std::runtime_error("pipe2");
     }
+    ~PipeEvents() override {
+        for (int end : m_ends)
+            if (end >= 0) ::close(end);
+    }
+    int fd() const override { return m_ends[0]; }
+    bool take() override {
+        const std::size_t before = m_taken.size();
+        char events[64];
+        for (ssize_t n; (n = ::read(m_ends[0], events, sizeof events)) > 0;)
+            m_taken.append(events, std::size_t(n));
+        const bool device = m_taken.find('d', before) != std::string::npos;
+        m_read += m_taken.size() - before;
+        return device;
+    }
+    // How many events the watch has taken so far; any thread.
+    std::size_t read() const { return m_read; }
+    void send(const std::string& events) const {
+        ASSERT_EQ(::write(m_ends[1], events.data(), events.size()), ssize_t(events.size()));
+    }
+    // The events taken since the last call; on the watch's thread.
+    std::string taken() { return std::exchange(m_taken, {}); }
+
+  private:
+    int m_ends[2] = {-1, -1};
+    std::string m_taken;
+    std::atomic<std::size_t> m_read = 0;
+};
+
+TEST(VideoNodeWatch, OnlyABatchWithADeviceEventRunsTheHandler) {
+    auto owned = std::make_unique<PipeEvents>();
+    PipeEvents& events = *owned;
+    ChangeCounter changes;
+    std::mutex mutex;
+    std::vector<std::string> batches;  // the events each run of the handler followed
+    VideoNodeWatch watch(std::move(owned), [&, counted = changes.handler()] {
+        {
+            std::lock_guard lock(mutex);
+            batches.push_back(events.taken());
+        }
+        counted();
+    });
+    VideoNodeWatch withoutEvents(nullptr, changes.handler());
+
+    std::string sent;
+    for (const char* batch : {"x", "d", "xxdx", "ddd", "x", "xx", "xd"}) {
+        const int seen = changes.runs();
+        events.send(batch);
+        sent += batch;
+        // Taken alone, so that a run it caused by mistake shows as a batch of its own.
+        ASSERT_TRUE(testing::waitUntil([&] { return events.read() == sent.size(); }, 10));
+        if (std::strchr(batch, 'd')) {
+            ASSERT_TRUE(changes.waitPast(seen)) << batch;
+        }
+    }
+    const auto taken = [&] {
+        std::lock_guard lock(mutex);
+        std::string all;
+        for (const std::string& batch : batches) all += batch;
+        return all;
+    };
+    ASSERT_TRUE(testing::waitUntil([&] { return taken() == sent; }, 10)) << taken();
+    // Events of other subsystems ran nothing on their own: each run followed a device's.
+    std::lock_guard lock(mutex);
+    for (const std::string& batch : batches) EXPECT_NE(batch.find('d'), std::string::npos) << batch;
+}
+
+// The real monitor opens where a netlink socket can be had, and finds nothing pending on a
+// machine where no device comes or goes meanwhile; udev's own events cannot be made here.
+TEST(VideoNodeWatch, UdevMonitorOpensAndDoesNotBlockWhenNothingIsPending) {
+    auto events = VideoNodeWatch::udevEvents();
+    if (!events) GTEST_SKIP() << "no udev monitor: this sandbox gives no netlink socket";
+    EXPECT_GE(events->fd(), 0);
+    EXPECT_FALSE(events->take());
+    ChangeCounter changes;
+    { VideoNodeWatch watch(std::move(events), changes.handler()); }
+    EXPECT_EQ(changes.runs(), 0);
 }
 
 // A socket that takes connections and never says a word, as a stuck server would.

@@ -19,11 +19,13 @@ class TestWindow {
   public:
     struct Options {
         int x = 100, y = 100, width = 320, height = 240;
-        std::uint32_t colour = 0xff0000;  // 0xRRGGBB
-        std::string title;                // _NET_WM_NAME (UTF-8); empty: none
-        std::string legacyTitle;          // WM_NAME; empty: none
-        std::string wmClass;              // "instance\0Class\0"; empty: none
-        std::uint32_t pid = 0;            // _NET_WM_PID; 0: none
+        std::uint32_t colour = 0xff0000;         // 0xRRGGBB
+        std::string title;                       // _NET_WM_NAME (UTF-8); empty: none
+        std::string legacyTitle;                 // WM_NAME; empty: none
+        const char* legacyTitleType = "STRING";  // WM_NAME's type, which says its encoding
+        std::string wmClass;                     // "instance\0Class\0"; empty: none
+        std::uint32_t pid = 0;                   // _NET_WM_PID; 0: none
+        std::string type;                        // an atom for _NET_WM_WINDOW_TYPE; empty: none
     };
 
     explicit TestWindow(const Options& o) {
@@ -44,12 +46,17 @@ class TestWindow {
         if (!o.title.empty())
             setProperty("_NET_WM_NAME", atom("UTF8_STRING"), 8, o.title.size(), o.title.data());
         if (!o.legacyTitle.empty())
-            xcb_change_property(m_c, XCB_PROP_MODE_REPLACE, m_id, XCB_ATOM_WM_NAME, XCB_ATOM_STRING,
-                                8, o.legacyTitle.size(), o.legacyTitle.data());
+            xcb_change_property(m_c, XCB_PROP_MODE_REPLACE, m_id, XCB_ATOM_WM_NAME,
+                                atom(o.legacyTitleType), 8, o.legacyTitle.size(),
+                                o.legacyTitle.data());
         if (!o.wmClass.empty())
             xcb_change_property(m_c, XCB_PROP_MODE_REPLACE, m_id, XCB_ATOM_WM_CLASS,
                                 XCB_ATOM_STRING, 8, o.wmClass.size(), o.wmClass.data());
         if (o.pid) setProperty("_NET_WM_PID", XCB_ATOM_CARDINAL, 32, 1, &o.pid);
+        if (!o.type.empty()) {
+            const xcb_atom_t type = atom(o.type.c_str());
+            setProperty("_NET_WM_WINDOW_TYPE", XCB_ATOM_ATOM, 32, 1, &type);
+        }
         xcb_map_window(m_c, m_id);
         xcb_flush(m_c);
     }

@@ -9,12 +9,14 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <stdexcept>
 
 #include "platform/tests/TestDesktop.h"
 #include "platform/tests/TestWindow.h"
+#include "platform/x11/X11ClientWindows.h"
 
 namespace mirvo::platform {
 namespace {
@@ -123,6 +125,67 @@ TEST(X11DisplayServer, ListsMappedClientWindowsWithTitleApplicationAndClientArea
     ASSERT_TRUE(pointer);
     EXPECT_EQ(pointer->x, 321);
     EXPECT_EQ(pointer->y, 123);
+}
+
+// What each window says of itself, read back in UTF-8 whatever encoding it was written in; a
+// malformed class is no class, and is not read past its end.
+TEST(X11ClientWindows, ReadsTitlesInTheirEncodingsAndTheClassTypeAndDesktop) {
+    TestDesktop desktop;
+    if (!desktop.ok()) GTEST_SKIP() << desktop.whyNot();
+    using namespace std::string_literals;
+    const struct {
+        const char* what;
+        TestWindow::Options options;
+        ClientWindow expected;  // the fields compared: names, class, pid and types
+    } cases[] = {
+        {"a Latin-1 legacy title",
+         {.legacyTitle = "Gr\xfc\xdf Gott", .wmClass = "inst\0Editor\0"s},
+         {.wmName = "Grüß Gott", .wmClass = "Editor"}},
+        {"a UTF-8 legacy title",
+         {.legacyTitle = "Grüß Gott", .legacyTitleType = "UTF8_STRING"},
+         {.wmName = "Grüß Gott"}},
+        {"both titles, a dialog with its process",
+         {.title = "Entwurf ✓",
+          .legacyTitle = "draft",
+          .pid = 4242,
+          .type = "_NET_WM_WINDOW_TYPE_DIALOG"},
+         {.netWmName = "Entwurf ✓",
+          .wmName = "draft",
+          .pid = 4242,
+          .types = {"_NET_WM_WINDOW_TYPE_DIALOG"}}},
+        {"a class without its closing zero", {.wmClass = "abcd"}, {}},
+        {"a class with an instance only", {.wmClass = "instance\0"s}, {}},
+    };
+    std::vector<std::unique_ptr<TestWindow>> windows;
+    for (const auto& c : cases) {
+        windows.push_back(std::make_unique<TestWindow>(c.options));
+        ASSERT_TRUE(windows.back()->waitManaged()) << c.what;
+    }
+    ClientWindows read;
+    ASSERT_TRUE(waitUntil([&] {
+        read = readClientWindows();
+        return std::all_of(windows.begin(), windows.end(), [&](const auto& window) {
+            return std::any_of(read.windows.begin(), read.windows.end(),
+                               [&](const ClientWindow& w) {
+                                   return w.id == window->id() && w.viewable && w.desktop;
+                               });
+        });
+    })) << "openbox never showed the test windows on a desktop";
+    EXPECT_EQ(read.currentDesktop, std::optional<std::uint32_t>(0));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].what);
+        const auto w =
+            std::find_if(read.windows.begin(), read.windows.end(),
+                         [&](const ClientWindow& w) { return w.id == windows[i]->id(); });
+        const ClientWindow& expected = cases[i].expected;
+        EXPECT_EQ(w->netWmName, expected.netWmName);
+        EXPECT_EQ(w->wmName, expected.wmName);
+        EXPECT_EQ(w->wmClass, expected.wmClass);
+        EXPECT_EQ(w->pid, expected.pid);
+        EXPECT_EQ(w->types, expected.types);
+        EXPECT_FALSE(w->hidden);
+        EXPECT_EQ(w->desktop, std::optional<std::uint32_t>(0)) << "openbox puts it on the first";
+    }
 }
 
 TEST(X11DisplayServer, WindowBoundsFollowAMoveAndAreAbsentOnceTheWindowIsGone) {

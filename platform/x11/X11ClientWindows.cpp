@@ -1,9 +1,12 @@
 #include "platform/x11/X11ClientWindows.h"
 
 #include <xcb/xcb.h>
+#include <xcb/xcb_ewmh.h>
+#include <xcb/xcb_icccm.h>
 
+#include <QByteArrayView>
+#include <QString>
 #include <algorithm>
-#include <cstring>
 #include <map>
 
 #include "platform/x11/XcbConnection.h"
@@ -15,38 +18,76 @@ using x11::replyOf;
 
 namespace {
 
-// The 32-bit items of a property (atoms, cardinals), empty when it is missing.
-std::vector<std::uint32_t> items(xcb_connection_t* c, xcb_get_property_cookie_t cookie) {
-    const std::string bytes = x11::propertyBytes(c, cookie);
-    std::vector<std::uint32_t> values(bytes.size() / 4);
-    if (!values.empty()) std::memcpy(values.data(), bytes.data(), values.size() * 4);
+// The EWMH atoms of a connection, asked for in one round trip.
+class EwmhAtoms {
+  public:
+    explicit EwmhAtoms(xcb_connection_t* c)
+        : m_ok(xcb_ewmh_init_atoms_replies(&m_ewmh, xcb_ewmh_init_atoms(c, &m_ewmh), nullptr)) {}
+    ~EwmhAtoms() {
+        // A failed start cleans up after itself.
+        if (m_ok) xcb_ewmh_connection_wipe(&m_ewmh);
+    }
+    EwmhAtoms(const EwmhAtoms&) = delete;
+    EwmhAtoms& operator=(const EwmhAtoms&) = delete;
+
+    bool ok() const { return m_ok; }
+    xcb_ewmh_connection_t* get() { return &m_ewmh; }
+    // The number of the screen whose root window is `root`; the first when none is.
+    int screenOf(xcb_window_t root) const {
+        for (int i = 0; i < m_ewmh.nb_screens; ++i)
+            if (m_ewmh.screens[i]->root == root) return i;
+        return 0;
+    }
+
+  private:
+    xcb_ewmh_connection_t m_ewmh{};
+    bool m_ok = false;
+};
+
+// A CARDINAL property's first value; absent when it is missing (or the window has gone).
+template <class ReplyFn>
+std::optional<std::uint32_t> cardinal(xcb_ewmh_connection_t* ewmh, xcb_get_property_cookie_t cookie,
+                                      ReplyFn reply) {
+    std::uint32_t value = 0;
+    if (!reply(ewmh, cookie, &value, nullptr)) return std::nullopt;
+    return value;
+}
+
+std::vector<xcb_window_t> windows(xcb_ewmh_connection_t* ewmh, xcb_get_property_cookie_t cookie) {
+    xcb_ewmh_get_windows_reply_t list;
+    if (!xcb_ewmh_get_windows_reply(ewmh, cookie, &list, nullptr)) return {};
+    std::vector<xcb_window_t> ids(list.windows, list.windows + list.windows_len);
+    xcb_ewmh_get_windows_reply_wipe(&list);
+    return ids;
+}
+
+template <class ReplyFn>
+std::vector<xcb_atom_t> atoms(xcb_ewmh_connection_t* ewmh, xcb_get_property_cookie_t cookie,
+                              ReplyFn reply) {
+    xcb_ewmh_get_atoms_reply_t list;
+    if (!reply(ewmh, cookie, &list, nullptr)) return {};
+    std::vector<xcb_atom_t> values(list.atoms, list.atoms + list.atoms_len);
+    xcb_ewmh_get_atoms_reply_wipe(&list);
     return values;
 }
 
-std::optional<std::uint32_t> firstItem(xcb_connection_t* c, xcb_get_property_cookie_t cookie) {
-    const auto values = items(c, cookie);
-    if (values.empty()) return std::nullopt;
-    return values.front();
+std::string netWmName(xcb_ewmh_connection_t* ewmh, xcb_get_property_cookie_t cookie) {
+    xcb_ewmh_get_utf8_strings_reply_t name;
+    if (!xcb_ewmh_get_wm_name_reply(ewmh, cookie, &name, nullptr)) return {};
+    std::string text(name.strings, name.strings_len);
+    xcb_ewmh_get_utf8_strings_reply_wipe(&name);
+    return text;
 }
 
 // WM_NAME in UTF-8. Its type says the encoding: STRING is Latin-1; anything else (UTF8_STRING,
 // or the ASCII that most COMPOUND_TEXT titles are) is taken as it is.
 std::string legacyName(xcb_connection_t* c, xcb_get_property_cookie_t cookie) {
-    auto reply = replyOf<xcb_get_property_reply_t>(c, cookie, xcb_get_property_reply);
-    if (!reply || reply->type == XCB_ATOM_NONE) return {};
-    const auto* data = static_cast<const unsigned char*>(xcb_get_property_value(reply.get()));
-    const int length = xcb_get_property_value_length(reply.get());
-    if (reply->type != XCB_ATOM_STRING) return std::string(data, data + length);
-    std::string text;
-    for (int i = 0; i < length; ++i) {
-        const unsigned char ch = data[i];
-        if (ch < 0x80) {
-            text += char(ch);
-        } else {
-            text += char(0xc0 | (ch >> 6));
-            text += char(0x80 | (ch & 0x3f));
-        }
-    }
+    xcb_icccm_get_text_property_reply_t name;
+    if (!xcb_icccm_get_wm_name_reply(c, cookie, &name, nullptr)) return {};
+    const QByteArrayView bytes(name.name, name.name_len);
+    std::string text = name.encoding == XCB_ATOM_STRING ? QString::fromLatin1(bytes).toStdString()
+                                                        : std::string(bytes.begin(), bytes.end());
+    xcb_icccm_get_text_property_reply_wipe(&name);
     return text;
 }
 
@@ -60,17 +101,16 @@ ClientWindows readClientWindows() {
 
 ClientWindows readClientWindows(void* connection, std::uint32_t root) {
     auto* c = static_cast<xcb_connection_t*>(connection);
-    enum { stacking, clientList, netWmName, utf8, pid, type, state, hidden, desktop, current };
-    const auto atom =
-        x11::internAtoms(c, {"_NET_CLIENT_LIST_STACKING", "_NET_CLIENT_LIST", "_NET_WM_NAME",
-                             "UTF8_STRING", "_NET_WM_PID", "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE",
-                             "_NET_WM_STATE_HIDDEN", "_NET_WM_DESKTOP", "_NET_CURRENT_DESKTOP"});
+    EwmhAtoms atomsOf(c);
+    if (!atomsOf.ok()) return {};
+    xcb_ewmh_connection_t* ewmh = atomsOf.get();
+    const int screen = atomsOf.screenOf(root);
 
     ClientWindows result;
-    std::vector<xcb_window_t> ids = x11::windowList(c, root, atom[stacking]);
-    if (ids.empty()) ids = x11::windowList(c, root, atom[clientList]);
+    std::vector<xcb_window_t> ids = windows(ewmh, xcb_ewmh_get_client_list_stacking(ewmh, screen));
+    if (ids.empty()) ids = windows(ewmh, xcb_ewmh_get_client_list(ewmh, screen));
     std::reverse(ids.begin(), ids.end());  // the stacking list runs bottom to top
-    auto currentCookie = x11::requestProperty(c, root, atom[current], XCB_ATOM_CARDINAL);
+    auto currentCookie = xcb_ewmh_get_current_desktop(ewmh, screen);
 
     // Every question about every window goes out before any answer is read: a few round trips
     // for the whole list.
@@ -81,15 +121,14 @@ ClientWindows readClientWindows(void* connection, std::uint32_t root) {
     std::vector<Pending> pending;
     pending.reserve(ids.size());
     for (xcb_window_t id : ids)
-        pending.push_back({x11::askWindowPlace(c, id, root),
-                           x11::requestProperty(c, id, atom[netWmName], atom[utf8]),
-                           x11::requestProperty(c, id, XCB_ATOM_WM_NAME, XCB_ATOM_ANY),
+        // WM_CLASS is read by hand: the library's reading runs past a value that lacks its
+        // closing zero.
+        pending.push_back({x11::askWindowPlace(c, id, root), xcb_ewmh_get_wm_name(ewmh, id),
+                           xcb_icccm_get_wm_name(c, id),
                            x11::requestProperty(c, id, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING),
-                           x11::requestProperty(c, id, atom[pid], XCB_ATOM_CARDINAL),
-                           x11::requestProperty(c, id, atom[type], XCB_ATOM_ATOM),
-                           x11::requestProperty(c, id, atom[state], XCB_ATOM_ATOM),
-                           x11::requestProperty(c, id, atom[desktop], XCB_ATOM_CARDINAL)});
-    result.currentDesktop = firstItem(c, currentCookie);
+                           xcb_ewmh_get_wm_pid(ewmh, id), xcb_ewmh_get_wm_window_type(ewmh, id),
+                           xcb_ewmh_get_wm_state(ewmh, id), xcb_ewmh_get_wm_desktop(ewmh, id)});
+    result.currentDesktop = cardinal(ewmh, currentCookie, xcb_ewmh_get_current_desktop_reply);
 
     std::vector<std::vector<xcb_atom_t>> typeAtoms;
     for (std::size_t i = 0; i < ids.size(); ++i) {
@@ -97,14 +136,15 @@ ClientWindows readClientWindows(void* connection, std::uint32_t root) {
         const auto place = x11::windowPlace(c, p.place);
         ClientWindow w;
         w.id = ids[i];
-        w.netWmName = x11::propertyBytes(c, p.netName);
+        w.netWmName = netWmName(ewmh, p.netName);
         w.wmName = legacyName(c, p.name);
         w.wmClass = x11::wmClassName(x11::propertyBytes(c, p.wmClass));
-        w.pid = firstItem(c, p.pid);
-        auto types = items(c, p.types);
-        const auto states = items(c, p.states);
-        w.hidden = std::find(states.begin(), states.end(), atom[hidden]) != states.end();
-        w.desktop = firstItem(c, p.desktop);
+        w.pid = cardinal(ewmh, p.pid, xcb_ewmh_get_wm_pid_reply);
+        auto types = atoms(ewmh, p.types, xcb_ewmh_get_wm_window_type_reply);
+        const auto states = atoms(ewmh, p.states, xcb_ewmh_get_wm_state_reply);
+        w.hidden =
+            std::find(states.begin(), states.end(), ewmh->_NET_WM_STATE_HIDDEN) != states.end();
+        w.desktop = cardinal(ewmh, p.desktop, xcb_ewmh_get_wm_desktop_reply);
         if (!place) continue;  // gone meanwhile
         w.bounds = place->bounds;
         w.viewable = place->viewable;

@@ -1,5 +1,7 @@
 #include "VersionInfo.h"
 
+#include <QRegularExpression>
+#include <cstring>
 #include <string_view>
 
 namespace mirvo::app {
@@ -20,16 +22,11 @@ std::optional<VersionInfo> decodeVersionInfo(const QByteArray& body) {
 
 namespace {
 
-bool isDigit(QChar c) {
-    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
-}
-
-// The run of digits starting at `i`, without its leading zeros; `i` moves past the run.
-QStringView digitRun(const QString& text, qsizetype& i) {
-    while (i < text.size() && text[i] == QLatin1Char('0')) ++i;
-    const qsizetype start = i;
-    while (i < text.size() && isDigit(text[i])) ++i;
-    return QStringView(text).mid(start, i - start);
+// strverscmp reads a run of digits with leading zeros as a fraction (1.010 < 1.10); a version
+// compares by the run's number, so those zeros go first.
+QByteArray withoutLeadingZeros(const QString& version) {
+    static const QRegularExpression zeros(QStringLiteral("(?<![0-9])0+(?=[0-9])"));
+    return QString(version).remove(zeros).toUtf8();
 }
 
 // What a server sends is shown in an alert: control characters (line breaks among them) become
@@ -51,24 +48,9 @@ QString shownVersion(const QString& version) {
 }  // namespace
 
 int compareVersions(const QString& a, const QString& b) {
-    qsizetype i = 0, j = 0;
-    while (i < a.size() && j < b.size()) {
-        if (isDigit(a[i]) && isDigit(b[j])) {
-            // Without leading zeros the longer run is the greater number; runs of one length
-            // order as their digits do, so numbers of any size compare without overflow.
-            const QStringView x = digitRun(a, i);
-            const QStringView y = digitRun(b, j);
-            if (x.size() != y.size()) return x.size() < y.size() ? -1 : 1;
-            if (const int order = x.compare(y); order != 0) return order < 0 ? -1 : 1;
-            continue;
-        }
-        if (a[i] != b[j]) return a[i] < b[j] ? -1 : 1;
-        ++i;
-        ++j;
-    }
-    if (i < a.size()) return 1;
-    if (j < b.size()) return -1;
-    return 0;
+    const int order =
+        ::strverscmp(withoutLeadingZeros(a).constData(), withoutLeadingZeros(b).constData());
+    return (order > 0) - (order < 0);
 }
 
 std::optional<UpdateOffer> updateOffer(const VersionInfo& info, const QString& runningVersion,

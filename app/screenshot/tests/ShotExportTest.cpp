@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimeZone>
 #include <QUrl>
 
 namespace mirvo::app {
@@ -18,12 +19,18 @@ TEST(ShotExport, FileNamesHoldTheMinuteInTheLocalesOrderAndNoPathCharacters) {
         {"en_US", "Mirvo 03-07-2026 02.05.png"},
         {"de_DE", "Mirvo 07.03.2026 14.05.png"},
         {"fr_FR", "Mirvo 07-03-2026 14.05.png"},
+        // The locale's own calendar counts the year.
+        {"th_TH", "Mirvo 07-03-2569 14.05.png"},
     };
     for (const auto& c : cases) {
         const QString name = ShotExport::fileName(when, QLocale(QString::fromLatin1(c.locale)));
         EXPECT_EQ(name, QString::fromUtf8(c.expected)) << c.locale;
         EXPECT_FALSE(name.contains(QLatin1Char(':')) || name.contains(QLatin1Char('/')));
     }
+    // The time is read in the zone it was taken in, whatever this process's zone.
+    EXPECT_EQ(ShotExport::fileName(QDateTime(QDate(2026, 3, 7), QTime(23, 5), QTimeZone(9 * 3600)),
+                                   QLocale(QStringLiteral("de_DE"))),
+              QStringLiteral("Mirvo 07.03.2026 23.05.png"));
     // The same minute gives the same name; midnight on a 12-hour clock reads 12.
     EXPECT_EQ(ShotExport::fileName(QDateTime(QDate(2026, 3, 7), QTime(0, 5, 59)),
                                    QLocale(QStringLiteral("en_US"))),

@@ -38,6 +38,8 @@ TEST(VersionInfo, ComparesDigitRunsAsNumbersAndTheRestCharacterByCharacter) {
         {"1.10", "1.10", 0},
         {"2.0", "1.99", 1},
         {"1.010", "1.10", 0},
+        {"1.09", "1.1", 1},  // leading zeros are no fraction
+        {"007", "7", 0},
         {"1.2", "1.2.1", -1},
         {"10", "9", 1},
         {"1.2b", "1.2a", 1},

@@ -1,0 +1,25 @@
+#pragma once
+// The inspector's Style pane: padding, corners and shadow of the framed recording, then the
+// background gallery. Every control writes the settings at once. GUI thread only.
+#include "app/ui/inspector/BackgroundGallery.h"
+#include "app/ui/kit/PaneForm.h"
+
+namespace mirvo::app {
+
+class AppModel;
+
+class StylePane final : public PaneForm {
+    Q_OBJECT
+
+  public:
+    explicit StylePane(AppModel& model, QWidget* parent = nullptr);
+    // `gallery`: what the background gallery uses in place of this computer's.
+    StylePane(AppModel& model, BackgroundGallery::Services gallery, QWidget* parent = nullptr);
+
+    BackgroundGallery* gallery() const { return m_gallery; }
+
+  private:
+    BackgroundGallery* m_gallery = nullptr;
+};
+
+}  // namespace mirvo::app

@@ -1,0 +1,174 @@
+// The main window on a real X server with a window manager: its frame survives into the next
+// window, the model fits it to its content once and grows it once by a little, and "Enable…"
+// switches the desktop's accessibility on over the session bus.
+#include <gtest/gtest.h>
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QThreadPool>
+#include <QWindow>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+#include "app/model/AppModel.h"
+#include "app/model/tests/FakeClock.h"
+#include "app/model/tests/ProbedModel.h"
+#include "app/ui/main/MainWindow.h"
+#include "core/tests/TempDir.h"
+#include "platform/FakePermissionProbe.h"
+#include "platform/tests/TestDesktop.h"
+
+namespace mirvo::app {
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+// Runs the event loop until `done` or some seconds passed: a loaded machine can take a while to
+// map and configure a window.
+bool waitUntil(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + 15s;
+    while (!done() && std::chrono::steady_clock::now() < deadline)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+}
+
+// Lets the event loop run for a moment: the window manager answers a move at its own pace.
+void settle() {
+    const auto until = std::chrono::steady_clock::now() + 300ms;
+    while (std::chrono::steady_clock::now() < until)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+class X11MainWindow : public ::testing::Test {
+  protected:
+    explicit X11MainWindow(bool accessibility = false)
+        : desktop(mirvo::testing::TestDesktop::Options{.accessibility = accessibility}) {}
+
+    void SetUp() override {
+        if (!desktop.ok()) GTEST_SKIP() << desktop.whyNot();
+        ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+        application = std::make_unique<QApplication>(argc, argv);
+        fs::create_directories(dir.path() / "sessions");
+        model = testing::probedModel(clock, writer, dir.path(), dir.path() / "sessions", probe);
+        model->setShowWelcome(false);
+    }
+    void TearDown() override {
+        model.reset();
+        QThreadPool::globalInstance()->waitForDone();
+        application.reset();
+    }
+
+    std::unique_ptr<MainWindow> openWindow() {
+        auto window = std::make_unique<MainWindow>(
+            *model, clock, nullptr,
+            MainWindow::Options{.frameFile =
+                                    QString::fromStdString((dir.path() / "frame.conf").string())});
+        window->show();
+        EXPECT_TRUE(waitUntil([&] { return window->windowHandle()->isExposed(); }));
+        settle();
+        return window;
+    }
+
+    mirvo::testing::TestDesktop desktop;
+    int argc = 1;
+    char name[24] = "mirvo_ui_x11_tests";
+    char* argv[2] = {name, nullptr};
+    std::unique_ptr<QApplication> application;
+    mirvo::testing::TempDir dir;
+    testing::FakeClock clock;
+    FileWriter writer;
+    platform::FakePermissionProbe* probe = nullptr;
+    std::unique_ptr<AppModel> model;
+};
+
+TEST_F(X11MainWindow, OpensAtItsSizeAndTheNextWindowTakesTheLastFrame) {
+    std::unique_ptr<MainWindow> first = openWindow();
+    EXPECT_EQ(first->size(), QSize(MainWindow::kWidth, MainWindow::kHeight));
+    EXPECT_EQ(first->minimumSize(), QSize(MainWindow::kMinWidth, MainWindow::kMinHeight));
+    const QRect moved(140, 90, 1000, 640);
+    first->setGeometry(moved);
+    ASSERT_TRUE(waitUntil([&] { return first->geometry() == moved; }));
+    first->close();
+    EXPECT_FALSE(first->isVisible());
+    first.reset();
+
+    std::unique_ptr<MainWindow> second = openWindow();
+    EXPECT_TRUE(waitUntil([&] { return second->geometry() == moved; }))
+        << "at " << second->geometry().x() << "," << second->geometry().y() << " "
+        << second->width() << "x" << second->height();
+}
+
+// The fit shrinks the window to its content once; a lane that needs a little more grows it once,
+// by no more than it needs; later reports change nothing.
+TEST_F(X11MainWindow, FitsOnceAndGrowsOnceForALane) {
+    std::unique_ptr<MainWindow> window = openWindow();
+    const int top = window->view()->detailTop();
+    const QRect before = window->geometry();
+
+    model->setMainContentHeight(90);  // not laid out yet: spends nothing
+    model->fitMainWindowToContent();
+    settle();
+    EXPECT_EQ(window->geometry(), before);
+
+    model->setMainContentHeight(600);
+    model->fitMainWindowToContent();
+    ASSERT_TRUE(waitUntil([&] { return window->height() == 600 + top; }))
+        << window->height() << " for " << 600 + top;
+    EXPECT_EQ(window->geometry().top(), before.top()) << "the top edge stays";
+
+    model->setMainContentHeight(630);
+    model->fitMainWindowToContent();  // spent
+    model->growMainWindowForLane();
+    ASSERT_TRUE(waitUntil([&] { return window->height() == 630 + top; }))
+        << window->height() << " for " << 630 + top;
+    EXPECT_EQ(window->geometry().top(), before.top());
+
+    model->setMainContentHeight(660);
+    model->growMainWindowForLane();  // spent
+    model->setMainContentHeight(500);
+    model->fitMainWindowToContent();
+    settle();
+    EXPECT_EQ(window->height(), 630 + top);
+}
+
+class X11Accessibility : public X11MainWindow {
+  protected:
+    X11Accessibility() : X11MainWindow(true) {}
+
+    // The accessibility bus's switch as dbus-send reads it.
+    std::string isEnabled() {
+        const std::string file = (desktop.folder() / "a11y").string();
+        if (desktop.run("dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus "
+                        "org.freedesktop.DBus.Properties.Get string:org.a11y.Status "
+                        "string:IsEnabled > " +
+                        file) != 0)
+            return "no answer";
+        QFile read(QString::fromStdString(file));
+        read.open(QIODevice::ReadOnly);
+        return read.readAll().contains("true") ? "true" : "false";
+    }
+};
+
+TEST_F(X11Accessibility, EnableSwitchesTheSessionsAccessibilityOn) {
+    ASSERT_EQ(desktop.run("dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus "
+                          "org.freedesktop.DBus.Properties.Set string:org.a11y.Status "
+                          "string:IsEnabled variant:boolean:false > /dev/null"),
+              0);
+    ASSERT_EQ(isEnabled(), "false");
+    probe->accessible = false;
+    model->permissionMonitor().poll();
+    std::unique_ptr<MainWindow> window = openWindow();
+    auto* enable = window->findChild<QPushButton*>(QStringLiteral("accessibilityButton"));
+    ASSERT_NE(enable, nullptr);
+    ASSERT_TRUE(enable->isVisible());
+    enable->click();
+    const auto* answer = window->findChild<QLabel*>(QStringLiteral("permissionAnswer"));
+    EXPECT_EQ(isEnabled(), "true") << answer->text().toStdString();
+}
+
+}  // namespace
+}  // namespace mirvo::app

@@ -1,0 +1,113 @@
+#include "app/ui/timeline/TimelineSources.h"
+
+#include "app/model/AppModel.h"
+
+namespace mirvo::app {
+
+LiveTimelineEngine::LiveTimelineEngine(LivePreviewEngine& engine) : m_engine(engine) {
+    const auto tell = [this](TimelineChange change) { return [this, change] { changed(change); }; };
+    // The curve has no signal of its own: it is replaced with every plan, which changes the
+    // preview's duration or the timeline's.
+    QObject::connect(&engine, &LivePreviewEngine::timelineDurationChanged, &m_connections,
+                     tell(TimelineChange::axis));
+    QObject::connect(&engine, &LivePreviewEngine::durationChanged, &m_connections,
+                     tell(TimelineChange::axis));
+    QObject::connect(&engine, &LivePreviewEngine::tOutChanged, &m_connections,
+                     tell(TimelineChange::playhead));
+    QObject::connect(&engine, &LivePreviewEngine::zoomBarsChanged, &m_connections,
+                     tell(TimelineChange::zoomBars));
+    QObject::connect(&engine, &LivePreviewEngine::cutsChanged, &m_connections,
+                     tell(TimelineChange::cuts));
+    QObject::connect(&engine, &LivePreviewEngine::waveformChanged, &m_connections,
+                     tell(TimelineChange::waveform));
+    QObject::connect(&engine, &LivePreviewEngine::thumbnailsChanged, &m_connections,
+                     tell(TimelineChange::thumbnails));
+}
+
+const RemapCurve* LiveTimelineEngine::timelineRemap() const {
+    const auto& remap = m_engine.timelineRemap();
+    return remap ? &*remap : nullptr;
+}
+
+LiveTimelineModel::LiveTimelineModel(AppModel& model) : m_model(model) {
+    const auto tell = [this](TimelineChange change) { return [this, change] { changed(change); }; };
+    QObject::connect(&model, &AppModel::trimStartChanged, &m_connections,
+                     tell(TimelineChange::trim));
+    QObject::connect(&model, &AppModel::trimEndChanged, &m_connections, tell(TimelineChange::trim));
+    // The recording's duration comes with the selection and the library's items.
+    QObject::connect(&model, &AppModel::selectedSessionChanged, &m_connections,
+                     tell(TimelineChange::trim));
+    QObject::connect(&model, &AppModel::libraryChanged, &m_connections, tell(TimelineChange::trim));
+    QObject::connect(&model, &AppModel::deletedZoomsChanged, &m_connections,
+                     tell(TimelineChange::zoomEdits));
+    QObject::connect(&model, &AppModel::focusMomentsChanged, &m_connections,
+                     tell(TimelineChange::zoomEdits));
+    QObject::connect(&model, &AppModel::musicNameChanged, &m_connections,
+                     tell(TimelineChange::music));
+    QObject::connect(&model, &AppModel::transcriptVersionChanged, &m_connections,
+                     tell(TimelineChange::transcript));
+    // Each recording has its own captions; selecting another raises no transcript version.
+    QObject::connect(&model, &AppModel::selectedSessionChanged, &m_connections,
+                     tell(TimelineChange::transcript));
+}
+
+double LiveTimelineModel::duration() const {
+    const auto item = m_model.selectedItem();
+    return item ? item->duration : 0;
+}
+double LiveTimelineModel::trimStart() const {
+    return m_model.edit().trimStart;
+}
+double LiveTimelineModel::trimEnd() const {
+    return m_model.edit().trimEnd;
+}
+void LiveTimelineModel::setTrimStart(double value) {
+    m_model.setTrimStart(value);
+}
+void LiveTimelineModel::setTrimEnd(double value) {
+    m_model.setTrimEnd(value);
+}
+void LiveTimelineModel::addZoom(double atSource) {
+    m_model.addZoom(atSource);
+}
+void LiveTimelineModel::moveZoom(double id, double toSource) {
+    m_model.moveZoom(id, toSource);
+}
+void LiveTimelineModel::resizeZoom(double id, double hold) {
+    m_model.resizeZoom(id, hold);
+}
+void LiveTimelineModel::toggleZoom(const FocusMoment& moment) {
+    m_model.toggleZoom(moment);
+}
+void LiveTimelineModel::setZoomLevel(double id, double level) {
+    m_model.setZoomLevel(id, level);
+}
+void LiveTimelineModel::resetZoom(double id) {
+    m_model.resetZoom(id);
+}
+void LiveTimelineModel::deleteZoom(double id) {
+    m_model.deleteZoom(id);
+}
+const std::set<double>& LiveTimelineModel::deletedZooms() const {
+    return m_model.edit().deletedZooms;
+}
+void LiveTimelineModel::setDeletedZooms(std::set<double> value) {
+    m_model.setDeletedZooms(std::move(value));
+}
+const std::vector<FocusMoment>& LiveTimelineModel::focusMoments() const {
+    return m_model.focusMoments();
+}
+std::optional<QString> LiveTimelineModel::musicName() const {
+    return m_model.musicName();
+}
+const std::vector<TranscriptSegment>& LiveTimelineModel::currentTranscript() const {
+    return m_model.currentTranscript();
+}
+int LiveTimelineModel::transcriptVersion() const {
+    return m_model.transcriptVersion();
+}
+void LiveTimelineModel::updateTranscript(std::vector<TranscriptSegment> segments) {
+    m_model.updateTranscript(std::move(segments));
+}
+
+}  // namespace mirvo::app
