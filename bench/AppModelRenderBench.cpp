@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "app/model/AppModel.h"
-#include "app/model/OnDeviceAnalyses.h"
+#include "app/model/analyses/OnDeviceAnalyses.h"
 #include "app/model/tests/FakeClock.h"
 #include "bench/Comparison.h"
 #include "core/FileIO.h"

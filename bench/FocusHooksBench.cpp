@@ -12,7 +12,7 @@
 #include <fstream>
 #include <string>
 
-#include "app/model/FocusHooks.h"
+#include "app/model/capture/FocusHooks.h"
 #include "bench/Comparison.h"
 #include "core/tests/TempDir.h"
 

@@ -23,7 +23,7 @@
 #include <set>
 
 #include "app/model/AppModel.h"
-#include "app/model/WallpaperCatalog.h"
+#include "app/model/settings/WallpaperCatalog.h"
 #include "app/model/tests/FakeClock.h"
 #include "app/model/tests/ProbedModel.h"
 #include "app/ui/inspector/BackgroundGallery.h"

@@ -18,8 +18,8 @@
 #include <QTimeZone>
 
 #include "Measure.h"
-#include "app/model/SearchIndex.h"
-#include "app/model/SessionLibrary.h"
+#include "app/model/library/SearchIndex.h"
+#include "app/model/library/SessionLibrary.h"
 #include "core/FileIO.h"
 #include "core/SessionBundle.h"
 

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "app/model/AppModel.h"
-#include "app/model/SessionLibrary.h"
+#include "app/model/library/SessionLibrary.h"
 #include "app/model/tests/FakeClock.h"
 #include "app/model/tests/ProbedModel.h"
 #include "app/ui/sheets/LibraryListModel.h"

@@ -28,8 +28,8 @@
 #include <string>
 #include <vector>
 
-#include "app/model/BundleCache.h"
-#include "app/model/PlanInputs.h"
+#include "app/model/edit/PlanInputs.h"
+#include "app/model/library/BundleCache.h"
 #include "app/model/tests/FakeClock.h"
 #include "app/preview/LivePreviewEngine.h"
 #include "app/preview/ProxyStore.h"

@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/model/WindowList.h"
+#include "app/model/recording/WindowList.h"
 #include "bench/Measure.h"
 #include "platform/tests/TestDesktop.h"
 #include "platform/tests/TestWindow.h"

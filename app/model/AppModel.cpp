@@ -10,16 +10,16 @@
 #include <system_error>
 #include <utility>
 
-#include "app/model/BundleFiles.h"
-#include "app/model/PlanInputs.h"
-#include "app/model/SavedOverrides.h"
-#include "app/model/SearchIndex.h"
-#include "app/model/SessionLibrary.h"
-#include "app/model/StitchedScrollingCapture.h"
-#include "app/model/TakeRecovery.h"
-#include "app/model/TrackWarnings.h"
-#include "app/model/WallpaperCatalog.h"
-#include "app/model/X11CaptureService.h"
+#include "app/model/capture/StitchedScrollingCapture.h"
+#include "app/model/edit/PlanInputs.h"
+#include "app/model/edit/SavedOverrides.h"
+#include "app/model/library/BundleFiles.h"
+#include "app/model/library/SearchIndex.h"
+#include "app/model/library/SessionLibrary.h"
+#include "app/model/recording/TakeRecovery.h"
+#include "app/model/recording/TrackWarnings.h"
+#include "app/model/recording/X11CaptureService.h"
+#include "app/model/settings/WallpaperCatalog.h"
 #include "core/EditPlan.h"
 #include "core/FileIO.h"
 #include "core/Json.h"
@@ -73,10 +73,10 @@ AppModel::AppModel(AppServices services, QObject* parent)
 AppModel::AppModel(AppServices services, std::filesystem::path sessionsFolder, QObject* parent)
     : QObject(parent),
       m_services(std::move(services)),
-      m_settingsFile(AppSettings::fileURL()),
-      m_sessionsFolder(std::move(sessionsFolder)),
-      m_undo(m_services.clock),
-      m_registrar(m_undo, m_services.clock, [this] { return m_suppressDirty; }) {
+      m_recordings(std::move(sessionsFolder)),
+      m_editSession(m_services.clock),
+      m_settingsFile(AppSettings::fileURL()) {
+    wireParts();
     if (!m_services.userDefaults) m_services.userDefaults = std::make_unique<UserDefaults>();
     if (!m_services.preview) m_services.preview = std::make_unique<NoPreviewFeed>();
     if (!m_services.hotkeys) m_services.hotkeys = std::make_unique<NoHotkeys>();
@@ -127,7 +127,7 @@ AppModel::AppModel(AppServices services, std::filesystem::path sessionsFolder, Q
 
     // Only here, before the first scan: no take of this process can be writing yet.
     const std::vector<std::filesystem::path> recovered =
-        TakeRecovery::recoverCutOffTakes(m_sessionsFolder);
+        TakeRecovery::recoverCutOffTakes(this->sessionsFolder());
     // An export killed last time, or cut off by a crash, left its intermediates beside its
     // destination; an export still running elsewhere keeps its own.
     ScratchJournal::removeLeftovers(exportJournals(m_settingsFile));
@@ -215,154 +215,51 @@ void AppModel::setRenderStale(bool stale) {
     emit renderStaleChanged();
 }
 
-void AppModel::setSelectedSession(std::optional<std::filesystem::path> bundle) {
-    m_selected = std::move(bundle);
-    m_selectedTitle.reset();
-    emit selectedSessionChanged();
-}
+void AppModel::wireParts() {
+    // The cards' recording title is read once per selection and library scan.
+    connect(&m_recordings, &RecordingLibrary::itemsChanged, this,
+            [this] { m_selectedTitle.reset(); });
+    connect(&m_recordings, &RecordingLibrary::selectionChanged, this,
+            [this] { m_selectedTitle.reset(); });
+    connect(&m_recordings, &RecordingLibrary::itemsChanged, this, &AppModel::libraryChanged);
+    connect(&m_recordings, &RecordingLibrary::searchChanged, this, &AppModel::librarySearchChanged);
+    connect(&m_recordings, &RecordingLibrary::renamingChanged, this, &AppModel::renamingChanged);
+    connect(&m_recordings, &RecordingLibrary::selectionChanged, this,
+            &AppModel::selectedSessionChanged);
 
-template <class T>
-void AppModel::assignEdit(T EditState::*member, T value, const QString& name,
-                          const QString& property, void (AppModel::*changed)()) {
-    T old = std::exchange(m_edit.*member, std::move(value));
-    emit(this->*changed)();
-    markRenderStale();
-    registerUndo(name, property, std::move(old), [this, member, name, property, changed](T v) {
-        assignEdit(member, std::move(v), name, property, changed);
-    });
-}
+    const EditSession* edit = &m_editSession;
+    connect(edit, &EditSession::disabledZoomsChanged, this, &AppModel::disabledZoomsChanged);
+    connect(edit, &EditSession::zoomEditsChanged, this, &AppModel::zoomEditsChanged);
+    connect(edit, &EditSession::addedZoomsChanged, this, &AppModel::addedZoomsChanged);
+    connect(edit, &EditSession::deletedZoomsChanged, this, &AppModel::deletedZoomsChanged);
+    connect(edit, &EditSession::trimStartChanged, this, &AppModel::trimStartChanged);
+    connect(edit, &EditSession::trimEndChanged, this, &AppModel::trimEndChanged);
+    connect(edit, &EditSession::musicStartChanged, this, &AppModel::musicStartChanged);
+    connect(edit, &EditSession::musicEndChanged, this, &AppModel::musicEndChanged);
+    connect(edit, &EditSession::focusMomentsChanged, this, &AppModel::focusMomentsChanged);
+    connect(edit, &EditSession::videoCopyChanged, this, &AppModel::videoCopyChanged);
+    connect(edit, &EditSession::musicNameChanged, this, &AppModel::musicNameChanged);
+    connect(edit, &EditSession::musicDurationChanged, this, &AppModel::musicDurationChanged);
+    // Every edit marks the export stale, feeds the preview and schedules the save.
+    connect(edit, &EditSession::edited, this, &AppModel::markRenderStale);
 
-void AppModel::setDisabledZooms(std::set<double> value) {
-    assignEdit(&EditState::disabledZooms, std::move(value), QStringLiteral("Zoom"),
-               QStringLiteral("disabledZooms"), &AppModel::disabledZoomsChanged);
-}
-void AppModel::setZoomEdits(std::map<double, Overrides::ZoomEdit> value) {
-    assignEdit(&EditState::zoomEdits, std::move(value), QStringLiteral("Zoom Edit"),
-               QStringLiteral("zoomEdits"), &AppModel::zoomEditsChanged);
-}
-void AppModel::setAddedZooms(std::vector<Overrides::AddedZoom> value) {
-    assignEdit(&EditState::addedZooms, std::move(value), QStringLiteral("Zoom"),
-               QStringLiteral("addedZooms"), &AppModel::addedZoomsChanged);
-}
-void AppModel::setDeletedZooms(std::set<double> value) {
-    assignEdit(&EditState::deletedZooms, std::move(value), QStringLiteral("Delete Zoom"),
-               QStringLiteral("deletedZooms"), &AppModel::deletedZoomsChanged);
-}
-void AppModel::setTrimStart(double value) {
-    assignEdit(&EditState::trimStart, value, QStringLiteral("Trim"), QStringLiteral("trimStart"),
-               &AppModel::trimStartChanged);
-}
-void AppModel::setTrimEnd(double value) {
-    assignEdit(&EditState::trimEnd, value, QStringLiteral("Trim"), QStringLiteral("trimEnd"),
-               &AppModel::trimEndChanged);
-}
-void AppModel::setMusicStart(double value) {
-    assignEdit(&EditState::musicStart, value, QStringLiteral("Music Section"),
-               QStringLiteral("musicStart"), &AppModel::musicStartChanged);
-}
-void AppModel::setMusicEnd(double value) {
-    assignEdit(&EditState::musicEnd, value, QStringLiteral("Music Section"),
-               QStringLiteral("musicEnd"), &AppModel::musicEndChanged);
-}
-
-std::vector<Overrides::AddedZoom>::const_iterator AppModel::addedZoom(double id) const {
-    return std::find_if(m_edit.addedZooms.begin(), m_edit.addedZooms.end(),
-                        [id](const Overrides::AddedZoom& zoom) { return zoom.id == id; });
-}
-
-Overrides::ZoomEdit AppModel::zoomEdit(double id) const {
-    const auto found = m_edit.zoomEdits.find(id);
-    if (found != m_edit.zoomEdits.end()) return found->second;
-    Overrides::ZoomEdit edit;
-    edit.sourceTime = id;
-    return edit;
-}
-
-void AppModel::changeZoom(double id, const std::function<void(Overrides::AddedZoom&)>& added,
-                          const std::function<void(Overrides::ZoomEdit&)>& edit) {
-    if (const auto found = addedZoom(id); found != m_edit.addedZooms.end()) {
-        auto zooms = m_edit.addedZooms;
-        added(zooms[found - m_edit.addedZooms.begin()]);
-        setAddedZooms(std::move(zooms));
-        return;
-    }
-    auto edits = m_edit.zoomEdits;
-    Overrides::ZoomEdit changed = zoomEdit(id);
-    edit(changed);
-    edits[id] = changed;
-    setZoomEdits(std::move(edits));
-}
-
-void AppModel::moveZoom(double id, double toSource) {
-    const double t = std::isnan(toSource) || toSource < 0 ? 0 : toSource;
-    changeZoom(
-        id, [t](Overrides::AddedZoom& zoom) { zoom.sourceTime = t; },
-        [t](Overrides::ZoomEdit& edit) { edit.newSourceTime = t; });
-}
-
-void AppModel::resizeZoom(double id, double hold) {
-    const double h = std::max(hold, kLeastZoomHold);
-    changeZoom(
-        id, [h](Overrides::AddedZoom& zoom) { zoom.hold = h; },
-        [h](Overrides::ZoomEdit& edit) { edit.hold = h; });
-}
-
-void AppModel::setZoomLevel(double id, double level) {
-    changeZoom(
-        id, [level](Overrides::AddedZoom& zoom) { zoom.level = level; },
-        [level](Overrides::ZoomEdit& edit) { edit.level = level; });
+    connect(&m_window, &MainWindowState::showLibraryChanged, this, &AppModel::showLibraryChanged);
+    connect(&m_window, &MainWindowState::pendingWindowPickerChanged, this,
+            &AppModel::pendingWindowPickerChanged);
+    connect(&m_window, &MainWindowState::pendingShotWindowPickerChanged, this,
+            &AppModel::pendingShotWindowPickerChanged);
 }
 
 void AppModel::addZoom(double atSource) {
-    const auto row = PlanInputs::zoomLevels(m_settings.cameraIntensity);
-    auto zooms = m_edit.addedZooms;
-    zooms.push_back(
-        {atSource, atSource, kAddedZoomHold, row.size() >= 2 ? row[1] : kFallbackZoomLevel});
-    setAddedZooms(std::move(zooms));
-}
-
-bool AppModel::removeAddedZoom(double id) {
-    const auto added = addedZoom(id);
-    if (added == m_edit.addedZooms.end()) return false;
-    auto zooms = m_edit.addedZooms;
-    zooms.erase(zooms.begin() + (added - m_edit.addedZooms.begin()));
-    setAddedZooms(std::move(zooms));
-    return true;
-}
-
-void AppModel::deleteZoom(double id) {
-    if (removeAddedZoom(id)) return;
-    // One event, so one undo step; the last name set, "Delete Zoom", names it.
-    auto edits = m_edit.zoomEdits;
-    edits.erase(id);
-    setZoomEdits(std::move(edits));
-    auto disabled = m_edit.disabledZooms;
-    disabled.erase(id);
-    setDisabledZooms(std::move(disabled));
-    auto deleted = m_edit.deletedZooms;
-    deleted.insert(id);
-    setDeletedZooms(std::move(deleted));
-}
-
-void AppModel::resetZoom(double id) {
-    if (removeAddedZoom(id)) return;
-    auto edits = m_edit.zoomEdits;
-    edits.erase(id);
-    setZoomEdits(std::move(edits));
-}
-
-void AppModel::toggleZoom(const FocusMoment& moment) {
-    auto disabled = m_edit.disabledZooms;
-    if (!disabled.erase(moment.sourceTime)) disabled.insert(moment.sourceTime);
-    setDisabledZooms(std::move(disabled));
+    m_editSession.addZoom(atSource, PlanInputs::zoomLevels(m_settings.cameraIntensity));
 }
 
 void AppModel::markRenderStale() {
-    if (m_suppressDirty || !m_selected) return;
+    if (suppressDirty() || !selectedSession()) return;
     setRenderStale(true);
     pushPreviewUpdate();
     if (m_saveTimer != 0) m_services.clock.cancel(m_saveTimer);
-    m_saveBundle = *m_selected;
+    m_saveBundle = *selectedSession();
     m_saveTimer = m_services.clock.schedule(kSaveDelay, [this] { runPendingSave(); });
 }
 
@@ -371,12 +268,12 @@ void AppModel::runPendingSave() {
     m_services.clock.cancel(m_saveTimer);
     m_saveTimer = 0;
     // Never into a recording the user has left since the change.
-    if (m_selected == m_saveBundle) saveOverrides(m_saveBundle);
+    if (selectedSession() == m_saveBundle) saveOverrides(m_saveBundle);
 }
 
 void AppModel::saveOverrides(const std::filesystem::path& bundle) {
     // A state JSON cannot write is dropped; the next edit tries again.
-    if (auto bytes = encodeOverridesFile(m_edit))
+    if (auto bytes = encodeOverridesFile(edit()))
         m_services.fileWriter.writeBundleFile(overridesFile(bundle), std::move(*bytes));
 }
 
@@ -421,59 +318,14 @@ const std::optional<QString>& AppModel::permissionHint() const {
     return m_permissionMonitor->hint();
 }
 
-void AppModel::setLibrary(std::vector<SessionItem> library) {
-    m_library = std::move(library);
-    m_selectedTitle.reset();
-    emit libraryChanged();
-}
-
-void AppModel::setLibrarySearch(QString search) {
-    m_librarySearch = std::move(search);
-    emit librarySearchChanged();
-}
-
-std::vector<SessionItem> AppModel::filteredLibrary() const {
-    return SessionLibrary::filter(m_library, m_librarySearch);
-}
-
-std::optional<SessionItem> AppModel::selectedItem() const {
-    if (!m_selected) return std::nullopt;
-    return SessionLibrary::find(m_library, *m_selected);
-}
-
-void AppModel::setRenaming(std::optional<SessionItem> item) {
-    m_renaming = std::move(item);
-    emit renamingChanged();
-}
-
-void AppModel::setFocusMoments(std::vector<FocusMoment> moments) {
-    m_focusMoments = std::move(moments);
-    emit focusMomentsChanged();
-}
-
-void AppModel::setVideoCopy(std::optional<VideoCopy> copy) {
-    m_videoCopy = std::move(copy);
-    emit videoCopyChanged();
-}
-
-void AppModel::setMusicName(std::optional<QString> name) {
-    m_musicName = std::move(name);
-    emit musicNameChanged();
-}
-
-void AppModel::setMusicDuration(double seconds) {
-    m_musicDuration = seconds;
-    emit musicDurationChanged();
-}
-
 void AppModel::refreshLibrary() {
-    setLibrary(SessionLibrary::scan(m_sessionsFolder));
-    if (!m_selected) {
+    setLibrary(SessionLibrary::scan(sessionsFolder()));
+    if (!selectedSession()) {
         const auto choice = SessionLibrary::selectionAfterScan(
-            m_library, m_services.userDefaults->stringValue(kSelectedSession));
+            library(), m_services.userDefaults->stringValue(kSelectedSession));
         if (choice) selectSession(choice);
     }
-    SearchIndex::index(m_library);
+    SearchIndex::index(library());
 }
 
 void AppModel::selectSession(std::optional<std::filesystem::path> bundle) {
@@ -481,9 +333,8 @@ void AppModel::selectSession(std::optional<std::filesystem::path> bundle) {
     // ago goes into that recording now, before the state is reset, instead of being dropped by
     // the delayed save's check that its recording is still the selected one.
     runPendingSave();
-    m_undo.removeAllActions();
-    m_registrar.clear();
-    m_suppressDirty = true;
+    m_editSession.clearHistory();
+    setSuppressDirty(true);
     setSelectedSession(bundle);
     if (bundle)
         m_services.userDefaults->setString(kSelectedSession, QFile::decodeName(bundle->c_str()));
@@ -522,7 +373,7 @@ void AppModel::selectSession(std::optional<std::filesystem::path> bundle) {
         // Reselecting a recording right after its pending save must read what that save wrote.
         m_services.fileWriter.waitFor(overridesFile(*bundle));
         if (const auto saved = loadOverridesFile(*bundle)) {
-            EditState loaded = m_edit;
+            EditState loaded = edit();
             applySavedOverrides(*saved, loaded);
             setDisabledZooms(loaded.disabledZooms);
             setZoomEdits(loaded.zoomEdits);
@@ -536,7 +387,7 @@ void AppModel::selectSession(std::optional<std::filesystem::path> bundle) {
         }
     }
 
-    m_suppressDirty = false;
+    setSuppressDirty(false);
     setRenderStale(false);
     m_services.preview->load(bundle);
     if (bundle) {
@@ -584,7 +435,7 @@ void AppModel::deleteSession(const SessionItem& item) {
     }
     const std::optional<QString> exportFailure =
         item.hasRender ? trash(defaultExportFile(item.url)) : std::nullopt;
-    if (m_selected == item.url) setSelectedSession(std::nullopt);
+    if (selectedSession() == item.url) setSelectedSession(std::nullopt);
     refreshLibrary();
     // After the rescan, whose new selection clears the message field.
     if (exportFailure) setErrorMessage(exportFailure);
@@ -593,7 +444,7 @@ void AppModel::deleteSession(const SessionItem& item) {
 void AppModel::openFromSearch(const QString& identifier) {
     m_services.alerts->activateApplication();
     const std::filesystem::path bundle(QFile::encodeName(identifier).toStdString());
-    if (SessionLibrary::find(m_library, bundle)) selectSession(bundle);
+    if (SessionLibrary::find(library(), bundle)) selectSession(bundle);
 }
 
 std::int64_t AppModel::freeBytes(const std::filesystem::path& folder) {

@@ -1,10 +1,12 @@
 #pragma once
-// The one application-wide state object: the settings, the selected recording's edit with its
-// undo history, the inspector's state and the two message fields. Views observe its signals,
-// which fire on every assignment (also of an equal value), and call its operations. Every change
-// of the settings or of the edit runs one path: mark the export stale, feed the preview, save
-// (settings.json at once, overrides.json 0.6 s after the last change) and register undo.
-// GUI thread only.
+// The one application-wide object: a facade over the model's parts (the library and selection in
+// RecordingLibrary, the selected recording's edit and undo in EditSession, the main window's
+// flags in MainWindowState) that keeps the rest (settings, analyses, render, takes, capture
+// tools) and wires the parts to each other in one place (the constructor). Views observe its
+// signals, which fire on every assignment (also of an equal value), and call its operations; a
+// view that needs only a part may take the part. Every change of the settings or of the edit runs
+// one path: mark the export stale, feed the preview, save (settings.json at once, overrides.json
+// 0.6 s after the last change) and register undo. GUI thread only.
 #include <QDateTime>
 #include <QObject>
 #include <QString>
@@ -21,18 +23,19 @@
 #include <vector>
 
 #include "app/model/AppServices.h"
-#include "app/model/AppSettings.h"
-#include "app/model/AreaPick.h"
-#include "app/model/EditState.h"
-#include "app/model/MainWindowHost.h"
-#include "app/model/Permissions.h"
-#include "app/model/PlanInputs.h"
-#include "app/model/QueuedResults.h"
-#include "app/model/SessionItem.h"
-#include "app/model/SettingsTab.h"
-#include "app/model/ShortcutAction.h"
-#include "app/model/UndoManager.h"
-#include "app/model/UndoRegistrar.h"
+#include "app/model/edit/EditSession.h"
+#include "app/model/edit/EditState.h"
+#include "app/model/edit/PlanInputs.h"
+#include "app/model/library/RecordingLibrary.h"
+#include "app/model/library/SessionItem.h"
+#include "app/model/recording/AreaPick.h"
+#include "app/model/settings/AppSettings.h"
+#include "app/model/settings/SettingsTab.h"
+#include "app/model/settings/ShortcutAction.h"
+#include "app/model/system/MainWindowHost.h"
+#include "app/model/system/MainWindowState.h"
+#include "app/model/system/Permissions.h"
+#include "app/model/system/QueuedResults.h"
 #include "core/AnalysisRecords.h"
 #include "core/EditPlanTracks.h"
 #include "core/SessionBundle.h"
@@ -47,10 +50,10 @@ class AppModel final : public QObject {
     Q_OBJECT
 
   public:
-    static constexpr double kSaveDelay = 0.6;      // seconds after the last edit
-    static constexpr double kLeastZoomHold = 0.4;  // seconds
-    static constexpr double kAddedZoomHold = 1.6;  // seconds
-    static constexpr double kFallbackZoomLevel = 1.5;
+    static constexpr double kSaveDelay = 0.6;  // seconds after the last edit
+    static constexpr double kLeastZoomHold = EditSession::kLeastZoomHold;
+    static constexpr double kAddedZoomHold = EditSession::kAddedZoomHold;
+    static constexpr double kFallbackZoomLevel = EditSession::kFallbackZoomLevel;
 
     // What the application is doing. Two values are equal when their kind is, and for rendering
     // their progress too.
@@ -76,6 +79,13 @@ class AppModel final : public QObject {
     AppModel(AppServices services, std::filesystem::path sessionsFolder, QObject* parent = nullptr);
     // Runs prepareToQuit.
     ~AppModel() override;
+
+    // The parts; they live as long as the model.
+    RecordingLibrary& recordings() { return m_recordings; }
+    const RecordingLibrary& recordings() const { return m_recordings; }
+    EditSession& editSession() { return m_editSession; }
+    const EditSession& editSession() const { return m_editSession; }
+    MainWindowState& mainWindowState() { return m_window; }
 
     // Stops a take under way and waits until it is finished (or cancels a countdown), runs the
     // pending save of overrides.json now and waits for every queued file write, so that quitting
@@ -103,31 +113,44 @@ class AppModel final : public QObject {
     bool renderStale() const { return m_renderStale; }
     void setRenderStale(bool stale);
     // True while a recording is being loaded: edits then mark nothing stale and register no undo.
-    bool suppressDirty() const { return m_suppressDirty; }
-    void setSuppressDirty(bool suppress) { m_suppressDirty = suppress; }
+    bool suppressDirty() const { return m_editSession.suppressDirty(); }
+    void setSuppressDirty(bool suppress) { m_editSession.setSuppressDirty(suppress); }
     // The bundle folder of the current recording.
-    const std::optional<std::filesystem::path>& selectedSession() const { return m_selected; }
-    void setSelectedSession(std::optional<std::filesystem::path> bundle);
+    const std::optional<std::filesystem::path>& selectedSession() const {
+        return m_recordings.selected();
+    }
+    void setSelectedSession(std::optional<std::filesystem::path> bundle) {
+        m_recordings.setSelected(std::move(bundle));
+    }
 
-    // The edit of the selected recording. Each setter runs the change observer.
-    const EditState& edit() const { return m_edit; }
-    void setDisabledZooms(std::set<double> value);
-    void setZoomEdits(std::map<double, Overrides::ZoomEdit> value);
-    void setAddedZooms(std::vector<Overrides::AddedZoom> value);
-    void setDeletedZooms(std::set<double> value);
-    void setTrimStart(double value);
-    void setTrimEnd(double value);
-    void setMusicStart(double value);
-    void setMusicEnd(double value);
+    // The edit of the selected recording (see EditSession). Each setter runs the change observer.
+    const EditState& edit() const { return m_editSession.edit(); }
+    void setDisabledZooms(std::set<double> value) {
+        m_editSession.setDisabledZooms(std::move(value));
+    }
+    void setZoomEdits(std::map<double, Overrides::ZoomEdit> value) {
+        m_editSession.setZoomEdits(std::move(value));
+    }
+    void setAddedZooms(std::vector<Overrides::AddedZoom> value) {
+        m_editSession.setAddedZooms(std::move(value));
+    }
+    void setDeletedZooms(std::set<double> value) {
+        m_editSession.setDeletedZooms(std::move(value));
+    }
+    void setTrimStart(double value) { m_editSession.setTrimStart(value); }
+    void setTrimEnd(double value) { m_editSession.setTrimEnd(value); }
+    void setMusicStart(double value) { m_editSession.setMusicStart(value); }
+    void setMusicEnd(double value) { m_editSession.setMusicEnd(value); }
 
     // The timeline's zoom operations; `id` is an added zoom's id or a planned zoom's source time.
-    void moveZoom(double id, double toSource);
-    void resizeZoom(double id, double hold);
-    void setZoomLevel(double id, double level);
+    void moveZoom(double id, double toSource) { m_editSession.moveZoom(id, toSource); }
+    void resizeZoom(double id, double hold) { m_editSession.resizeZoom(id, hold); }
+    void setZoomLevel(double id, double level) { m_editSession.setZoomLevel(id, level); }
+    // At the second level of the settings' camera intensity.
     void addZoom(double atSource);
-    void deleteZoom(double id);
-    void resetZoom(double id);
-    void toggleZoom(const FocusMoment& moment);
+    void deleteZoom(double id) { m_editSession.deleteZoom(id); }
+    void resetZoom(double id) { m_editSession.resetZoom(id); }
+    void toggleZoom(const FocusMoment& moment) { m_editSession.toggleZoom(moment); }
 
     // Nothing while a recording loads or none is selected; else marks the export stale, feeds the
     // preview and schedules the save of overrides.json into the bundle selected now.
@@ -135,23 +158,24 @@ class AppModel final : public QObject {
     // Registers `old` under the undo `name`, merging a burst of changes of one property.
     template <class T, class Restore>
     void registerUndo(const QString& name, const QString& property, T old, Restore restore) {
-        m_registrar.registerUndo(name, property, std::move(old), std::move(restore));
+        m_editSession.registerUndo(name, property, std::move(old), std::move(restore));
     }
-    UndoManager& undoManager() { return m_undo; }
+    UndoManager& undoManager() { return m_editSession.undoManager(); }
 
-    // The library: the recordings of the sessions folder, newest first, and the selection.
-    const std::filesystem::path& sessionsFolder() const { return m_sessionsFolder; }
-    const std::vector<SessionItem>& library() const { return m_library; }
-    void setLibrary(std::vector<SessionItem> library);
-    const QString& librarySearch() const { return m_librarySearch; }
-    void setLibrarySearch(QString search);
+    // The library (see RecordingLibrary): the recordings of the sessions folder, newest first,
+    // and the selection.
+    const std::filesystem::path& sessionsFolder() const { return m_recordings.sessionsFolder(); }
+    const std::vector<SessionItem>& library() const { return m_recordings.items(); }
+    void setLibrary(std::vector<SessionItem> library) { m_recordings.setItems(std::move(library)); }
+    const QString& librarySearch() const { return m_recordings.search(); }
+    void setLibrarySearch(QString search) { m_recordings.setSearch(std::move(search)); }
     // The library items the search text finds, in library order.
-    std::vector<SessionItem> filteredLibrary() const;
+    std::vector<SessionItem> filteredLibrary() const { return m_recordings.filtered(); }
     // The listed item of the selected bundle; none when nothing is selected or it is not listed.
-    std::optional<SessionItem> selectedItem() const;
+    std::optional<SessionItem> selectedItem() const { return m_recordings.selectedItem(); }
     // The recording whose title the rename sheet edits.
-    const std::optional<SessionItem>& renaming() const { return m_renaming; }
-    void setRenaming(std::optional<SessionItem> item);
+    const std::optional<SessionItem>& renaming() const { return m_recordings.renaming(); }
+    void setRenaming(std::optional<SessionItem> item) { m_recordings.setRenaming(std::move(item)); }
     // Scans the sessions folder into library; selects a recording when none is selected; writes
     // the search index.
     void refreshLibrary();
@@ -178,14 +202,18 @@ class AppModel final : public QObject {
     void openFromSearch(const QString& identifier);
 
     // The selected recording's plan, copy and music as loaded.
-    const std::vector<FocusMoment>& focusMoments() const { return m_focusMoments; }
-    void setFocusMoments(std::vector<FocusMoment> moments);
-    const std::optional<VideoCopy>& videoCopy() const { return m_videoCopy; }
-    void setVideoCopy(std::optional<VideoCopy> copy);
-    const std::optional<QString>& musicName() const { return m_musicName; }
-    void setMusicName(std::optional<QString> name);
-    double musicDuration() const { return m_musicDuration; }
-    void setMusicDuration(double seconds);
+    const std::vector<FocusMoment>& focusMoments() const { return m_editSession.focusMoments(); }
+    void setFocusMoments(std::vector<FocusMoment> moments) {
+        m_editSession.setFocusMoments(std::move(moments));
+    }
+    const std::optional<VideoCopy>& videoCopy() const { return m_editSession.videoCopy(); }
+    void setVideoCopy(std::optional<VideoCopy> copy) {
+        m_editSession.setVideoCopy(std::move(copy));
+    }
+    const std::optional<QString>& musicName() const { return m_editSession.musicName(); }
+    void setMusicName(std::optional<QString> name) { m_editSession.setMusicName(std::move(name)); }
+    double musicDuration() const { return m_editSession.musicDuration(); }
+    void setMusicDuration(double seconds) { m_editSession.setMusicDuration(seconds); }
 
     // The five grants, kept current by a 1.5 s poll, and what the user can do about a missing one.
     const Permissions& permissions() const;
@@ -436,44 +464,27 @@ class AppModel final : public QObject {
     // bundles and that their ends may be missing; nothing for none.
     void reportRecoveredTakes(const std::vector<std::filesystem::path>& bundles);
     // ---- end of takes a crash cut off ----
-    template <class T>
-    void assignEdit(T EditState::*member, T value, const QString& name, const QString& property,
-                    void (AppModel::*changed)());
+    // The parts' signals: re-emitted as the model's own, and the effects one part's change has on
+    // the rest of the model.
+    void wireParts();
     void saveOverrides(const std::filesystem::path& bundle);
     void runPendingSave();
-    std::vector<Overrides::AddedZoom>::const_iterator addedZoom(double id) const;
-    Overrides::ZoomEdit zoomEdit(double id) const;
-    // Removes the first added zoom with this id ("Zoom"); false when there is none.
-    bool removeAddedZoom(double id);
-    // Changes the added zoom with this id ("Zoom"), else the planned zoom's edit ("Zoom Edit").
-    void changeZoom(double id, const std::function<void(Overrides::AddedZoom&)>& added,
-                    const std::function<void(Overrides::ZoomEdit&)>& edit);
     // The answer of an update check that compared with `runningVersion`; none: the fetch failed.
     void finishUpdateCheck(const std::optional<QByteArray>& body, const QString& runningVersion,
                            bool silent);
 
     AppServices m_services;
+    RecordingLibrary m_recordings;
+    EditSession m_editSession;
+    MainWindowState m_window;
     Phase m_phase;
     std::filesystem::path m_settingsFile;
-    std::filesystem::path m_sessionsFolder;
     std::unique_ptr<PermissionMonitor> m_permissionMonitor;
-    std::vector<SessionItem> m_library;
-    QString m_librarySearch;
-    std::optional<SessionItem> m_renaming;
-    std::vector<FocusMoment> m_focusMoments;
-    std::optional<VideoCopy> m_videoCopy;
-    std::optional<QString> m_musicName;
-    double m_musicDuration = 0;
-    UndoManager m_undo;
-    UndoRegistrar m_registrar;
     AppSettings m_settings;
     bool m_renderStale = false;
-    bool m_suppressDirty = false;
-    std::optional<std::filesystem::path> m_selected;
     // meta.json's title of the selected recording as last read; unread: none. The cards ask for
     // it at every change of the settings.
     mutable std::optional<std::optional<std::string>> m_selectedTitle;
-    EditState m_edit;
     bool m_showInspector = true;
     SettingsTab m_inspectorTab = SettingsTab::edit;
     bool m_showWelcome = true;
@@ -597,7 +608,7 @@ class AppModel final : public QObject {
     const std::function<void()>& onRenderComplete() const { return m_onRenderComplete; }
     void setOnRenderComplete(std::function<void()> action) {
         m_onRenderComplete = std::move(action);
-        m_onRenderCompleteBundle = m_selected;
+        m_onRenderCompleteBundle = selectedSession();
     }
 
   signals:
@@ -627,38 +638,25 @@ class AppModel final : public QObject {
     } m_renderStop;
     // ---- end of render and export ----
 
-    // ---- The main window's size and the pickers' flags (AppModelWindow.cpp) ----
+    // ---- The main window's size and the pickers' flags (see MainWindowState) ----
   public:
-    // The window the fit and the growth resize (not owned; the window takes itself back before
-    // it goes); none leaves every size as it is.
-    void setMainWindow(MainWindowHost* window) { m_mainWindow = window; }
-    MainWindowHost* mainWindow() const { return m_mainWindow; }
-    // The session layout's content height, as last reported; a plain field, no signal.
-    double mainContentHeight() const { return m_mainContentHeight; }
-    void setMainContentHeight(double height) { m_mainContentHeight = height; }
-    // Shrinks the window to mainContentHeight once per launch (see MainWindowGeometry).
-    void fitMainWindowToContent();
-    // After the fit, grows the window once by at most 48 when a new lane needs it.
-    void growMainWindowForLane();
-    // While set, the main window shows the library sheet.
-    bool showLibrary() const { return m_showLibrary; }
-    void setShowLibrary(bool show);
-    // While set, the main window shows the window picker that records, or screenshots, a window.
-    bool pendingWindowPicker() const { return m_pendingWindowPicker; }
-    void setPendingWindowPicker(bool pending);
-    bool pendingShotWindowPicker() const { return m_pendingShotWindowPicker; }
-    void setPendingShotWindowPicker(bool pending);
+    void setMainWindow(MainWindowHost* window) { m_window.setMainWindow(window); }
+    MainWindowHost* mainWindow() const { return m_window.mainWindow(); }
+    double mainContentHeight() const { return m_window.mainContentHeight(); }
+    void setMainContentHeight(double height) { m_window.setMainContentHeight(height); }
+    void fitMainWindowToContent() { m_window.fitMainWindowToContent(); }
+    void growMainWindowForLane() { m_window.growMainWindowForLane(); }
+    bool showLibrary() const { return m_window.showLibrary(); }
+    void setShowLibrary(bool show) { m_window.setShowLibrary(show); }
+    bool pendingWindowPicker() const { return m_window.pendingWindowPicker(); }
+    void setPendingWindowPicker(bool pending) { m_window.setPendingWindowPicker(pending); }
+    bool pendingShotWindowPicker() const { return m_window.pendingShotWindowPicker(); }
+    void setPendingShotWindowPicker(bool pending) { m_window.setPendingShotWindowPicker(pending); }
 
   signals:
     void showLibraryChanged();
     void pendingWindowPickerChanged();
     void pendingShotWindowPickerChanged();
-
-  private:
-    MainWindowHost* m_mainWindow = nullptr;
-    double m_mainContentHeight = 0;
-    bool m_fitted = false, m_grew = false;
-    bool m_showLibrary = false, m_pendingWindowPicker = false, m_pendingShotWindowPicker = false;
     // ---- end of the main window ----
 };
 

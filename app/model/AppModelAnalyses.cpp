@@ -5,9 +5,9 @@
 #include <system_error>
 
 #include "AppModel.h"
-#include "app/model/BundleFiles.h"
-#include "app/model/PlanInputs.h"
-#include "app/model/SavedOverrides.h"
+#include "app/model/edit/PlanInputs.h"
+#include "app/model/edit/SavedOverrides.h"
+#include "app/model/library/BundleFiles.h"
 #include "core/Cancelled.h"
 
 namespace mirvo::app {
@@ -71,8 +71,8 @@ void AppModel::startAnalysis(const fs::path& bundle,
 }
 
 void AppModel::analyzeFramingIfNeeded() {
-    if (!m_selected) return;
-    const fs::path bundle = *m_selected;
+    if (!selectedSession()) return;
+    const fs::path bundle = *selectedSession();
     if (m_framingHints.contains(bundle)) return;
     startAnalysis(bundle, [bundle, engines = m_engines](const SessionBundle& loaded) -> Apply {
         std::vector<FramingHint> hints;
@@ -83,14 +83,14 @@ void AppModel::analyzeFramingIfNeeded() {
         }
         return [bundle, hints = std::move(hints)](AppModel& model) {
             model.m_framingHints[bundle] = hints;
-            if (!hints.empty() && model.m_selected == bundle) model.pushPreviewUpdate();
+            if (!hints.empty() && model.selectedSession() == bundle) model.pushPreviewUpdate();
         };
     });
 }
 
 void AppModel::analyzeNarrationIfNeeded() {
-    if (!m_selected) return;
-    const fs::path bundle = *m_selected;
+    if (!selectedSession()) return;
+    const fs::path bundle = *selectedSession();
     if (m_transcripts.contains(bundle) || !fileExists(bundle / "narration.wav")) return;
     startAnalysis(bundle, [bundle, engines = m_engines](const SessionBundle& loaded) -> Apply {
         std::vector<TranscriptSegment> segments;
@@ -102,7 +102,7 @@ void AppModel::analyzeNarrationIfNeeded() {
         return [bundle, segments = std::move(segments)](AppModel& model) {
             model.m_transcripts[bundle] = segments;
             model.raiseTranscriptVersion();
-            if (!segments.empty() && model.m_selected == bundle) model.pushPreviewUpdate();
+            if (!segments.empty() && model.selectedSession() == bundle) model.pushPreviewUpdate();
             // Serves whatever is selected now; when that is another recording, this one's read
             // starts the next time it is selected.
             model.analyzeSemanticsIfNeeded();
@@ -111,8 +111,8 @@ void AppModel::analyzeNarrationIfNeeded() {
 }
 
 void AppModel::analyzeSemanticsIfNeeded() {
-    if (!m_selected) return;
-    const fs::path bundle = *m_selected;
+    if (!selectedSession()) return;
+    const fs::path bundle = *selectedSession();
     if (m_semantics.contains(bundle)) return;
     std::vector<TranscriptSegment> transcript;
     if (fileExists(bundle / "narration.wav")) {
@@ -136,25 +136,26 @@ void AppModel::analyzeSemanticsIfNeeded() {
                           // selection.
                           if (!notes) return;
                           model.m_semantics[bundle] = *notes;
-                          if (model.m_selected == bundle) model.pushPreviewUpdate();
+                          if (model.selectedSession() == bundle) model.pushPreviewUpdate();
                       };
                   });
 }
 
 void AppModel::pushPreviewUpdate() {
-    if (!m_selected) return;
+    if (!selectedSession()) return;
     const auto item = selectedItem();
     const double duration =
         PlanInputs::overridesDuration(item ? std::optional(item->duration) : std::nullopt);
     PreviewInputs inputs;
     inputs.settings = m_settings;
-    inputs.overrides = currentOverrides(m_edit, duration);
+    inputs.overrides = currentOverrides(edit(), duration);
     inputs.music = currentMusicInfo();
-    inputs.framingHints = lookUp(m_framingHints, *m_selected).value_or(std::vector<FramingHint>{});
+    inputs.framingHints =
+        lookUp(m_framingHints, *selectedSession()).value_or(std::vector<FramingHint>{});
     Narration narration = currentNarration();
     inputs.transcript = std::move(narration.transcript);
     inputs.narration = std::move(narration.plan);
-    inputs.semantics = PlanInputs::semantics(m_settings, lookUp(m_semantics, *m_selected));
+    inputs.semantics = PlanInputs::semantics(m_settings, lookUp(m_semantics, *selectedSession()));
     inputs.webcam = currentWebcam();
     m_services.preview->update(inputs);
 }

@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "app/model/AppModel.h"
-#include "app/model/BundleFiles.h"
+#include "app/model/library/BundleFiles.h"
 #include "core/FileIO.h"
 
 namespace mirvo::app {
@@ -28,8 +28,8 @@ QString describe(const std::exception& error) {
 }  // namespace
 
 std::optional<fs::path> AppModel::selectedMusicFile() const {
-    if (!m_selected) return std::nullopt;
-    return *m_selected / kMusicFile;
+    if (!selectedSession()) return std::nullopt;
+    return *selectedSession() / kMusicFile;
 }
 
 void AppModel::musicFileReplaced(const fs::path& file) {
@@ -66,7 +66,7 @@ void AppModel::removeMusic() {
     if (!music) return;
     std::error_code ignored;
     fs::remove(*music, ignored);
-    fs::remove(*m_selected / kCreditFile, ignored);
+    fs::remove(*selectedSession() / kCreditFile, ignored);
     musicFileReplaced(*music);
     setMusicName(std::nullopt);
     setMusicStart(0);
@@ -85,13 +85,13 @@ void AppModel::loadMusicDuration() {
         setMusicDuration(0);
         return;
     }
-    runOnPool([reader = m_services.music, results = m_results, bundle = *m_selected, file = *music,
-               request, this] {
+    runOnPool([reader = m_services.music, results = m_results, bundle = *selectedSession(),
+               file = *music, request, this] {
         const double seconds = reader->duration(file);
         // `this` is only reached through the queued call, which never runs once the model is
         // gone.
         results.post([this, bundle, request, seconds] {
-            if (m_selected == bundle && request == m_musicDurationRequest)
+            if (selectedSession() == bundle && request == m_musicDurationRequest)
                 setMusicDuration(seconds);
         });
     });
@@ -121,8 +121,8 @@ std::optional<EditPlanner::MusicInfo> AppModel::currentMusicInfo() const {
     if (!music || !fileExists(*music)) return std::nullopt;
     const auto grid = m_beatGrids.find(*music);
     if (grid == m_beatGrids.end()) return std::nullopt;
-    return EditPlanner::MusicInfo{music->string(), grid->second, m_edit.musicStart,
-                                  m_edit.musicEnd};
+    return EditPlanner::MusicInfo{music->string(), grid->second, edit().musicStart,
+                                  edit().musicEnd};
 }
 
 }  // namespace mirvo::app

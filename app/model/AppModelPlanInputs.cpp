@@ -2,7 +2,7 @@
 // they apply are PlanInputs'. Small synchronous reads on the GUI thread; only the title for the
 // cards is kept, read at each keystroke of a card's text otherwise.
 #include "app/model/AppModel.h"
-#include "app/model/BundleFiles.h"
+#include "app/model/library/BundleFiles.h"
 
 namespace mirvo::app {
 namespace {
@@ -21,23 +21,24 @@ std::optional<SessionMeta> readMeta(const fs::path& bundle) {
 }  // namespace
 
 AppModel::Narration AppModel::currentNarration() const {
-    if (!m_selected) return {};
+    if (!selectedSession()) return {};
     Narration narration;
     narration.transcript = PlanInputs::transcript(m_settings, currentTranscript());
-    if (fileExists(*m_selected / "narration.wav"))
-        narration.plan =
-            PlanInputs::narration(m_settings, *m_selected, true, readMeta(*m_selected));
+    if (fileExists(*selectedSession() / "narration.wav"))
+        narration.plan = PlanInputs::narration(m_settings, *selectedSession(), true,
+                                               readMeta(*selectedSession()));
     return narration;
 }
 
 std::optional<NarrationPlan> AppModel::currentSystemAudio() const {
-    if (!m_selected || !fileExists(*m_selected / "system.wav")) return std::nullopt;
-    return PlanInputs::systemAudio(m_settings, *m_selected, true, readMeta(*m_selected));
+    if (!selectedSession() || !fileExists(*selectedSession() / "system.wav")) return std::nullopt;
+    return PlanInputs::systemAudio(m_settings, *selectedSession(), true,
+                                   readMeta(*selectedSession()));
 }
 
 std::optional<WebcamPlan> AppModel::currentWebcam() const {
-    if (!m_selected || !fileExists(*m_selected / "webcam.mov")) return std::nullopt;
-    return PlanInputs::webcam(m_settings, *m_selected, true, readMeta(*m_selected));
+    if (!selectedSession() || !fileExists(*selectedSession() / "webcam.mov")) return std::nullopt;
+    return PlanInputs::webcam(m_settings, *selectedSession(), true, readMeta(*selectedSession()));
 }
 
 PlanInputs::Cards AppModel::currentCards() const {
@@ -45,10 +46,10 @@ PlanInputs::Cards AppModel::currentCards() const {
     PlanInputs::CardSources sources;
     if (const auto item = selectedItem(); item && item->appName)
         sources.appName = item->appName->toStdString();
-    if (m_videoCopy) sources.generatedTitle = m_videoCopy->title;
-    if (m_selected) {
+    if (videoCopy()) sources.generatedTitle = videoCopy()->title;
+    if (selectedSession()) {
         if (!m_selectedTitle) {
-            const auto meta = readMeta(*m_selected);
+            const auto meta = readMeta(*selectedSession());
             m_selectedTitle = meta ? meta->title : std::nullopt;
         }
         sources.recordingTitle = *m_selectedTitle;

@@ -14,13 +14,13 @@
 #include <utility>
 
 #include "app/model/AppModel.h"
-#include "app/model/BundleFiles.h"
-#include "app/model/GlobalHotkeyService.h"
-#include "app/model/QtXConnection.h"
-#include "app/model/SessionLibrary.h"
-#include "app/model/StopPanelPlacement.h"
-#include "app/model/TakeRecovery.h"
-#include "app/model/TrackWarnings.h"
+#include "app/model/library/BundleFiles.h"
+#include "app/model/library/SessionLibrary.h"
+#include "app/model/recording/StopPanelPlacement.h"
+#include "app/model/recording/TakeRecovery.h"
+#include "app/model/recording/TrackWarnings.h"
+#include "app/model/settings/GlobalHotkeyService.h"
+#include "app/model/system/QtXConnection.h"
 #include "core/Error.h"
 #include "platform/x11/X11DisplayServer.h"
 
@@ -134,7 +134,7 @@ void AppModel::toggleRecording() {
 void AppModel::startRecording(const capture::CaptureTarget& target) {
     if (m_phase.kind != Phase::Kind::idle) return;
     setErrorMessage(std::nullopt);
-    const std::int64_t free = m_services.capture->freeBytes(m_sessionsFolder);
+    const std::int64_t free = m_services.capture->freeBytes(sessionsFolder());
     if (free < kLeastFreeBytesToRecord) {
         setErrorMessage(QStringLiteral("Not enough free disk space to record — ") +
                         QLocale().formattedDataSize(free, 1, QLocale::DataSizeSIFormat) +
@@ -205,7 +205,7 @@ void AppModel::pickArea() {
 
 void AppModel::beginCapture(const capture::CaptureTarget& target) {
     auto recording = std::make_shared<Recording>();
-    recording->bundle = newBundle(m_sessionsFolder, m_services.clock.date());
+    recording->bundle = newBundle(sessionsFolder(), m_services.clock.date());
     recording->narration = m_settings.recordNarration;
     recording->webcam = m_settings.recordWebcam;
     recording->systemAudio = m_settings.recordSystemAudio;
@@ -357,7 +357,7 @@ void AppModel::takeStopped(const std::shared_ptr<Recording>& recording, std::exc
             message += QStringLiteral(". What was recorded until then was recovered.");
             if (!quitting) {
                 refreshLibrary();
-                if (SessionLibrary::find(m_library, bundle)) selectSession(bundle);
+                if (SessionLibrary::find(library(), bundle)) selectSession(bundle);
             }
         } else if (recording->remains == Remains::kept) {
             message += QStringLiteral(
@@ -375,7 +375,7 @@ void AppModel::takeStopped(const std::shared_ptr<Recording>& recording, std::exc
         warnings << QStringLiteral("Recording was stopped early: ") +
                         describe(recording->stopReason) + QStringLiteral(".");
     warnings << TrackWarnings::of(bundle);
-    if (SessionLibrary::find(m_library, bundle)) selectSession(bundle);
+    if (SessionLibrary::find(library(), bundle)) selectSession(bundle);
     QStringList missing;
     if (recording->narration && !fileExists(bundle / "narration.wav"))
         missing << QStringLiteral("microphone");
@@ -407,7 +407,7 @@ void AppModel::takeStopped(const std::shared_ptr<Recording>& recording, std::exc
 void AppModel::checkFreeSpace() {
     m_diskGuard = 0;
     if (!m_recording || m_isStopping) return;
-    if (m_services.capture->freeBytes(m_sessionsFolder) < kDiskGuardStopBytes) {
+    if (m_services.capture->freeBytes(sessionsFolder()) < kDiskGuardStopBytes) {
         stopRecording(std::make_exception_ptr(Error(26, "the disk is almost full")));
         return;
     }

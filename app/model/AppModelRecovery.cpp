@@ -1,6 +1,6 @@
 // The start-up warning about takes a crash cut off, which TakeRecovery completed.
 #include "AppModel.h"
-#include "app/model/SessionLibrary.h"
+#include "app/model/library/SessionLibrary.h"
 
 namespace mirvo::app {
 
@@ -8,7 +8,7 @@ void AppModel::reportRecoveredTakes(const std::vector<std::filesystem::path>& bu
     if (bundles.empty()) return;
     QString message;
     if (bundles.size() == 1) {
-        const std::optional<SessionItem> item = SessionLibrary::find(m_library, bundles.front());
+        const std::optional<SessionItem> item = SessionLibrary::find(library(), bundles.front());
         const QString name =
             item ? item->name : QString::fromStdString(bundles.front().filename().string());
         message = QStringLiteral("Mirvo recovered a recording that was cut off: ") + name +

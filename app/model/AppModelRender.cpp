@@ -7,9 +7,9 @@
 #include <utility>
 
 #include "app/model/AppModel.h"
-#include "app/model/BundleFiles.h"
-#include "app/model/PlanInputs.h"
-#include "app/model/SavedOverrides.h"
+#include "app/model/edit/PlanInputs.h"
+#include "app/model/edit/SavedOverrides.h"
+#include "app/model/library/BundleFiles.h"
 #include "core/Cancelled.h"
 #include "core/FileIO.h"
 #include "core/Json.h"
@@ -78,8 +78,8 @@ EditPlan planForExport(const RenderJob& job, const SessionBundle& loaded,
 }  // namespace
 
 void AppModel::render(const std::optional<fs::path>& to) {
-    if (!m_selected || !idle()) return;
-    const fs::path bundle = *m_selected;
+    if (!selectedSession() || !idle()) return;
+    const fs::path bundle = *selectedSession();
     m_jobBundle = bundle;
     setPhase(Phase::rendering(0));
     setErrorMessage(std::nullopt);
@@ -92,7 +92,7 @@ void AppModel::render(const std::optional<fs::path>& to) {
     job.desktopPicture = m_services.desktopPicture;
     const auto item = selectedItem();
     job.inputs.overrides = currentOverrides(
-        m_edit, PlanInputs::overridesDuration(item ? std::optional(item->duration) : std::nullopt));
+        edit(), PlanInputs::overridesDuration(item ? std::optional(item->duration) : std::nullopt));
     Narration narration = currentNarration();
     job.inputs.transcript = std::move(narration.transcript);
     job.inputs.narration = std::move(narration.plan);
@@ -100,8 +100,8 @@ void AppModel::render(const std::optional<fs::path>& to) {
     job.inputs.webcam = currentWebcam();
     job.inputs.systemAudio = currentSystemAudio();
     job.cards = currentCards();
-    job.musicStart = m_edit.musicStart;
-    job.musicEnd = m_edit.musicEnd;
+    job.musicStart = edit().musicStart;
+    job.musicEnd = edit().musicEnd;
 
     // Only one render runs at a time, so the stop replaced here belongs to one that has ended.
     m_renderStop.source = std::stop_source();
@@ -153,7 +153,7 @@ void AppModel::finishRender(const fs::path& bundle, const fs::path& destination,
                             std::vector<FocusMoment> moments) {
     // Another recording selected meanwhile keeps its own edit state; the rest is the
     // application's and follows the render whatever is selected.
-    const bool stillSelected = m_selected == bundle;
+    const bool stillSelected = selectedSession() == bundle;
     if (stillSelected) setFocusMoments(std::move(moments));
     setPhase(Phase{});
     // The stale mark speaks of the file beside the recording, the one the last-export actions
@@ -175,7 +175,7 @@ void AppModel::cancelRender() {
 void AppModel::exportFromSheet() {
     // Checked before anything changes: the completion action installed below would otherwise
     // be run by the render already going.
-    if (!m_selected || !idle()) return;
+    if (!selectedSession() || !idle()) return;
     // Taken before the sheet is told to close: a sheet that forgets its choice as it closes must
     // not take the destination of this export with it.
     const fs::path target = *sheetExportFile();
@@ -185,15 +185,15 @@ void AppModel::exportFromSheet() {
     if (m_settings.exportFormat == "gif") {
         // A movie of the edit as it stands is the user's file too: it is read, never rendered
         // over.
-        if (!m_renderStale && fileExists(defaultExportFile(*m_selected))) {
+        if (!m_renderStale && fileExists(defaultExportFile(*selectedSession()))) {
             setOnRenderComplete(nullptr);
-            makeGif(*m_selected, target, reveal);
+            makeGif(*selectedSession(), target, reveal);
             return;
         }
         // The GIF is made from the movie this render writes, even when another recording is
         // selected by the time it ends.
         setOnRenderComplete(
-            [this, bundle = *m_selected, target, reveal] { makeGif(bundle, target, reveal); });
+            [this, bundle = *selectedSession(), target, reveal] { makeGif(bundle, target, reveal); });
         render(std::nullopt);
         return;
     }
@@ -205,8 +205,8 @@ void AppModel::exportFromSheet() {
 }
 
 std::optional<fs::path> AppModel::sheetExportFile() const {
-    if (!m_selected) return std::nullopt;
-    fs::path file = m_exportDestination.value_or(defaultExportFile(*m_selected));
+    if (!selectedSession()) return std::nullopt;
+    fs::path file = m_exportDestination.value_or(defaultExportFile(*selectedSession()));
     if (m_settings.exportFormat == "gif") file.replace_extension(".gif");
     return file;
 }
@@ -216,9 +216,9 @@ void AppModel::showToastFileInFolder() {
 }
 
 void AppModel::exportGIF(const std::optional<fs::path>& to, bool reveal) {
-    if (!m_selected) return;
-    const fs::path movie = defaultExportFile(*m_selected);
-    makeGif(*m_selected, to.value_or(fs::path(movie).replace_extension(".gif")), reveal);
+    if (!selectedSession()) return;
+    const fs::path movie = defaultExportFile(*selectedSession());
+    makeGif(*selectedSession(), to.value_or(fs::path(movie).replace_extension(".gif")), reveal);
 }
 
 void AppModel::makeGif(const fs::path& bundle, const fs::path& target, bool reveal) {
@@ -250,14 +250,14 @@ void AppModel::makeGif(const fs::path& bundle, const fs::path& target, bool reve
 }
 
 void AppModel::revealRender() {
-    if (!m_selected) return;
-    const fs::path movie = defaultExportFile(*m_selected);
+    if (!selectedSession()) return;
+    const fs::path movie = defaultExportFile(*selectedSession());
     if (fileExists(movie)) m_services.share->showInFolder(movie);
 }
 
 void AppModel::copyRenderToClipboard() {
-    if (!m_selected) return;
-    const fs::path movie = defaultExportFile(*m_selected);
+    if (!selectedSession()) return;
+    const fs::path movie = defaultExportFile(*selectedSession());
     if (!fileExists(movie)) return;
     m_services.share->copyFile(movie);
     setToast(QStringLiteral("Video copied to clipboard"));

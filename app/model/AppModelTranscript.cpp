@@ -20,14 +20,14 @@ void AppModel::raiseTranscriptVersion() {
 
 const std::vector<TranscriptSegment>& AppModel::currentTranscript() const {
     static const std::vector<TranscriptSegment> none;
-    if (!m_selected) return none;
-    const auto found = m_transcripts.find(*m_selected);
+    if (!selectedSession()) return none;
+    const auto found = m_transcripts.find(*selectedSession());
     return found != m_transcripts.end() ? found->second : none;
 }
 
 void AppModel::updateTranscript(std::vector<TranscriptSegment> segments) {
-    if (!m_selected) return;
-    const std::filesystem::path bundle = *m_selected;
+    if (!selectedSession()) return;
+    const std::filesystem::path bundle = *selectedSession();
     std::string bytes;
     std::optional<std::string> unencodable;
     try {
@@ -57,13 +57,13 @@ void AppModel::updateTranscript(std::vector<TranscriptSegment> segments) {
 }
 
 void AppModel::retranscribe() {
-    if (!m_selected) return;
-    const std::filesystem::path file = NarrationTranscriber::cacheURL(*m_selected);
+    if (!selectedSession()) return;
+    const std::filesystem::path file = NarrationTranscriber::cacheURL(*selectedSession());
     // An edit still queued for writing would bring the file back after the delete.
     m_services.fileWriter.waitFor(file);
     std::error_code ignored;
     std::filesystem::remove(file, ignored);
-    m_transcripts.erase(*m_selected);
+    m_transcripts.erase(*selectedSession());
     raiseTranscriptVersion();
     analyzeNarrationIfNeeded();
 }

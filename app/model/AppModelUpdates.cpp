@@ -3,7 +3,7 @@
 #include <QPointer>
 
 #include "app/model/AppModel.h"
-#include "app/model/VersionInfo.h"
+#include "app/model/system/VersionInfo.h"
 
 namespace mirvo::app {
 

@@ -12,7 +12,7 @@
 #include <span>
 #include <vector>
 
-#include "app/model/QueuedResults.h"
+#include "app/model/system/QueuedResults.h"
 
 namespace mirvo::app::MusicLibrary {
 

@@ -14,8 +14,8 @@
 #include <system_error>
 #include <utility>
 
-#include "app/model/BuildInfo.h"
-#include "app/model/ReplyBody.h"
+#include "app/model/system/BuildInfo.h"
+#include "app/model/system/ReplyBody.h"
 #include "core/Error.h"
 #include "core/FileIO.h"
 #include "platform/media/DecodedAudio.h"

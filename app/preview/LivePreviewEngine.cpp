@@ -9,8 +9,8 @@
 #include <mutex>
 #include <thread>
 
-#include "app/model/BundleCache.h"
-#include "app/model/PlanInputs.h"
+#include "app/model/edit/PlanInputs.h"
+#include "app/model/library/BundleCache.h"
 #include "app/preview/PreviewFrame.h"
 #include "app/preview/ProxyStore.h"
 #include "core/PlanBounds.h"

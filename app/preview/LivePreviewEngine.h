@@ -18,9 +18,9 @@
 #include <vector>
 
 #include "app/model/AppServices.h"
-#include "app/model/Clock.h"
-#include "app/model/PreviewInputs.h"
-#include "app/model/QueuedResults.h"
+#include "app/model/edit/PreviewInputs.h"
+#include "app/model/system/Clock.h"
+#include "app/model/system/QueuedResults.h"
 #include "core/EditPlan.h"
 #include "core/Overrides.h"
 #include "core/RemapCurve.h"

@@ -2,7 +2,7 @@
 
 #include <type_traits>
 
-#include "app/model/WallpaperCatalog.h"
+#include "app/model/settings/WallpaperCatalog.h"
 #include "app/screenshot/AnnotationRenderer.h"
 
 namespace mirvo::app {

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/model/AppSettings.h"
+#include "app/model/settings/AppSettings.h"
 #include "app/screenshot/ShotComposer.h"
 #include "core/BackgroundCatalog.h"
 

@@ -29,7 +29,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/model/Permissions.h"
+#include "app/model/system/Permissions.h"
 #include "core/SessionBundle.h"
 #include "platform/tests/MediaTools.h"
 #include "platform/tests/TestDesktop.h"

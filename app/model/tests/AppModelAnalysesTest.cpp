@@ -20,9 +20,9 @@
 #include <vector>
 
 #include "app/model/AppModel.h"
-#include "app/model/PlanInputs.h"
-#include "app/model/SavedOverrides.h"
-#include "app/model/SessionLibrary.h"
+#include "app/model/edit/PlanInputs.h"
+#include "app/model/edit/SavedOverrides.h"
+#include "app/model/library/SessionLibrary.h"
 #include "app/model/tests/FakeClock.h"
 #include "app/model/tests/PostedResults.h"
 #include "app/model/tests/TestBundles.h"

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "app/model/AppModel.h"
-#include "app/model/SavedOverrides.h"
+#include "app/model/edit/SavedOverrides.h"
 #include "app/model/tests/FakeClock.h"
 #include "app/model/tests/FakeTrash.h"
 #include "app/model/tests/TestBundles.h"

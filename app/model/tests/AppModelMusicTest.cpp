@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "app/model/AppModel.h"
-#include "app/model/MusicAnalysis.h"
+#include "app/model/analyses/MusicAnalysis.h"
 #include "app/model/tests/ModelFixture.h"
 #include "core/FileIO.h"
 #include "platform/FloatWavWriter.h"

@@ -18,9 +18,9 @@
 #include <vector>
 
 #include "app/model/AppModel.h"
-#include "app/model/ModelHotkeyActions.h"
-#include "app/model/SessionLibrary.h"
-#include "app/model/X11CaptureService.h"
+#include "app/model/library/SessionLibrary.h"
+#include "app/model/recording/X11CaptureService.h"
+#include "app/model/settings/ModelHotkeyActions.h"
 #include "app/model/tests/CutOffTakes.h"
 #include "app/model/tests/ModelFixture.h"
 #include "core/Error.h"

@@ -15,11 +15,11 @@
 #include <vector>
 
 #include "app/model/AppModel.h"
-#include "app/model/BundleFiles.h"
-#include "app/model/DesktopShare.h"
-#include "app/model/RenderEngine.h"
-#include "app/model/SavedOverrides.h"
-#include "app/model/SessionLibrary.h"
+#include "app/model/edit/SavedOverrides.h"
+#include "app/model/library/BundleFiles.h"
+#include "app/model/library/SessionLibrary.h"
+#include "app/model/render/DesktopShare.h"
+#include "app/model/render/RenderEngine.h"
 #include "app/model/tests/FakeTrash.h"
 #include "app/model/tests/ModelFixture.h"
 #include "core/Cancelled.h"

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "app/model/AppModel.h"
-#include "app/model/AreaPick.h"
-#include "app/model/StitchedScrollingCapture.h"
+#include "app/model/capture/StitchedScrollingCapture.h"
+#include "app/model/recording/AreaPick.h"
 #include "app/model/tests/ModelFixture.h"
 
 namespace mirvo::app {

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "app/model/AppModel.h"
-#include "app/model/FileWriter.h"
-#include "app/model/OnDeviceAnalyses.h"
+#include "app/model/analyses/OnDeviceAnalyses.h"
+#include "app/model/render/FileWriter.h"
 #include "app/model/tests/ModelFixture.h"
 #include "core/FileIO.h"
 #include "core/tests/FilesBelow.h"

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/model/SavedOverrides.h"
+#include "app/model/edit/SavedOverrides.h"
 #include "app/model/tests/FakeClock.h"
 #include "core/FileIO.h"
 #include "core/Json.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "app/model/AppModel.h"
-#include "app/model/SavedOverrides.h"
+#include "app/model/edit/SavedOverrides.h"
 #include "app/model/tests/ModelFixture.h"
 #include "core/FileIO.h"
 #include "core/Json.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "app/model/AppModel.h"
-#include "app/model/NetworkUpdateCheck.h"
+#include "app/model/system/NetworkUpdateCheck.h"
 #include "app/model/tests/FakeClock.h"
 #include "core/FileIO.h"
 #include "core/Json.h"

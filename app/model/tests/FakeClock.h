@@ -5,7 +5,7 @@
 #include <map>
 #include <utility>
 
-#include "app/model/Clock.h"
+#include "app/model/system/Clock.h"
 
 namespace mirvo::app::testing {
 

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/model/GlobalHotkeyService.h"
+#include "app/model/settings/GlobalHotkeyService.h"
 #include "core/KeyCombo.h"
 
 namespace mirvo::app::testing {

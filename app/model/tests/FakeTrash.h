@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/model/Trash.h"
+#include "app/model/library/Trash.h"
 
 namespace mirvo::app::testing {
 

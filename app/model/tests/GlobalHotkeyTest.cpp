@@ -1,6 +1,6 @@
 // GlobalHotkey on Qt's own X connection under a private Xvfb, pressed with xdotool as a user's
 // keys would come, with another X client beside it as another application would be.
-#include "app/model/GlobalHotkey.h"
+#include "app/model/settings/GlobalHotkey.h"
 
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
@@ -15,7 +15,7 @@
 #include <string>
 
 #include "app/model/AppModel.h"
-#include "app/model/GlobalHotkeyService.h"
+#include "app/model/settings/GlobalHotkeyService.h"
 #include "app/model/tests/FakeHotkeySystem.h"
 #include "core/KeyCombo.h"
 #include "platform/tests/TestDesktop.h"

@@ -22,8 +22,8 @@
 #include <thread>
 #include <vector>
 
-#include "app/model/SessionLibrary.h"
-#include "app/model/X11CaptureService.h"
+#include "app/model/library/SessionLibrary.h"
+#include "app/model/recording/X11CaptureService.h"
 #include "app/model/tests/FakeDisplayServer.h"
 #include "app/model/tests/ModelFixture.h"
 #include "capture/CaptureSession.h"

@@ -7,7 +7,7 @@
 #include <QImage>
 #include <QTemporaryDir>
 
-#include "app/model/WallpaperCatalog.h"
+#include "app/model/settings/WallpaperCatalog.h"
 #include "app/screenshot/ShotPreset.h"
 
 using namespace mirvo;

@@ -4,7 +4,7 @@
 #include <QString>
 #include <array>
 
-#include "app/model/AppSettings.h"
+#include "app/model/settings/AppSettings.h"
 #include "app/ui/kit/IconSet.h"
 
 namespace mirvo::app {

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "app/model/SessionItem.h"
+#include "app/model/library/SessionItem.h"
 #include "app/ui/capture/PillButton.h"
 #include "app/ui/kit/Theme.h"
 

@@ -3,7 +3,7 @@
 // and hiding the application's own windows while a take runs. GUI thread only.
 #include <memory>
 
-#include "app/model/RecordingPanels.h"
+#include "app/model/recording/RecordingPanels.h"
 #include "app/ui/main/AppVisibility.h"
 
 namespace mirvo::app {

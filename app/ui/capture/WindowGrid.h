@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/model/PickableWindow.h"
+#include "app/model/recording/PickableWindow.h"
 
 namespace mirvo::app {
 

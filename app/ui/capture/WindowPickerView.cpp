@@ -4,7 +4,7 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
-#include "app/model/WindowList.h"
+#include "app/model/recording/WindowList.h"
 #include "app/ui/capture/WindowGrid.h"
 #include "app/ui/kit/AppBackground.h"
 #include "app/ui/kit/GlowButton.h"

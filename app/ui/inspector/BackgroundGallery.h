@@ -10,7 +10,7 @@
 #include <optional>
 #include <vector>
 
-#include "app/model/WallpaperCatalog.h"
+#include "app/model/settings/WallpaperCatalog.h"
 #include "app/ui/inspector/SwatchThumb.h"
 #include "core/BackgroundCatalog.h"
 

@@ -5,7 +5,7 @@
 #include <QWidget>
 #include <vector>
 
-#include "app/model/AppSettings.h"
+#include "app/model/settings/AppSettings.h"
 #include "app/ui/inspector/CardPreview.h"
 
 namespace mirvo::app {

@@ -13,8 +13,8 @@
 #include <utility>
 #include <vector>
 
-#include "app/model/PoolQueue.h"
-#include "app/model/ResultHandOff.h"
+#include "app/model/system/PoolQueue.h"
+#include "app/model/system/ResultHandOff.h"
 #include "core/Json.h"
 #include "render/FrameCompositor.h"
 

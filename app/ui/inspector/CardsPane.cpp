@@ -14,7 +14,7 @@
 #include <map>
 
 #include "app/model/AppModel.h"
-#include "app/model/WallpaperCatalog.h"
+#include "app/model/settings/WallpaperCatalog.h"
 #include "app/ui/inspector/CardDesignPicker.h"
 #include "app/ui/kit/HexString.h"
 #include "app/ui/kit/Theme.h"

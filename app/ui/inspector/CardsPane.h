@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/model/AppSettings.h"
+#include "app/model/settings/AppSettings.h"
 #include "app/ui/inspector/CardPreview.h"
 #include "app/ui/kit/PaneForm.h"
 

@@ -6,7 +6,7 @@
 #include <functional>
 #include <string_view>
 
-#include "app/model/QueuedResults.h"
+#include "app/model/system/QueuedResults.h"
 #include "app/ui/kit/PaneForm.h"
 
 class QLabel;

@@ -8,7 +8,7 @@
 #include <QWidget>
 #include <vector>
 
-#include "app/model/SettingsTab.h"
+#include "app/model/settings/SettingsTab.h"
 #include "app/ui/kit/IconSet.h"
 
 class QAbstractButton;

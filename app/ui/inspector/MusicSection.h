@@ -11,7 +11,7 @@
 #include <optional>
 #include <vector>
 
-#include "app/model/QueuedResults.h"
+#include "app/model/system/QueuedResults.h"
 #include "app/music/MusicLibrary.h"
 
 class QDialog;

@@ -3,7 +3,7 @@
 // own that scrolls by itself and follows the model's settings. GUI thread only.
 #include <QWidget>
 
-#include "app/model/SettingsTab.h"
+#include "app/model/settings/SettingsTab.h"
 #include "app/ui/inspector/EditPane.h"
 #include "app/ui/inspector/MusicSection.h"
 

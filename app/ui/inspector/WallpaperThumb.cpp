@@ -2,7 +2,7 @@
 
 #include <QPainter>
 
-#include "app/model/WallpaperCatalog.h"
+#include "app/model/settings/WallpaperCatalog.h"
 #include "app/ui/kit/IconSet.h"
 #include "app/ui/kit/Theme.h"
 

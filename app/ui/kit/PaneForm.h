@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/model/AppSettings.h"
+#include "app/model/settings/AppSettings.h"
 
 class QComboBox;
 class QFormLayout;

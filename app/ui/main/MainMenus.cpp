@@ -13,8 +13,8 @@
 #include <string_view>
 #include <utility>
 
-#include "app/model/SettingsTab.h"
-#include "app/model/ShortcutKeys.h"
+#include "app/model/settings/SettingsTab.h"
+#include "app/model/settings/ShortcutKeys.h"
 #include "app/ui/capture/ScreenLocator.h"
 #include "app/ui/kit/Theme.h"
 #include "app/ui/main/TopBar.h"

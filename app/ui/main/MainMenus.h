@@ -21,8 +21,8 @@
 #include <vector>
 
 #include "app/model/AppModel.h"
-#include "app/model/BuildInfo.h"
-#include "app/model/ShortcutAction.h"
+#include "app/model/settings/ShortcutAction.h"
+#include "app/model/system/BuildInfo.h"
 #include "app/ui/settings/SettingsWindow.h"
 #include "core/KeyCombo.h"
 #include "platform/DisplayServer.h"

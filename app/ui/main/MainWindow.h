@@ -8,7 +8,7 @@
 #include <functional>
 #include <vector>
 
-#include "app/model/MainWindowHost.h"
+#include "app/model/system/MainWindowHost.h"
 #include "app/ui/main/MainMenus.h"
 #include "app/ui/main/MainView.h"
 

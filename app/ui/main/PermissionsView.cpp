@@ -7,7 +7,7 @@
 #include <QVBoxLayout>
 
 #include "app/model/AppModel.h"
-#include "app/model/SingleInstance.h"
+#include "app/model/system/SingleInstance.h"
 #include "app/ui/kit/GlassCard.h"
 #include "app/ui/kit/GlowButton.h"
 #include "app/ui/kit/IconSet.h"

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/model/AppSettings.h"
+#include "app/model/settings/AppSettings.h"
 #include "core/SideMediaPlans.h"
 
 class QLabel;

@@ -12,7 +12,7 @@
 #include <optional>
 #include <vector>
 
-#include "app/model/WindowList.h"
+#include "app/model/recording/WindowList.h"
 
 class QDialog;
 class QWidget;

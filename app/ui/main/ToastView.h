@@ -6,7 +6,7 @@
 // above its parent's bottom edge. GUI thread only; the model and the clock outlive it.
 #include <QWidget>
 
-#include "app/model/Clock.h"
+#include "app/model/system/Clock.h"
 
 namespace mirvo::app {
 

@@ -7,7 +7,7 @@
 #include <QThreadPool>
 #include <memory>
 
-#include "app/model/WallpaperCatalog.h"
+#include "app/model/settings/WallpaperCatalog.h"
 #include "app/ui/kit/IconSet.h"
 #include "app/ui/kit/Theme.h"
 #include "render/BackgroundRenderer.h"

@@ -4,8 +4,8 @@
 #include <QPointer>
 #include <vector>
 
-#include "app/model/DesktopShare.h"
-#include "app/model/ScreenshotEditor.h"
+#include "app/model/capture/ScreenshotEditor.h"
+#include "app/model/render/DesktopShare.h"
 #include "app/ui/screenshot/ScreenshotEditorWindow.h"
 
 namespace mirvo::app {

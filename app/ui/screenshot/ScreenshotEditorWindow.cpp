@@ -17,7 +17,7 @@
 #include <QVBoxLayout>
 #include <utility>
 
-#include "app/model/DesktopShare.h"
+#include "app/model/render/DesktopShare.h"
 #include "app/screenshot/AnnotationRenderer.h"
 #include "app/screenshot/ShotEditor.h"
 #include "app/screenshot/ShotPreset.h"

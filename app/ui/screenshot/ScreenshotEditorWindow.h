@@ -6,7 +6,7 @@
 #include <QWidget>
 #include <vector>
 
-#include "app/model/AppSettings.h"
+#include "app/model/settings/AppSettings.h"
 #include "app/screenshot/ShotExport.h"
 
 class QLineEdit;

@@ -9,7 +9,7 @@
 #include <QVBoxLayout>
 
 #include "app/model/AppModel.h"
-#include "app/model/SingleInstance.h"
+#include "app/model/system/SingleInstance.h"
 #include "app/ui/kit/IconSet.h"
 #include "app/ui/kit/Theme.h"
 #include "app/ui/main/DesktopAccessibility.h"

@@ -9,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-#include "app/model/BuildInfo.h"
+#include "app/model/system/BuildInfo.h"
 #include "app/ui/kit/PaneForm.h"
 
 class QLabel;

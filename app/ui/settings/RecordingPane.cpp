@@ -12,9 +12,9 @@
 #include <filesystem>
 
 #include "app/model/AppModel.h"
-#include "app/model/CaptureDeviceList.h"
-#include "app/model/FocusShortcuts.h"
-#include "app/model/ShortcutAction.h"
+#include "app/model/capture/FocusShortcuts.h"
+#include "app/model/recording/CaptureDeviceList.h"
+#include "app/model/settings/ShortcutAction.h"
 #include "app/ui/kit/IconSet.h"
 #include "app/ui/kit/Theme.h"
 

@@ -10,8 +10,8 @@
 #include <QWidget>
 #include <functional>
 
-#include "app/model/ShortcutAction.h"
-#include "app/model/ShortcutKeys.h"
+#include "app/model/settings/ShortcutAction.h"
+#include "app/model/settings/ShortcutKeys.h"
 
 class QAbstractButton;
 class QKeyEvent;

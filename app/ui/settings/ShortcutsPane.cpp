@@ -6,7 +6,7 @@
 #include <QPainterPath>
 
 #include "app/model/AppModel.h"
-#include "app/model/SettingsTab.h"
+#include "app/model/settings/SettingsTab.h"
 #include "app/ui/kit/Theme.h"
 #include "app/ui/main/MainMenus.h"
 

@@ -6,7 +6,7 @@
 #include <QWidget>
 #include <functional>
 
-#include "app/model/BuildInfo.h"
+#include "app/model/system/BuildInfo.h"
 
 class QVBoxLayout;
 

@@ -16,7 +16,7 @@
 #include <utility>
 
 #include "app/model/AppModel.h"
-#include "app/model/PlanInputs.h"
+#include "app/model/edit/PlanInputs.h"
 #include "app/ui/kit/AppBackground.h"
 #include "app/ui/kit/ElidedLabel.h"
 #include "app/ui/kit/GlassCard.h"

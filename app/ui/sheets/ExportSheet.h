@@ -10,7 +10,7 @@
 #include <functional>
 #include <optional>
 
-#include "app/model/AppSettings.h"
+#include "app/model/settings/AppSettings.h"
 
 class QLabel;
 class QCheckBox;

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "app/model/SessionItem.h"
+#include "app/model/library/SessionItem.h"
 
 namespace mirvo::app {
 

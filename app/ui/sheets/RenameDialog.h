@@ -4,7 +4,7 @@
 // the text over exactly as entered and whoever opened it saves it. GUI thread only.
 #include <QDialog>
 
-#include "app/model/SessionItem.h"
+#include "app/model/library/SessionItem.h"
 
 class QAbstractButton;
 class QLineEdit;

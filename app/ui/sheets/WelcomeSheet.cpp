@@ -13,7 +13,7 @@
 #include <optional>
 
 #include "app/model/AppModel.h"
-#include "app/model/ShortcutAction.h"
+#include "app/model/settings/ShortcutAction.h"
 #include "app/ui/kit/AppBackground.h"
 #include "app/ui/kit/GlowButton.h"
 #include "app/ui/kit/GradientTile.h"

@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "app/model/AppModel.h"
-#include "app/model/GlobalHotkeyService.h"
-#include "app/model/ModelHotkeyActions.h"
+#include "app/model/settings/GlobalHotkeyService.h"
+#include "app/model/settings/ModelHotkeyActions.h"
 #include "app/model/tests/FakeClock.h"
 #include "app/ui/capture/CaptureHUDController.h"
 #include "app/ui/capture/FloatingPanel.h"

@@ -17,9 +17,9 @@
 #include <optional>
 #include <string>
 
-#include "app/model/RecordingPanels.h"
-#include "app/model/StitchedScrollingCapture.h"
-#include "app/model/X11ScreenshotTool.h"
+#include "app/model/capture/StitchedScrollingCapture.h"
+#include "app/model/capture/X11ScreenshotTool.h"
+#include "app/model/recording/RecordingPanels.h"
 #include "capture/tests/ScrollPage.h"
 #include "platform/tests/TestDesktop.h"
 #include "platform/x11/X11DisplayServer.h"

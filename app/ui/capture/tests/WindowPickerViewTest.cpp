@@ -6,7 +6,7 @@
 #include <QThreadPool>
 #include <map>
 
-#include "app/model/WindowList.h"
+#include "app/model/recording/WindowList.h"
 #include "app/model/tests/FakeClock.h"
 #include "app/model/tests/ProbedModel.h"
 #include "app/ui/capture/WindowGrid.h"

@@ -25,7 +25,7 @@
 #include <functional>
 #include <memory>
 
-#include "app/model/DesktopShare.h"
+#include "app/model/render/DesktopShare.h"
 #include "app/screenshot/ShotEditor.h"
 #include "app/ui/kit/Theme.h"
 #include "app/ui/screenshot/ScreenshotEditorController.h"

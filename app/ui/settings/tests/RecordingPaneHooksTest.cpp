@@ -15,7 +15,7 @@
 
 #include <QTabWidget>
 #include "app/model/AppModel.h"
-#include "app/model/FocusHooks.h"
+#include "app/model/capture/FocusHooks.h"
 #include "app/model/tests/FakeClock.h"
 #include "app/ui/kit/PaneForm.h"
 #include "app/ui/settings/RecordingPane.h"

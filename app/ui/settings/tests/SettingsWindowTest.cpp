@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "app/model/AppModel.h"
-#include "app/model/CaptureDeviceList.h"
+#include "app/model/recording/CaptureDeviceList.h"
 #include "app/model/tests/FakeClock.h"
 #include "app/model/tests/ProbedModel.h"
 #include "app/model/tests/TestBundles.h"

@@ -18,9 +18,9 @@
 #include <utility>
 #include <vector>
 
-#include "app/model/AnalysisEngines.h"
 #include "app/model/AppModel.h"
-#include "app/model/MusicAnalysis.h"
+#include "app/model/analyses/AnalysisEngines.h"
+#include "app/model/analyses/MusicAnalysis.h"
 #include "app/model/tests/FakeClock.h"
 #include "app/ui/kit/GlassCard.h"
 #include "app/ui/kit/GlowButton.h"

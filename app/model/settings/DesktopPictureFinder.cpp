@@ -1,0 +1,235 @@
+#include "app/model/settings/DesktopPictureFinder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QUrl>
+#include <map>
+
+#include "app/model/settings/WallpaperCatalog.h"
+#include "app/model/system/ProgramRun.h"
+
+namespace mirvo::app {
+
+namespace {
+
+constexpr auto kKeepAnswer = std::chrono::seconds(2);
+
+QString trimmed(const QByteArray& bytes) {
+    return QString::fromUtf8(bytes).trimmed();
+}
+
+// A picture path from a setting: a file URL or an absolute path; a Plasma package folder shows
+// its image nearest the screen's size.
+std::optional<QString> pictureAt(const QString& value, QSize screen) {
+    QString path = value.startsWith(QStringLiteral("file:")) ? QUrl(value).toLocalFile() : value;
+    if (path.isEmpty() || !QDir::isAbsolutePath(path)) return std::nullopt;
+    if (QFileInfo(path).isDir()) return WallpaperCatalog::packageImage(path, screen);
+    return path;
+}
+
+// The containments of a Plasma applets file: which wallpaper plugin each uses, the screen it
+// was last on, and the Image= of each plugin. Group names are bracketed lists such as
+// [Containments][7][Wallpaper][org.kde.image][General].
+struct PlasmaContainment {
+    QString plugin = QStringLiteral("org.kde.image");
+    int lastScreen = -1;
+    std::map<QString, QString> images;
+};
+
+std::vector<std::pair<QString, PlasmaContainment>> plasmaContainments(const QString& text) {
+    static const QRegularExpression part(QStringLiteral("\\[([^\\]]*)\\]"));
+    std::vector<std::pair<QString, PlasmaContainment>> found;
+    auto entry = [&found](const QString& id) -> PlasmaContainment& {
+        for (auto& [key, containment] : found)
+            if (key == id) return containment;
+        return found.emplace_back(id, PlasmaContainment{}).second;
+    };
+    QStringList group;
+    for (const QString& raw : text.split(QLatin1Char('\n'))) {
+        const QString line = raw.trimmed();
+        if (line.startsWith(QLatin1Char('['))) {
+            group.clear();
+            for (auto it = part.globalMatch(line); it.hasNext();) group << it.next().captured(1);
+            continue;
+        }
+        const qsizetype equals = line.indexOf(QLatin1Char('='));
+        if (equals <= 0 || group.size() < 2 || group[0] != QStringLiteral("Containments")) continue;
+        const QString key = line.left(equals).trimmed();
+        const QString value = line.mid(equals + 1).trimmed();
+        if (group.size() == 2 && key == QStringLiteral("wallpaperplugin")) {
+            entry(group[1]).plugin = value;
+        } else if (group.size() == 2 && key == QStringLiteral("lastScreen")) {
+            bool ok = false;
+            const int screen = value.toInt(&ok);
+            if (ok) entry(group[1]).lastScreen = screen;
+        } else if (group.size() == 5 && group[2] == QStringLiteral("Wallpaper") &&
+                   group[4] == QStringLiteral("General") && key == QStringLiteral("Image")) {
+            entry(group[1]).images[group[3]] = value;
+        }
+    }
+    return found;
+}
+
+}  // namespace
+
+SystemDesktopSession::SystemDesktopSession(std::chrono::milliseconds timeout)
+    : m_timeout(timeout) {}
+
+QString SystemDesktopSession::environment(const char* name) const {
+    return qEnvironmentVariable(name);
+}
+
+std::optional<QByteArray> SystemDesktopSession::readFile(const QString& path) const {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    return file.readAll();
+}
+
+std::optional<QByteArray> SystemDesktopSession::run(const QStringList& argv) const {
+    auto exit = runProgram(argv, m_timeout);
+    if (!exit || exit->code != 0) return std::nullopt;
+    return std::move(exit->output);
+}
+
+DesktopPictureFinder::DesktopPictureFinder(std::shared_ptr<const DesktopSession> session,
+                                           QString primaryMonitor, QSize screen, Clock clock)
+    : m_session(std::move(session)),
+      m_primaryMonitor(std::move(primaryMonitor)),
+      m_screen(screen),
+      m_clock(std::move(clock)) {}
+
+std::optional<QString> DesktopPictureFinder::find() const {
+    const std::lock_guard lock(m_mutex);
+    const auto now = m_clock();
+    if (m_askedAt && now - *m_askedAt < kKeepAnswer) return m_answer;
+    m_answer = lookUp();
+    m_askedAt = now;
+    return m_answer;
+}
+
+std::optional<QString> DesktopPictureFinder::pathFromSetting(const QByteArray& value) {
+    QString text = trimmed(value);
+    if (text.size() >= 2 &&
+        (text.front() == QLatin1Char('\'') || text.front() == QLatin1Char('"')) &&
+        text.back() == text.front()) {
+        text = text.mid(1, text.size() - 2);
+        text.replace(QStringLiteral("\\'"), QStringLiteral("'"));
+        text.replace(QStringLiteral("\\\\"), QStringLiteral("\\"));
+    }
+    if (text.startsWith(QStringLiteral("file:"))) text = QUrl(text).toLocalFile();
+    if (text.isEmpty() || !QDir::isAbsolutePath(text)) return std::nullopt;
+    return text;
+}
+
+std::optional<QString> DesktopPictureFinder::lookUp() const {
+    const QStringList desktops =
+        m_session->environment("XDG_CURRENT_DESKTOP").toLower().split(QLatin1Char(':'));
+    auto readable = [](std::optional<QString> path) -> std::optional<QString> {
+        if (path && WallpaperCatalog::isDecodableImage(*path)) return path;
+        return std::nullopt;
+    };
+    std::optional<QString> found;
+    for (const QString& desktop : desktops) {
+        if (desktop == QStringLiteral("gnome") || desktop == QStringLiteral("unity"))
+            found = gnome();
+        else if (desktop == QStringLiteral("x-cinnamon") || desktop == QStringLiteral("cinnamon"))
+            found = gsetting(QStringLiteral("org.cinnamon.desktop.background"),
+                             QStringLiteral("picture-uri"));
+        else if (desktop == QStringLiteral("mate"))
+            found =
+                gsetting(QStringLiteral("org.mate.background"), QStringLiteral("picture-filename"));
+        else if (desktop == QStringLiteral("xfce"))
+            found = xfce();
+        else if (desktop == QStringLiteral("kde"))
+            found = plasma();
+        else
+            continue;
+        break;
+    }
+    if (auto picture = readable(found)) return picture;
+    // Window managers without a desktop of their own often draw the root window with feh.
+    return readable(feh());
+}
+
+std::optional<QString> DesktopPictureFinder::gsetting(const QString& schema,
+                                                      const QString& key) const {
+    const auto value =
+        m_session->run({QStringLiteral("gsettings"), QStringLiteral("get"), schema, key});
+    if (!value) return std::nullopt;
+    return pathFromSetting(*value);
+}
+
+std::optional<QString> DesktopPictureFinder::gnome() const {
+    const auto scheme = m_session->run({QStringLiteral("gsettings"), QStringLiteral("get"),
+                                        QStringLiteral("org.gnome.desktop.interface"),
+                                        QStringLiteral("color-scheme")});
+    const bool dark = scheme && trimmed(*scheme) == QStringLiteral("'prefer-dark'");
+    return gsetting(QStringLiteral("org.gnome.desktop.background"),
+                    dark ? QStringLiteral("picture-uri-dark") : QStringLiteral("picture-uri"));
+}
+
+std::optional<QString> DesktopPictureFinder::xfce() const {
+    const QString channel = QStringLiteral("xfce4-desktop");
+    const auto listed = m_session->run(
+        {QStringLiteral("xfconf-query"), QStringLiteral("-c"), channel, QStringLiteral("-l")});
+    if (!listed) return std::nullopt;
+    // One property per monitor and workspace; the primary monitor's first workspace is what the
+    // main screen shows, else any monitor's.
+    static const QRegularExpression property(
+        QStringLiteral("^/backdrop/screen0/monitor(.+)/workspace0/last-image$"));
+    QString chosen;
+    for (const QString& line : trimmed(*listed).split(QLatin1Char('\n'))) {
+        const auto match = property.match(line.trimmed());
+        if (!match.hasMatch()) continue;
+        if (match.captured(1) == m_primaryMonitor) {
+            chosen = match.captured(0);
+            break;
+        }
+        if (chosen.isEmpty()) chosen = match.captured(0);
+    }
+    if (chosen.isEmpty()) return std::nullopt;
+    const auto value = m_session->run({QStringLiteral("xfconf-query"), QStringLiteral("-c"),
+                                       channel, QStringLiteral("-p"), chosen});
+    if (!value) return std::nullopt;
+    return pictureAt(trimmed(*value), m_screen);
+}
+
+std::optional<QString> DesktopPictureFinder::plasma() const {
+    QString config = m_session->environment("XDG_CONFIG_HOME");
+    if (config.isEmpty()) config = home() + QStringLiteral("/.config");
+    const auto text =
+        m_session->readFile(config + QStringLiteral("/plasma-org.kde.plasma.desktop-appletsrc"));
+    if (!text) return std::nullopt;
+    std::optional<QString> first;
+    for (const auto& [id, containment] : plasmaContainments(QString::fromUtf8(*text))) {
+        const auto image = containment.images.find(containment.plugin);
+        if (image == containment.images.end() || image->second.isEmpty()) continue;
+        // Screen 0 is the primary one.
+        if (containment.lastScreen == 0) return pictureAt(image->second, m_screen);
+        if (!first) first = image->second;
+    }
+    if (!first) return std::nullopt;
+    return pictureAt(*first, m_screen);
+}
+
+std::optional<QString> DesktopPictureFinder::feh() const {
+    const auto text = m_session->readFile(home() + QStringLiteral("/.fehbg"));
+    if (!text) return std::nullopt;
+    // feh writes each file in single quotes, a quote inside as '\''.
+    static const QRegularExpression quoted(QStringLiteral("'((?:[^']|'\\\\'')*)'"));
+    for (auto it = quoted.globalMatch(QString::fromUtf8(*text)); it.hasNext();) {
+        QString path = it.next().captured(1);
+        path.replace(QStringLiteral("'\\''"), QStringLiteral("'"));
+        if (QDir::isAbsolutePath(path) && WallpaperCatalog::isDecodableImage(path)) return path;
+    }
+    return std::nullopt;
+}
+
+QString DesktopPictureFinder::home() const {
+    const QString home = m_session->environment("HOME");
+    return home.isEmpty() ? QDir::homePath() : home;
+}
+
+}  // namespace mirvo::app
