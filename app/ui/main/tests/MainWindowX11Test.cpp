@@ -4,20 +4,26 @@
 #include <gtest/gtest.h>
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QThreadPool>
 #include <QWindow>
 #include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <utility>
 
 #include "app/model/AppModel.h"
 #include "app/model/tests/FakeClock.h"
 #include "app/model/tests/ProbedModel.h"
+#include "app/ui/main/MainView.h"
 #include "app/ui/main/MainWindow.h"
+#include "app/ui/main/SheetPresenter.h"
 #include "core/tests/TempDir.h"
 #include "platform/FakePermissionProbe.h"
 #include "platform/tests/TestDesktop.h"
@@ -46,8 +52,8 @@ void settle() {
 
 class X11MainWindow : public ::testing::Test {
   protected:
-    explicit X11MainWindow(bool accessibility = false)
-        : desktop(mirvo::testing::TestDesktop::Options{.accessibility = accessibility}) {}
+    explicit X11MainWindow(mirvo::testing::TestDesktop::Options options = {})
+        : desktop(std::move(options)) {}
 
     void SetUp() override {
         if (!desktop.ok()) GTEST_SKIP() << desktop.whyNot();
@@ -136,9 +142,59 @@ TEST_F(X11MainWindow, FitsOnceAndGrowsOnceForALane) {
     EXPECT_EQ(window->height(), 630 + top);
 }
 
+// Two screens, the second above the first: a sheet opens over the main window on the window's own
+// screen, centred on it and wholly inside that screen, at the same place and size each time.
+class X11TwoScreens : public X11MainWindow {
+  protected:
+    X11TwoScreens() : X11MainWindow({.twoScreens = true}) {}
+};
+
+TEST_F(X11TwoScreens, SheetsOpenOnTheWindowsScreenWhollyVisibleEachTime) {
+    std::unique_ptr<MainWindow> window = openWindow();
+    const struct {
+        const char* screen;
+        QRect at;  // the main window's place
+    } cases[] = {
+        {"upper screen, at its top left", {310, 40, 1000, 640}},
+        {"lower screen, at its bottom right", {1000, 1400, 900, 640}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.screen);
+        window->setGeometry(c.at);
+        ASSERT_TRUE(waitUntil([&] { return window->geometry() == c.at; }))
+            << window->geometry().x() << "," << window->geometry().y();
+        settle();
+        const QRect screen = window->screen()->availableGeometry();
+        ASSERT_TRUE(screen.contains(window->geometry().center()));
+        std::optional<QRect> first;
+        for (int opening = 0; opening < 2; ++opening) {
+            model->setShowLibrary(true);
+            QDialog* sheet = nullptr;
+            ASSERT_TRUE(waitUntil([&] {
+                sheet = window->view()->sheets()->sheet(QStringLiteral("showLibrary"));
+                return sheet && sheet->windowHandle() && sheet->windowHandle()->isExposed();
+            }));
+            settle();
+            const QRect frame = sheet->frameGeometry();
+            EXPECT_TRUE(screen.contains(frame))
+                << opening << ": " << frame.x() << "," << frame.y() << " " << frame.width() << "x"
+                << frame.height() << " on " << screen.x() << "," << screen.y() << " "
+                << screen.width() << "x" << screen.height();
+            EXPECT_GT(sheet->geometry().top(), frame.top()) << "the title bar is on the screen";
+            if (first)
+                EXPECT_EQ(frame, *first) << "the same place and size each time";
+            else
+                first = frame;
+            model->setShowLibrary(false);
+            ASSERT_TRUE(waitUntil(
+                [&] { return !window->view()->sheets()->sheet(QStringLiteral("showLibrary")); }));
+        }
+    }
+}
+
 class X11Accessibility : public X11MainWindow {
   protected:
-    X11Accessibility() : X11MainWindow(true) {}
+    X11Accessibility() : X11MainWindow({.accessibility = true}) {}
 
     // The accessibility bus's switch as dbus-send reads it.
     std::string isEnabled() {
