@@ -1,5 +1,6 @@
 #include "app/ui/kit/OwnedWindow.h"
 
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QPointer>
@@ -29,12 +30,16 @@ QPoint sheetPosition(const QSize& size, const QRect& owner, const QMargins& fram
 
 namespace {
 
-// Keeps a sheet placed when its content makes it grow or shrink while it shows.
+// Keeps a sheet placed when its content makes it grow or shrink while it shows, and while its
+// window is still being placed: a sheet asked for at start-up (the welcome) opens before the
+// window manager has put the main window where it goes.
 class SheetPlacement final : public QObject {
   public:
     SheetPlacement(QWidget& sheet, const QWidget& owner)
         : QObject(&sheet), m_sheet(&sheet), m_owner(&owner) {
         sheet.installEventFilter(this);
+        const_cast<QWidget*>(owner.window())->installEventFilter(this);
+        m_since.start();
     }
     void place() {
         if (!m_sheet || !m_owner) return;
@@ -53,12 +58,20 @@ class SheetPlacement final : public QObject {
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == m_sheet && event->type() == QEvent::Resize && m_sheet->isVisible()) place();
+        if (!m_sheet || !m_sheet->isVisible()) return false;
+        const QEvent::Type type = event->type();
+        if (watched == m_sheet && type == QEvent::Resize) place();
+        // Later moves of the window are the user's, who may have moved the sheet too.
+        const bool ownerPlaced =
+            type == QEvent::Show || type == QEvent::Move || type == QEvent::Resize;
+        if (watched != m_sheet && ownerPlaced && m_since.elapsed() < kOwnerPlacementMs) place();
         return false;
     }
 
   private:
     static constexpr int kTitleBarAllowance = 32;
+    static constexpr qint64 kOwnerPlacementMs = 1500;
+    QElapsedTimer m_since;
     QPointer<QWidget> m_sheet;
     QPointer<const QWidget> m_owner;
 };
