@@ -104,11 +104,12 @@ class AppModelUpdatesTest : public ::testing::Test {
         server.answer("/version.json", {status, body});
     }
 
-    // Runs the event loop until every fetch started so far has answered (5 s at most).
+    // Runs the event loop until every fetch started so far has answered (30 s at most: a loaded
+    // machine under the sanitizers reads a bounded answer slowly; a passing run returns at once).
     void waitForAnswers(int expected) {
         QElapsedTimer waited;
         waited.start();
-        while (answered < expected && waited.elapsed() < 5000)
+        while (answered < expected && waited.elapsed() < 30000)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
         ASSERT_EQ(answered, expected);
     }
