@@ -323,6 +323,18 @@ TEST_F(AppModelUpdatesTest, AnAnswerPastItsBoundsFails) {
                    waited.elapsed() < 30000)
                 QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
             ASSERT_EQ(clock.pendingCount(), armed);
+            // The head and the first piece may come in separate reads, each of which starts the
+            // silence anew: the clock moves once the client has read what the server sent.
+            auto scheduled = clock.scheduledCount();
+            QElapsedTimer quiet;
+            quiet.start();
+            while (quiet.elapsed() < 500 && waited.elapsed() < 30000) {
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+                if (clock.scheduledCount() != scheduled) {
+                    scheduled = clock.scheduledCount();
+                    quiet.restart();
+                }
+            }
             clock.advance(c.clockWait - 0.1);
             QCoreApplication::processEvents();
             EXPECT_EQ(answered, before);

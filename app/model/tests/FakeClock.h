@@ -48,6 +48,8 @@ class FakeClock final : public Clock {
     // Runs what is due now (the actions scheduled with no delay).
     void runPending() { advance(0); }
     std::size_t pendingCount() const { return m_due.size(); }
+    // How many timers were ever scheduled: moves when a timer is scheduled anew.
+    TimerId scheduledCount() const { return m_next - 1; }
 
   private:
     struct Due {
