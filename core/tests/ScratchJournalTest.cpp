@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "KilledJob.h"
@@ -83,6 +85,10 @@ TEST(ScratchJournal, WhatTookTheNameOfAListedFileSinceIsLeftAlone) {
         const fs::path video = f.exports / "Demo.video.mp4";
         ASSERT_EQ(leaveScratchFilesOfAKilledJob(f.journals, {video}), std::vector<fs::path>{video});
         fs::remove(video);
+        // The kernel stamps files from a clock that moves in ticks of a few milliseconds: a file
+        // made in the same tick with the freed inode would be the deleted one to any reader. A
+        // person's new file comes ticks later.
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
         c.put(video, f.exports);
         const std::set<std::string> before = namesIn(f.exports);
 
