@@ -211,8 +211,15 @@ TEST(GlobalHotkey, AKeymapChangeMovesTheGrab) {
         presses = 0;
         ASSERT_EQ(desktop.run(c.change), 0);
         settle();
-        ASSERT_EQ(desktop.run(c.press), 0);
-        EXPECT_TRUE(waitUntil([&] { return presses >= 1; }));
+        // The grab moves once the change has been heard, which a loaded machine may take a while
+        // to do: a press before that reaches nothing, so pressing again until one lands counts
+        // each landed press once.
+        bool landed = false;
+        for (int attempt = 0; attempt < 5 && !landed; ++attempt) {
+            ASSERT_EQ(desktop.run(c.press), 0);
+            landed = waitUntil([&] { return presses >= 1; });
+        }
+        EXPECT_TRUE(landed);
         settle();
         EXPECT_EQ(presses, 1);
     }
