@@ -97,7 +97,6 @@ AppModel::AppModel(AppServices services, std::filesystem::path sessionsFolder, Q
         m_services.analysisEngines = std::make_unique<NoAnalysisEngines>();
     m_engines = std::move(m_services.analysisEngines);
     if (!m_services.bundles) m_services.bundles = std::make_shared<BundleCache>();
-    if (!m_services.share) m_services.share = std::make_unique<NoDesktopShare>();
     m_renderEngine = m_services.render ? std::move(m_services.render)
                                        : makeRenderEngine(exportJournals(m_settingsFile));
     if (!m_services.screenshots)
