@@ -75,9 +75,9 @@ bool MasterMovieWriter::admit(double hostTime) {
         m_epoch.store(hostTime);
         m_hasEpoch.store(true);
     }
-    m_lastPTS.store(hostTime);
     std::lock_guard lock(m_mutex);
     if (m_closing) return false;  // a finished movie takes nothing more; no frame was lost to it
+    m_lastPTS.store(hostTime);
     const std::size_t waiting = m_queue.size();
     if (!m_pacer.keep(hostTime, waiting) || waiting >= kQueueDepth) {
         ++m_droppedFrameCount;
@@ -144,6 +144,7 @@ void MasterMovieWriter::run() {
     std::int64_t repeats = 0;
     // When the latest write ended: a picture queued before it waited for the encoder.
     Clock::time_point freeSince;
+    double writtenUpTo = 0;  // host time of the latest write, repeats included
     for (;;) {
         Item item;
         bool repeat = false;
@@ -161,8 +162,26 @@ void MasterMovieWriter::run() {
             }
             if (!repeat) {
                 if (m_queue.empty()) {
-                    if (m_closing) return;
-                    continue;  // the repeats ended
+                    if (!m_closing) continue;  // the repeats ended
+                    // The take's last grabs may have been dropped for an encoder that fell
+                    // behind, but the take lasts until the latest: the latest picture written
+                    // still showed then, as it did for every dropped grab before.
+                    if (!m_endAtLastGrab || shown.isNull() || m_error ||
+                        m_lastPTS.load() <= writtenUpTo)
+                        return;
+                    item.picture = shown;
+                    item.hostTime = m_lastPTS.load();
+                    lock.unlock();
+                    try {
+                        m_sink->write(item.picture, item.hostTime - m_epoch.load());
+                    } catch (...) {
+                        const std::exception_ptr error = std::current_exception();
+                        lock.lock();
+                        m_error = error;
+                        lock.unlock();
+                        if (m_options.onFailed) m_options.onFailed(error);
+                    }
+                    return;
                 }
                 item = std::move(m_queue.front());
                 m_queue.pop_front();
@@ -186,6 +205,7 @@ void MasterMovieWriter::run() {
             continue;
         }
         const Clock::time_point ended = Clock::now();
+        writtenUpTo = item.hostTime;
         const bool waited = !repeat && item.queued <= freeSince;
         freeSince = ended;
         if (repeat) continue;
@@ -220,6 +240,7 @@ void MasterMovieWriter::finish() {
     {
         std::lock_guard lock(m_mutex);
         m_closing = true;
+        m_endAtLastGrab = true;
     }
     m_changed.notify_all();
     m_thread.join();

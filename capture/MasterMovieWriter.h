@@ -102,8 +102,9 @@ class MasterMovieWriter {
     // The gaps the dropped pictures left so far.
     FrameGaps frameGaps() const;
 
-    // Writes what is queued and completes the file. Rethrows the first error of the sink (a
-    // picture that could not be written, a file that cannot be completed).
+    // Writes what is queued and completes the file, which then runs until lastPTS() even when the
+    // last grabs were dropped (the latest written picture stands for them). Rethrows the first
+    // error of the sink (a picture that could not be written, a file that cannot be completed).
     void finish();
 
   private:
@@ -123,12 +124,13 @@ class MasterMovieWriter {
         double hostTime;
         std::chrono::steady_clock::time_point queued;
     };
-    std::deque<Item> m_queue;     // guarded by m_mutex
-    std::vector<QImage> m_spare;  // guarded by m_mutex; written pictures to copy grabs into
-    bool m_closing = false;       // guarded by m_mutex
-    bool m_repeatsEnded = false;  // guarded by m_mutex
-    std::exception_ptr m_error;   // guarded by m_mutex; the sink's first failure
-    FramePacer m_pacer;           // guarded by m_mutex
+    std::deque<Item> m_queue;      // guarded by m_mutex
+    std::vector<QImage> m_spare;   // guarded by m_mutex; written pictures to copy grabs into
+    bool m_closing = false;        // guarded by m_mutex
+    bool m_repeatsEnded = false;   // guarded by m_mutex
+    bool m_endAtLastGrab = false;  // guarded by m_mutex; finish() asked for a complete movie
+    std::exception_ptr m_error;    // guarded by m_mutex; the sink's first failure
+    FramePacer m_pacer;            // guarded by m_mutex
     std::atomic<bool> m_hasEpoch{false};
     std::atomic<double> m_epoch{0};
     std::atomic<double> m_lastPTS{0};

@@ -151,11 +151,17 @@ TEST(MasterMovieWriter, SlowEncoderDropsAndCountsWhatFindsTheQueueFull) {
     shared->changed.notify_all();
     writer.finish();
     EXPECT_TRUE(shared->finished);
-    ASSERT_EQ(shared->written.size(), 1 + MasterMovieWriter::kQueueDepth);
-    for (std::size_t i = 0; i < shared->written.size(); ++i) {
+    // What was queued, then the latest of it once more at the last grab's time: the movie lasts
+    // as long as the take, the dropped grabs standing as the picture before them.
+    const std::size_t kept = 1 + MasterMovieWriter::kQueueDepth;
+    ASSERT_EQ(shared->written.size(), kept + 1);
+    for (std::size_t i = 0; i < kept; ++i) {
         EXPECT_NEAR(shared->written[i].second, i / 60.0, 1e-9);
         EXPECT_EQ(shared->written[i].first.pixelColor(3, 3).red(), static_cast<int>(i) * 10);
     }
+    EXPECT_NEAR(shared->written.back().second, 12 / 60.0, 1e-9);
+    EXPECT_EQ(shared->written.back().first.pixelColor(3, 3).red(),
+              static_cast<int>(MasterMovieWriter::kQueueDepth) * 10);
     // Nothing is taken after the end.
     EXPECT_FALSE(writer.append(solid(8, 8, Qt::black), start + 1));
     EXPECT_EQ(writer.droppedFrameCount(),
@@ -182,8 +188,15 @@ TEST(MasterMovieWriter, GivenTheGrabsTickASlowEncoderGetsEvenlySpacedPicturesToT
     }
     shared->changed.notify_all();
     writer.finish();
-    const auto& written = shared->written;
+    auto written = shared->written;
     ASSERT_GE(written.size(), 2u);
+    // The movie runs to the last grab: when that one was dropped, the latest kept picture is
+    // written again at its time.
+    EXPECT_NEAR(written.back().second, ticks * tick, 1e-9);
+    if (writer.frameCount() < static_cast<std::int64_t>(written.size())) {
+        EXPECT_EQ(written.back().first.cacheKey(), written[written.size() - 2].first.cacheKey());
+        written.pop_back();
+    }
     EXPECT_EQ(writer.frameCount(), static_cast<std::int64_t>(written.size()));
     EXPECT_EQ(writer.frameCount() + writer.droppedFrameCount(), ticks + 1);
     double longestStep = 0;
