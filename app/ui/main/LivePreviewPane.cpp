@@ -150,10 +150,10 @@ LivePreviewPane::LivePreviewPane(LivePreviewEngine& engine, double aspect, QWidg
     m_play->setFixedWidth(22);
     m_play->setIconSize(QSize(14, 14));
     // The style's own hover fill is light and would hide the light symbol on the dark window.
-    m_play->setStyleSheet(QStringLiteral(
-        "QToolButton { border: none; border-radius: 5px; background: transparent; }"
-        "QToolButton:hover { background: rgba(255,255,255,22); }"
-        "QToolButton:pressed { background: rgba(255,255,255,40); }"));
+    m_play->setStyleSheet(
+        QStringLiteral("QToolButton { border: none; border-radius: 5px; background: transparent; }"
+                       "QToolButton:hover { background: rgba(255,255,255,22); }"
+                       "QToolButton:pressed { background: rgba(255,255,255,40); }"));
     connect(m_play, &QToolButton::clicked, this, [this] { m_engine.togglePlayback(); });
     m_time = new QLabel(this);
     m_time->setObjectName(QStringLiteral("currentTime"));
@@ -223,6 +223,10 @@ QSize LivePreviewPane::sizeHint() const {
     constexpr int kWidth = 480;
     const int transport = std::max(m_play->sizeHint().height(), m_slider->sizeHint().height());
     return {kWidth, int(std::round(kWidth / m_aspect)) + kSpacing + transport};
+}
+
+QWidget* LivePreviewPane::picture() const {
+    return m_frame;
 }
 
 bool LivePreviewPane::eventFilter(QObject* watched, QEvent* event) {

@@ -40,6 +40,8 @@ class LivePreviewPane final : public QWidget {
     double aspect() const { return m_aspect; }
 
     QSize sizeHint() const override;
+    // The picture: the rounded rectangle the pane's shadow falls from.
+    QWidget* picture() const;
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

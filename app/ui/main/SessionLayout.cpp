@@ -11,6 +11,7 @@
 
 #include "app/model/AppModel.h"
 #include "app/preview/LivePreviewEngine.h"
+#include "app/ui/kit/ShadowUnderlay.h"
 #include "app/ui/kit/Theme.h"
 #include "app/ui/main/LivePreviewPane.h"
 #include "app/ui/timeline/EditTimeline.h"
@@ -84,8 +85,14 @@ SessionLayout::SessionLayout(AppModel& model, LivePreviewEngine& engine, QWidget
 
     m_preview = new LivePreviewPane(engine, 16.0 / 9.0, m_content);
     m_preview->setObjectName(QStringLiteral("livePreview"));
-    theme::dropShadow(*m_preview, QColor::fromRgbF(0, 0, 0, 0.5f), 22, 12);
     stack->addWidget(m_preview);
+    // Drawn beneath the pane from a nine-patch: an effect on the pane would render and blur it
+    // again for every frame the preview shows.
+    new ShadowUnderlay(*m_preview->picture(), *m_content,
+                       {.colour = QColor::fromRgbF(0, 0, 0, 0.5f),
+                        .blur = 22,
+                        .dy = 12,
+                        .cornerRadius = LivePreviewPane::kCornerRadius});
 
     m_timelineEngine = std::make_unique<LiveTimelineEngine>(engine);
     m_timelineModel = std::make_unique<LiveTimelineModel>(model);
