@@ -20,6 +20,7 @@
 #include "platform/media/MediaError.h"
 #include "platform/media/Remux.h"
 #include "platform/media/Resample.h"
+#include "render/SoundEnvelope.h"
 
 namespace mirvo::AudioMixer {
 
@@ -329,29 +330,154 @@ void renderSoundtrack(const EditPlan& plan, double duration, const std::filesyst
     platform::writeAacFile(destination, channels, kRate, kBitRate);
 }
 
+namespace {
+
+// The waveform's own block: about 5 ms of the soundtrack. Each source adds its peak over the
+// block, so a block's level is at least the mix's own peak there, never a sample's worth less.
+constexpr std::int64_t kOutlineBlock = 220;
+
+// The loudest duck level in dB that reaches the mix during [t0, t1): the step in force then and
+// every step that starts inside, over the trailing mean's window before t0 as well.
+class DuckOutline {
+  public:
+    DuckOutline(std::vector<DuckPoint> points, double titleOffset)
+        : m_points(std::move(points)), m_titleOffset(titleOffset) {
+        std::stable_sort(m_points.begin(), m_points.end(),
+                         [](const DuckPoint& a, const DuckPoint& b) { return a.tOut < b.tOut; });
+    }
+    // Calls come with growing t0.
+    float loudest(double t0, double t1) {
+        const double from = t0 - static_cast<double>(kDuckWindow) / kSampleRate - m_titleOffset;
+        const double to = t1 - m_titleOffset;
+        while (m_next < m_points.size() && m_points[m_next].tOut <= from)
+            m_level = static_cast<float>(m_points[m_next++].gainDb);
+        float loudest = m_level;
+        for (std::size_t i = m_next; i < m_points.size() && m_points[i].tOut < to; ++i)
+            loudest = std::max(loudest, static_cast<float>(m_points[i].gainDb));
+        return loudest;
+    }
+
+  private:
+    std::vector<DuckPoint> m_points;
+    double m_titleOffset;
+    std::size_t m_next = 0;
+    float m_level = 0;
+};
+
+bool cancelled(const std::atomic<bool>* cancel) {
+    return cancel && cancel->load(std::memory_order_relaxed);
+}
+
+}  // namespace
+
 std::vector<float> waveform(const EditPlan& plan, double duration,
-                            const std::filesystem::path& bundle, int bins) {
+                            const std::filesystem::path& bundle, int bins,
+                            const std::atomic<bool>* cancel) {
     if (bins < 1) return {};
+    const std::optional<std::int64_t> total = toInt64(duration * kSampleRate);
+    if (!total || *total < 1 || *total > kMaxFrames) return {};
+    const std::int64_t n = *total;
+    const std::int64_t blocks = (n + kOutlineBlock - 1) / kOutlineBlock;
+    // Seconds of the soundtrack at a block's edges.
+    const auto edge = [&](std::int64_t block) {
+        return static_cast<double>(std::min(block * kOutlineBlock, n)) / kSampleRate;
+    };
+    std::vector<float> level(static_cast<std::size_t>(blocks), 0.0f);
     try {
-        const std::optional<Stereo> sound = mix(plan, duration, bundle);
-        if (!sound) return {};
-        // n < 2^32 and bins < 2^31, so n × bins fits.
-        const auto n = static_cast<std::int64_t>(sound->left.size());
-        std::vector<float> peaks(static_cast<std::size_t>(bins));
-        for (std::int64_t b = 0; b < bins; ++b) {
-            const std::int64_t first = n * b / bins;
-            const std::int64_t last = std::max(n * (b + 1) / bins, first + 1);
-            float peak = 0;
-            for (std::int64_t i = first; i < last; i += 4) {  // every fourth sample is enough
-                const auto u = static_cast<std::size_t>(i);
-                peak = std::max({peak, std::abs(sound->left[u]), std::abs(sound->right[u])});
+        if (const auto& music = plan.music) {
+            const auto outline =
+                soundEnvelope(SessionBundle::resolveSideFile(bundle, music->file), cancel);
+            if (!outline) return {};
+            DuckOutline duck(music->duckPoints, plan.leadIn());
+            const float base = linearGain(music->gainDb);
+            const double end =
+                music->playDuration ? std::min(duration, *music->playDuration) : duration;
+            // No loop: past the file's end the bed is silent.
+            const double fileEnd =
+                static_cast<double>(outline->peaks.size()) * outline->blockSeconds;
+            float duckDb = 0, duckGain = 1;
+            for (std::int64_t k = 0; k < blocks; ++k) {
+                const double t0 = edge(k), t1 = edge(k + 1);
+                if (t0 >= end || music->sourceOffset + t0 >= fileEnd) break;
+                if (const float db = duck.loudest(t0, t1); db != duckDb) {
+                    duckDb = db;
+                    duckGain = linearGain(db);
+                }
+                float g = base * duckGain;
+                if (t1 < music->fadeIn) g *= static_cast<float>(t1 / music->fadeIn);
+                if (end - t0 < music->fadeOut)
+                    g *= static_cast<float>(std::max((end - t0) / music->fadeOut, 0.0));
+                level[static_cast<std::size_t>(k)] +=
+                    g * outline->peak(music->sourceOffset + t0, music->sourceOffset + t1);
             }
-            peaks[static_cast<std::size_t>(b)] = peak;
         }
-        return peaks;
+        // Each stretch at speed 1 as overlaySegmentTrack lays it.
+        const RemapCurve curve(plan.timeRemap, kPlanRampDuration);
+        for (const auto* track : {&plan.narration, &plan.systemAudio}) {
+            if (!*track) continue;
+            const auto outline =
+                soundEnvelope(SessionBundle::resolveSideFile(bundle, (*track)->file), cancel);
+            if (!outline) return {};
+            const float gain = linearGain((*track)->gainDb);
+            for (const SpeedSegment& segment : plan.timeRemap) {
+                if (!(std::abs(segment.speed - 1) < 0.01)) continue;
+                const double middle =
+                    segment.sourceStart + (segment.sourceEnd - segment.sourceStart) / 2;
+                const std::int64_t src0 = sampleIndex(segment.sourceStart - (*track)->offset);
+                const std::int64_t dst0 = sampleIndex(plan.leadIn() + curve.outputTime(middle) -
+                                                      (middle - segment.sourceStart));
+                const std::int64_t count = sampleIndex(segment.sourceEnd - segment.sourceStart);
+                const std::int64_t from = std::max<std::int64_t>(dst0, 0);
+                const std::int64_t to = std::min(dst0 + count, n);
+                for (std::int64_t k = from / kOutlineBlock; k * kOutlineBlock < to; ++k) {
+                    const std::int64_t a = std::max(k * kOutlineBlock, from);
+                    const std::int64_t b = std::min((k + 1) * kOutlineBlock, to);
+                    level[static_cast<std::size_t>(k)] +=
+                        gain * outline->peak(static_cast<double>(src0 + a - dst0) / kSampleRate,
+                                             static_cast<double>(src0 + b - dst0) / kSampleRate);
+                }
+            }
+        }
+        for (const SFXCue& cue : plan.sfx) {
+            const std::vector<float>* table = nullptr;
+            float amplitude = 0;
+            if (cue.kind == "click") {
+                table = &clickSFX();
+                amplitude = kClickLevel;
+            } else if (cue.kind == "whoosh") {
+                table = &whooshSFX();
+                amplitude = kWhooshLevel;
+            } else {
+                continue;
+            }
+            amplitude *= static_cast<float>(cue.gain);
+            const std::int64_t start = sampleIndex(plan.leadIn() + cue.tOut);
+            const std::int64_t from = std::max<std::int64_t>(start, 0);
+            const std::int64_t to = std::min(start + length(*table), n);
+            for (std::int64_t k = from / kOutlineBlock; k * kOutlineBlock < to; ++k) {
+                const std::int64_t a = std::max(k * kOutlineBlock, from);
+                const std::int64_t b = std::min((k + 1) * kOutlineBlock, to);
+                float peak = 0;
+                for (std::int64_t j = a; j < b; ++j)
+                    peak = std::max(peak, std::abs((*table)[static_cast<std::size_t>(j - start)]));
+                level[static_cast<std::size_t>(k)] += std::abs(amplitude) * peak;
+            }
+        }
     } catch (...) {  // the timeline shows no waveform rather than an error
         return {};
     }
+    if (cancelled(cancel)) return {};
+    // The limiter is monotonic: the loudest block of a bin is its peak.
+    std::vector<float> peaks(static_cast<std::size_t>(bins));
+    for (std::int64_t b = 0; b < bins; ++b) {
+        const std::int64_t first = n * b / bins;
+        const std::int64_t last = std::max(n * (b + 1) / bins, first + 1);
+        const auto begin = level.begin() + static_cast<std::ptrdiff_t>(first / kOutlineBlock);
+        const auto end =
+            level.begin() + static_cast<std::ptrdiff_t>((last - 1) / kOutlineBlock + 1);
+        peaks[static_cast<std::size_t>(b)] = std::tanh(*std::max_element(begin, end));
+    }
+    return peaks;
 }
 
 void mux(const std::filesystem::path& video, const std::filesystem::path& audio,

@@ -3,6 +3,7 @@
 // system audio laid where the edit plays at normal speed, click and whoosh effects, summed into
 // one stereo signal at 44,100 Hz and softly limited; written as AAC and joined to the video.
 // Stateless but for the two effect tables (built once); safe on any thread.
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -45,9 +46,13 @@ void checkSources(const EditPlan& plan, const std::filesystem::path& bundle);
 void renderSoundtrack(const EditPlan& plan, double duration, const std::filesystem::path& bundle,
                       const std::filesystem::path& destination);
 
-// `bins` peak levels of the mix for the timeline; empty on any failure.
+// `bins` peak levels of the mix for the timeline; empty on any failure or once `cancel` is set.
+// Made from the sources' outlines (see SoundEnvelope), never the mix itself: each bin holds at
+// least the mix's peak there and at most the limited sum of the sources' peaks; a few megabytes
+// for an hour.
 std::vector<float> waveform(const EditPlan& plan, double duration,
-                            const std::filesystem::path& bundle, int bins);
+                            const std::filesystem::path& bundle, int bins,
+                            const std::atomic<bool>* cancel = nullptr);
 
 // Joins the video-only movie and the soundtrack into an MPEG-4 file without re-encoding; the audio
 // is cut to the video's length. mirvo::Error(13) when an input lacks its stream, (14) when the

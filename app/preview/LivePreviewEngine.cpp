@@ -131,6 +131,9 @@ LivePreviewEngine::LivePreviewEngine(Clock& clock, std::shared_ptr<BundleCache> 
 LivePreviewEngine::~LivePreviewEngine() {
     // Results still on their way are dropped, and timers on the shared clock never reach us.
     m_results.close();
+    // Work nobody will see stops, so that quitting need not wait for it.
+    for (const auto& cancel : {m_waveformCancel, m_thumbnailCancel})
+        if (cancel) cancel->store(true);
     for (const auto& timer : {m_planTimer, m_playTimer, m_scrubHintTimer})
         if (timer) m_clock.cancel(*timer);
     // Waits for a composition in flight, which holds its own inputs.
@@ -145,6 +148,8 @@ void LivePreviewEngine::load(const std::optional<fs::path>& bundle) {
     // A pending or running planning belongs to the previous recording.
     if (m_planTimer) m_clock.cancel(*std::exchange(m_planTimer, std::nullopt));
     ++m_planGeneration;
+    // The waveform of the recording left is of no use any more.
+    if (m_waveformCancel) m_waveformCancel->store(true);
     m_bundle = bundle;
     m_generator.reset();
     m_webcamGenerator.reset();
@@ -210,8 +215,7 @@ void LivePreviewEngine::proxyFailed(int generation, const QString& message) {
 void LivePreviewEngine::proxyReady(int generation, const fs::path& proxy) {
     if (generation != m_generation || !m_bundle) return;
     // Parsing the events of a long take and opening the readers would stall the window.
-    runNow([bundle = *m_bundle, proxy, generation, bundles = m_bundles, results = m_results,
-               this] {
+    runNow([bundle = *m_bundle, proxy, generation, bundles = m_bundles, results = m_results, this] {
         OpenedRecording opened;
         try {
             opened.meta = bundles->load(bundle)->meta;
@@ -273,8 +277,8 @@ void LivePreviewEngine::startPlanning(int planGeneration, PreviewInputs inputs) 
     if (!m_bundle) return;
     ++m_plansStarted;
     runNow([bundle = *m_bundle, generation = m_generation, planGeneration,
-               inputs = std::move(inputs), bundles = m_bundles, results = m_results,
-               desktopPicture = m_desktopPicture, this] {
+            inputs = std::move(inputs), bundles = m_bundles, results = m_results,
+            desktopPicture = m_desktopPicture, this] {
         std::shared_ptr<const SessionBundle> loaded;
         try {
             loaded = bundles->load(bundle);

@@ -241,6 +241,7 @@ class LivePreviewEngine final : public QObject, public PreviewFeed {
     int m_thumbnailGeneration = 0;
     std::vector<double> m_thumbnailTimes;
     std::shared_ptr<std::atomic<bool>> m_thumbnailCancel;  // set to stop the running filmstrip task
+    std::shared_ptr<std::atomic<bool>> m_waveformCancel;   // set to stop the running waveform task
 };
 
 }  // namespace mirvo::app

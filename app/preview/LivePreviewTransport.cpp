@@ -132,20 +132,25 @@ void LivePreviewEngine::rebuildTimeline() {
 
     const int generation = m_generation;
     const int waveformGeneration = ++m_waveformGeneration;
+    // A newer plan supersedes the waveform still being made: it stops where it is.
+    if (m_waveformCancel) m_waveformCancel->store(true);
+    m_waveformCancel.reset();
     if (m_bundle) {
-        QThreadPool::globalInstance()->start(
-            [plan = *m_timelinePlan, duration = m_timelineDuration, bundle = *m_bundle,
-             results = m_results, generation,
-             waveformGeneration, this] {
-                auto levels = AudioMixer::waveform(plan, duration, bundle, timeline::kWaveformBins);
-                // Runs on the GUI thread while the engine lives, or not at all.
-                results.post([this, generation, waveformGeneration, levels = std::move(levels)] {
-                    if (m_generation != generation || m_waveformGeneration != waveformGeneration)
-                        return;
-                    m_waveform = levels;
-                    emit waveformChanged();
-                });
+        auto cancel = std::make_shared<std::atomic<bool>>(false);
+        m_waveformCancel = cancel;
+        QThreadPool::globalInstance()->start([plan = *m_timelinePlan, duration = m_timelineDuration,
+                                              bundle = *m_bundle, results = m_results, generation,
+                                              waveformGeneration, cancel, this] {
+            auto levels =
+                AudioMixer::waveform(plan, duration, bundle, timeline::kWaveformBins, cancel.get());
+            // Runs on the GUI thread while the engine lives, or not at all.
+            results.post([this, generation, waveformGeneration, levels = std::move(levels)] {
+                if (m_generation != generation || m_waveformGeneration != waveformGeneration)
+                    return;
+                m_waveform = levels;
+                emit waveformChanged();
             });
+        });
     }
     refreshThumbnails();
 }
@@ -172,29 +177,27 @@ void LivePreviewEngine::refreshThumbnails() {
     auto cancel = std::make_shared<std::atomic<bool>>(false);
     m_thumbnailCancel = cancel;
     const int generation = m_generation;
-    QThreadPool::globalInstance()->start(
-        [movie = *m_bundle / "screen.mov", times = std::move(times), cancel,
-         results = m_results, generation,
-         thumbnailGeneration, this] {
-            std::vector<QImage> images;
-            try {
-                platform::FrameGrabber grabber(
-                    movie, {timeline::kThumbnailTolerance, QSize(0, timeline::kThumbnailHeight)});
-                for (double t : times) {
-                    if (cancel->load()) return;
-                    if (auto image = grabber.frameAt(t)) images.push_back(std::move(*image));
-                }
-            } catch (const std::exception&) {
-                // A missing or unreadable movie leaves the filmstrip empty.
+    QThreadPool::globalInstance()->start([movie = *m_bundle / "screen.mov",
+                                          times = std::move(times), cancel, results = m_results,
+                                          generation, thumbnailGeneration, this] {
+        std::vector<QImage> images;
+        try {
+            platform::FrameGrabber grabber(
+                movie, {timeline::kThumbnailTolerance, QSize(0, timeline::kThumbnailHeight)});
+            for (double t : times) {
+                if (cancel->load()) return;
+                if (auto image = grabber.frameAt(t)) images.push_back(std::move(*image));
             }
-            if (cancel->load()) return;
-            results.post([this, generation, thumbnailGeneration, images = std::move(images)] {
-                if (m_generation != generation || m_thumbnailGeneration != thumbnailGeneration)
-                    return;
-                m_thumbnails = images;
-                emit thumbnailsChanged();
-            });
+        } catch (const std::exception&) {
+            // A missing or unreadable movie leaves the filmstrip empty.
+        }
+        if (cancel->load()) return;
+        results.post([this, generation, thumbnailGeneration, images = std::move(images)] {
+            if (m_generation != generation || m_thumbnailGeneration != thumbnailGeneration) return;
+            m_thumbnails = images;
+            emit thumbnailsChanged();
         });
+    });
 }
 
 }  // namespace mirvo::app

@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <fstream>
 #include <functional>
 #include <limits>
 #include <numbers>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/Error.h"
@@ -504,7 +507,10 @@ TEST(AudioMixer, LoudSumsAreSoftClipped) {
     EXPECT_EQ(sound->right[22050], sound->left[22050]);
 }
 
-TEST(AudioMixer, WaveformHoldsThePeakOfEveryFourthSampleOfEachBin) {
+// The waveform is made from outlines of 220-sample blocks, never from the mix: a bin holds at
+// least the mix's own peak and, where one source sounds at a time, no more than the mix's peak over
+// the blocks the bin touches.
+TEST(AudioMixer, WaveformHoldsTheMixsPeakOfEachBinToTheBlock) {
     TempDir bundle;
     EditPlan plan;
     plan.sfx = {{0.0, "click", 1}, {0.5, "whoosh", 1}};
@@ -520,18 +526,64 @@ TEST(AudioMixer, WaveformHoldsThePeakOfEveryFourthSampleOfEachBin) {
         const std::vector<float> peaks = waveform(plan, c.duration, bundle.path(), c.bins);
         ASSERT_EQ(peaks.size(), std::size_t(c.bins));
         const long n = static_cast<long>(sound->left.size());
+        const auto peakOf = [&](long first, long last) {
+            float peak = 0;
+            for (long i = std::max(first, 0L); i < std::min(last, n); ++i)
+                peak = std::max({peak, std::abs(sound->left[std::size_t(i)]),
+                                 std::abs(sound->right[std::size_t(i)])});
+            return peak;
+        };
         for (long b = 0; b < c.bins; ++b) {
             const long first = n * b / c.bins;
             const long last = std::max(n * (b + 1) / c.bins, first + 1);
-            float want = 0;
-            for (long i = first; i < last; i += 4)
-                want = std::max({want, std::abs(sound->left[std::size_t(i)]),
-                                 std::abs(sound->right[std::size_t(i)])});
-            EXPECT_EQ(peaks[std::size_t(b)], want) << b;
+            EXPECT_GE(peaks[std::size_t(b)], peakOf(first, last) - 1e-6f) << b;
+            EXPECT_LE(peaks[std::size_t(b)],
+                      peakOf(first / 220 * 220, (last + 219) / 220 * 220) + 1e-6f)
+                << b;
         }
     }
     EXPECT_TRUE(waveform(plan, 1.0, bundle.path(), 0).empty());
     EXPECT_TRUE(waveform(plan, 1.0, bundle.path(), -1).empty());
+}
+
+// Music and narration together: each bin at least the mix's peak, at most the limited sum of the
+// two sources' own peaks; and a file changed on disk is read again, not taken from the outline
+// kept of it.
+TEST(AudioMixer, WaveformOfSourcesTogetherBoundsTheMixAndFollowsAChangedFile) {
+    TempDir bundle;
+    const fs::path music = bundle.path() / "music.wav", voice = bundle.path() / "voice.wav";
+    writeConstant(music, 0.3f, 2.0);
+    writeConstant(voice, 0.4f, 2.0);
+    EditPlan plan;
+    plan.timeRemap = {{0, 1, 1}, {1, 2, 3}};
+    plan.music = musicFrom(music);
+    plan.narration = NarrationPlan{voice.string(), 0, 0};
+    const double duration = plan.outputDuration();
+    const auto sound = mix(plan, duration, bundle.path());
+    ASSERT_TRUE(sound.has_value());
+    const int bins = 40;
+    const std::vector<float> peaks = waveform(plan, duration, bundle.path(), bins);
+    ASSERT_EQ(peaks.size(), std::size_t(bins));
+    const long n = static_cast<long>(sound->left.size());
+    for (long b = 0; b < bins; ++b) {
+        float want = 0;
+        for (long i = n * b / bins; i < n * (b + 1) / bins; ++i)
+            want = std::max(want, std::abs(sound->left[std::size_t(i)]));
+        EXPECT_GE(peaks[std::size_t(b)], want - 1e-6f) << b;
+        EXPECT_LE(peaks[std::size_t(b)], std::tanh(0.3f + 0.4f) + 1e-6f) << b;
+    }
+    // The narration is laid only where the picture plays at speed 1.
+    EXPECT_NEAR(peaks.front(), std::tanh(0.3f + 0.4f), 1e-3);
+    EXPECT_NEAR(peaks.back(), std::tanh(0.3f), 1e-3);
+
+    // Louder narration under the same name, written a moment later.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    writeConstant(voice, 0.6f, 2.0);
+    EXPECT_NEAR(waveform(plan, duration, bundle.path(), bins).front(), std::tanh(0.3f + 0.6f),
+                1e-3);
+    // Asked to stop, it gives nothing.
+    const std::atomic<bool> cancel{true};
+    EXPECT_TRUE(waveform(plan, duration, bundle.path(), bins, &cancel).empty());
 }
 
 // Noise that keeps the AAC encoder at its full bit rate.
