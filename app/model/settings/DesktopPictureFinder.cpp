@@ -7,6 +7,7 @@
 #include <QUrl>
 #include <map>
 
+#include "app/model/settings/GSettingsValue.h"
 #include "app/model/settings/WallpaperCatalog.h"
 #include "app/model/system/ProgramRun.h"
 
@@ -87,6 +88,13 @@ std::optional<QByteArray> SystemDesktopSession::readFile(const QString& path) co
     return file.readAll();
 }
 
+std::optional<QString> SystemDesktopSession::setting(const QString& schema,
+                                                     const QString& key) const {
+    const auto value = gsettingsString(schema.toUtf8().constData(), key.toUtf8().constData());
+    if (!value) return std::nullopt;
+    return QString::fromStdString(*value);
+}
+
 std::optional<QByteArray> SystemDesktopSession::run(const QStringList& argv) const {
     auto exit = runProgram(argv, m_timeout);
     if (!exit || exit->code != 0) return std::nullopt;
@@ -155,17 +163,15 @@ std::optional<QString> DesktopPictureFinder::lookUp() const {
 
 std::optional<QString> DesktopPictureFinder::gsetting(const QString& schema,
                                                       const QString& key) const {
-    const auto value =
-        m_session->run({QStringLiteral("gsettings"), QStringLiteral("get"), schema, key});
+    const auto value = m_session->setting(schema, key);
     if (!value) return std::nullopt;
-    return pathFromSetting(*value);
+    return pathFromSetting(value->toUtf8());
 }
 
 std::optional<QString> DesktopPictureFinder::gnome() const {
-    const auto scheme = m_session->run({QStringLiteral("gsettings"), QStringLiteral("get"),
-                                        QStringLiteral("org.gnome.desktop.interface"),
-                                        QStringLiteral("color-scheme")});
-    const bool dark = scheme && trimmed(*scheme) == QStringLiteral("'prefer-dark'");
+    const auto scheme = m_session->setting(QStringLiteral("org.gnome.desktop.interface"),
+                                           QStringLiteral("color-scheme"));
+    const bool dark = scheme && *scheme == QStringLiteral("prefer-dark");
     return gsetting(QStringLiteral("org.gnome.desktop.background"),
                     dark ? QStringLiteral("picture-uri-dark") : QStringLiteral("picture-uri"));
 }

@@ -1,8 +1,8 @@
 #pragma once
 // Finds the picture the desktop shows, asking the running desktop the way it keeps it: GNOME,
-// Cinnamon and MATE through gsettings, Xfce through xfconf-query, Plasma from its applets file, any
-// other session from feh's ~/.fehbg. Safe to call from any thread; the answer is kept 2 s, so a
-// burst of callers asks the desktop once.
+// Cinnamon and MATE through GSettings (in-process), Xfce through xfconf-query, Plasma from its
+// applets file, any other session from feh's ~/.fehbg. Safe to call from any thread; the answer is
+// kept 2 s, so a burst of callers asks the desktop once.
 #include <QByteArray>
 #include <QSize>
 #include <QString>
@@ -22,6 +22,8 @@ class DesktopSession {
     virtual ~DesktopSession() = default;
     virtual QString environment(const char* name) const = 0;
     virtual std::optional<QByteArray> readFile(const QString& path) const = 0;
+    // The string value of a GSettings key; none when its schema is not installed or lacks it.
+    virtual std::optional<QString> setting(const QString& schema, const QString& key) const = 0;
     // The standard output of the program argv[0] run with the other arguments (no shell), when
     // it exits with 0 in time; none otherwise.
     virtual std::optional<QByteArray> run(const QStringList& argv) const = 0;
@@ -34,6 +36,7 @@ class SystemDesktopSession final : public DesktopSession {
     explicit SystemDesktopSession(std::chrono::milliseconds timeout = std::chrono::seconds(2));
     QString environment(const char* name) const override;
     std::optional<QByteArray> readFile(const QString& path) const override;
+    std::optional<QString> setting(const QString& schema, const QString& key) const override;
     std::optional<QByteArray> run(const QStringList& argv) const override;
 
   private:
@@ -53,8 +56,8 @@ class DesktopPictureFinder {
     // The path of the desktop picture when it is a readable image, else none.
     std::optional<QString> find() const;
 
-    // The path a gsettings string value names: 'file:///a%20b.jpg' or '/a b.jpg'; none for an
-    // empty or unreadable value.
+    // The path a GSettings string value names: file:///a%20b.jpg or /a b.jpg, also quoted as the
+    // gsettings tool prints them; none for an empty or unreadable value.
     static std::optional<QString> pathFromSetting(const QByteArray& value);
 
   private:

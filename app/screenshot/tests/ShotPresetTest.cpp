@@ -114,6 +114,9 @@ class ShotPresetDesktopSession final : public DesktopSession {
         return file.readAll();
     }
     std::optional<QByteArray> run(const QStringList&) const override { return std::nullopt; }
+    std::optional<QString> setting(const QString&, const QString&) const override {
+        return std::nullopt;
+    }
 
   private:
     QString m_home;

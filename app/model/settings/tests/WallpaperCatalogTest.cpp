@@ -14,6 +14,7 @@
 #include <tuple>
 
 #include "app/model/settings/WallpaperCatalog.h"
+#include "app/model/system/ProgramRun.h"
 #include "app/model/tests/PostedResults.h"
 
 using namespace mirvo::app;
@@ -34,13 +35,28 @@ void writeText(const QString& path, const QByteArray& text) {
     file.write(text);
 }
 
-// Environment, files and command output given by the test; counts the commands run.
+// Environment, files, settings and command output given by the test; counts the questions
+// asked of the desktop (commands run and settings read).
 class FakeWallpaperSession final : public DesktopSession {
   public:
     std::map<QString, QString> variables;
     std::map<QString, QByteArray> files;
-    std::map<QString, QByteArray> commands;  // argv joined by spaces
+    // argv joined by spaces; a setting is given as the gsettings tool prints it, under
+    // "gsettings get <schema> <key>".
+    std::map<QString, QByteArray> commands;
     mutable int runs = 0;
+
+    std::optional<QString> setting(const QString& schema, const QString& key) const override {
+        ++runs;
+        const auto found = commands.find(QStringLiteral("gsettings get %1 %2").arg(schema, key));
+        if (found == commands.end()) return std::nullopt;
+        // What GSettings holds: the printed value without its quotes.
+        QString value = QString::fromUtf8(found->second).trimmed();
+        if (value.size() >= 2 && value.startsWith(QLatin1Char('\'')) &&
+            value.endsWith(QLatin1Char('\'')))
+            value = value.mid(1, value.size() - 2);
+        return value;
+    }
 
     QString environment(const char* name) const override {
         const auto found = variables.find(QString::fromLatin1(name));
@@ -239,17 +255,31 @@ TEST(DesktopPictureSetting, ReadsQuotedUrisAndPaths) {
     EXPECT_EQ(DesktopPictureFinder::pathFromSetting("'relative.png'"), std::nullopt);
 }
 
-// The session of this process runs programs by name from PATH, without a shell; a program that
-// fails or hangs gives nothing.
-TEST_F(DesktopPicture, SystemSessionRunsProgramsFromPath) {
+// The session of this process reads GSettings in-process, from the schemas installed (here a
+// compiled test schema with the memory backend, whose values are the schema's defaults), and
+// answers none for a schema or key that is not there; it runs programs by name from PATH, without
+// a shell, and a program that fails or hangs gives nothing.
+TEST_F(DesktopPicture, SystemSessionReadsSettingsInProcessAndRunsProgramsFromPath) {
     writeImage(at("light.png"), {8, 8});
+    const QString schemas = at("schemas");
+    QDir().mkpath(schemas);
+    writeText(schemas + "/org.mate.background.gschema.xml",
+              "<schemalist><schema id=\"org.mate.background\" path=\"/org/mate/background/\">"
+              "<key name=\"picture-filename\" type=\"s\"><default>'" +
+                  QFile::encodeName(at("light.png")) +
+                  "'</default></key>"
+                  "<key name=\"picture-options\" type=\"i\"><default>3</default></key>"
+                  "</schema></schemalist>");
+    const auto compiled = runProgram({"glib-compile-schemas", schemas}, std::chrono::seconds(10));
+    if (!compiled || compiled->code != 0) GTEST_SKIP() << "glib-compile-schemas is not installed";
+    // GIO reads these once, at its first use of GSettings in this process.
+    qputenv("GSETTINGS_SCHEMA_DIR", QFile::encodeName(schemas));
+    qputenv("GSETTINGS_BACKEND", "memory");
     const QString bin = at("bin");
     QDir().mkpath(bin);
-    writeText(bin + "/gsettings", "#!/bin/sh\n[ \"$3\" = picture-filename ] && echo \"'" +
-                                      QFile::encodeName(at("light.png")) +
-                                      "'\" && exit 0\nexit 1\n");
     writeText(bin + "/xfconf-query", "#!/bin/sh\nexec sleep 3\n");
-    for (const char* script : {"/gsettings", "/xfconf-query"})
+    writeText(bin + "/says-hello", "#!/bin/sh\necho hello\n");
+    for (const char* script : {"/xfconf-query", "/says-hello"})
         QFile::setPermissions(bin + script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     const QByteArray oldPath = qgetenv("PATH");
     qputenv("PATH", QFile::encodeName(bin) + ":" + oldPath);
@@ -258,7 +288,12 @@ TEST_F(DesktopPicture, SystemSessionRunsProgramsFromPath) {
 
     auto session = std::make_shared<SystemDesktopSession>(std::chrono::milliseconds(300));
     EXPECT_EQ(DesktopPictureFinder(session, {}, QSize(1920, 1080)).find(), at("light.png"));
-    EXPECT_EQ(session->run({"gsettings", "get", "x", "other"}), std::nullopt);
+    EXPECT_EQ(session->setting("org.mate.background", "picture-filename"),
+              QString::fromUtf8(QFile::encodeName(at("light.png"))));
+    EXPECT_EQ(session->setting("org.mate.background", "no-such-key"), std::nullopt);
+    EXPECT_EQ(session->setting("org.mate.background", "picture-options"), std::nullopt);
+    EXPECT_EQ(session->setting("org.no.such.schema", "picture-uri"), std::nullopt);
+    EXPECT_EQ(session->run({"says-hello"}), QByteArray("hello\n"));
     EXPECT_EQ(session->run({"xfconf-query", "-l"}), std::nullopt);
     EXPECT_EQ(session->run({"no-such-program-here"}), std::nullopt);
 
@@ -383,7 +418,8 @@ TEST_F(WallpaperThumbnails, ClosingTheApplicationWhileTheSharedCatalogueDecodesE
     QProcess probe;
     probe.start(QStringLiteral(MIRVO_WALLPAPER_EXIT_PROBE), pictures);
     ASSERT_TRUE(probe.waitForFinished(120'000)) << "the probe did not end";
-    EXPECT_EQ(probe.exitStatus(), QProcess::NormalExit) << probe.readAllStandardError().toStdString();
+    EXPECT_EQ(probe.exitStatus(), QProcess::NormalExit)
+        << probe.readAllStandardError().toStdString();
     EXPECT_EQ(probe.exitCode(), 0);
 }
 

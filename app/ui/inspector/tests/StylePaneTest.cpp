@@ -72,6 +72,9 @@ class GalleryDesktopSession final : public DesktopSession {
         return "feh --bg-fill '" + m_picture->toUtf8() + "'\n";
     }
     std::optional<QByteArray> run(const QStringList&) const override { return std::nullopt; }
+    std::optional<QString> setting(const QString&, const QString&) const override {
+        return std::nullopt;
+    }
 
   private:
     std::shared_ptr<const QString> m_picture;
