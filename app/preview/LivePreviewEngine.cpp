@@ -134,6 +134,7 @@ LivePreviewEngine::~LivePreviewEngine() {
     // Work nobody will see stops, so that quitting need not wait for it.
     for (const auto& cancel : {m_waveformCancel, m_thumbnailCancel})
         if (cancel) cancel->store(true);
+    m_stop.request_stop();
     for (const auto& timer : {m_planTimer, m_playTimer, m_scrubHintTimer})
         if (timer) m_clock.cancel(*timer);
     // Waits for a composition in flight, which holds its own inputs.
@@ -184,7 +185,7 @@ void LivePreviewEngine::load(const std::optional<fs::path>& bundle) {
     if (!bundle) return;
 
     const int generation = m_generation;
-    runNow([bundle = *bundle, generation, results = m_results, this] {
+    runNow([bundle = *bundle, generation, results = m_results, stop = m_stop.get_token(), this] {
         // The build reports every frame; the bar moves visibly only by half a percent, so only
         // such steps cross to the GUI thread (an hour at 60 fps would otherwise queue 216,000).
         const auto progress = [generation, results, this, shown = -1.0](double p) mutable {
@@ -193,7 +194,7 @@ void LivePreviewEngine::load(const std::optional<fs::path>& bundle) {
             results.post([generation, p, this] { proxyProgress(generation, p); });
         };
         try {
-            const fs::path proxy = ProxyStore::ensure(bundle, progress);
+            const fs::path proxy = ProxyStore::ensure(bundle, progress, stop);
             results.post([generation, proxy, this] { proxyReady(generation, proxy); });
         } catch (const std::exception& e) {
             results.post([generation, text = textOf(e), this] { proxyFailed(generation, text); });

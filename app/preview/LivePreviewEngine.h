@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <vector>
 
 #include "app/model/AppServices.h"
@@ -242,6 +243,7 @@ class LivePreviewEngine final : public QObject, public PreviewFeed {
     std::vector<double> m_thumbnailTimes;
     std::shared_ptr<std::atomic<bool>> m_thumbnailCancel;  // set to stop the running filmstrip task
     std::shared_ptr<std::atomic<bool>> m_waveformCancel;   // set to stop the running waveform task
+    std::stop_source m_stop;  // asked when the engine goes: its proxy builds stop waiting
 };
 
 }  // namespace mirvo::app

@@ -2,6 +2,7 @@
 
 #include <QUuid>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <exception>
@@ -9,6 +10,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -35,9 +37,19 @@ constexpr std::int64_t kBitRate = 8'000'000;
 // and take minutes at most, so it was left by a crash or a quit.
 constexpr auto kStaleAge = std::chrono::seconds(3600);
 
+// A build under way: its result, how many callers wait for it, and its stop, asked for once the
+// last of them stopped waiting.
+struct Build {
+    std::shared_future<fs::path> result;
+    std::stop_source stop;
+    int waiters = 0;
+    // Cleared when the caller that started the build stops waiting: it hears no more progress.
+    std::shared_ptr<std::atomic<bool>> progressWanted = std::make_shared<std::atomic<bool>>(true);
+};
+
 struct InFlight {
     std::mutex lock;
-    std::map<fs::path, std::shared_future<fs::path>> builds;
+    std::map<fs::path, std::shared_ptr<Build>> builds;
 };
 
 // Never destroyed: a detached build may still leave the table while the process exits.
@@ -118,7 +130,7 @@ platform::ScaledVideoReader openMaster(const fs::path& master) {
     }
 }
 
-fs::path build(const fs::path& bundle, const Progress& progress) {
+fs::path build(const fs::path& bundle, const Progress& progress, std::stop_token stop) {
     const fs::path proxy = bundle / kProxyName;
     // A caller that found no proxy just before the build ahead of it moved its file into place.
     if (usable(proxy)) return proxy;
@@ -151,6 +163,8 @@ fs::path build(const fs::path& bundle, const Progress& progress) {
 
     bool started = false;
     while (std::optional<platform::ScaledFrame> frame = reader.next()) {
+        // Nobody waits any more (the application quits): the temporary file goes with the build.
+        if (stop.stop_requested()) throw Error(kStopped, "the preview proxy build was stopped");
         writer.append(frame->picture, frame->ticks);
         if (duration > 0 && progress) progress(std::min(frame->time / duration, 1.0));
         started = true;
@@ -177,11 +191,15 @@ fs::path build(const fs::path& bundle, const Progress& progress) {
 // The body of a build's thread: the table forgets the build before its callers learn the result,
 // so that one who retries after a failure starts a new build rather than meeting the old one.
 void runBuild(const fs::path& key, const fs::path& bundle, const Progress& progress,
+              std::shared_ptr<std::atomic<bool>> progressWanted, std::stop_token stop,
               std::promise<fs::path> result) {
     std::optional<fs::path> proxy;
     std::exception_ptr failure;
+    const Progress reported = [&](double p) {
+        if (progress && progressWanted->load()) progress(p);
+    };
     try {
-        proxy = build(bundle, progress);
+        proxy = build(bundle, reported, std::move(stop));
     } catch (...) {
         failure = std::current_exception();
     }
@@ -206,30 +224,64 @@ QSize proxySize(QSize master) {
     return QSize(evenBelow(master.width()), evenBelow(master.height()));
 }
 
-fs::path ensure(const fs::path& bundle, const Progress& progress) {
+fs::path ensure(const fs::path& bundle, const Progress& progress, std::stop_token stop) {
     const fs::path proxy = bundle / kProxyName;
     if (usable(proxy)) return proxy;
 
     const fs::path key = keyOf(bundle);
-    std::shared_future<fs::path> result;
-    {
-        InFlight& table = inFlight();
-        std::lock_guard lock(table.lock);
-        if (const auto running = table.builds.find(key); running != table.builds.end()) {
-            result = running->second;
-        } else {
-            std::promise<fs::path> promise;
-            result = promise.get_future().share();
-            table.builds.emplace(key, result);
-            try {
-                std::thread(runBuild, key, bundle, progress, std::move(promise)).detach();
-            } catch (...) {
-                table.builds.erase(key);
-                throw;
+    InFlight& table = inFlight();
+    std::shared_ptr<Build> joined;
+    bool started = false;
+    while (!joined) {
+        std::shared_future<fs::path> stopping;
+        {
+            std::lock_guard lock(table.lock);
+            if (const auto running = table.builds.find(key); running != table.builds.end()) {
+                // A build nobody waits for any more is on its way out: wait for it to go, then
+                // start anew.
+                if (running->second->stop.stop_requested()) {
+                    stopping = running->second->result;
+                } else {
+                    joined = running->second;
+                    ++joined->waiters;
+                }
+            } else {
+                auto fresh = std::make_shared<Build>();
+                std::promise<fs::path> promise;
+                fresh->result = promise.get_future().share();
+                fresh->waiters = 1;
+                table.builds.emplace(key, fresh);
+                try {
+                    std::thread(runBuild, key, bundle, progress, fresh->progressWanted,
+                                fresh->stop.get_token(), std::move(promise))
+                        .detach();
+                } catch (...) {
+                    table.builds.erase(key);
+                    throw;
+                }
+                joined = fresh;
+                started = true;
             }
         }
+        if (stopping.valid()) stopping.wait();
     }
-    return result.get();
+    const auto leave = [&] {
+        std::lock_guard lock(table.lock);
+        if (--joined->waiters == 0 && stop.stop_requested()) joined->stop.request_stop();
+    };
+    if (stop.stop_possible()) {
+        // Looked at often enough that quitting never waits for a build.
+        while (joined->result.wait_for(std::chrono::milliseconds(20)) !=
+               std::future_status::ready) {
+            if (!stop.stop_requested()) continue;
+            if (started) joined->progressWanted->store(false);
+            leave();
+            throw Error(kStopped, "the preview proxy build was stopped");
+        }
+    }
+    joined->result.wait();
+    leave();
+    return joined->result.get();
 }
 
 }  // namespace mirvo::app::ProxyStore

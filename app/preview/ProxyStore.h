@@ -6,6 +6,7 @@
 #include <QSize>
 #include <filesystem>
 #include <functional>
+#include <stop_token>
 
 namespace mirvo::app::ProxyStore {
 
@@ -13,6 +14,7 @@ namespace mirvo::app::ProxyStore {
 inline constexpr int kNoVideoTrack = 50;    // "screen.mov" holds no video stream
 inline constexpr int kNoFrameWritten = 52;  // the master's video stream gave no picture
 inline constexpr int kNoFrameBuffers = 53;  // "could not allocate frame buffers"
+inline constexpr int kStopped = 54;         // the caller stopped waiting (the application quits)
 
 // A build's progress, rising with each frame's presentation time up to 1; called on the build's
 // own thread, never on the GUI thread.
@@ -27,7 +29,13 @@ using Progress = std::function<void(double)>;
 // the proxy cannot be written; std::system_error when it cannot be flushed to disk;
 // std::filesystem's when the finished file cannot be moved into place. A failed build leaves no
 // entry behind: the next call builds again.
-std::filesystem::path ensure(const std::filesystem::path& bundle, const Progress& progress = {});
+//
+// Once `stop` is asked for, the call throws mirvo::Error(kStopped) within a few hundredths of a
+// second, whatever the build is doing, and hears no more progress (save a report already under
+// way, so `progress` must hold what it uses); a build no caller waits for any more stops at its
+// next frame and leaves no file.
+std::filesystem::path ensure(const std::filesystem::path& bundle, const Progress& progress = {},
+                             std::stop_token stop = {});
 
 // The proxy's size for a master of `master` pixels: at most 960 wide, never larger than the
 // master, both sides even (1920×1080 gives 960×540, 801×601 gives 800×600).

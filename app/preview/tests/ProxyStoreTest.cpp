@@ -20,6 +20,7 @@
 
 #include "core/Error.h"
 #include "core/tests/TempDir.h"
+#include "core/tests/WaitUntil.h"
 #include "platform/media/AacWriter.h"
 #include "platform/media/MediaError.h"
 #include "platform/media/VideoDecoder.h"
@@ -57,6 +58,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::TempDir;
+using testing::waitUntil;
 
 constexpr int kMasterTimeScale = 60000;  // as capture writes the master
 
@@ -343,6 +345,57 @@ TEST(ProxyStore, ConcurrentCallersShareOneBuild) {
     EXPECT_EQ(firstReports, 30);
     EXPECT_EQ(secondReports, 0);
     EXPECT_TRUE(temporaryFilesIn(bundle).empty());
+}
+
+// Quitting stops the wait at once, even while the build is stuck in a frame; the build nobody waits
+// for then stops at its next frame and leaves no file, and the next call builds the proxy whole.
+TEST(ProxyStore, ACallerThatStopsWaitingLeavesAndTheBuildStopsWithoutAFile) {
+    TempDir dir;
+    const fs::path bundle = dir.path() / "take.mirvo";
+    testing::BundleSpec spec;
+    spec.width = 640;
+    spec.height = 360;
+    spec.duration = 1;
+    testing::writeSyntheticBundle(bundle, spec);
+
+    // The build's first report holds it until the test lets it go: a build as slow as it gets.
+    std::latch buildRunning(1), release(1);
+    std::atomic<int> reports = 0;
+    std::stop_source quit;
+    std::exception_ptr failure;
+    std::thread caller([&] {
+        try {
+            ProxyStore::ensure(
+                bundle,
+                [&](double) {
+                    if (reports++ > 0) return;
+                    buildRunning.count_down();
+                    release.wait();
+                },
+                quit.get_token());
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    });
+    buildRunning.wait();
+    quit.request_stop();
+    caller.join();  // returns while the build is still held
+    ASSERT_TRUE(failure);
+    try {
+        std::rethrow_exception(failure);
+    } catch (const Error& e) {
+        EXPECT_EQ(e.code(), ProxyStore::kStopped);
+    }
+    release.count_down();
+    // The build notices at its next frame, takes its temporary file with it, and reports no more.
+    EXPECT_TRUE(waitUntil([&] { return temporaryFilesIn(bundle).empty(); }));
+    EXPECT_FALSE(fs::exists(bundle / "proxy.mp4"));
+    EXPECT_EQ(reports, 1);
+
+    ProgressLog log;
+    EXPECT_EQ(ProxyStore::ensure(bundle, log.callback()), bundle / "proxy.mp4");
+    EXPECT_EQ(log.values.size(), 30u);  // a report for every frame: a whole build
+    EXPECT_EQ(reports, 1);
 }
 
 // Failures name their cause, leave no temporary file and no proxy, and the next call builds
