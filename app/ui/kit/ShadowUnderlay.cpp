@@ -8,32 +8,10 @@
 #include <QPixmap>
 #include <algorithm>
 #include <cmath>
-#include <vector>
+
+#include "platform/ImageFilters.h"
 
 namespace mirvo::app {
-
-namespace {
-
-// One pass of a box blur of half-width `half` along rows (step 1) or columns (step = width) of
-// `alpha`, `count` lines of `length` values each.
-void boxPass(std::vector<float>& alpha, int length, int count, int along, int across, int half) {
-    std::vector<float> line(length);
-    const float scale = 1.0f / float(2 * half + 1);
-    for (int l = 0; l < count; ++l) {
-        float* base = alpha.data() + std::ptrdiff_t(l) * across;
-        for (int i = 0; i < length; ++i) line[i] = base[std::ptrdiff_t(i) * along];
-        float sum = 0;
-        for (int i = -half; i <= half; ++i) sum += (i >= 0 && i < length) ? line[i] : 0;
-        for (int i = 0; i < length; ++i) {
-            base[std::ptrdiff_t(i) * along] = sum * scale;
-            const int out = i - half, in = i + half + 1;
-            if (out >= 0) sum -= line[out];
-            if (in < length) sum += line[in];
-        }
-    }
-}
-
-}  // namespace
 
 QImage ShadowUnderlay::patch(const Look& look, int* border) {
     const int margin = int(std::ceil(std::max<qreal>(look.blur, 0)));
@@ -48,34 +26,14 @@ QImage ShadowUnderlay::patch(const Look& look, int* border) {
         QPainter painter(&shape);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(Qt::white);
+        painter.setBrush(look.colour);
         painter.drawRoundedRect(QRectF(margin, margin, 2 * inner + 1, 2 * inner + 1),
                                 look.cornerRadius, look.cornerRadius);
     }
-    std::vector<float> alpha(std::size_t(size) * size);
-    for (int y = 0; y < size; ++y) {
-        const auto* row = reinterpret_cast<const QRgb*>(shape.constScanLine(y));
-        for (int x = 0; x < size; ++x) alpha[std::size_t(y) * size + x] = qAlpha(row[x]) / 255.0f;
-    }
-    // Three box passes each way come close to a Gaussian that fades out over `blur` pixels.
-    const int half = std::max(1, int(std::lround(look.blur / 3)));
-    if (margin > 0)
-        for (int pass = 0; pass < 3; ++pass) {
-            boxPass(alpha, size, size, 1, size, half);  // rows
-            boxPass(alpha, size, size, size, 1, half);  // columns
-        }
-    QImage out(size, size, QImage::Format_ARGB32_Premultiplied);
-    const QColor c = look.colour;
-    for (int y = 0; y < size; ++y) {
-        auto* row = reinterpret_cast<QRgb*>(out.scanLine(y));
-        for (int x = 0; x < size; ++x) {
-            const float a = std::clamp(alpha[std::size_t(y) * size + x], 0.0f, 1.0f) * c.alphaF();
-            row[x] = qRgba(int(std::lround(c.red() * a)), int(std::lround(c.green() * a)),
-                           int(std::lround(c.blue() * a)), int(std::lround(255 * a)));
-        }
-    }
+    // A Gaussian that has faded out `blur` pixels past the rectangle.
+    QImage out = margin > 0 ? platform::gaussianBlur(shape, look.blur / 3) : shape;
     if (border) *border = margin + inner;
-    return out;
+    return out.convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
 ShadowUnderlay::ShadowUnderlay(QWidget& target, QWidget& host, Look look)
