@@ -290,10 +290,14 @@ TEST_F(HotkeyBindingsTest, ARebindingNamesTheCombinationAnotherAppHolds) {
         system.otherApps.clear();
         AppModel& m = start();
         system.otherApps = {FakeHotkeySystem::keyOf(kShiftSuperR)};
+        std::optional<QString> heard;
+        QObject::connect(&m, &AppModel::shortcutsChanged, [&] { heard = m.errorMessage(); });
         m.hotkeyBindings().setCombo(c.combo, A::toggleRecording);
         EXPECT_EQ(system.press(c.combo), !c.message);
         const auto message = m.errorMessage();
         EXPECT_EQ(message ? std::optional(message->toStdString()) : std::nullopt, c.message);
+        // The shortcuts' watchers hear of a rebinding once the hot keys have followed it.
+        EXPECT_EQ(heard ? std::optional(heard->toStdString()) : std::nullopt, c.message);
     }
 }
 
