@@ -181,8 +181,9 @@ int main(int argc, char** argv) {
     QObject::connect(&model, &AppModel::phaseChanged, &tray, [&model, &tray] {
         tray.setRecording(model.phase().kind == AppModel::Phase::Kind::recording);
     });
-    model.setTrayShown(tray.shown());
-    QObject::connect(&tray, &TrayIcon::availabilityChanged, &model, &AppModel::setTrayShown);
+    model.hotkeyBindings().setTrayShown(tray.shown());
+    QObject::connect(&tray, &TrayIcon::availabilityChanged, &model.hotkeyBindings(),
+                     &HotkeyBindings::setTrayShown);
     // One search for the whole run, so that its downloads stay cached between sheets; a preview
     // plays with the same User-Agent, the same rule of HTTPS only and the same bound on a track.
     MusicSearch musicSearch{MusicSearch::Options{}};
@@ -200,15 +201,15 @@ int main(int argc, char** argv) {
                        .musicSearch = makeSearchSheet});
     mainWindow = &window;
     windowAlerts.setWindow(&window);
-    MenuBarPanel trayPanel(model,
-                           {.toggleCapturePanel = toggleCapturePanel,
-                            .openApplication =
-                                [&recordingPanels, &window] {
-                                    // What a take hid comes back, then the window.
-                                    recordingPanels.showApplication();
-                                    window.present();
-                                },
-                            .desktopIcons = MenuBarPanel::desktopIconsOf(model.desktopIcons())});
+    MenuBarPanel trayPanel(
+        model, {.toggleCapturePanel = toggleCapturePanel,
+                .openApplication =
+                    [&recordingPanels, &window] {
+                        // What a take hid comes back, then the window.
+                        recordingPanels.showApplication();
+                        window.present();
+                    },
+                .desktopIcons = MenuBarPanel::desktopIconsOf(model.captureTools().desktopIcons())});
     tray.setPanel(&trayPanel);
     const auto openBundles = [&model](const QStringList& paths) {
         for (const QString& path : paths) model.openFromSearch(path);

@@ -76,7 +76,6 @@ AppModel::AppModel(AppServices services, std::filesystem::path sessionsFolder, Q
       m_recordings(std::move(sessionsFolder)),
       m_editSession(m_services.clock),
       m_settingsFile(AppSettings::fileURL()) {
-    wireParts();
     if (!m_services.userDefaults) m_services.userDefaults = std::make_unique<UserDefaults>();
     if (!m_services.preview) m_services.preview = std::make_unique<NoPreviewFeed>();
     if (!m_services.hotkeys) m_services.hotkeys = std::make_unique<NoHotkeys>();
@@ -107,6 +106,23 @@ AppModel::AppModel(AppServices services, std::filesystem::path sessionsFolder, Q
         m_services.scrollingCapture = std::make_unique<StitchedScrollingCapture>(
             *m_services.panels, *m_services.screenshots, m_services.clock,
             std::make_unique<platform::NoScroller>());
+    const auto settingsNow = [this]() -> const AppSettings& { return m_settings; };
+    m_captureTools = std::make_unique<CaptureTools>(
+        CaptureTools::Services{m_services.clock, *m_services.panels, *m_services.screenshots,
+                               *m_services.screenshotEditor, *m_services.scrollingCapture,
+                               *m_services.desktopIcons, *m_services.focusShortcuts},
+        settingsNow, [this] { showApplicationUnlessTakeRuns(); });
+    m_hotkeyBindings = std::make_unique<HotkeyBindings>(
+        *m_services.hotkeys,
+        HotkeyBindings::Owner{
+            settingsNow, [this](AppSettings settings) { setSettings(std::move(settings)); },
+            [this]() -> const std::optional<QString>& { return m_errorMessage; },
+            [this](std::optional<QString> message) { setErrorMessage(std::move(message)); }});
+    m_updateChecker = std::make_unique<UpdateChecker>(
+        UpdateChecker::Services{*m_services.updates, *m_services.userDefaults, m_services.clock,
+                                *m_services.alerts},
+        settingsNow);
+    wireParts();
 
     // An initial value: the observer does not run, so nothing is written at start-up.
     m_settings = loadSettings(m_settingsFile);
@@ -132,10 +148,9 @@ AppModel::AppModel(AppServices services, std::filesystem::path sessionsFolder, Q
     ScratchJournal::removeLeftovers(exportJournals(m_settingsFile));
     refreshLibrary();
     m_permissionMonitor->startPolling();
-    m_services.hotkeys->registerHotkeys(m_settings);
-    reportTakenHotkeys();
+    m_hotkeyBindings->registerHotkeys();
     reportRecoveredTakes(recovered);
-    checkForUpdatesIfDue();
+    m_updateChecker->checkForUpdatesIfDue();
 }
 
 AppModel::~AppModel() {
@@ -177,15 +192,7 @@ void AppModel::setSettings(AppSettings settings) {
     const bool shortcutsDiffer = old.shortcuts != m_settings.shortcuts;
     registerUndo(QStringLiteral("Settings"), QStringLiteral("settings"), std::move(old),
                  [this](AppSettings previous) { setSettings(std::move(previous)); });
-    if (shortcutsDiffer) {
-        // Suspended, the keys stay given back: the last resume registers the shortcuts then in
-        // force.
-        if (!hotkeysSuspended()) {
-            m_services.hotkeys->registerHotkeys(m_settings);
-            reportTakenHotkeys();
-        }
-        emit shortcutsChanged();
-    }
+    if (shortcutsDiffer) emit shortcutsChanged();
 }
 
 bool AppModel::useBackgroundImage(const std::filesystem::path& source) {
@@ -247,6 +254,14 @@ void AppModel::wireParts() {
             &AppModel::pendingWindowPickerChanged);
     connect(&m_window, &MainWindowState::pendingShotWindowPickerChanged, this,
             &AppModel::pendingShotWindowPickerChanged);
+
+    connect(m_captureTools.get(), &CaptureTools::failed, this,
+            [this](const QString& message) { setErrorMessage(message); });
+    // First of all that hear of new shortcuts: the views then see the hot keys that follow them.
+    connect(this, &AppModel::shortcutsChanged, m_hotkeyBindings.get(),
+            &HotkeyBindings::followShortcuts);
+    connect(m_updateChecker.get(), &UpdateChecker::announced, this,
+            [this](const QString& message) { setToast(message); });
 }
 
 void AppModel::addZoom(double atSource) {
@@ -444,6 +459,11 @@ void AppModel::openFromSearch(const QString& identifier) {
     m_services.alerts->activateApplication();
     const std::filesystem::path bundle(QFile::encodeName(identifier).toStdString());
     if (SessionLibrary::find(library(), bundle)) selectSession(bundle);
+}
+
+void AppModel::showApplicationUnlessTakeRuns() {
+    if (m_phase.kind != Phase::Kind::countingDown && m_phase.kind != Phase::Kind::recording)
+        m_services.panels->showApplication();
 }
 
 std::int64_t AppModel::freeBytes(const std::filesystem::path& folder) {

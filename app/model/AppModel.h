@@ -1,12 +1,13 @@
 #pragma once
 // The one application-wide object: a facade over the model's parts (the library and selection in
 // RecordingLibrary, the selected recording's edit and undo in EditSession, the main window's
-// flags in MainWindowState) that keeps the rest (settings, analyses, render, takes, capture
-// tools) and wires the parts to each other in one place (the constructor). Views observe its
+// flags in MainWindowState) that keeps the rest (settings, analyses, render, takes) and wires the
+// parts to each other in one place (the constructor). Views observe its
 // signals, which fire on every assignment (also of an equal value), and call its operations; a
 // view that needs only a part may take the part. Every change of the settings or of the edit runs
 // one path: mark the export stale, feed the preview, save (settings.json at once, overrides.json
 // 0.6 s after the last change) and register undo. GUI thread only.
+// Parts too: CaptureTools (screenshots, icons, hooks), HotkeyBindings, UpdateChecker.
 #include <QDateTime>
 #include <QObject>
 #include <QString>
@@ -23,6 +24,7 @@
 #include <vector>
 
 #include "app/model/AppServices.h"
+#include "app/model/capture/CaptureTools.h"
 #include "app/model/edit/EditSession.h"
 #include "app/model/edit/EditState.h"
 #include "app/model/edit/PlanInputs.h"
@@ -30,12 +32,14 @@
 #include "app/model/library/SessionItem.h"
 #include "app/model/recording/AreaPick.h"
 #include "app/model/settings/AppSettings.h"
+#include "app/model/settings/HotkeyBindings.h"
 #include "app/model/settings/SettingsTab.h"
 #include "app/model/settings/ShortcutAction.h"
 #include "app/model/system/MainWindowHost.h"
 #include "app/model/system/MainWindowState.h"
 #include "app/model/system/Permissions.h"
 #include "app/model/system/QueuedResults.h"
+#include "app/model/system/UpdateChecker.h"
 #include "core/AnalysisRecords.h"
 #include "core/EditPlanTracks.h"
 #include "core/SessionBundle.h"
@@ -86,6 +90,10 @@ class AppModel final : public QObject {
     EditSession& editSession() { return m_editSession; }
     const EditSession& editSession() const { return m_editSession; }
     MainWindowState& mainWindowState() { return m_window; }
+    CaptureTools& captureTools() { return *m_captureTools; }
+    HotkeyBindings& hotkeyBindings() { return *m_hotkeyBindings; }
+    const HotkeyBindings& hotkeyBindings() const { return *m_hotkeyBindings; }
+    UpdateChecker& updateChecker() { return *m_updateChecker; }
 
     // Stops a take under way and waits until it is finished (or cancels a countdown), runs the
     // pending save of overrides.json now and waits for every queued file write, so that quitting
@@ -219,8 +227,6 @@ class AppModel final : public QObject {
     const Permissions& permissions() const;
     const std::optional<QString>& permissionHint() const;
     PermissionMonitor& permissionMonitor() { return *m_permissionMonitor; }
-    // The user's programs run as a take begins and stops while notifications are muted.
-    FocusShortcuts& focusShortcuts() { return *m_services.focusShortcuts; }
 
     bool showInspector() const { return m_showInspector; }
     void setShowInspector(bool show);
@@ -230,8 +236,6 @@ class AppModel final : public QObject {
     void setShowWelcome(bool show);
     // The tour was taken or skipped: remembered for the next start, and hidden now.
     void finishWelcome();
-    // The desktop's icons, switched from the tray's panel.
-    DesktopIcons& desktopIcons() { return *m_services.desktopIcons; }
 
     const std::optional<QString>& errorMessage() const { return m_errorMessage; }
     void setErrorMessage(std::optional<QString> message);
@@ -296,22 +300,6 @@ class AppModel final : public QObject {
     // library scan (a rename rescans).
     PlanInputs::Cards currentCards() const;
 
-    // ---- Update check (AppModelUpdates.cpp) ----
-    // Seconds after the last check (of either kind) that the weekly check at launch is due.
-    static constexpr double kUpdateCheckInterval = 604'800;
-    // The user default holding the date (ISO 8601, UTC) that the last check started.
-    static const QString kLastUpdateCheck;
-    // The running version as the settings and About windows show it: "1.4.2 (57)".
-    QString appVersion() const;
-    // At launch: a silent check when the weekly check is on and the last one started more than
-    // seven days ago (or never, or at a date that does not read).
-    void checkForUpdatesIfDue();
-    // Stores now as the last check and fetches the version file, returning at once. A newer
-    // version is offered in an alert whose "Download" opens its address in the browser, for a
-    // silent check too; when not silent, the toast says that this version is up to date or that
-    // the check failed.
-    void checkForUpdates(bool silent);
-
     // --- The analyses of the selected recording and the preview feed (AppModelAnalyses.cpp) ---
     // Hands the live preview a complete snapshot of its inputs for the selected recording: the
     // settings, the edit as overrides, the music, the cached hints, transcript and (while semantic
@@ -323,28 +311,6 @@ class AppModel final : public QObject {
     std::optional<std::vector<TranscriptSegment>> cachedTranscript(
         const std::filesystem::path& bundle) const;
     std::optional<SemanticNotes> cachedSemantics(const std::filesystem::path& bundle) const;
-
-    // Shortcut bindings and the global hot keys (AppModelShortcuts.cpp).
-    // Stores `combo` for `action` in the settings' shortcuts, in one assignment of the settings;
-    // none, or the action's default combination, removes its entry instead.
-    void setCombo(const std::optional<KeyCombo>& combo, ShortcutAction action);
-    // The first other action, in declaration order, whose effective combination is this action's.
-    std::optional<ShortcutAction> shortcutConflict(ShortcutAction action) const;
-    // A global hot key as messages name it: the combination it grabs with these settings and
-    // what it does, e.g. "Ctrl+Alt+R (record)".
-    static QString hotkeyLabel(const AppSettings& settings, ShortcutAction action);
-    // Whether the desktop shows the tray icon, from which a take can be stopped; its owner says so
-    // at start-up and whenever a tray comes or goes. Without one, errorMessage says how a take
-    // stops instead; a tray that comes takes that sentence away again. True until told.
-    bool trayShown() const { return m_trayShown; }
-    void setTrayShown(bool shown);
-    // While a new combination is typed, the global hot keys must not catch it: a grabbed key
-    // never reaches the application's window, and it would start a take. Each suspension gives
-    // both hot keys back to the window system until its resume; the last resume registers them
-    // again with the shortcuts then in force. A resume without a suspension does nothing.
-    void suspendHotkeys();
-    void resumeHotkeys();
-    bool hotkeysSuspended() const { return m_hotkeySuspensions > 0; }
 
     // ---- Recording lifecycle (AppModelRecording.cpp) ----
   public:
@@ -366,23 +332,6 @@ class AppModel final : public QObject {
     // panels showed as it happened). The take stops on a pool thread; phase stays recording until
     // it has.
     void stopRecording(std::exception_ptr systemReason);
-    // ---- Screenshot commands (AppModelScreenshots.cpp) ----
-    // Each returns at once. The application comes back when the capture ends or is cancelled,
-    // unless a take counts down or records then: what came back would be in its picture, so only
-    // the editor window opens. Every failure replaces errorMessage.
-    static constexpr double kScreenshotDelay = 0.35;  // seconds after hiding, before a screen shot
-    // Hides the application and, after kScreenshotDelay, captures the display under the pointer
-    // with the settings of that moment.
-    void screenshotScreen();
-    // Hides the application and, after kAreaPickerDelay, lets the user drag the area to capture,
-    // with the settings of the moment it is picked; a cancelled pick says nothing.
-    void screenshotArea();
-    // The scrolling capture with the settings of this call; no picture says "Scrolling capture
-    // did not complete.".
-    void screenshotScrolling();
-    // Captures `target` now (the window picker's choice) with the settings of this moment and
-    // opens the picture in the screenshot editor; a failure says "Screenshot failed: " and why.
-    void screenshot(const capture::CaptureTarget& target);
     int countdownRemaining() const { return m_countdownRemaining; }
     // When the take began (UTC); none outside a take.
     const std::optional<QDateTime>& recordingStarted() const { return m_recordingStarted; }
@@ -403,10 +352,6 @@ class AppModel final : public QObject {
     void checkFreeSpace();
     // Shows the application again, unless a take counts down or records.
     void showApplicationUnlessTakeRuns();
-    // The end of every screenshot: the application back, then the editor with `shot` and
-    // `settings`, or errorMessage = `failure` when there is no picture.
-    void finishScreenshot(std::optional<Screenshot> shot, const AppSettings& settings,
-                          const QString& failure);
     // Quitting: cancels a countdown, or stops the take and waits until it is finished.
     void finishRecordingForQuit();
     std::shared_ptr<Recording> m_recording;
@@ -449,16 +394,6 @@ class AppModel final : public QObject {
     void transcriptVersionChanged();
 
   private:
-    // Says in errorMessage which hot keys the last registration (at start-up or after a
-    // rebinding) did not get.
-    void reportTakenHotkeys();
-    // What reportTakenHotkeys says: the hot keys another app holds and, without a tray, how a take
-    // stops; none when all is well.
-    std::optional<QString> reachMessage() const;
-    bool m_trayShown = true;
-    int m_hotkeySuspensions = 0;
-    std::optional<QString> m_reachMessage;  // the text reportTakenHotkeys set last
-
     // ---- Takes a crash cut off (AppModelRecovery.cpp) ----
     // Says in errorMessage, ahead of a message already there, that start-up completed these
     // bundles and that their ends may be missing; nothing for none.
@@ -469,14 +404,15 @@ class AppModel final : public QObject {
     void wireParts();
     void saveOverrides(const std::filesystem::path& bundle);
     void runPendingSave();
-    // The answer of an update check that compared with `runningVersion`; none: the fetch failed.
-    void finishUpdateCheck(const std::optional<QByteArray>& body, const QString& runningVersion,
-                           bool silent);
 
     AppServices m_services;
     RecordingLibrary m_recordings;
     EditSession m_editSession;
     MainWindowState m_window;
+    // Made once the services have their stand-ins, which they use.
+    std::unique_ptr<CaptureTools> m_captureTools;
+    std::unique_ptr<HotkeyBindings> m_hotkeyBindings;
+    std::unique_ptr<UpdateChecker> m_updateChecker;
     Phase m_phase;
     std::filesystem::path m_settingsFile;
     std::unique_ptr<PermissionMonitor> m_permissionMonitor;

@@ -657,7 +657,7 @@ TEST_F(AppModelRecordingTest, ThePanelsNameTheStopKeysThatWork) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        m.setCombo(c.combo, ShortcutAction::toggleRecording);
+        m.hotkeyBindings().setCombo(c.combo, ShortcutAction::toggleRecording);
         desk.recordHotkey = c.held;
         desk.stopKeys.clear();
         m.startRecording(CaptureTarget::display());

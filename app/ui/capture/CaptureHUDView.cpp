@@ -167,16 +167,17 @@ CaptureHUDView::CaptureHUDView(AppModel& model, Actions actions, QWidget* parent
                        m->setPendingWindowPicker(true);
                    }},
                   {Symbol::rectangleDashed, "Area", "Record Area", [m] { m->pickArea(); }}},
-      shots[] = {
-          {Symbol::camera, "Screen", "Screenshot Screen", [m] { m->screenshotScreen(); }},
-          {Symbol::cameraMacro, "Window", "Screenshot Window",
-           [this, m] {
-               if (m_actions.presentMain) m_actions.presentMain();
-               m->setPendingShotWindowPicker(true);
-           }},
-          {Symbol::cameraViewfinder, "Area", "Screenshot Area", [m] { m->screenshotArea(); }},
-          {Symbol::arrowDownDoc, "Scrolling", "Scrolling Capture",
-           [m] { m->screenshotScrolling(); }}};
+      shots[] = {{Symbol::camera, "Screen", "Screenshot Screen",
+                  [m] { m->captureTools().screenshotScreen(); }},
+                 {Symbol::cameraMacro, "Window", "Screenshot Window",
+                  [this, m] {
+                      if (m_actions.presentMain) m_actions.presentMain();
+                      m->setPendingShotWindowPicker(true);
+                  }},
+                 {Symbol::cameraViewfinder, "Area", "Screenshot Area",
+                  [m] { m->captureTools().screenshotArea(); }},
+                 {Symbol::arrowDownDoc, "Scrolling", "Scrolling Capture",
+                  [m] { m->captureTools().screenshotScrolling(); }}};
     const auto addButtons = [&](QHBoxLayout& items, const auto& commands) {
         for (const auto& command : commands) {
             auto* button = new HUDButton(command.symbol, QString::fromLatin1(command.label), this);

@@ -272,11 +272,12 @@ MenuBarPanel::MenuBarPanel(AppModel& model, Options options, QWidget* parent)
     };
     connect(
         addSmall("captureArea", IconSet::Symbol::cameraViewfinder, QStringLiteral("Capture area")),
-        &QAbstractButton::clicked, this, [this, m] { dismissThen([m] { m->screenshotArea(); }); });
+        &QAbstractButton::clicked, this,
+        [this, m] { dismissThen([m] { m->captureTools().screenshotArea(); }); });
     connect(addSmall("scrollingCapture", IconSet::Symbol::arrowDownDoc,
                      QStringLiteral("Scrolling capture")),
             &QAbstractButton::clicked, this,
-            [this, m] { dismissThen([m] { m->screenshotScrolling(); }); });
+            [this, m] { dismissThen([m] { m->captureTools().screenshotScrolling(); }); });
     column->addWidget(m_smallActions);
 
     auto* footer = new QHBoxLayout;

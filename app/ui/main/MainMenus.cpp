@@ -154,16 +154,16 @@ void MainMenus::buildScreenshot(QMenu& screenshot) {
     AppModel* m = &m_model;
     addWithKeys(
         screenshot, "screenshotScreen", QStringLiteral("Screenshot Screen"),
-        [m] { m->screenshotScreen(); }, screenshotScreen);
+        [m] { m->captureTools().screenshotScreen(); }, screenshotScreen);
     addWithKeys(
         screenshot, "screenshotWindow", QStringLiteral("Screenshot Window…"),
         [m] { m->setPendingShotWindowPicker(true); }, screenshotWindow);
     addWithKeys(
         screenshot, "screenshotArea", QStringLiteral("Screenshot Area…"),
-        [m] { m->screenshotArea(); }, screenshotArea);
+        [m] { m->captureTools().screenshotArea(); }, screenshotArea);
     addWithKeys(
         screenshot, "scrollingCapture", QStringLiteral("Scrolling Capture…"),
-        [m] { m->screenshotScrolling(); }, scrollingCapture);
+        [m] { m->captureTools().screenshotScrolling(); }, scrollingCapture);
     screenshot.addSeparator();
     addWithKeys(
         screenshot, "capturePanel", QStringLiteral("Capture Panel"),
@@ -226,7 +226,7 @@ void MainMenus::buildHelp(QMenu& help) {
     })->setEnabled(!page.isEmpty());
     help.addSeparator();
     add(help, "checkForUpdates", QStringLiteral("Check for Updates…"),
-        [m] { m->checkForUpdates(false); });
+        [m] { m->updateChecker().checkForUpdates(false); });
     help.addSeparator();
     add(help, "about", QStringLiteral("About Mirvo"), [this] {
         AboutWindow::present(m_window, m_options.build, m_options.openUrl);

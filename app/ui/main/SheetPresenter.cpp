@@ -64,7 +64,7 @@ SheetPresenter::SheetPresenter(AppModel& model, QWidget& window, WindowSourceFac
                  return windowPicker(
                      [m](std::optional<std::uint32_t> id) {
                          m->setPendingShotWindowPicker(false);
-                         if (id) m->screenshot(capture::CaptureTarget::window(*id));
+                         if (id) m->captureTools().screenshot(capture::CaptureTarget::window(*id));
                      },
                      *w);
              }});

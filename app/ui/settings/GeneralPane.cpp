@@ -138,9 +138,9 @@ void GeneralPane::buildPermissions() {
 
 void GeneralPane::buildUpdates() {
     PaneSection* section = addSection(QStringLiteral("Updates"));
-    QLabel* version =
-        theme::plainLabel(m_model.appVersion(), theme::pixelFont(font(), 12, QFont::Normal),
-                          theme::secondaryText(), section);
+    QLabel* version = theme::plainLabel(m_model.updateChecker().appVersion(),
+                                        theme::pixelFont(font(), 12, QFont::Normal),
+                                        theme::secondaryText(), section);
     version->setObjectName(QStringLiteral("version"));
     version->setTextInteractionFlags(Qt::TextSelectableByMouse);
     section->addRow(QStringLiteral("Version"), version);
@@ -153,7 +153,8 @@ void GeneralPane::buildUpdates() {
     check->setObjectName(QStringLiteral("checkForUpdates"));
     check->setCursor(Qt::PointingHandCursor);
     check->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    connect(check, &QPushButton::clicked, this, [this] { m_model.checkForUpdates(false); });
+    connect(check, &QPushButton::clicked, this,
+            [this] { m_model.updateChecker().checkForUpdates(false); });
     QLabel* note = noteRow(*section, {}, check);
     note->setObjectName(QStringLiteral("updateNote"));
     m_binder->follow([note, host = m_services.build->webHost](const AppSettings& s) {

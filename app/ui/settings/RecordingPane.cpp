@@ -158,11 +158,12 @@ void RecordingPane::buildFocusSetup(PaneSection& section) {
 
     connect(install, &QPushButton::clicked, this, [this] {
         const AppSettings& s = m_model.settings();
-        m_model.focusShortcuts().installDefaults(s.focusOnShortcut, s.focusOffShortcut);
+        m_model.captureTools().focusShortcuts().installDefaults(s.focusOnShortcut,
+                                                                s.focusOffShortcut);
         scanHooks();
     });
     connect(open, &QPushButton::clicked, this, [this] {
-        const std::filesystem::path folder = m_model.focusShortcuts().folder();
+        const std::filesystem::path folder = m_model.captureTools().focusShortcuts().folder();
         if (folder.empty()) return;
         // A file manager cannot show a folder that is not there yet.
         std::error_code ignored;
@@ -185,7 +186,7 @@ void RecordingPane::buildFocusSetup(PaneSection& section) {
 }
 
 void RecordingPane::scanHooks() {
-    m_hooks = m_model.focusShortcuts().installed();
+    m_hooks = m_model.captureTools().focusShortcuts().installed();
     showHooks(m_model.settings());
 }
 
@@ -204,9 +205,9 @@ void RecordingPane::showHooks(const AppSettings& s) {
     }
     m_hookNote->setText(
         QStringLiteral("Put two executable programs in ") +
-        shownFolder(m_model.focusShortcuts().folder()) + QStringLiteral(", named \u201C") +
-        QString::fromStdString(s.focusOnShortcut) + QStringLiteral("\u201D and \u201C") +
-        QString::fromStdString(s.focusOffShortcut) +
+        shownFolder(m_model.captureTools().focusShortcuts().folder()) +
+        QStringLiteral(", named \u201C") + QString::fromStdString(s.focusOnShortcut) +
+        QStringLiteral("\u201D and \u201C") + QString::fromStdString(s.focusOffShortcut) +
         QStringLiteral("\u201D: the first turns Do Not Disturb on, the second turns it off."));
 }
 

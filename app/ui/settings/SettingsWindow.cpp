@@ -72,8 +72,8 @@ SettingsWindow::SettingsWindow(AppModel& model, Services services, QWidget* owne
     m_tabs->addTab(new RecordingPane(model, std::move(services.recording)),
                    IconSet::icon(IconSet::Symbol::recordCircle, symbol),
                    QStringLiteral("Recording"));
-    m_tabs->addTab(new ShortcutsPane(model), IconSet::icon(IconSet::Symbol::keyboard, symbol),
-                   QStringLiteral("Shortcuts"));
+    m_tabs->addTab(new ShortcutsPane(model.hotkeyBindings()),
+                   IconSet::icon(IconSet::Symbol::keyboard, symbol), QStringLiteral("Shortcuts"));
     column->addWidget(m_tabs);
 }
 

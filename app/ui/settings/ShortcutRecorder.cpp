@@ -10,7 +10,7 @@
 #include <optional>
 #include <utility>
 
-#include "app/model/AppModel.h"
+#include "app/model/settings/HotkeyBindings.h"
 #include "app/ui/kit/IconSet.h"
 #include "app/ui/kit/Theme.h"
 
@@ -82,9 +82,9 @@ class ComboButton final : public QAbstractButton {
 
 }  // namespace
 
-ShortcutRecorder::ShortcutRecorder(AppModel& model, ShortcutAction action, Services services,
-                                   QWidget* parent)
-    : QWidget(parent), m_model(model), m_action(action), m_services(std::move(services)) {
+ShortcutRecorder::ShortcutRecorder(HotkeyBindings& bindings, ShortcutAction action,
+                                   Services services, QWidget* parent)
+    : QWidget(parent), m_bindings(bindings), m_action(action), m_services(std::move(services)) {
     if (!m_services.readKey) m_services.readKey = sessionKeyReader();
     if (!m_services.beep) m_services.beep = [] { QApplication::beep(); };
     setObjectName(QString::fromUtf8(rawValue(action)));
@@ -110,8 +110,9 @@ ShortcutRecorder::ShortcutRecorder(AppModel& model, ShortcutAction action, Servi
 
     connect(m_combo, &QAbstractButton::clicked, this, [this] { m_recording ? stop() : start(); });
     connect(m_reset, &QAbstractButton::clicked, this,
-            [this] { m_model.setCombo(std::nullopt, m_action); });
-    connect(&m_model, &AppModel::shortcutsChanged, this, &ShortcutRecorder::showCombination);
+            [this] { m_bindings.setCombo(std::nullopt, m_action); });
+    connect(&m_bindings, &HotkeyBindings::shortcutsChanged, this,
+            &ShortcutRecorder::showCombination);
     showCombination();
 }
 
@@ -124,7 +125,7 @@ void ShortcutRecorder::start() {
     m_recording = true;
     qApp->installEventFilter(this);
     // Suspended before the other recorder resumes: the hot keys stay given back throughout.
-    m_model.suspendHotkeys();
+    m_bindings.suspendHotkeys();
     if (activeRecorder) activeRecorder->stop();
     activeRecorder = this;
     showCombination();
@@ -135,7 +136,7 @@ void ShortcutRecorder::stop() {
     m_recording = false;
     if (activeRecorder == this) activeRecorder = nullptr;
     qApp->removeEventFilter(this);
-    m_model.resumeHotkeys();
+    m_bindings.resumeHotkeys();
     showCombination();
 }
 
@@ -175,7 +176,7 @@ void ShortcutRecorder::handleKey(const QKeyEvent& press) {
     // any other key without a modifier.
     const bool capsLock = press.nativeModifiers() & kCapsLockMask;
     if (press.key() == Qt::Key_Backspace && press.modifiers() == Qt::NoModifier && !capsLock) {
-        m_model.setCombo(std::nullopt, m_action);
+        m_bindings.setCombo(std::nullopt, m_action);
         stop();
         return;
     }
@@ -188,14 +189,14 @@ void ShortcutRecorder::handleKey(const QKeyEvent& press) {
         m_services.beep();
         return;
     }
-    m_model.setCombo(combo, m_action);
+    m_bindings.setCombo(combo, m_action);
     stop();
 }
 
 void ShortcutRecorder::showCombination() {
-    const KeyCombo combo = effectiveCombo(m_model.settings().shortcuts, m_action);
+    const KeyCombo combo = m_bindings.combo(m_action);
     const KeyCombo fallback = defaultCombo(m_action);
-    const std::optional<ShortcutAction> conflict = m_model.shortcutConflict(m_action);
+    const std::optional<ShortcutAction> conflict = m_bindings.shortcutConflict(m_action);
     static_cast<ComboButton*>(m_combo)->setLook(
         m_recording ? QStringLiteral("Press keys…") : QString::fromStdString(combo.display()),
         m_recording, conflict.has_value());

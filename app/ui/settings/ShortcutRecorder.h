@@ -6,7 +6,7 @@
 // and goes no further (no menu, no other control sees it), and the global hot keys are suspended
 // so that the window system hands their combinations to the application too. One recorder
 // records at a time: starting one stops another. Hiding or destroying the control, or its window
-// losing focus, stops the recording. GUI thread only; the model outlives it.
+// losing focus, stops the recording. GUI thread only; the bindings outlive it.
 #include <QWidget>
 #include <functional>
 
@@ -19,7 +19,7 @@ class QToolButton;
 
 namespace mirvo::app {
 
-class AppModel;
+class HotkeyBindings;
 
 class ShortcutRecorder final : public QWidget {
     Q_OBJECT
@@ -32,7 +32,7 @@ class ShortcutRecorder final : public QWidget {
         std::function<void()> beep;
     };
 
-    ShortcutRecorder(AppModel& model, ShortcutAction action, Services services = {},
+    ShortcutRecorder(HotkeyBindings& bindings, ShortcutAction action, Services services = {},
                      QWidget* parent = nullptr);
     ~ShortcutRecorder() override;
 
@@ -49,7 +49,7 @@ class ShortcutRecorder final : public QWidget {
     void handleKey(const QKeyEvent& press);
     void showCombination();
 
-    AppModel& m_model;
+    HotkeyBindings& m_bindings;
     ShortcutAction m_action;
     Services m_services;
     bool m_recording = false;

@@ -5,7 +5,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
-#include "app/model/AppModel.h"
+#include "app/model/settings/HotkeyBindings.h"
 #include "app/model/settings/SettingsTab.h"
 #include "app/ui/kit/Theme.h"
 #include "app/ui/main/MainMenus.h"
@@ -88,7 +88,7 @@ class KeyCap final : public QLabel {
     }
 };
 
-QWidget* commandRow(AppModel& model, ShortcutAction action,
+QWidget* commandRow(HotkeyBindings& bindings, ShortcutAction action,
                     const ShortcutRecorder::Services& services) {
     auto* row = new QWidget;
     row->setObjectName(QStringLiteral("row:") + QString::fromUtf8(rawValue(action)));
@@ -104,7 +104,7 @@ QWidget* commandRow(AppModel& model, ShortcutAction action,
         line->addWidget(anywhere);
     }
     line->addStretch(1);
-    line->addWidget(new ShortcutRecorder(model, action, services, row));
+    line->addWidget(new ShortcutRecorder(bindings, action, services, row));
     return row;
 }
 
@@ -124,7 +124,7 @@ QWidget* fixedRow(const FixedKey& key) {
 
 }  // namespace
 
-ShortcutsPane::ShortcutsPane(AppModel& model, QWidget* parent,
+ShortcutsPane::ShortcutsPane(HotkeyBindings& bindings, QWidget* parent,
                              const ShortcutRecorder::Services& services)
     : PaneForm(parent) {
     setObjectName(QStringLiteral("ShortcutsPane"));
@@ -134,7 +134,7 @@ ShortcutsPane::ShortcutsPane(AppModel& model, QWidget* parent,
     for (const ShortcutGroup& group : shortcutGroups()) {
         PaneSection* section = addSection(QString::fromUtf8(group.title));
         for (const ShortcutAction action : group.actions)
-            section->addRow(commandRow(model, action, shared));
+            section->addRow(commandRow(bindings, action, shared));
     }
     QLabel* hint = addSection()->addFootnote(kHint);
     theme::styleLabel(hint, hint->font(), theme::tertiaryText());

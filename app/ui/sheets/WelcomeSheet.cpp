@@ -304,7 +304,8 @@ QWidget* WelcomeSheet::makePage(int index) {
     for (std::size_t i = 0; i < content.lines.size(); ++i) {
         // Only the tray line depends on the desktop: the page is made when it is shown.
         const bool tray = index == 0 && i == 2;
-        const WelcomeLine& line = tray && !m_model.trayShown() ? noTrayLine() : content.lines[i];
+        const WelcomeLine& line =
+            tray && !m_model.hotkeyBindings().trayShown() ? noTrayLine() : content.lines[i];
         auto* row = new QHBoxLayout;
         row->setSpacing(kLineSpacing);
         auto* slot = new QWidget(lines);

@@ -211,7 +211,7 @@ TEST_F(MainMenusTest, ScreenshotMenuFollowsFile) {
 TEST_F(MainMenusTest, ShortcutsComeFromTheSettingsTable) {
     open();
     const auto bind = [&](ShortcutAction action, std::optional<KeyCombo> combo) {
-        model->setCombo(combo, action);
+        model->hotkeyBindings().setCombo(combo, action);
     };
     const auto shows = [&](const QString& name, const char* shown, const char* portable) {
         SCOPED_TRACE(name.toStdString());

@@ -244,7 +244,7 @@ TEST_F(SettingsWindowTest, GrantSaysWhatToDoUntilTheGrantArrives) {
 
 TEST_F(SettingsWindowTest, WeeklySwitchWritesTheSettingAndSwapsTheNote) {
     open();
-    EXPECT_EQ(child<QLabel>("version")->text(), model->appVersion());
+    EXPECT_EQ(child<QLabel>("version")->text(), model->updateChecker().appVersion());
     auto* weekly = child<ToggleSwitch>("autoCheckUpdates");
     auto* note = child<QLabel>("updateNote");
     ASSERT_FALSE(model->settings().autoCheckUpdates);
@@ -316,9 +316,11 @@ TEST_F(SettingsWindowTest, CountdownNoteNamesTheRecordKeysAsBound) {
     auto* note = child<QLabel>("countdownNote");
     EXPECT_EQ(note->text(), QStringLiteral("Time to get your hands in place after you press "
                                            "record. Ctrl+Alt+R or the panel's button cancels."));
-    model->setCombo(KeyCombo("t", true, true, false, false), ShortcutAction::toggleRecording);
+    model->hotkeyBindings().setCombo(KeyCombo("t", true, true, false, false),
+                                     ShortcutAction::toggleRecording);
     EXPECT_TRUE(note->text().contains(QStringLiteral(" Ctrl+Shift+T or the panel's")));
-    model->setCombo(KeyCombo("\u00fc", true, false, true, false), ShortcutAction::toggleRecording);
+    model->hotkeyBindings().setCombo(KeyCombo("\u00fc", true, false, true, false),
+                                     ShortcutAction::toggleRecording);
     EXPECT_TRUE(note->text().contains(QStringLiteral(" Ctrl+Alt+\u00dc or the panel's")))
         << note->text().toStdString();
 }

@@ -63,11 +63,12 @@ class ShortcutRecorderTest : public ::testing::Test {
         window = std::make_unique<QWidget>();
         auto* column = new QVBoxLayout(window.get());
         for (const A action : actions)
-            column->addWidget(new ShortcutRecorder(*model, action, services(), window.get()));
+            column->addWidget(
+                new ShortcutRecorder(model->hotkeyBindings(), action, services(), window.get()));
         show();
     }
     void openPane() {
-        window = std::make_unique<ShortcutsPane>(*model, nullptr, services());
+        window = std::make_unique<ShortcutsPane>(model->hotkeyBindings(), nullptr, services());
         window->resize(640, 600);
         show();
     }
@@ -149,7 +150,7 @@ TEST_F(ShortcutRecorderTest, AKeyPressWhileRecordingStoresBeepsOrIsIgnored) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
-        model->setCombo(ctrlAltX, c.action);
+        model->hotkeyBindings().setCombo(ctrlAltX, c.action);
         open({c.action});
         beeps = 0;
         click(combo(c.action));
@@ -257,14 +258,14 @@ TEST_F(ShortcutRecorderTest, StartingARecorderStopsTheOneRecording) {
                             {"recordings", KeyCombo("k", true, false, false, false)}}));
     EXPECT_FALSE(recorder(A::recordings)->isRecording());
     EXPECT_EQ(system.held.size(), 2u);
-    EXPECT_FALSE(model->hotkeysSuspended());
+    EXPECT_FALSE(model->hotkeyBindings().hotkeysSuspended());
 
     // The first one, stopped by the second, still starts and ends as before.
     click(combo(A::recordScreen));
     EXPECT_TRUE(recorder(A::recordScreen)->isRecording());
     press(Qt::Key_Escape, M::NoModifier);
     EXPECT_FALSE(recorder(A::recordScreen)->isRecording());
-    EXPECT_FALSE(model->hotkeysSuspended());
+    EXPECT_FALSE(model->hotkeyBindings().hotkeysSuspended());
 }
 
 TEST_F(ShortcutRecorderTest, AConflictMarksBothRowsAndResetShowsOnlyOffTheDefault) {

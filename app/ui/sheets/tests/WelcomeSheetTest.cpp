@@ -117,25 +117,29 @@ TEST_F(WelcomeSheetTest, SkipOnTheSecondPageStoresTheTourAsSeen) {
 // also on a page reached later, and going back to the default shows the default again.
 TEST_F(WelcomeSheetTest, ChipsFollowARebinding) {
     open();
-    model->setCombo(KeyCombo("k", true, true, false, false), ShortcutAction::toggleRecording);
+    model->hotkeyBindings().setCombo(KeyCombo("k", true, true, false, false),
+                                     ShortcutAction::toggleRecording);
     EXPECT_EQ(chips(), (QStringList{"Ctrl+Shift+K", "Ctrl+Alt+5", "Tray icon"}));
     // A key no keyboard table carries cannot be grabbed: the hot key keeps its default key.
-    model->setCombo(KeyCombo("home", true, true, false, false), ShortcutAction::capturePanel);
+    model->hotkeyBindings().setCombo(KeyCombo("home", true, true, false, false),
+                                     ShortcutAction::capturePanel);
     EXPECT_EQ(chips(), (QStringList{"Ctrl+Shift+K", "Ctrl+Shift+5", "Tray icon"}));
     // A key of another keyboard is grabbed as it is, and named so.
-    model->setCombo(KeyCombo("\u00fc", true, false, true, false), ShortcutAction::toggleRecording);
+    model->hotkeyBindings().setCombo(KeyCombo("\u00fc", true, false, true, false),
+                                     ShortcutAction::toggleRecording);
     EXPECT_EQ(chips(), (QStringList{"Ctrl+Alt+\u00dc", "Ctrl+Shift+5", "Tray icon"}));
-    model->setCombo(KeyCombo("f5", false, false, true, false), ShortcutAction::screenshotScreen);
+    model->hotkeyBindings().setCombo(KeyCombo("f5", false, false, true, false),
+                                     ShortcutAction::screenshotScreen);
     for (int i = 0; i < 3; ++i) QTest::mouseClick(mainButton(), Qt::LeftButton);
     EXPECT_EQ(chips().back(), "Alt+F5");
-    model->setCombo(std::nullopt, ShortcutAction::screenshotScreen);
+    model->hotkeyBindings().setCombo(std::nullopt, ShortcutAction::screenshotScreen);
     EXPECT_EQ(chips().back(), "Ctrl+Super+1");
 }
 
 // Where the desktop has no system tray, the first page names what this window offers instead of
 // an icon that is not there.
 TEST_F(WelcomeSheetTest, WithoutATrayTheFirstPageNamesTheFileMenu) {
-    model->setTrayShown(false);
+    model->hotkeyBindings().setTrayShown(false);
     open();
     EXPECT_EQ(chips(), (QStringList{"Ctrl+Alt+R", "Ctrl+Alt+5", "File menu"}));
     QStringList lines;

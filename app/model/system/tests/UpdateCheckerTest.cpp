@@ -63,13 +63,13 @@ struct CountingUpdateCheck final : NetworkUpdateCheck {
     std::vector<QUrl>& opened;
 };
 
-class AppModelUpdatesTest : public ::testing::Test {
+class UpdateCheckerTest : public ::testing::Test {
   protected:
-    AppModelUpdatesTest() {
+    UpdateCheckerTest() {
         if (const char* old = std::getenv("XDG_DATA_HOME")) oldDataHome = old;
         ::setenv("XDG_DATA_HOME", (dir.path() / "data").c_str(), 1);
     }
-    ~AppModelUpdatesTest() override {
+    ~UpdateCheckerTest() override {
         model.reset();
         if (oldDataHome)
             ::setenv("XDG_DATA_HOME", oldDataHome->c_str(), 1);
@@ -116,11 +116,12 @@ class AppModelUpdatesTest : public ::testing::Test {
 
     std::optional<QString> lastCheck() const {
         const QVariant value =
-            QSettings(defaultsFile, QSettings::IniFormat).value(AppModel::kLastUpdateCheck);
+            QSettings(defaultsFile, QSettings::IniFormat).value(UpdateChecker::kLastUpdateCheck);
         return value.isValid() ? std::optional(value.toString()) : std::nullopt;
     }
     void setLastCheck(const QString& value) {
-        QSettings(defaultsFile, QSettings::IniFormat).setValue(AppModel::kLastUpdateCheck, value);
+        QSettings(defaultsFile, QSettings::IniFormat)
+            .setValue(UpdateChecker::kLastUpdateCheck, value);
     }
     QString dateAgo(double seconds) const {
         return QDateTime::fromMSecsSinceEpoch(qint64((clock.date() - seconds) * 1000), Qt::UTC)
@@ -142,7 +143,7 @@ class AppModelUpdatesTest : public ::testing::Test {
     std::unique_ptr<AppModel> model;
 };
 
-TEST_F(AppModelUpdatesTest, ChecksAtLaunchOnlyWhenOnAndOverAWeekSinceTheLastCheck) {
+TEST_F(UpdateCheckerTest, ChecksAtLaunchOnlyWhenOnAndOverAWeekSinceTheLastCheck) {
     struct Case {
         const char* name;
         bool weekly;
@@ -185,7 +186,7 @@ TEST_F(AppModelUpdatesTest, ChecksAtLaunchOnlyWhenOnAndOverAWeekSinceTheLastChec
     }
 }
 
-TEST_F(AppModelUpdatesTest, SaysWhatTheCheckFound) {
+TEST_F(UpdateCheckerTest, SaysWhatTheCheckFound) {
     const std::string newer = R"({"version": "1.10", "url": "https://mirvo.test/Mirvo-1.10"})";
     struct Case {
         const char* name;
@@ -230,7 +231,7 @@ TEST_F(AppModelUpdatesTest, SaysWhatTheCheckFound) {
         serve(c.body, c.status);
         alerts.clear();
         AppModel& m = start(QString::fromUtf8(c.running));
-        m.checkForUpdates(false);
+        m.updateChecker().checkForUpdates(false);
         waitForAnswers(answered + 1);
         EXPECT_EQ(m.toast(), c.toast);
         EXPECT_EQ(alerts.size(), c.alert ? 1u : 0u);
@@ -241,7 +242,7 @@ TEST_F(AppModelUpdatesTest, SaysWhatTheCheckFound) {
     }
 }
 
-TEST_F(AppModelUpdatesTest, DownloadOpensTheAddressAlsoFromACheckAtLaunch) {
+TEST_F(UpdateCheckerTest, DownloadOpensTheAddressAlsoFromACheckAtLaunch) {
     serve(R"({"version": "2.0", "url": "https://mirvo.test/Mirvo-2.0.tar.xz"})");
     answer = 0;
     AppModel& m = start(QStringLiteral("1.9"), true);
@@ -252,28 +253,28 @@ TEST_F(AppModelUpdatesTest, DownloadOpensTheAddressAlsoFromACheckAtLaunch) {
     EXPECT_FALSE(m.toast());
 }
 
-TEST_F(AppModelUpdatesTest, ASilentCheckThatFailsSaysNothing) {
+TEST_F(UpdateCheckerTest, ASilentCheckThatFailsSaysNothing) {
     serve("Bad Gateway", 502);
     AppModel& m = start(QStringLiteral("1.9"));
-    m.checkForUpdates(true);
+    m.updateChecker().checkForUpdates(true);
     waitForAnswers(1);
     EXPECT_FALSE(m.toast());
     EXPECT_TRUE(alerts.empty());
 }
 
-TEST_F(AppModelUpdatesTest, AnUnreachableHostFails) {
+TEST_F(UpdateCheckerTest, AnUnreachableHostFails) {
     AppModel& m = start(QStringLiteral("1.9"), false, kHost,
                         QUrl(QString::fromStdString(FakeModelServer::closedAddress()) +
                              QStringLiteral("/version.json")));
-    m.checkForUpdates(false);
+    m.updateChecker().checkForUpdates(false);
     waitForAnswers(1);
     EXPECT_EQ(m.toast(), kFailed);
 }
 
-TEST_F(AppModelUpdatesTest, GivesUpAfterSixtySeconds) {
+TEST_F(UpdateCheckerTest, GivesUpAfterSixtySeconds) {
     server.answer("/version.json", {200, "", true});
     AppModel& m = start(QStringLiteral("1.9"));
-    m.checkForUpdates(false);
+    m.updateChecker().checkForUpdates(false);
     QElapsedTimer waited;
     waited.start();
     while (server.requests().empty() && waited.elapsed() < 5000)
@@ -291,7 +292,7 @@ TEST_F(AppModelUpdatesTest, GivesUpAfterSixtySeconds) {
 // A web host that answers without end, with a length past the bound, stops midway or never answers
 // fails the check as any failed fetch does, and nothing past the bound is held: the silence ends
 // a stalled answer long before the whole time-out.
-TEST_F(AppModelUpdatesTest, AnAnswerPastItsBoundsFails) {
+TEST_F(UpdateCheckerTest, AnAnswerPastItsBoundsFails) {
     using Runaway = mirvo::testing::RunawayHttpServer;
     const struct {
         const char* name;
@@ -313,7 +314,7 @@ TEST_F(AppModelUpdatesTest, AnAnswerPastItsBoundsFails) {
             QUrl(QString::fromStdString(runaway.address()) + QStringLiteral("/version.json")));
         const int before = answered;
         const std::size_t timers = clock.pendingCount();
-        m.checkForUpdates(false);
+        m.updateChecker().checkForUpdates(false);
         if (c.clockWait > 0) {
             QElapsedTimer waited;
             waited.start();
@@ -347,9 +348,9 @@ TEST_F(AppModelUpdatesTest, AnAnswerPastItsBoundsFails) {
     }
 }
 
-TEST_F(AppModelUpdatesTest, WithoutAWebHostFailsAtOnceWithoutTheNetwork) {
+TEST_F(UpdateCheckerTest, WithoutAWebHostFailsAtOnceWithoutTheNetwork) {
     AppModel& m = start(QStringLiteral("1.9"), false, QString());
-    m.checkForUpdates(false);
+    m.updateChecker().checkForUpdates(false);
     clock.runPending();
     EXPECT_EQ(answered, 1);
     EXPECT_EQ(m.toast(), kFailed);
@@ -357,10 +358,10 @@ TEST_F(AppModelUpdatesTest, WithoutAWebHostFailsAtOnceWithoutTheNetwork) {
     EXPECT_TRUE(server.requests().empty());
 }
 
-TEST_F(AppModelUpdatesTest, ACheckOnRequestRestartsTheWeekEvenWhenItFails) {
+TEST_F(UpdateCheckerTest, ACheckOnRequestRestartsTheWeekEvenWhenItFails) {
     setLastCheck(dateAgo(30 * kDay));
     AppModel& m = start(QStringLiteral("1.9"), false, QString());
-    m.checkForUpdates(false);
+    m.updateChecker().checkForUpdates(false);
     EXPECT_EQ(lastCheck(), dateAgo(0)) << "stored before the fetch";
     clock.runPending();
     EXPECT_EQ(m.toast(), kFailed);
@@ -370,9 +371,10 @@ TEST_F(AppModelUpdatesTest, ACheckOnRequestRestartsTheWeekEvenWhenItFails) {
     EXPECT_EQ(answered, 1) << "not due six days later";
 }
 
-TEST_F(AppModelUpdatesTest, AppVersionShowsDevAndTheBuildNumber) {
-    EXPECT_EQ(start(QString()).appVersion(), QStringLiteral("dev (7)"));
-    EXPECT_EQ(start(QStringLiteral("1.4.2")).appVersion(), QStringLiteral("1.4.2 (7)"));
+TEST_F(UpdateCheckerTest, AppVersionShowsDevAndTheBuildNumber) {
+    EXPECT_EQ(start(QString()).updateChecker().appVersion(), QStringLiteral("dev (7)"));
+    EXPECT_EQ(start(QStringLiteral("1.4.2")).updateChecker().appVersion(),
+              QStringLiteral("1.4.2 (7)"));
 }
 
 }  // namespace

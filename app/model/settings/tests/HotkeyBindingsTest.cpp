@@ -32,13 +32,13 @@ const KeyCombo kShiftSuperR("r", false, true, false, true);
 
 // A model on a temporary data folder and sessions folder, whose hot keys go to a fake window
 // system.
-class AppModelShortcutsTest : public ::testing::Test {
+class HotkeyBindingsTest : public ::testing::Test {
   protected:
-    AppModelShortcutsTest() {
+    HotkeyBindingsTest() {
         if (const char* old = std::getenv("XDG_DATA_HOME")) oldDataHome = old;
         ::setenv("XDG_DATA_HOME", (dir.path() / "data").c_str(), 1);
     }
-    ~AppModelShortcutsTest() override {
+    ~HotkeyBindingsTest() override {
         model.reset();
         if (oldDataHome)
             ::setenv("XDG_DATA_HOME", oldDataHome->c_str(), 1);
@@ -79,7 +79,7 @@ class AppModelShortcutsTest : public ::testing::Test {
     std::unique_ptr<AppModel> model;
 };
 
-TEST_F(AppModelShortcutsTest, SetComboStoresOnlyWhatDiffersFromTheDefault) {
+TEST_F(HotkeyBindingsTest, SetComboStoresOnlyWhatDiffersFromTheDefault) {
     AppModel& m = start();
     int assignments = 0, rebindings = 0;
     QObject::connect(&m, &AppModel::settingsChanged, [&] { ++assignments; });
@@ -118,7 +118,7 @@ TEST_F(AppModelShortcutsTest, SetComboStoresOnlyWhatDiffersFromTheDefault) {
         SCOPED_TRACE(s.label);
         system.log.clear();
         assignments = rebindings = 0;
-        m.setCombo(s.combo, s.action);
+        m.hotkeyBindings().setCombo(s.combo, s.action);
         EXPECT_EQ(m.settings().shortcuts, s.shortcuts);
         EXPECT_EQ(!system.log.empty(), s.registersAgain);
         // One assignment of the settings, even when it changes nothing; the shortcuts' own
@@ -133,9 +133,9 @@ TEST_F(AppModelShortcutsTest, SetComboStoresOnlyWhatDiffersFromTheDefault) {
     EXPECT_EQ(rebindings, 0);
 }
 
-TEST_F(AppModelShortcutsTest, ARebindingTakesTheOldCombinationAway) {
+TEST_F(HotkeyBindingsTest, ARebindingTakesTheOldCombinationAway) {
     AppModel& m = start();
-    m.setCombo(kShiftSuperR, A::toggleRecording);
+    m.hotkeyBindings().setCombo(kShiftSuperR, A::toggleRecording);
     EXPECT_FALSE(system.press(kCtrlAltR));
     EXPECT_TRUE(system.press(kShiftSuperR));
     EXPECT_EQ(recordings, 1);
@@ -148,28 +148,28 @@ TEST_F(AppModelShortcutsTest, ARebindingTakesTheOldCombinationAway) {
     EXPECT_EQ(recordings, 2);
 }
 
-TEST_F(AppModelShortcutsTest, SuspendedHotKeysLetEveryCombinationThroughUntilTheLastResume) {
+TEST_F(HotkeyBindingsTest, SuspendedHotKeysLetEveryCombinationThroughUntilTheLastResume) {
     AppModel& m = start();
     const KeyCombo ctrlAlt5("5", true, false, true, false);  // the capture panel's default
     ASSERT_TRUE(system.press(kCtrlAltR));
 
-    m.suspendHotkeys();
-    m.suspendHotkeys();  // a second recorder
+    m.hotkeyBindings().suspendHotkeys();
+    m.hotkeyBindings().suspendHotkeys();  // a second recorder
     EXPECT_TRUE(system.held.empty());
     EXPECT_FALSE(system.press(kCtrlAltR));
     // A combination recorded meanwhile is stored and not grabbed yet; that nobody holds a key now
     // is no other application's doing.
     system.otherApps = {FakeHotkeySystem::keyOf(kShiftSuperR)};
     system.log.clear();
-    m.setCombo(kShiftSuperR, A::toggleRecording);
+    m.hotkeyBindings().setCombo(kShiftSuperR, A::toggleRecording);
     EXPECT_TRUE(system.log.empty());
     EXPECT_TRUE(system.held.empty());
     EXPECT_FALSE(m.errorMessage());
 
-    m.resumeHotkeys();
+    m.hotkeyBindings().resumeHotkeys();
     EXPECT_TRUE(system.held.empty());
     system.log.clear();
-    m.resumeHotkeys();
+    m.hotkeyBindings().resumeHotkeys();
     // Registered again with the shortcuts now in force, and the held key reported at last.
     EXPECT_EQ(system.log,
               (std::vector<std::string>{
@@ -182,12 +182,12 @@ TEST_F(AppModelShortcutsTest, SuspendedHotKeysLetEveryCombinationThroughUntilThe
 
     // A resume too many changes nothing.
     system.log.clear();
-    m.resumeHotkeys();
+    m.hotkeyBindings().resumeHotkeys();
     EXPECT_TRUE(system.log.empty());
-    EXPECT_FALSE(m.hotkeysSuspended());
+    EXPECT_FALSE(m.hotkeyBindings().hotkeysSuspended());
 }
 
-TEST_F(AppModelShortcutsTest, ShortcutConflictAnswersTheFirstOtherActionWithTheSameCombination) {
+TEST_F(HotkeyBindingsTest, ShortcutConflictAnswersTheFirstOtherActionWithTheSameCombination) {
     const KeyCombo ctrlAltI("i", true, false, true, false);  // the sidebar's default
     const KeyCombo ctrlL("l", true, false, false, false);    // the recordings' default
     const struct {
@@ -221,11 +221,11 @@ TEST_F(AppModelShortcutsTest, ShortcutConflictAnswersTheFirstOtherActionWithTheS
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         saveShortcuts(c.shortcuts);
-        EXPECT_EQ(start().shortcutConflict(c.asked), c.conflict);
+        EXPECT_EQ(start().hotkeyBindings().shortcutConflict(c.asked), c.conflict);
     }
 }
 
-TEST_F(AppModelShortcutsTest, StartUpNamesTheTakenCombinationsInForce) {
+TEST_F(HotkeyBindingsTest, StartUpNamesTheTakenCombinationsInForce) {
     const std::string tail =
         ", so that shortcut won't reach Mirvo. The tray icon and the File menu still work.";
     const struct {
@@ -265,7 +265,7 @@ TEST_F(AppModelShortcutsTest, StartUpNamesTheTakenCombinationsInForce) {
 
 // A Wayland session grabs no key at all; its hint already says why, and blaming another
 // application would send the user looking for one.
-TEST_F(AppModelShortcutsTest, AWaylandSessionBlamesNoOtherApplication) {
+TEST_F(HotkeyBindingsTest, AWaylandSessionBlamesNoOtherApplication) {
     AppModel& m = start(true);
     EXPECT_TRUE(system.held.empty());  // neither hot key was registered
     EXPECT_FALSE(m.errorMessage());
@@ -273,7 +273,7 @@ TEST_F(AppModelShortcutsTest, AWaylandSessionBlamesNoOtherApplication) {
 }
 
 // The user learns of a taken combination when binding it, not only at the next start.
-TEST_F(AppModelShortcutsTest, ARebindingNamesTheCombinationAnotherAppHolds) {
+TEST_F(HotkeyBindingsTest, ARebindingNamesTheCombinationAnotherAppHolds) {
     const struct {
         const char* label;
         KeyCombo combo;
@@ -290,16 +290,20 @@ TEST_F(AppModelShortcutsTest, ARebindingNamesTheCombinationAnotherAppHolds) {
         system.otherApps.clear();
         AppModel& m = start();
         system.otherApps = {FakeHotkeySystem::keyOf(kShiftSuperR)};
-        m.setCombo(c.combo, A::toggleRecording);
+        std::optional<QString> heard;
+        QObject::connect(&m, &AppModel::shortcutsChanged, [&] { heard = m.errorMessage(); });
+        m.hotkeyBindings().setCombo(c.combo, A::toggleRecording);
         EXPECT_EQ(system.press(c.combo), !c.message);
         const auto message = m.errorMessage();
         EXPECT_EQ(message ? std::optional(message->toStdString()) : std::nullopt, c.message);
+        // The shortcuts' watchers hear of a rebinding once the hot keys have followed it.
+        EXPECT_EQ(heard ? std::optional(heard->toStdString()) : std::nullopt, c.message);
     }
 }
 
 // Without a tray the user learns, before a take hides the window, how one stops: with the record
 // hot key in force, or with the Stop button a take then always shows.
-TEST_F(AppModelShortcutsTest, WithoutATrayTheMessageSaysHowATakeStops) {
+TEST_F(HotkeyBindingsTest, WithoutATrayTheMessageSaysHowATakeStops) {
     const std::string noTray =
         "This desktop has no system tray, so Mirvo shows no icon there: stop a recording with ";
     const struct {
@@ -336,28 +340,28 @@ TEST_F(AppModelShortcutsTest, WithoutATrayTheMessageSaysHowATakeStops) {
         saveShortcuts(c.shortcuts);
         system.otherApps = c.taken;
         AppModel& m = start();
-        m.setTrayShown(c.tray);
+        m.hotkeyBindings().setTrayShown(c.tray);
         const auto message = m.errorMessage();
         EXPECT_EQ(message ? std::optional(message->toStdString()) : std::nullopt, c.message);
     }
 }
 
 // A tray that appears later takes its sentence away, but not a problem shown since.
-TEST_F(AppModelShortcutsTest, ATrayThatComesTakesOnlyItsOwnSentenceAway) {
+TEST_F(HotkeyBindingsTest, ATrayThatComesTakesOnlyItsOwnSentenceAway) {
     saveShortcuts({});
     system.otherApps.clear();
     AppModel& m = start();
-    m.setTrayShown(false);
+    m.hotkeyBindings().setTrayShown(false);
     ASSERT_TRUE(m.errorMessage());
-    m.setTrayShown(true);
+    m.hotkeyBindings().setTrayShown(true);
     EXPECT_FALSE(m.errorMessage());
-    m.setTrayShown(false);
+    m.hotkeyBindings().setTrayShown(false);
     m.setErrorMessage(QStringLiteral("Render failed: disk full"));
-    m.setTrayShown(true);
+    m.hotkeyBindings().setTrayShown(true);
     EXPECT_EQ(m.errorMessage(), QStringLiteral("Render failed: disk full"));
 }
 
-TEST_F(AppModelShortcutsTest, APressAfterTheModelIsGoneDoesNothing) {
+TEST_F(HotkeyBindingsTest, APressAfterTheModelIsGoneDoesNothing) {
     start();
     const auto queued = system.held.at(FakeHotkeySystem::keyOf(kCtrlAltR));
     model.reset();

@@ -1,32 +1,37 @@
-// The model's shortcut bindings, and the report of the global hot keys another app holds and of
-// how a take stops on a desktop without a tray.
+#include "app/model/settings/HotkeyBindings.h"
+
 #include <QStringList>
 #include <string>
 #include <utility>
 
-#include "app/model/AppModel.h"
-
 namespace mirvo::app {
 
-void AppModel::setCombo(const std::optional<KeyCombo>& combo, ShortcutAction action) {
-    AppSettings changed = m_settings;
+HotkeyBindings::HotkeyBindings(HotkeyService& hotkeys, Owner owner, QObject* parent)
+    : QObject(parent), m_hotkeys(hotkeys), m_owner(std::move(owner)) {}
+
+void HotkeyBindings::setCombo(const std::optional<KeyCombo>& combo, ShortcutAction action) {
+    AppSettings changed = m_owner.settings();
     const std::string raw(rawValue(action));
     // The table never holds a default: a reset and a re-recorded default read alike.
     if (combo && *combo != defaultCombo(action))
         changed.shortcuts[raw] = *combo;
     else
         changed.shortcuts.erase(raw);
-    setSettings(std::move(changed));
+    m_owner.setSettings(std::move(changed));
 }
 
-std::optional<ShortcutAction> AppModel::shortcutConflict(ShortcutAction action) const {
-    const KeyCombo mine = effectiveCombo(m_settings.shortcuts, action);
+KeyCombo HotkeyBindings::combo(ShortcutAction action) const {
+    return effectiveCombo(m_owner.settings().shortcuts, action);
+}
+
+std::optional<ShortcutAction> HotkeyBindings::shortcutConflict(ShortcutAction action) const {
+    const KeyCombo mine = combo(action);
     for (const ShortcutAction other : kAllShortcutActions)
-        if (other != action && effectiveCombo(m_settings.shortcuts, other) == mine) return other;
+        if (other != action && combo(other) == mine) return other;
     return std::nullopt;
 }
 
-QString AppModel::hotkeyLabel(const AppSettings& settings, ShortcutAction action) {
+QString HotkeyBindings::hotkeyLabel(const AppSettings& settings, ShortcutAction action) {
     const QString what = action == ShortcutAction::toggleRecording
                              ? QStringLiteral("record")
                              : QStringLiteral("capture panel");
@@ -34,30 +39,41 @@ QString AppModel::hotkeyLabel(const AppSettings& settings, ShortcutAction action
            QStringLiteral(" (") + what + QStringLiteral(")");
 }
 
-void AppModel::suspendHotkeys() {
-    if (m_hotkeySuspensions++ == 0) m_services.hotkeys->releaseHotkeys();
+void HotkeyBindings::suspendHotkeys() {
+    if (m_hotkeySuspensions++ == 0) m_hotkeys.releaseHotkeys();
 }
 
-void AppModel::resumeHotkeys() {
+void HotkeyBindings::resumeHotkeys() {
     if (m_hotkeySuspensions == 0 || --m_hotkeySuspensions > 0) return;
-    m_services.hotkeys->registerHotkeys(m_settings);
+    registerHotkeys();
+}
+
+void HotkeyBindings::registerHotkeys() {
+    m_hotkeys.registerHotkeys(m_owner.settings());
     reportTakenHotkeys();
 }
 
-void AppModel::setTrayShown(bool shown) {
+void HotkeyBindings::followShortcuts() {
+    // Suspended, the keys stay given back: the last resume registers the shortcuts then in force.
+    if (!hotkeysSuspended()) registerHotkeys();
+    emit shortcutsChanged();
+}
+
+void HotkeyBindings::setTrayShown(bool shown) {
     if (shown == m_trayShown) return;
     m_trayShown = shown;
     reportTakenHotkeys();
 }
 
-std::optional<QString> AppModel::reachMessage() const {
+std::optional<QString> HotkeyBindings::reachMessage() const {
+    const AppSettings& settings = m_owner.settings();
     // The labels name the combinations in force: a rebound key is the one another application
     // holds, not the default.
-    const bool recordKey = m_services.hotkeys->recordingHotkeyRegistered();
+    const bool recordKey = m_hotkeys.recordingHotkeyRegistered();
     QStringList taken;
-    if (!recordKey) taken << hotkeyLabel(m_settings, ShortcutAction::toggleRecording);
-    if (!m_services.hotkeys->panelHotkeyRegistered())
-        taken << hotkeyLabel(m_settings, ShortcutAction::capturePanel);
+    if (!recordKey) taken << hotkeyLabel(settings, ShortcutAction::toggleRecording);
+    if (!m_hotkeys.panelHotkeyRegistered())
+        taken << hotkeyLabel(settings, ShortcutAction::capturePanel);
     QStringList sentences;
     if (!taken.isEmpty())
         sentences << QStringLiteral("Another app already uses ") +
@@ -71,7 +87,7 @@ std::optional<QString> AppModel::reachMessage() const {
         const QString stop =
             recordKey
                 ? QString::fromStdString(
-                      hotkeyCombo(m_settings.shortcuts, ShortcutAction::toggleRecording).display())
+                      hotkeyCombo(settings.shortcuts, ShortcutAction::toggleRecording).display())
                 : QStringLiteral("the Stop button that stays on the screen");
         sentences << QStringLiteral(
                          "This desktop has no system tray, so Mirvo shows no icon "
@@ -82,18 +98,19 @@ std::optional<QString> AppModel::reachMessage() const {
     return sentences.join(QLatin1Char(' '));
 }
 
-void AppModel::reportTakenHotkeys() {
+void HotkeyBindings::reportTakenHotkeys() {
     // Without an X server no key can be grabbed at all, and the permission hint already says that
     // Mirvo needs an X11 session; "another app" would be the wrong culprit.
     // Suspended, neither hot key is held on purpose: the report waits for the resume.
-    if (!m_services.hotkeys->hotkeysAvailable() || hotkeysSuspended()) return;
+    if (!m_hotkeys.hotkeysAvailable() || hotkeysSuspended()) return;
     const std::optional<QString> message = reachMessage();
     // Another problem showing stays until there is something of this to say; a sentence of this
     // that no longer holds goes.
+    const std::optional<QString>& shown = m_owner.errorMessage();
     if (message)
-        setErrorMessage(message);
-    else if (m_errorMessage && m_errorMessage == m_reachMessage)
-        setErrorMessage(std::nullopt);
+        m_owner.setErrorMessage(message);
+    else if (shown && shown == m_reachMessage)
+        m_owner.setErrorMessage(std::nullopt);
     m_reachMessage = message;
 }
 

@@ -14,8 +14,8 @@
 #include <optional>
 #include <string>
 
-#include "app/model/AppModel.h"
 #include "app/model/settings/GlobalHotkeyService.h"
+#include "app/model/settings/HotkeyBindings.h"
 #include "app/model/tests/FakeHotkeySystem.h"
 #include "core/KeyCombo.h"
 #include "platform/tests/TestDesktop.h"
@@ -260,7 +260,7 @@ TEST(GlobalHotkey, TheServiceGivesAReplacedCombinationBackAndNamesATakenOne) {
     service.registerHotkeys({});
     EXPECT_FALSE(service.recordingHotkeyRegistered());
     EXPECT_TRUE(service.panelHotkeyRegistered());
-    EXPECT_EQ(AppModel::hotkeyLabel({}, ShortcutAction::toggleRecording).toStdString(),
+    EXPECT_EQ(HotkeyBindings::hotkeyLabel({}, ShortcutAction::toggleRecording).toStdString(),
               "Ctrl+Alt+R (record)");
 }
 
@@ -294,8 +294,9 @@ TEST(GlobalHotkey, TheServiceGrabsAKeyBeyondTheTableInTheLayoutInForce) {
         settings.shortcuts["toggleRecording"] = KeyCombo(c.key, true, false, true, false);
         service.registerHotkeys(settings);
         ASSERT_TRUE(service.recordingHotkeyRegistered());
-        EXPECT_EQ(AppModel::hotkeyLabel(settings, ShortcutAction::toggleRecording).toStdString(),
-                  c.label);
+        EXPECT_EQ(
+            HotkeyBindings::hotkeyLabel(settings, ShortcutAction::toggleRecording).toStdString(),
+            c.label);
         recordings = 0;
         // The default combination is free again: only the bound key reaches the command.
         ASSERT_EQ(desktop.run("xdotool key ctrl+alt+r"), 0);

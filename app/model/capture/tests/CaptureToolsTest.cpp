@@ -84,18 +84,18 @@ const QRectF kPicked(30, 40, 500, 300);
 
 std::vector<ShotCommand> commands() {
     return {
-        {"screen", [](AppModel& m) { m.screenshotScreen(); }, true, 0.35, false,
+        {"screen", [](AppModel& m) { m.captureTools().screenshotScreen(); }, true, 0.35, false,
          CaptureTarget::display(), 2, "Screenshot failed: gone"},
-        {"area", [](AppModel& m) { m.screenshotArea(); }, true, 0.25, true,
+        {"area", [](AppModel& m) { m.captureTools().screenshotArea(); }, true, 0.25, true,
          CaptureTarget::area(30, 40, 500, 300), 3, "Screenshot failed: gone"},
-        {"window", [](AppModel& m) { m.screenshot(CaptureTarget::window(77)); }, false, 0, false,
-         CaptureTarget::window(77), 1, "Screenshot failed: gone"},
-        {"scrolling", [](AppModel& m) { m.screenshotScrolling(); }, true, 0.25, true,
+        {"window", [](AppModel& m) { m.captureTools().screenshot(CaptureTarget::window(77)); },
+         false, 0, false, CaptureTarget::window(77), 1, "Screenshot failed: gone"},
+        {"scrolling", [](AppModel& m) { m.captureTools().screenshotScrolling(); }, true, 0.25, true,
          CaptureTarget::area(30, 40, 500, 300), 1, "Scrolling capture did not complete.", true},
     };
 }
 
-class AppModelScreenshotsTest : public testing::ModelFixture {
+class CaptureToolsTest : public testing::ModelFixture {
   protected:
     // A model whose screenshots go to the fakes; without `tool` it takes its stand-in tool. The
     // scrolling capture is always the model's own, on the fake panels and tool.
@@ -166,7 +166,7 @@ QImage picture() {
     return image;
 }
 
-TEST_F(AppModelScreenshotsTest, EachCommandWaitsCapturesItsTargetAndOpensTheEditor) {
+TEST_F(CaptureToolsTest, EachCommandWaitsCapturesItsTargetAndOpensTheEditor) {
     for (const ShotCommand& command : commands()) {
         SCOPED_TRACE(command.name);
         AppModel& m = startShots();
@@ -183,7 +183,7 @@ TEST_F(AppModelScreenshotsTest, EachCommandWaitsCapturesItsTargetAndOpensTheEdit
     }
 }
 
-TEST_F(AppModelScreenshotsTest, AFailedCaptureBringsTheApplicationBackAndSaysWhy) {
+TEST_F(CaptureToolsTest, AFailedCaptureBringsTheApplicationBackAndSaysWhy) {
     for (const ShotCommand& command : commands()) {
         SCOPED_TRACE(command.name);
         AppModel& m = startShots();
@@ -196,15 +196,16 @@ TEST_F(AppModelScreenshotsTest, AFailedCaptureBringsTheApplicationBackAndSaysWhy
     }
 }
 
-TEST_F(AppModelScreenshotsTest, ACancelledPickBringsTheApplicationBack) {
+TEST_F(CaptureToolsTest, ACancelledPickBringsTheApplicationBack) {
     struct Case {
         const char* name;
         std::function<void(AppModel&)> run;
         std::optional<QString> message;
     };
     const Case cases[] = {
-        {"area", [](AppModel& m) { m.screenshotArea(); }, QStringLiteral("an older problem")},
-        {"scrolling", [](AppModel& m) { m.screenshotScrolling(); },
+        {"area", [](AppModel& m) { m.captureTools().screenshotArea(); },
+         QStringLiteral("an older problem")},
+        {"scrolling", [](AppModel& m) { m.captureTools().screenshotScrolling(); },
          QStringLiteral("Scrolling capture did not complete.")},
     };
     for (const Case& c : cases) {
@@ -221,7 +222,7 @@ TEST_F(AppModelScreenshotsTest, ACancelledPickBringsTheApplicationBack) {
     }
 }
 
-TEST_F(AppModelScreenshotsTest, DuringATakeOnlyTheEditorComesUp) {
+TEST_F(CaptureToolsTest, DuringATakeOnlyTheEditorComesUp) {
     for (const Kind phase : {Kind::countingDown, Kind::recording}) {
         for (const ShotCommand& command : commands()) {
             SCOPED_TRACE(command.name);
@@ -236,19 +237,20 @@ TEST_F(AppModelScreenshotsTest, DuringATakeOnlyTheEditorComesUp) {
     // Nor does a cancelled pick or a failure bring it back.
     AppModel& m = startShots();
     m.setPhase(AppModel::Phase{Kind::recording});
-    for (const auto& run : {std::function<void()>([&] { m.screenshotArea(); }),
-                            std::function<void()>([&] { m.screenshotScrolling(); })}) {
+    for (const auto& run :
+         {std::function<void()>([&] { m.captureTools().screenshotArea(); }),
+          std::function<void()>([&] { m.captureTools().screenshotScrolling(); })}) {
         run();
         clock.advance(AppModel::kAreaPickerDelay);
         desk.pickDone(std::nullopt);
     }
-    m.screenshot(CaptureTarget::window(5));
+    m.captureTools().screenshot(CaptureTarget::window(5));
     desk.captureDone({std::nullopt, QStringLiteral("gone")});
     EXPECT_EQ(std::count(desk.calls.begin(), desk.calls.end(), "show"), 0);
     EXPECT_EQ(m.errorMessage(), QStringLiteral("Screenshot failed: gone"));
 }
 
-TEST_F(AppModelScreenshotsTest, AModelGoneBeforeTheDelayOrTheAnswerEndsTheCommandSilently) {
+TEST_F(CaptureToolsTest, AModelGoneBeforeTheDelayOrTheAnswerEndsTheCommandSilently) {
     // Before the delay is over: nothing is picked or captured.
     for (const ShotCommand& command : commands()) {
         if (command.delay == 0) continue;
@@ -275,9 +277,9 @@ TEST_F(AppModelScreenshotsTest, AModelGoneBeforeTheDelayOrTheAnswerEndsTheComman
     }
 }
 
-TEST_F(AppModelScreenshotsTest, WithoutAScreenshotToolEveryCaptureFailsOnTheNextTurn) {
+TEST_F(CaptureToolsTest, WithoutAScreenshotToolEveryCaptureFailsOnTheNextTurn) {
     AppModel& m = startShots(false);
-    m.screenshot(CaptureTarget::window(9));
+    m.captureTools().screenshot(CaptureTarget::window(9));
     EXPECT_FALSE(m.errorMessage()) << "not within the call";
     clock.runPending();
     EXPECT_EQ(m.errorMessage(),
