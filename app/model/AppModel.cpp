@@ -75,6 +75,7 @@ AppModel::AppModel(AppServices services, std::filesystem::path sessionsFolder, Q
       m_services(std::move(services)),
       m_recordings(std::move(sessionsFolder)),
       m_editSession(m_services.clock),
+      m_takes(m_services, m_recordings.sessionsFolder(), takeLinks()),
       m_settingsFile(AppSettings::fileURL()) {
     if (!m_services.userDefaults) m_services.userDefaults = std::make_unique<UserDefaults>();
     if (!m_services.preview) m_services.preview = std::make_unique<NoPreviewFeed>();
@@ -149,7 +150,7 @@ AppModel::AppModel(AppServices services, std::filesystem::path sessionsFolder, Q
     refreshLibrary();
     m_permissionMonitor->startPolling();
     m_hotkeyBindings->registerHotkeys();
-    reportRecoveredTakes(recovered);
+    m_takes.reportRecoveredTakes(recovered);
     m_updateChecker->checkForUpdatesIfDue();
 }
 
@@ -163,7 +164,7 @@ void AppModel::prepareToQuit() {
     // answer may take minutes.
     m_engines->cancelAll();
     // A take cut off here would leave a bundle without meta.json, which the library never lists.
-    finishRecordingForQuit();
+    m_takes.finishRecordingForQuit();
     runPendingSave();
     m_services.fileWriter.flush();
 }
@@ -262,6 +263,41 @@ void AppModel::wireParts() {
             &HotkeyBindings::followShortcuts);
     connect(m_updateChecker.get(), &UpdateChecker::announced, this,
             [this](const QString& message) { setToast(message); });
+    connect(&m_takes, &TakeLifecycle::recordingSaved, this, [this](const auto& bundle) {
+        refreshLibrary();
+        if (SessionLibrary::find(library(), bundle)) selectSession(bundle);
+    });
+}
+
+TakeLifecycle::Links AppModel::takeLinks() {
+    TakeLifecycle::Links links;
+    links.phase = [this] {
+        switch (m_phase.kind) {
+            case Phase::Kind::idle:
+                return TakePhase::idle;
+            case Phase::Kind::countingDown:
+                return TakePhase::countingDown;
+            case Phase::Kind::recording:
+                return TakePhase::recording;
+            default:
+                return TakePhase::busy;
+        }
+    };
+    links.setPhase = [this](TakePhase phase) {
+        setPhase(Phase{phase == TakePhase::countingDown ? Phase::Kind::countingDown
+                       : phase == TakePhase::recording  ? Phase::Kind::recording
+                                                        : Phase::Kind::idle});
+    };
+    links.settings = [this]() -> const AppSettings& { return m_settings; };
+    links.permissions = [this]() -> const Permissions& { return permissions(); };
+    links.errorMessage = [this]() -> const std::optional<QString>& { return m_errorMessage; };
+    links.setErrorMessage = [this](std::optional<QString> message) {
+        setErrorMessage(std::move(message));
+    };
+    links.listedItem = [this](const std::filesystem::path& bundle) {
+        return SessionLibrary::find(library(), bundle);
+    };
+    return links;
 }
 
 void AppModel::addZoom(double atSource) {

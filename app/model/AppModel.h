@@ -1,13 +1,14 @@
 #pragma once
 // The one application-wide object: a facade over the model's parts (the library and selection in
 // RecordingLibrary, the selected recording's edit and undo in EditSession, the main window's
-// flags in MainWindowState) that keeps the rest (settings, analyses, render, takes) and wires the
+// flags in MainWindowState) that keeps the rest (settings, analyses, render) and wires the
 // parts to each other in one place (the constructor). Views observe its
 // signals, which fire on every assignment (also of an equal value), and call its operations; a
 // view that needs only a part may take the part. Every change of the settings or of the edit runs
 // one path: mark the export stale, feed the preview, save (settings.json at once, overrides.json
 // 0.6 s after the last change) and register undo. GUI thread only.
 // Parts too: CaptureTools (screenshots, icons, hooks), HotkeyBindings, UpdateChecker.
+// The takes, from the countdown to the stop, and the report of cut-off ones: TakeLifecycle.
 #include <QDateTime>
 #include <QObject>
 #include <QString>
@@ -31,6 +32,7 @@
 #include "app/model/library/RecordingLibrary.h"
 #include "app/model/library/SessionItem.h"
 #include "app/model/recording/AreaPick.h"
+#include "app/model/recording/TakeLifecycle.h"
 #include "app/model/settings/AppSettings.h"
 #include "app/model/settings/HotkeyBindings.h"
 #include "app/model/settings/SettingsTab.h"
@@ -94,6 +96,7 @@ class AppModel final : public QObject {
     HotkeyBindings& hotkeyBindings() { return *m_hotkeyBindings; }
     const HotkeyBindings& hotkeyBindings() const { return *m_hotkeyBindings; }
     UpdateChecker& updateChecker() { return *m_updateChecker; }
+    TakeLifecycle& takes() { return m_takes; }
 
     // Stops a take under way and waits until it is finished (or cancels a countdown), runs the
     // pending save of overrides.json now and waits for every queued file write, so that quitting
@@ -312,53 +315,12 @@ class AppModel final : public QObject {
         const std::filesystem::path& bundle) const;
     std::optional<SemanticNotes> cachedSemantics(const std::filesystem::path& bundle) const;
 
-    // ---- Recording lifecycle (AppModelRecording.cpp) ----
   public:
-    static constexpr std::int64_t kLeastFreeBytesToRecord = 2'000'000'000;
-    static constexpr std::int64_t kDiskGuardStopBytes = 500'000'000;
-    static constexpr double kDiskGuardPeriod = 5;  // seconds
     static constexpr double kAreaPickerDelay = app::kAreaPickerDelay;
-    static constexpr double kDroppedFrameShare = 0.02;  // above: the take may stutter
-    // The record hot key: stops a take, cancels a countdown, or, when idle with the screen, input
-    // and accessibility grants, records the display under the pointer; else nothing.
-    void toggleRecording();
-    // When idle and the recordings' volume has room: counts down, then records `target`.
-    void startRecording(const capture::CaptureTarget& target);
-    // When idle: hides the application and lets the user drag the area to record.
-    void pickArea();
-    void cancelCountdown();
-    // Ends the take once, however many ask; a reason (the disk guard's, a stream's end) is said
-    // as an early stop, and so are the tracks that stopped or switched during the take (which the
-    // panels showed as it happened). The take stops on a pool thread; phase stays recording until
-    // it has.
-    void stopRecording(std::exception_ptr systemReason);
-    int countdownRemaining() const { return m_countdownRemaining; }
-    // When the take began (UTC); none outside a take.
-    const std::optional<QDateTime>& recordingStarted() const { return m_recordingStarted; }
-    bool isStopping() const { return m_isStopping; }
-    Q_SIGNAL void countdownRemainingChanged();
-    Q_SIGNAL void recordingStartedChanged();
 
   private:
-    struct Recording;  // the take under way, shared with its pool tasks
-    void setCountdownRemaining(int seconds);
-    void setRecordingStarted(std::optional<QDateTime> started);
-    void countdownTick(const capture::CaptureTarget& target, int remaining, int total);
-    void beginCapture(const capture::CaptureTarget& target);
-    void runTakeTask(const std::shared_ptr<Recording>& recording, bool start);
-    void takeStarted(const std::shared_ptr<Recording>& recording, std::exception_ptr error);
-    void takeStopped(const std::shared_ptr<Recording>& recording, std::exception_ptr error,
-                     bool quitting);
-    void checkFreeSpace();
     // Shows the application again, unless a take counts down or records.
     void showApplicationUnlessTakeRuns();
-    // Quitting: cancels a countdown, or stops the take and waits until it is finished.
-    void finishRecordingForQuit();
-    std::shared_ptr<Recording> m_recording;
-    int m_countdownRemaining = 0;
-    std::optional<QDateTime> m_recordingStarted;
-    bool m_isStopping = false;
-    Clock::TimerId m_countdownTimer = 0, m_diskGuard = 0, m_pickTimer = 0;
 
   public:
   signals:
@@ -394,14 +356,11 @@ class AppModel final : public QObject {
     void transcriptVersionChanged();
 
   private:
-    // ---- Takes a crash cut off (AppModelRecovery.cpp) ----
-    // Says in errorMessage, ahead of a message already there, that start-up completed these
-    // bundles and that their ends may be missing; nothing for none.
-    void reportRecoveredTakes(const std::vector<std::filesystem::path>& bundles);
-    // ---- end of takes a crash cut off ----
     // The parts' signals: re-emitted as the model's own, and the effects one part's change has on
     // the rest of the model.
     void wireParts();
+    // What the recording part reads and changes in the rest of the model.
+    TakeLifecycle::Links takeLinks();
     void saveOverrides(const std::filesystem::path& bundle);
     void runPendingSave();
 
@@ -413,6 +372,7 @@ class AppModel final : public QObject {
     std::unique_ptr<CaptureTools> m_captureTools;
     std::unique_ptr<HotkeyBindings> m_hotkeyBindings;
     std::unique_ptr<UpdateChecker> m_updateChecker;
+    TakeLifecycle m_takes;
     Phase m_phase;
     std::filesystem::path m_settingsFile;
     std::unique_ptr<PermissionMonitor> m_permissionMonitor;

@@ -14,7 +14,7 @@ class ModelHotkeyActions final : public HotkeyActions {
   public:
     void attach(AppModel* model) { m_model = model; }
     void toggleRecording() override {
-        if (m_model) m_model->toggleRecording();
+        if (m_model) m_model->takes().toggleRecording();
     }
     // The capture panel belongs to the windows, which hand over how to toggle it.
     void setCapturePanelToggle(std::function<void()> toggle) { m_togglePanel = std::move(toggle); }

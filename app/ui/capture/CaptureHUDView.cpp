@@ -160,13 +160,13 @@ CaptureHUDView::CaptureHUDView(AppModel& model, Actions actions, QWidget* parent
         const char* name;  // also what assistive technology reads, with the group's title
         std::function<void()> act;
     } record[] = {{Symbol::display, "Screen", "Record Screen",
-                   [m] { m->startRecording(CaptureTarget::display()); }},
+                   [m] { m->takes().startRecording(CaptureTarget::display()); }},
                   {Symbol::macwindow, "Window", "Record Window",
                    [this, m] {
                        if (m_actions.presentMain) m_actions.presentMain();
                        m->setPendingWindowPicker(true);
                    }},
-                  {Symbol::rectangleDashed, "Area", "Record Area", [m] { m->pickArea(); }}},
+                  {Symbol::rectangleDashed, "Area", "Record Area", [m] { m->takes().pickArea(); }}},
       shots[] = {{Symbol::camera, "Screen", "Screenshot Screen",
                   [m] { m->captureTools().screenshotScreen(); }},
                  {Symbol::cameraMacro, "Window", "Screenshot Window",

@@ -233,7 +233,7 @@ MenuBarPanel::MenuBarPanel(AppModel& model, Options options, QWidget* parent)
     m_record = addRow("recordRow", new GradientTile(IconSet::Symbol::recordCircle, accent, kTile),
                       QStringLiteral("Record screen"), QStringLiteral("Display under your cursor"),
                       theme::cardFill(), theme::cardStroke(),
-                      [m] { m->startRecording(capture::CaptureTarget::display()); });
+                      [m] { m->takes().startRecording(capture::CaptureTarget::display()); });
     m_capturePanel =
         addRow("capturePanelRow",
                new GradientTile(IconSet::Symbol::rectangleDashedBadgeRecord,
@@ -247,11 +247,11 @@ MenuBarPanel::MenuBarPanel(AppModel& model, Options options, QWidget* parent)
     column->addWidget(m_idleRows);
     m_countdown = addRow("countdownRow", new GradientTile(IconSet::Symbol::timer, accent, kTile),
                          QString(), QStringLiteral("Click to cancel"), theme::cardFill(),
-                         theme::cardStroke(), [m] { m->cancelCountdown(); });
+                         theme::cardStroke(), [m] { m->takes().cancelCountdown(); });
     column->addWidget(m_countdown);
-    m_recording =
-        addRow("recordingRow", new StopBadge, QStringLiteral("Stop recording"), QString(),
-               theme::systemRed(0.1), theme::systemRed(0.35), [m] { m->stopRecording(nullptr); });
+    m_recording = addRow("recordingRow", new StopBadge, QStringLiteral("Stop recording"), QString(),
+                         theme::systemRed(0.1), theme::systemRed(0.35),
+                         [m] { m->takes().stopRecording(nullptr); });
     QFont elapsedFont = theme::captionFont(font());
     elapsedFont.setFamilies({QStringLiteral("JetBrains Mono"), elapsedFont.family()});
     elapsedFont.setStyleHint(QFont::Monospace);
@@ -304,11 +304,12 @@ MenuBarPanel::MenuBarPanel(AppModel& model, Options options, QWidget* parent)
     m_tick->setTimerType(Qt::PreciseTimer);
     connect(m_tick, &QTimer::timeout, this, &MenuBarPanel::tick);
 
-    for (const auto changed : {&AppModel::phaseChanged, &AppModel::permissionsChanged,
-                               &AppModel::countdownRemainingChanged})
+    for (const auto changed : {&AppModel::phaseChanged, &AppModel::permissionsChanged})
         connect(&m_model, changed, this, &MenuBarPanel::showState);
+    TakeLifecycle* takes = &m_model.takes();
+    connect(takes, &TakeLifecycle::countdownRemainingChanged, this, &MenuBarPanel::showState);
     // A new start moves the seconds' turn.
-    connect(&m_model, &AppModel::recordingStartedChanged, this, [this] {
+    connect(takes, &TakeLifecycle::recordingStartedChanged, this, [this] {
         m_tick->stop();
         showState();
     });
@@ -392,7 +393,7 @@ void MenuBarPanel::showState() {
     m_record->setEnabled(canRecord(m_model.permissions()));
     row(m_countdown)
         .title()
-        .setText(QStringLiteral("Recording in %1…").arg(m_model.countdownRemaining()));
+        .setText(QStringLiteral("Recording in %1…").arg(m_model.takes().countdownRemaining()));
     if (m_desktopTile) {
         m_desktopTile->setText(m_desktopHidden ? QStringLiteral("Show desktop")
                                                : QStringLiteral("Hide desktop"));
@@ -406,14 +407,15 @@ void MenuBarPanel::showState() {
         m_tick->stop();
         row(m_recording)
             .subtitle()
-            .setText(elapsedText(m_model.recordingStarted(), QDateTime::currentDateTimeUtc()));
+            .setText(
+                elapsedText(m_model.takes().recordingStarted(), QDateTime::currentDateTimeUtc()));
     }
     if (isVisible()) adjustSize();
 }
 
 void MenuBarPanel::tick() {
     const QDateTime now = QDateTime::currentDateTimeUtc();
-    const std::optional<QDateTime>& started = m_model.recordingStarted();
+    const std::optional<QDateTime>& started = m_model.takes().recordingStarted();
     row(m_recording).subtitle().setText(elapsedText(started, now));
     m_tick->start(msToNextSecond(started.value_or(now), now));
 }

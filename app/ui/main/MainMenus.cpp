@@ -111,18 +111,19 @@ void MainMenus::buildFile(QMenu& file) {
     m_recordActions = {
         addWithKeys(
             file, "recordScreen", QStringLiteral("Record Screen"),
-            [m] { m->startRecording(CaptureTarget::display()); }, recordScreen),
+            [m] { m->takes().startRecording(CaptureTarget::display()); }, recordScreen),
         addWithKeys(
             file, "recordWindow", QStringLiteral("Record Window…"),
             [m] { m->setPendingWindowPicker(true); }, recordWindow),
         addWithKeys(
-            file, "recordArea", QStringLiteral("Record Area…"), [m] { m->pickArea(); }, recordArea),
+            file, "recordArea", QStringLiteral("Record Area…"), [m] { m->takes().pickArea(); },
+            recordArea),
     };
     m_displays = file.addMenu(QStringLiteral("Record Display"));
     m_displays->menuAction()->setObjectName(QStringLiteral("recordDisplay"));
     m_recordActions.push_back(m_displays->menuAction());
     m_stop = add(file, "stopRecording", QStringLiteral("Stop Recording"),
-                 [m] { m->stopRecording(nullptr); });
+                 [m] { m->takes().stopRecording(nullptr); });
     file.addSeparator();
     addWithKeys(
         file, "recordings", QStringLiteral("Recordings…"), [m] { m->setShowLibrary(true); },
@@ -238,10 +239,11 @@ void MainMenus::fillDisplays() {
     const std::vector<ScreenChoice> screens =
         m_options.screens ? m_options.screens() : std::vector<ScreenChoice>{};
     for (std::size_t i = 0; i < screens.size(); ++i)
-        m_displays->addAction(QString::number(i + 1) + QStringLiteral(": ") + screens[i].name, this,
-                              [this, id = screens[i].displayID] {
-                                  m_model.startRecording(capture::CaptureTarget::screen(id));
-                              });
+        m_displays->addAction(
+            QString::number(i + 1) + QStringLiteral(": ") + screens[i].name, this,
+            [this, id = screens[i].displayID] {
+                m_model.takes().startRecording(capture::CaptureTarget::screen(id));
+            });
     // With one screen, "Record Screen" already records it.
     m_displays->menuAction()->setVisible(screens.size() >= 2);
 }

@@ -52,7 +52,7 @@ SheetPresenter::SheetPresenter(AppModel& model, QWidget& window, WindowSourceFac
                  return windowPicker(
                      [m](std::optional<std::uint32_t> id) {
                          m->setPendingWindowPicker(false);
-                         if (id) m->startRecording(capture::CaptureTarget::window(*id));
+                         if (id) m->takes().startRecording(capture::CaptureTarget::window(*id));
                      },
                      sheetParent());
              }});

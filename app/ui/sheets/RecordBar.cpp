@@ -163,9 +163,9 @@ RecordBar::RecordBar(AppModel& model, QWidget* parent) : QWidget(parent), m_mode
         std::function<void(AppModel&)> action;
     } records[] = {
         {IconSet::Symbol::display, "Screen",
-         [](AppModel& m) { m.startRecording(capture::CaptureTarget::display()); }},
+         [](AppModel& m) { m.takes().startRecording(capture::CaptureTarget::display()); }},
         {IconSet::Symbol::macwindow, "Window", [](AppModel& m) { m.setPendingWindowPicker(true); }},
-        {IconSet::Symbol::rectangleDashed, "Area", [](AppModel& m) { m.pickArea(); }},
+        {IconSet::Symbol::rectangleDashed, "Area", [](AppModel& m) { m.takes().pickArea(); }},
     };
     for (std::size_t i = 0; i < m_buttons.size(); ++i) {
         auto* tile =

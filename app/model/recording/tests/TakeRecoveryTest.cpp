@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/model/tests/CutOffTakes.h"
+#include "app/model/recording/tests/CutOffTakes.h"
 #include "app/model/tests/FakeDisplayServer.h"
 #include "app/model/tests/ModelFixture.h"
 #include "capture/CaptureSession.h"
@@ -68,8 +68,8 @@ std::map<std::string, std::string> contents(const fs::path& folder) {
 
 // Records into `bundle` on fake devices with capture's own files: narration heard 0.2 s before
 // the first picture, system audio 0.125 s after it, a camera started with the take (its offset
-// goes to `webcamExpected`); two seconds of pictures as they come, so that the first fragments of the
-// movie are whole, then killed.
+// goes to `webcamExpected`); two seconds of pictures as they come, so that the first fragments of
+// the movie are whole, then killed.
 [[noreturn]] void recordAndDie(const fs::path& bundle, const fs::path& webcamExpected) {
     capture::CaptureDevices devices;
     auto display = std::make_unique<FakeDisplayServer>();

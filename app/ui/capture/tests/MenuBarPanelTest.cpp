@@ -147,7 +147,7 @@ TEST_F(MenuBarPanelTest, RecordScreenNeedsScreenAndInputNotAccessibility) {
 }
 
 TEST_F(MenuBarPanelTest, CountdownTitleShowsTheSecondsLeft) {
-    model.startRecording(capture::CaptureTarget::display());
+    model.takes().startRecording(capture::CaptureTarget::display());
     ASSERT_EQ(model.phase().kind, Kind::countingDown);
     EXPECT_EQ(label("countdownRow", "title"), QStringLiteral("Recording in 3…"));
     EXPECT_EQ(label("countdownRow", "subtitle"), QStringLiteral("Click to cancel"));
@@ -231,7 +231,7 @@ TEST_F(MenuBarPanelTest, EachRowClosesThePanelThenActs) {
     AppSettings settings = model.settings();
     settings.countdownSeconds = 0;
     model.setSettings(settings);
-    model.startRecording(capture::CaptureTarget::display());
+    model.takes().startRecording(capture::CaptureTarget::display());
     ASSERT_TRUE(t.settleInto(Kind::recording));
     press("recordingRow");
     ASSERT_TRUE(t.settleInto(Kind::idle));

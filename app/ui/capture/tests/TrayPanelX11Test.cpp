@@ -149,7 +149,7 @@ TEST_F(TrayPanelX11, StopRecordingInThePanelStopsTheTake) {
     AppSettings settings = t->model->settings();
     settings.countdownSeconds = 0;
     t->model->setSettings(settings);
-    t->model->startRecording(capture::CaptureTarget::display());
+    t->model->takes().startRecording(capture::CaptureTarget::display());
     ASSERT_TRUE(t->settleInto(Kind::recording));
 
     clickAt(tray->geometry().center());

@@ -214,7 +214,7 @@ TEST_F(WindowPickerSheetTest, RecordingPickerStartsTheChosenWindowsRecording) {
     EXPECT_FALSE(model->pendingWindowPicker());
     EXPECT_EQ(picker("pendingWindowPicker"), nullptr);
     EXPECT_EQ(model->phase().kind, AppModel::Phase::Kind::countingDown);
-    model->cancelCountdown();
+    model->takes().cancelCountdown();
 }
 
 TEST_F(WindowPickerSheetTest, CancelOrACardClosesEitherPickerWithoutStartingARecording) {

@@ -363,7 +363,7 @@ TEST_F(RecordBarTest, WindowOpensThePickerAndScreenStartsTheCountdown) {
     EXPECT_EQ(model->phase().kind, Kind::idle);
     QTest::mouseClick(button("Screen"), Qt::LeftButton);
     EXPECT_EQ(model->phase().kind, Kind::countingDown);
-    model->cancelCountdown();
+    model->takes().cancelCountdown();
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
-// The recording lifecycle: the record hot key's rule, the start checks and the countdown, a take
-// with its stop panel and disk guard, and the stop with its warnings, the clean-up of a take that
-// failed to start, or the rescue of what a take that failed to finish recorded.
+#include "app/model/recording/TakeLifecycle.h"
+
 #include <QLocale>
 #include <QMetaObject>
 #include <QPointer>
@@ -13,9 +12,8 @@
 #include <system_error>
 #include <utility>
 
-#include "app/model/AppModel.h"
 #include "app/model/library/BundleFiles.h"
-#include "app/model/library/SessionLibrary.h"
+#include "app/model/recording/AreaPick.h"
 #include "app/model/recording/StopPanelPlacement.h"
 #include "app/model/recording/TakeRecovery.h"
 #include "app/model/recording/TrackWarnings.h"
@@ -61,7 +59,7 @@ Remains salvage(const fs::path& bundle) {
 
 }  // namespace
 
-struct AppModel::Recording {
+struct TakeLifecycle::Recording {
     fs::path bundle;
     std::shared_ptr<Take> take;  // shared with the pool task running start() or stop()
     // The tracks the settings asked for, whether or not a device was there to record them.
@@ -103,27 +101,42 @@ fs::path newBundle(const fs::path& folder, double date) {
 
 }  // namespace
 
-void AppModel::setCountdownRemaining(int seconds) {
+TakeLifecycle::TakeLifecycle(AppServices& services, fs::path sessionsFolder, Links links,
+                             QObject* parent)
+    : QObject(parent),
+      m_services(services),
+      m_sessionsFolder(std::move(sessionsFolder)),
+      m_links(std::move(links)) {}
+
+TakeLifecycle::~TakeLifecycle() {
+    m_results.close();
+}
+
+bool TakeLifecycle::takeRuns() const {
+    const TakePhase phase = m_links.phase();
+    return phase == TakePhase::countingDown || phase == TakePhase::recording;
+}
+
+void TakeLifecycle::setCountdownRemaining(int seconds) {
     m_countdownRemaining = seconds;
     emit countdownRemainingChanged();
 }
 
-void AppModel::setRecordingStarted(std::optional<QDateTime> started) {
+void TakeLifecycle::setRecordingStarted(std::optional<QDateTime> started) {
     m_recordingStarted = std::move(started);
     emit recordingStartedChanged();
 }
 
-void AppModel::toggleRecording() {
-    switch (m_phase.kind) {
-        case Phase::Kind::recording:
+void TakeLifecycle::toggleRecording() {
+    switch (m_links.phase()) {
+        case TakePhase::recording:
             stopRecording(nullptr);
             break;
-        case Phase::Kind::countingDown:
+        case TakePhase::countingDown:
             cancelCountdown();
             break;
-        case Phase::Kind::idle: {
-            if (canRecord(permissions()))
-                startRecording(capture::CaptureTarget::display());
+        case TakePhase::idle: {
+            if (canRecord(m_links.permissions())) startRecording(capture::CaptureTarget::display());
             break;
         }
         default:
@@ -131,30 +144,31 @@ void AppModel::toggleRecording() {
     }
 }
 
-void AppModel::startRecording(const capture::CaptureTarget& target) {
-    if (m_phase.kind != Phase::Kind::idle) return;
-    setErrorMessage(std::nullopt);
-    const std::int64_t free = m_services.capture->freeBytes(sessionsFolder());
+void TakeLifecycle::startRecording(const capture::CaptureTarget& target) {
+    if (m_links.phase() != TakePhase::idle) return;
+    m_links.setErrorMessage(std::nullopt);
+    const std::int64_t free = m_services.capture->freeBytes(m_sessionsFolder);
     if (free < kLeastFreeBytesToRecord) {
-        setErrorMessage(QStringLiteral("Not enough free disk space to record — ") +
-                        QLocale().formattedDataSize(free, 1, QLocale::DataSizeSIFormat) +
-                        QStringLiteral(" left, and a recording needs about 1 GB per minute."));
+        m_links.setErrorMessage(
+            QStringLiteral("Not enough free disk space to record — ") +
+            QLocale().formattedDataSize(free, 1, QLocale::DataSizeSIFormat) +
+            QStringLiteral(" left, and a recording needs about 1 GB per minute."));
         return;
     }
-    const int seconds = static_cast<int>(
-        std::clamp<std::int64_t>(m_settings.countdownSeconds, 0, std::numeric_limits<int>::max()));
+    const int seconds = static_cast<int>(std::clamp<std::int64_t>(appSettings().countdownSeconds, 0,
+                                                                  std::numeric_limits<int>::max()));
     if (seconds < 1) {
         beginCapture(target);
         return;
     }
-    setPhase(Phase{Phase::Kind::countingDown});
+    m_links.setPhase(TakePhase::countingDown);
     const QRect screen = m_services.capture->screenFor(target).value_or(QRect());
     // Hidden first: hiding the application must not take the panel with it.
     m_services.panels->hideApplication();
-    m_services.panels->setStopKeys(stopKeys(*m_services.hotkeys, m_settings));
+    m_services.panels->setStopKeys(stopKeys(*m_services.hotkeys, appSettings()));
     m_services.panels->showCountdownPanel(
         StopPanelPlacement::countdownFrame(screen), seconds, seconds,
-        [model = QPointer<AppModel>(this)] {
+        [model = QPointer<TakeLifecycle>(this)] {
             // After the button's click has returned: cancelling closes the panel it sits in.
             if (model)
                 QMetaObject::invokeMethod(
@@ -163,7 +177,7 @@ void AppModel::startRecording(const capture::CaptureTarget& target) {
     countdownTick(target, seconds, seconds);
 }
 
-void AppModel::countdownTick(const capture::CaptureTarget& target, int remaining, int total) {
+void TakeLifecycle::countdownTick(const capture::CaptureTarget& target, int remaining, int total) {
     m_countdownTimer = 0;
     if (remaining < 1) {
         m_services.panels->closeCountdownPanel();
@@ -176,17 +190,17 @@ void AppModel::countdownTick(const capture::CaptureTarget& target, int remaining
         1, [this, target, remaining, total] { countdownTick(target, remaining - 1, total); });
 }
 
-void AppModel::cancelCountdown() {
-    if (m_phase.kind != Phase::Kind::countingDown) return;
+void TakeLifecycle::cancelCountdown() {
+    if (m_links.phase() != TakePhase::countingDown) return;
     m_services.clock.cancel(std::exchange(m_countdownTimer, 0));
     m_services.panels->closeCountdownPanel();
-    setPhase(Phase{});
+    m_links.setPhase(TakePhase::idle);
     m_services.panels->showApplication();
 }
 
-void AppModel::pickArea() {
-    if (m_phase.kind != Phase::Kind::idle || m_pickTimer != 0) return;
-    const QPointer<AppModel> model(this);
+void TakeLifecycle::pickArea() {
+    if (m_links.phase() != TakePhase::idle || m_pickTimer != 0) return;
+    const QPointer<TakeLifecycle> model(this);
     m_pickTimer = hideAndPickArea(
         *m_services.panels, m_services.clock,
         [model] {
@@ -199,16 +213,16 @@ void AppModel::pickArea() {
             if (area) model->startRecording(areaTarget(*area));
             // Also when the start was refused (too little space, or the model got busy meanwhile):
             // the window says why. Only a take, ours or one begun meanwhile, keeps it hidden.
-            model->showApplicationUnlessTakeRuns();
+            if (!model->takeRuns()) model->m_services.panels->showApplication();
         });
 }
 
-void AppModel::beginCapture(const capture::CaptureTarget& target) {
+void TakeLifecycle::beginCapture(const capture::CaptureTarget& target) {
     auto recording = std::make_shared<Recording>();
-    recording->bundle = newBundle(sessionsFolder(), m_services.clock.date());
-    recording->narration = m_settings.recordNarration;
-    recording->webcam = m_settings.recordWebcam;
-    recording->systemAudio = m_settings.recordSystemAudio;
+    recording->bundle = newBundle(m_sessionsFolder, m_services.clock.date());
+    recording->narration = appSettings().recordNarration;
+    recording->webcam = appSettings().recordWebcam;
+    recording->systemAudio = appSettings().recordSystemAudio;
     const QDateTime now = QDateTime::fromMSecsSinceEpoch(
         static_cast<qint64>(std::llround(m_services.clock.date() * 1000)), Qt::UTC);
 
@@ -217,28 +231,30 @@ void AppModel::beginCapture(const capture::CaptureTarget& target) {
     const bool otherStops =
         m_services.panels->trayAvailable() || m_services.hotkeys->recordingHotkeyRegistered();
     std::uint32_t panelID = 0;
-    m_services.panels->setStopKeys(stopKeys(*m_services.hotkeys, m_settings));
+    m_services.panels->setStopKeys(stopKeys(*m_services.hotkeys, appSettings()));
     if (const auto frame = StopPanelPlacement::stopPanelFrame(
             target, m_services.capture->screenFor(target).value_or(QRect()),
             m_services.capture->screens(), otherStops))
-        panelID = m_services.panels->showStopPanel(*frame, now, [model = QPointer<AppModel>(this)] {
-            if (model)
-                QMetaObject::invokeMethod(
-                    model, [m = model.data()] { m->stopRecording(nullptr); }, Qt::QueuedConnection);
-        });
+        panelID =
+            m_services.panels->showStopPanel(*frame, now, [model = QPointer<TakeLifecycle>(this)] {
+                if (model)
+                    QMetaObject::invokeMethod(
+                        model, [m = model.data()] { m->stopRecording(nullptr); },
+                        Qt::QueuedConnection);
+            });
 
     TakeSettings settings;
     settings.target = target;
     // Linux asks no one for these devices: a missing one is left out of the take and named
     // missing when it stops.
-    settings.recordNarration = m_settings.recordNarration && permissions().microphone;
-    settings.recordWebcam = m_settings.recordWebcam && permissions().camera;
-    settings.recordSystemAudio = m_settings.recordSystemAudio;
-    if (!m_settings.microphoneID.empty()) settings.microphoneID = m_settings.microphoneID;
-    if (!m_settings.cameraID.empty()) settings.cameraID = m_settings.cameraID;
+    settings.recordNarration = appSettings().recordNarration && m_links.permissions().microphone;
+    settings.recordWebcam = appSettings().recordWebcam && m_links.permissions().camera;
+    settings.recordSystemAudio = appSettings().recordSystemAudio;
+    if (!appSettings().microphoneID.empty()) settings.microphoneID = appSettings().microphoneID;
+    if (!appSettings().cameraID.empty()) settings.cameraID = appSettings().cameraID;
     if (panelID != 0) settings.excludeWindowIDs = {panelID};
     settings.excludeWindowsOf = platform::windowIdRangeOf(qtXConnection());
-    settings.stopKey = hotkeyCombo(m_settings.shortcuts, ShortcutAction::toggleRecording);
+    settings.stopKey = hotkeyCombo(appSettings().shortcuts, ShortcutAction::toggleRecording);
     settings.onStreamStopped = [results = m_results, take = std::weak_ptr(recording),
                                 this](std::exception_ptr error) {
         // Only the take whose stream ended: never a later one.
@@ -257,9 +273,10 @@ void AppModel::beginCapture(const capture::CaptureTarget& target) {
     };
 
     m_recording = recording;
-    setPhase(Phase{Phase::Kind::recording});
+    m_links.setPhase(TakePhase::recording);
     setRecordingStarted(now);
-    if (m_settings.muteNotifications) m_services.focusShortcuts->run(m_settings.focusOnShortcut);
+    if (appSettings().muteNotifications)
+        m_services.focusShortcuts->run(appSettings().focusOnShortcut);
     m_diskGuard = m_services.clock.schedule(kDiskGuardPeriod, [this] { checkFreeSpace(); });
     std::exception_ptr error;
     try {
@@ -273,7 +290,7 @@ void AppModel::beginCapture(const capture::CaptureTarget& target) {
         runTakeTask(recording, true);
 }
 
-void AppModel::runTakeTask(const std::shared_ptr<Recording>& recording, bool start) {
+void TakeLifecycle::runTakeTask(const std::shared_ptr<Recording>& recording, bool start) {
     auto done = std::make_shared<std::promise<void>>();
     (start ? recording->started : recording->stopped) = done->get_future().share();
     auto task = [recording, start, done, results = m_results, this] {
@@ -308,7 +325,8 @@ void AppModel::runTakeTask(const std::shared_ptr<Recording>& recording, bool sta
     }
 }
 
-void AppModel::takeStarted(const std::shared_ptr<Recording>& recording, std::exception_ptr error) {
+void TakeLifecycle::takeStarted(const std::shared_ptr<Recording>& recording,
+                                std::exception_ptr error) {
     if (recording != m_recording || !recording->starting) return;
     recording->starting = false;
     if (!error) {
@@ -319,35 +337,36 @@ void AppModel::takeStarted(const std::shared_ptr<Recording>& recording, std::exc
     if (!m_isStopping) {
         m_services.panels->closeStopPanel();
         m_services.clock.cancel(std::exchange(m_diskGuard, 0));
-        if (m_settings.muteNotifications)
-            m_services.focusShortcuts->run(m_settings.focusOffShortcut);
+        if (appSettings().muteNotifications)
+            m_services.focusShortcuts->run(appSettings().focusOffShortcut);
     }
     m_recording.reset();
-    setPhase(Phase{});
+    m_links.setPhase(TakePhase::idle);
     setRecordingStarted(std::nullopt);
-    setErrorMessage(QStringLiteral("Could not start recording: ") + describe(error));
+    m_links.setErrorMessage(QStringLiteral("Could not start recording: ") + describe(error));
     // Its name was free when the take was named: the folder is this take's alone.
     removeFolder(recording->bundle);
     m_isStopping = false;
     m_services.panels->showApplication();
 }
 
-void AppModel::stopRecording(std::exception_ptr systemReason) {
+void TakeLifecycle::stopRecording(std::exception_ptr systemReason) {
     if (!m_recording || m_isStopping) return;
     m_isStopping = true;
     m_services.panels->closeStopPanel();
     m_services.clock.cancel(std::exchange(m_diskGuard, 0));
-    if (m_settings.muteNotifications) m_services.focusShortcuts->run(m_settings.focusOffShortcut);
+    if (appSettings().muteNotifications)
+        m_services.focusShortcuts->run(appSettings().focusOffShortcut);
     m_recording->stopAsked = true;
     m_recording->stopReason = std::move(systemReason);
     if (!m_recording->starting) runTakeTask(m_recording, false);
 }
 
-void AppModel::takeStopped(const std::shared_ptr<Recording>& recording, std::exception_ptr error,
-                           bool quitting) {
+void TakeLifecycle::takeStopped(const std::shared_ptr<Recording>& recording,
+                                std::exception_ptr error, bool quitting) {
     if (recording != m_recording) return;
     m_recording.reset();
-    setPhase(Phase{});
+    m_links.setPhase(TakePhase::idle);
     setRecordingStarted(std::nullopt);
     m_isStopping = false;
     const fs::path& bundle = recording->bundle;
@@ -355,27 +374,23 @@ void AppModel::takeStopped(const std::shared_ptr<Recording>& recording, std::exc
         QString message = QStringLiteral("Recording failed: ") + describe(error);
         if (recording->remains == Remains::recovered) {
             message += QStringLiteral(". What was recorded until then was recovered.");
-            if (!quitting) {
-                refreshLibrary();
-                if (SessionLibrary::find(library(), bundle)) selectSession(bundle);
-            }
+            if (!quitting) emit recordingSaved(bundle);
         } else if (recording->remains == Remains::kept) {
             message += QStringLiteral(
                 ". What was recorded was kept, and Mirvo will try to recover it the next time it "
                 "starts.");
         }
-        setErrorMessage(message);
+        m_links.setErrorMessage(message);
         if (!quitting) m_services.panels->showApplication();
         return;
     }
     if (quitting) return;
-    refreshLibrary();
     QStringList warnings;
     if (recording->stopReason)
         warnings << QStringLiteral("Recording was stopped early: ") +
                         describe(recording->stopReason) + QStringLiteral(".");
     warnings << TrackWarnings::of(bundle);
-    if (SessionLibrary::find(library(), bundle)) selectSession(bundle);
+    emit recordingSaved(bundle);
     QStringList missing;
     if (recording->narration && !fileExists(bundle / "narration.wav"))
         missing << QStringLiteral("microphone");
@@ -400,21 +415,21 @@ void AppModel::takeStopped(const std::shared_ptr<Recording>& recording, std::exc
                                    QStringLiteral(" frames a second, with gaps of up to ") +
                                    QString::number(gaps.longestGap, 'f', 2) + QStringLiteral(" s.")
                              : QStringLiteral("the video may stutter."));
-    if (!warnings.isEmpty()) setErrorMessage(warnings.join(QLatin1Char(' ')));
+    if (!warnings.isEmpty()) m_links.setErrorMessage(warnings.join(QLatin1Char(' ')));
     m_services.panels->showApplication();
 }
 
-void AppModel::checkFreeSpace() {
+void TakeLifecycle::checkFreeSpace() {
     m_diskGuard = 0;
     if (!m_recording || m_isStopping) return;
-    if (m_services.capture->freeBytes(sessionsFolder()) < kDiskGuardStopBytes) {
+    if (m_services.capture->freeBytes(m_sessionsFolder) < kDiskGuardStopBytes) {
         stopRecording(std::make_exception_ptr(Error(26, "the disk is almost full")));
         return;
     }
     m_diskGuard = m_services.clock.schedule(kDiskGuardPeriod, [this] { checkFreeSpace(); });
 }
 
-void AppModel::finishRecordingForQuit() {
+void TakeLifecycle::finishRecordingForQuit() {
     m_services.clock.cancel(std::exchange(m_pickTimer, 0));
     cancelCountdown();
     const std::shared_ptr<Recording> recording = m_recording;
@@ -438,6 +453,27 @@ void AppModel::finishRecordingForQuit() {
         error = std::current_exception();
     }
     takeStopped(recording, error, true);
+}
+
+void TakeLifecycle::reportRecoveredTakes(const std::vector<fs::path>& bundles) {
+    if (bundles.empty()) return;
+    QString message;
+    if (bundles.size() == 1) {
+        const std::optional<SessionItem> item = m_links.listedItem(bundles.front());
+        const QString name =
+            item ? item->name : QString::fromStdString(bundles.front().filename().string());
+        message = QStringLiteral("Mirvo recovered a recording that was cut off: ") + name +
+                  QStringLiteral(". Its last second may be missing.");
+    } else {
+        message = QStringLiteral(
+                      "Mirvo recovered %1 recordings that were cut off; the last "
+                      "second of each may be missing.")
+                      .arg(bundles.size());
+    }
+    // The hot-key warning may already stand there; neither hides the other.
+    if (const std::optional<QString>& standing = m_links.errorMessage())
+        message += QLatin1Char(' ') + *standing;
+    m_links.setErrorMessage(message);
 }
 
 }  // namespace mirvo::app

@@ -139,7 +139,7 @@ class TakeFailuresTest : public testing::ModelFixture {
     // Records, feeding pictures and narration, then runs `midway` two seconds in and goes on
     // until the take has stopped; false when it did not stop within a generous while.
     bool record(AppModel& m, const std::function<void(AppModel&)>& midway) {
-        m.startRecording(capture::CaptureTarget::display());
+        m.takes().startRecording(capture::CaptureTarget::display());
         const auto begun = Clock::now();
         bool midwayDone = false;
         for (int tick = 0;; ++tick) {
@@ -186,7 +186,7 @@ TEST_F(TakeFailuresTest, ATakeWhoseFilesFailIsStoppedAndListedWithWhatItRecorded
          "Recording was stopped early: " + full("events.jsonl") + "."},
         {"the disk fills up under the narration", fillDiskUnder("narration.wav"),
          "Recording was stopped early: " + full("narration.wav") + "."},
-        {"the movie cannot be completed", [](AppModel& m) { m.stopRecording(nullptr); },
+        {"the movie cannot be completed", [](AppModel& m) { m.takes().stopRecording(nullptr); },
          "Recording failed: finish screen.mov: Input/output error" + recovered, true},
     };
     for (const Case& c : cases) {

@@ -20,8 +20,8 @@
 #include "app/model/AppModel.h"
 #include "app/model/library/SessionLibrary.h"
 #include "app/model/recording/X11CaptureService.h"
+#include "app/model/recording/tests/CutOffTakes.h"
 #include "app/model/settings/ModelHotkeyActions.h"
-#include "app/model/tests/CutOffTakes.h"
 #include "app/model/tests/ModelFixture.h"
 #include "core/Error.h"
 #include "core/FileIO.h"
@@ -221,12 +221,12 @@ class AppModelRecordingTest : public testing::ModelFixture {
     }
     // A take of `target` with no countdown, under way.
     void record(const CaptureTarget& target = CaptureTarget::display()) {
-        model->startRecording(target);
+        model->takes().startRecording(target);
         finishTasks();
         ASSERT_EQ(model->phase().kind, AppModel::Phase::Kind::recording);
     }
     void stop(std::exception_ptr reason = nullptr) {
-        model->stopRecording(std::move(reason));
+        model->takes().stopRecording(std::move(reason));
         finishTasks();
         ASSERT_EQ(model->phase().kind, AppModel::Phase::Kind::idle);
     }
@@ -239,20 +239,20 @@ using Kind = AppModel::Phase::Kind;
 
 TEST_F(AppModelRecordingTest, CountdownShowsThreeTwoOneAndRecordsOneSecondAfterOne) {
     AppModel& m = startModel(3);
-    m.startRecording(CaptureTarget::display());
+    m.takes().startRecording(CaptureTarget::display());
     EXPECT_EQ(m.phase().kind, Kind::countingDown);
     EXPECT_EQ(desk.calls, (std::vector<std::string>{"hide", "countdown 3/3 at 850,415"}));
     clock.advance(1);
     clock.advance(1);
     EXPECT_EQ(desk.countdownShown, (std::vector<int>{3, 2, 1}));
-    EXPECT_EQ(m.countdownRemaining(), 1);
+    EXPECT_EQ(m.takes().countdownRemaining(), 1);
     clock.advance(0.5);
     EXPECT_EQ(m.phase().kind, Kind::countingDown);
     EXPECT_TRUE(desk.bundles.empty());
     clock.advance(0.5);
     EXPECT_EQ(m.phase().kind, Kind::recording);
     ASSERT_EQ(desk.bundles.size(), 1u);
-    ASSERT_TRUE(m.recordingStarted());
+    ASSERT_TRUE(m.takes().recordingStarted());
     finishTasks();
     // The countdown panel and our windows are gone before the first picture; one display
     // recorded whole, stopped by the hot key, gets no stop panel.
@@ -262,7 +262,7 @@ TEST_F(AppModelRecordingTest, CountdownShowsThreeTwoOneAndRecordsOneSecondAfterO
     EXPECT_EQ(desk.count("stopPanel at 830,944"), 0);
 
     stop();
-    EXPECT_FALSE(m.recordingStarted());
+    EXPECT_FALSE(m.takes().recordingStarted());
     ASSERT_EQ(m.library().size(), 1u);
     EXPECT_EQ(m.selectedSession(), desk.bundles[0]);
     EXPECT_FALSE(m.errorMessage());
@@ -271,7 +271,7 @@ TEST_F(AppModelRecordingTest, CountdownShowsThreeTwoOneAndRecordsOneSecondAfterO
 
 TEST_F(AppModelRecordingTest, NoCountdownRecordsAtOnce) {
     AppModel& m = startModel(0);
-    m.startRecording(CaptureTarget::display());
+    m.takes().startRecording(CaptureTarget::display());
     EXPECT_EQ(m.phase().kind, Kind::recording);
     EXPECT_EQ(desk.bundles.size(), 1u);
     for (const std::string& call : desk.calls)
@@ -281,9 +281,9 @@ TEST_F(AppModelRecordingTest, NoCountdownRecordsAtOnce) {
 
 TEST_F(AppModelRecordingTest, HotKeyCancelsTheCountdownAndStopsTheTake) {
     AppModel& m = startModel(3);
-    m.toggleRecording();
+    m.takes().toggleRecording();
     EXPECT_EQ(m.phase().kind, Kind::countingDown);
-    m.toggleRecording();
+    m.takes().toggleRecording();
     EXPECT_EQ(m.phase().kind, Kind::idle);
     EXPECT_EQ(desk.calls, (std::vector<std::string>{"hide", "countdown 3/3 at 850,415",
                                                     "closeCountdown", "show"}));
@@ -298,7 +298,7 @@ TEST_F(AppModelRecordingTest, HotKeyCancelsTheCountdownAndStopsTheTake) {
     finishTasks();
     EXPECT_EQ(m.phase().kind, Kind::recording);
     actions.toggleRecording();
-    EXPECT_TRUE(m.isStopping());
+    EXPECT_TRUE(m.takes().isStopping());
     finishTasks();
     EXPECT_EQ(m.phase().kind, Kind::idle);
     EXPECT_EQ(desk.count("stop"), 1);
@@ -309,12 +309,12 @@ TEST_F(AppModelRecordingTest, HotKeyWithoutInputListeningDoesNothing) {
     inputGranted = false;
     AppModel& m = startModel(0);
     m.setErrorMessage(QStringLiteral("earlier"));
-    m.toggleRecording();
+    m.takes().toggleRecording();
     EXPECT_EQ(m.phase().kind, Kind::idle);
     EXPECT_EQ(m.errorMessage(), QStringLiteral("earlier"));
     EXPECT_TRUE(desk.calls.empty());
     // The menus' start does not ask for the grants.
-    m.startRecording(CaptureTarget::display());
+    m.takes().startRecording(CaptureTarget::display());
     EXPECT_EQ(m.phase().kind, Kind::recording);
     finishTasks();
 }
@@ -324,13 +324,13 @@ TEST_F(AppModelRecordingTest, StartNeedsTwoBillionFreeBytes) {
     QLocale::setDefault(QLocale::c());
     AppModel& m = startModel(3);
     desk.freeBytes = 2'000'000'000;
-    m.startRecording(CaptureTarget::display());
+    m.takes().startRecording(CaptureTarget::display());
     EXPECT_EQ(m.phase().kind, Kind::countingDown);
     EXPECT_FALSE(m.errorMessage());
-    m.cancelCountdown();
+    m.takes().cancelCountdown();
 
     desk.freeBytes = 1'999'999'999;
-    m.startRecording(CaptureTarget::display());
+    m.takes().startRecording(CaptureTarget::display());
     EXPECT_EQ(m.phase().kind, Kind::idle);
     EXPECT_EQ(m.errorMessage(),
               QStringLiteral("Not enough free disk space to record — 2.0 GB left, and a "
@@ -522,12 +522,12 @@ TEST_F(AppModelRecordingTest, DiskGuardStopsTheTakeWhenTheDiskIsAlmostFull) {
     record();
     desk.freeBytes = 500'000'000;
     clock.advance(5);
-    EXPECT_FALSE(m.isStopping());
+    EXPECT_FALSE(m.takes().isStopping());
     desk.freeBytes = 499'999'999;
     clock.advance(4);
-    EXPECT_FALSE(m.isStopping());
+    EXPECT_FALSE(m.takes().isStopping());
     clock.advance(1);
-    EXPECT_TRUE(m.isStopping());
+    EXPECT_TRUE(m.takes().isStopping());
     finishTasks();
     EXPECT_EQ(m.phase().kind, Kind::idle);
     EXPECT_EQ(m.errorMessage(),
@@ -544,10 +544,10 @@ TEST_F(AppModelRecordingTest, FailedStartUndoesEverythingAndRemovesOnlyItsOwnFol
     const fs::path unfinished = sessions() / "2027-01-15T07-00-00Z.mirvo";
     fs::create_directories(unfinished);
     desk.startError = std::make_exception_ptr(Error(24, "window no longer exists"));
-    m.startRecording(CaptureTarget::window(5));
+    m.takes().startRecording(CaptureTarget::window(5));
     finishTasks();
     EXPECT_EQ(m.phase().kind, Kind::idle);
-    EXPECT_FALSE(m.recordingStarted());
+    EXPECT_FALSE(m.takes().recordingStarted());
     EXPECT_EQ(m.errorMessage(),
               QStringLiteral("Could not start recording: window no longer exists"));
     EXPECT_FALSE(fs::exists(desk.bundles[0]));
@@ -660,9 +660,9 @@ TEST_F(AppModelRecordingTest, ThePanelsNameTheStopKeysThatWork) {
         m.hotkeyBindings().setCombo(c.combo, ShortcutAction::toggleRecording);
         desk.recordHotkey = c.held;
         desk.stopKeys.clear();
-        m.startRecording(CaptureTarget::display());
+        m.takes().startRecording(CaptureTarget::display());
         ASSERT_EQ(m.phase().kind, Kind::countingDown);
-        m.cancelCountdown();
+        m.takes().cancelCountdown();
         change([](AppSettings& s) { s.countdownSeconds = 0; });
         record();
         stop();
@@ -674,7 +674,7 @@ TEST_F(AppModelRecordingTest, ThePanelsNameTheStopKeysThatWork) {
 TEST_F(AppModelRecordingTest, StopPanelStaysOutOfTheTakeAndStopsItOnceWhileItStillStarts) {
     AppModel& m = startModel(0);
     desk.setGate(false);
-    m.startRecording(CaptureTarget::window(5));
+    m.takes().startRecording(CaptureTarget::window(5));
     ASSERT_EQ(desk.settings.size(), 1u);
     EXPECT_EQ(desk.settings[0].excludeWindowIDs, (std::vector<std::uint32_t>{42}));
     EXPECT_EQ(desk.settings[0].stopKey,
@@ -684,7 +684,7 @@ TEST_F(AppModelRecordingTest, StopPanelStaysOutOfTheTakeAndStopsItOnceWhileItSti
     desk.onStop();
     desk.onStop();
     QCoreApplication::sendPostedEvents();
-    EXPECT_TRUE(m.isStopping());
+    EXPECT_TRUE(m.takes().isStopping());
     EXPECT_EQ(desk.count("stop"), 0);  // start() still runs
     desk.setGate(true);
     finishTasks();
@@ -698,12 +698,12 @@ TEST_F(AppModelRecordingTest, StopAskedForWhileTheStartFailsEndsAsAFailedStart) 
     AppModel& m = startModel(0);
     desk.setGate(false);
     desk.startError = std::make_exception_ptr(Error(20, "no display available"));
-    m.startRecording(CaptureTarget::display());
-    m.stopRecording(nullptr);
+    m.takes().startRecording(CaptureTarget::display());
+    m.takes().stopRecording(nullptr);
     desk.setGate(true);
     finishTasks();
     EXPECT_EQ(m.phase().kind, Kind::idle);
-    EXPECT_FALSE(m.isStopping());
+    EXPECT_FALSE(m.takes().isStopping());
     EXPECT_EQ(m.errorMessage(), QStringLiteral("Could not start recording: no display available"));
     EXPECT_EQ(desk.count("stop"), 0);
     EXPECT_FALSE(fs::exists(desk.bundles[0]));
@@ -751,7 +751,7 @@ TEST_F(AppModelRecordingTest, StreamEndStopsTheTakeWithItsReason) {
 
 TEST_F(AppModelRecordingTest, PickedAreaIsRecordedAndNoAreaShowsTheApplication) {
     AppModel& m = startModel(0);
-    m.pickArea();
+    m.takes().pickArea();
     EXPECT_EQ(desk.calls, std::vector<std::string>{"hide"});
     clock.advance(0.125);
     EXPECT_EQ(desk.count("pick"), 0);
@@ -763,14 +763,14 @@ TEST_F(AppModelRecordingTest, PickedAreaIsRecordedAndNoAreaShowsTheApplication) 
 
     // A start refused for want of space shows the window that says why.
     desk.freeBytes = 1'000'000'000;
-    m.pickArea();
+    m.takes().pickArea();
     clock.advance(0.25);
     desk.pickDone(QRectF(10, 20, 300, 200));
     EXPECT_TRUE(m.errorMessage());
     EXPECT_EQ(desk.calls.back(), "show");
 
     desk.freeBytes = 10'000'000'000;
-    m.pickArea();
+    m.takes().pickArea();
     clock.advance(0.25);
     desk.pickDone(QRectF(10, 20, 300, 200));
     finishTasks();
@@ -781,24 +781,24 @@ TEST_F(AppModelRecordingTest, PickedAreaIsRecordedAndNoAreaShowsTheApplication) 
 
 TEST_F(AppModelRecordingTest, PickingAnAreaOutsideIdleHidesNothingAndATakeBegunMeanwhileWins) {
     AppModel& m = startModel(3);
-    m.startRecording(CaptureTarget::display());
+    m.takes().startRecording(CaptureTarget::display());
     ASSERT_EQ(m.phase().kind, Kind::countingDown);
     const std::size_t before = desk.calls.size();
-    m.pickArea();
+    m.takes().pickArea();
     clock.advance(0.25);
     EXPECT_EQ(desk.calls.size(), before) << "neither hidden nor picked";
-    m.cancelCountdown();
+    m.takes().cancelCountdown();
 
     // The picker opens while idle; a countdown begun before the pick ends refuses the area, and
     // the application stays hidden for that countdown's take.
-    m.pickArea();
+    m.takes().pickArea();
     clock.advance(0.25);
     ASSERT_EQ(desk.count("pick"), 1);
-    m.startRecording(CaptureTarget::display());
+    m.takes().startRecording(CaptureTarget::display());
     const std::size_t picked = desk.calls.size();
     desk.pickDone(QRectF(10, 20, 300, 200));
     EXPECT_EQ(desk.calls.size(), picked);
-    m.cancelCountdown();
+    m.takes().cancelCountdown();
     EXPECT_EQ(desk.calls.back(), "show");
 }
 
@@ -813,7 +813,7 @@ TEST_F(AppModelRecordingTest, QuittingMidTakeFinishesIt) {
 TEST_F(AppModelRecordingTest, QuittingWhileTheTakeStartsWaitsForItAndFinishesIt) {
     AppModel& m = startModel(0);
     desk.setGate(false);
-    m.startRecording(CaptureTarget::display());
+    m.takes().startRecording(CaptureTarget::display());
     // Opens the gate once the take waits in start(), however the quit below is timed.
     std::thread opener([&] {
         {
@@ -850,7 +850,7 @@ TEST_F(AppModelRecordingTest, QuitSavesTheTakeBeforeTheEventLoopEnds) {
 
 TEST_F(AppModelRecordingTest, QuittingDuringTheCountdownCancelsIt) {
     startModel(3);
-    model->startRecording(CaptureTarget::display());
+    model->takes().startRecording(CaptureTarget::display());
     clock.advance(1);
     model.reset();
     clock.advance(10);  // nothing of the countdown is left to run
