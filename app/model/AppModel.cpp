@@ -75,14 +75,16 @@ AppModel::AppModel(AppServices services, std::filesystem::path sessionsFolder, Q
       m_services(std::move(services)),
       m_recordings(std::move(sessionsFolder)),
       m_editSession(m_services.clock),
-      m_settingsFile(AppSettings::fileURL()) {
+      m_settingsFile(AppSettings::fileURL()),
+      m_exports(exportContext(), std::move(m_services.share),
+                m_services.render ? std::move(m_services.render)
+                                  : makeRenderEngine(exportJournals(m_settingsFile))) {
     wireParts();
     if (!m_services.userDefaults) m_services.userDefaults = std::make_unique<UserDefaults>();
     if (!m_services.preview) m_services.preview = std::make_unique<NoPreviewFeed>();
     if (!m_services.hotkeys) m_services.hotkeys = std::make_unique<NoHotkeys>();
     if (!m_services.updates) m_services.updates = std::make_unique<NoUpdateCheck>();
     if (!m_services.alerts) m_services.alerts = std::make_unique<NoAlerts>();
-    if (!m_services.share) m_services.share = std::make_unique<NoDesktopShare>();
     if (!m_services.trash) m_services.trash = std::make_unique<SystemTrash>();
     if (!m_services.desktopPicture)
         m_services.desktopPicture = WallpaperCatalog::shared().desktopPicture();
@@ -97,8 +99,6 @@ AppModel::AppModel(AppServices services, std::filesystem::path sessionsFolder, Q
         m_services.analysisEngines = std::make_unique<NoAnalysisEngines>();
     m_engines = std::move(m_services.analysisEngines);
     if (!m_services.bundles) m_services.bundles = std::make_shared<BundleCache>();
-    m_renderEngine = m_services.render ? std::move(m_services.render)
-                                       : makeRenderEngine(exportJournals(m_settingsFile));
     if (!m_services.screenshots)
         m_services.screenshots = std::make_unique<NoScreenshotTool>(m_services.clock);
     if (!m_services.screenshotEditor)
@@ -140,6 +140,7 @@ AppModel::AppModel(AppServices services, std::filesystem::path sessionsFolder, Q
 
 AppModel::~AppModel() {
     m_results.close();
+    m_exports.closeResults();
     prepareToQuit();
 }
 
@@ -160,8 +161,9 @@ void AppModel::quit() {
 
 void AppModel::setPhase(Phase phase) {
     m_phase = phase;
+    // Any other phase, set by a job's end or by a take, ends the export's hold on its recording.
     if (phase.kind != Phase::Kind::rendering && phase.kind != Phase::Kind::exportingGIF)
-        m_jobBundle.reset();
+        m_exports.jobEnded();
     emit phaseChanged();
 }
 
@@ -247,6 +249,75 @@ void AppModel::wireParts() {
             &AppModel::pendingWindowPickerChanged);
     connect(&m_window, &MainWindowState::pendingShotWindowPickerChanged, this,
             &AppModel::pendingShotWindowPickerChanged);
+}
+
+ExportJobs::Context AppModel::exportContext() {
+    using JobPhase = ExportJobs::Phase;
+    return {.selected = [this]() -> const auto& {return selectedSession();
+}
+, .selectedItem = [this] { return selectedItem(); },
+  .settings = [this]() -> const AppSettings& { return m_settings; },
+  .renderStale = [this] { return m_renderStale; },
+  .clearRenderStale = [this] { setRenderStale(false); },
+  .phase =
+      [this] {
+          switch (m_phase.kind) {
+              case Phase::Kind::idle:
+                  return JobPhase::idle;
+              case Phase::Kind::rendering:
+                  return JobPhase::rendering;
+              case Phase::Kind::exportingGIF:
+                  return JobPhase::exportingGIF;
+              default:
+                  return JobPhase::take;
+          }
+      },
+  .setPhase =
+      [this](JobPhase phase, double progress) {
+          switch (phase) {
+              case JobPhase::rendering:
+                  setPhase(Phase::rendering(progress));
+                  break;
+              case JobPhase::exportingGIF:
+                  setPhase(Phase{Phase::Kind::exportingGIF});
+                  break;
+              default:
+                  setPhase(Phase{});
+                  break;  // the jobs never start a take
+          }
+      },
+  .setErrorMessage = [this](std::optional<QString> message) { setErrorMessage(message); },
+  .setToast = [this](std::optional<QString> message,
+                     std::optional<std::filesystem::path> file) { setToast(message, file); },
+  .toastFile = [this]() -> const auto& {
+    return m_toastFile;
+}
+, .saveOverrides = [this](const std::filesystem::path& bundle) { saveOverrides(bundle); },
+  .renderInputs =
+      [this](const std::filesystem::path& bundle) {
+          ExportJobs::RenderInputs in{.settings = m_settings,
+                                      .desktopPicture = m_services.desktopPicture};
+          const auto item = selectedItem();
+          in.planner.overrides = currentOverrides(
+              edit(),
+              PlanInputs::overridesDuration(item ? std::optional(item->duration) : std::nullopt));
+          Narration narration = currentNarration();
+          in.planner.transcript = std::move(narration.transcript);
+          in.planner.narration = std::move(narration.plan);
+          in.planner.semantics = PlanInputs::semantics(m_settings, cachedSemantics(bundle));
+          in.planner.webcam = currentWebcam();
+          in.planner.systemAudio = currentSystemAudio();
+          in.cards = currentCards();
+          in.musicStart = edit().musicStart;
+          in.musicEnd = edit().musicEnd;
+          in.analyses = m_engines;
+          in.music = m_services.music;
+          return in;
+      },
+  .setFocusMoments =
+      [this](std::vector<FocusMoment> moments) { setFocusMoments(std::move(moments)); },
+  .refreshLibrary = [this] { refreshLibrary(); },
+};  // namespace mirvo::app
 }
 
 void AppModel::addZoom(double atSource) {
@@ -413,7 +484,8 @@ bool AppModel::canMoveToTrash(const SessionItem& item) const {
         m_phase.kind == Phase::Kind::rendering || m_phase.kind == Phase::Kind::exportingGIF;
     // Moving the files away midway would fail the job, or leave its output beside a recording
     // that is gone.
-    return !job || (m_jobBundle && *m_jobBundle != item.url);
+    const std::optional<std::filesystem::path>& working = m_exports.jobBundle();
+    return !job || (working && *working != item.url);
 }
 
 void AppModel::deleteSession(const SessionItem& item) {
