@@ -60,6 +60,21 @@ std::filesystem::path exportJournals(const std::filesystem::path& settingsFile) 
 // A title, a caption and a post: far less than this.
 constexpr std::size_t kCopyLimit = std::size_t{1} << 20;
 
+// The phase as the export part sees it, and the phase it asks for.
+ExportJobs::Phase jobPhase(AppModel::Phase::Kind kind) {
+    using Kind = AppModel::Phase::Kind;
+    if (kind == Kind::idle) return ExportJobs::Phase::idle;
+    if (kind == Kind::rendering) return ExportJobs::Phase::rendering;
+    if (kind == Kind::exportingGIF) return ExportJobs::Phase::exportingGIF;
+    return ExportJobs::Phase::take;
+}
+AppModel::Phase appPhase(ExportJobs::Phase phase, double progress) {
+    if (phase == ExportJobs::Phase::rendering) return AppModel::Phase::rendering(progress);
+    if (phase == ExportJobs::Phase::exportingGIF)
+        return AppModel::Phase{AppModel::Phase::Kind::exportingGIF};
+    return {};  // the jobs never start a take
+}
+
 const QString kShowInspector = QStringLiteral("showInspector");
 const QString kSelectedSession = QStringLiteral("selectedSession");
 const QString kInspectorTab = QStringLiteral("inspectorTab");
@@ -252,72 +267,54 @@ void AppModel::wireParts() {
 }
 
 ExportJobs::Context AppModel::exportContext() {
-    using JobPhase = ExportJobs::Phase;
-    return {.selected = [this]() -> const auto& {return selectedSession();
-}
-, .selectedItem = [this] { return selectedItem(); },
-  .settings = [this]() -> const AppSettings& { return m_settings; },
-  .renderStale = [this] { return m_renderStale; },
-  .clearRenderStale = [this] { setRenderStale(false); },
-  .phase =
-      [this] {
-          switch (m_phase.kind) {
-              case Phase::Kind::idle:
-                  return JobPhase::idle;
-              case Phase::Kind::rendering:
-                  return JobPhase::rendering;
-              case Phase::Kind::exportingGIF:
-                  return JobPhase::exportingGIF;
-              default:
-                  return JobPhase::take;
-          }
-      },
-  .setPhase =
-      [this](JobPhase phase, double progress) {
-          switch (phase) {
-              case JobPhase::rendering:
-                  setPhase(Phase::rendering(progress));
-                  break;
-              case JobPhase::exportingGIF:
-                  setPhase(Phase{Phase::Kind::exportingGIF});
-                  break;
-              default:
-                  setPhase(Phase{});
-                  break;  // the jobs never start a take
-          }
-      },
-  .setErrorMessage = [this](std::optional<QString> message) { setErrorMessage(message); },
-  .setToast = [this](std::optional<QString> message,
-                     std::optional<std::filesystem::path> file) { setToast(message, file); },
-  .toastFile = [this]() -> const auto& {
-    return m_toastFile;
-}
-, .saveOverrides = [this](const std::filesystem::path& bundle) { saveOverrides(bundle); },
-  .renderInputs =
-      [this](const std::filesystem::path& bundle) {
-          ExportJobs::RenderInputs in{.settings = m_settings,
-                                      .desktopPicture = m_services.desktopPicture};
-          const auto item = selectedItem();
-          in.planner.overrides = currentOverrides(
-              edit(),
-              PlanInputs::overridesDuration(item ? std::optional(item->duration) : std::nullopt));
-          Narration narration = currentNarration();
-          in.planner.transcript = std::move(narration.transcript);
-          in.planner.narration = std::move(narration.plan);
-          in.planner.semantics = PlanInputs::semantics(m_settings, cachedSemantics(bundle));
-          in.planner.webcam = currentWebcam();
-          in.planner.systemAudio = currentSystemAudio();
-          in.cards = currentCards();
-          in.musicStart = edit().musicStart;
-          in.musicEnd = edit().musicEnd;
-          in.analyses = m_engines;
-          in.music = m_services.music;
-          return in;
-      },
-  .setFocusMoments =
-      [this](std::vector<FocusMoment> moments) { setFocusMoments(std::move(moments)); },
-  .refreshLibrary = [this] { refreshLibrary(); },
-};  // namespace mirvo::app
+    ExportJobs::Context context;
+    context.selected = [this]() -> const std::optional<std::filesystem::path>& {
+        return selectedSession();
+    };
+    context.selectedItem = [this] { return selectedItem(); };
+    context.settings = [this]() -> const AppSettings& { return m_settings; };
+    context.renderStale = [this] { return m_renderStale; };
+    context.clearRenderStale = [this] { setRenderStale(false); };
+    context.phase = [this] { return jobPhase(m_phase.kind); };
+    context.setPhase = [this](ExportJobs::Phase phase, double progress) {
+        setPhase(appPhase(phase, progress));
+    };
+    context.setErrorMessage = [this](std::optional<QString> message) {
+        setErrorMessage(std::move(message));
+    };
+    context.setToast = [this](std::optional<QString> message,
+                              std::optional<std::filesystem::path> file) {
+        setToast(std::move(message), std::move(file));
+    };
+    context.toastFile = [this]() -> const std::optional<std::filesystem::path>& {
+        return m_toastFile;
+    };
+    context.saveOverrides = [this](const std::filesystem::path& bundle) { saveOverrides(bundle); };
+    context.renderInputs = [this](const std::filesystem::path& bundle) {
+        ExportJobs::RenderInputs in{.settings = m_settings,
+                                    .desktopPicture = m_services.desktopPicture};
+        const auto item = selectedItem();
+        in.planner.overrides = currentOverrides(
+            edit(),
+            PlanInputs::overridesDuration(item ? std::optional(item->duration) : std::nullopt));
+        Narration narration = currentNarration();
+        in.planner.transcript = std::move(narration.transcript);
+        in.planner.narration = std::move(narration.plan);
+        in.planner.semantics = PlanInputs::semantics(m_settings, cachedSemantics(bundle));
+        in.planner.webcam = currentWebcam();
+        in.planner.systemAudio = currentSystemAudio();
+        in.cards = currentCards();
+        in.musicStart = edit().musicStart;
+        in.musicEnd = edit().musicEnd;
+        in.analyses = m_engines;
+        in.music = m_services.music;
+        return in;
+    };
+    context.setFocusMoments = [this](std::vector<FocusMoment> moments) {
+        setFocusMoments(std::move(moments));
+    };
+    context.refreshLibrary = [this] { refreshLibrary(); };
+    return context;
 }
 
 void AppModel::addZoom(double atSource) {

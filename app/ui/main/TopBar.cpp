@@ -150,9 +150,9 @@ TopBar::TopBar(AppModel& model, QWidget* parent) : QWidget(parent), m_model(mode
     connect(m_sidebar, &QAbstractButton::clicked, this,
             [this] { m_model.setShowInspector(!m_model.showInspector()); });
 
-    for (auto signal : {&AppModel::phaseChanged, &AppModel::selectedSessionChanged,
-                        &AppModel::libraryChanged, &AppModel::renderStaleChanged,
-                        &AppModel::settingsChanged, &AppModel::showInspectorChanged})
+    for (auto signal :
+         {&AppModel::phaseChanged, &AppModel::selectedSessionChanged, &AppModel::libraryChanged,
+          &AppModel::renderStaleChanged, &AppModel::settingsChanged, &AppModel::showInspectorChanged})
         connect(&m_model, signal, this, &TopBar::showState);
     connect(&m_model.undoManager(), &UndoManager::changed, this, &TopBar::showState);
     showState();
