@@ -471,6 +471,8 @@ class AppModel final : public QObject {
     // The parts' signals: re-emitted as the model's own, and the effects one part's change has on
     // the rest of the model.
     void wireParts();
+    // What the export part asks of the rest of the model.
+    ExportJobs::Context exportContext();
     void saveOverrides(const std::filesystem::path& bundle);
     void runPendingSave();
     // The answer of an update check that compared with `runningVersion`; none: the fetch failed.
@@ -484,8 +486,6 @@ class AppModel final : public QObject {
     Phase m_phase;
     std::filesystem::path m_settingsFile;
     ExportJobs m_exports;
-    // What the export part asks of the rest of the model.
-    ExportJobs::Context exportContext();
     std::unique_ptr<PermissionMonitor> m_permissionMonitor;
     AppSettings m_settings;
     bool m_renderStale = false;

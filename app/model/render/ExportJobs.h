@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <stop_token>
+#include <utility>
 #include <vector>
 
 #include "app/model/analyses/AnalysisEngines.h"
@@ -31,7 +32,8 @@ class ExportJobs final : public QObject {
     Q_OBJECT
 
   public:
-    // The application's phase as the jobs see it; the facade keeps it, shared with takes.
+    // The application's phase as the jobs see it (take: a countdown or a recording); the facade
+    // keeps it, shared with takes.
     enum class Phase { idle, take, rendering, exportingGIF };
 
     // What a render plans from besides the recording's files, as the model has it now.
