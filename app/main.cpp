@@ -175,8 +175,9 @@ int main(int argc, char** argv) {
                          .scrollingCapture = std::move(scrolling)};
     AppModel model(std::move(services));
     recorder = &model;
-    desktopShare.setReportFailure(
-        [&model](const QString& description) { model.reportShareFailure(description); });
+    desktopShare.setReportFailure([&model](const QString& description) {
+        model.exportJobs().reportShareFailure(description);
+    });
     hotkeys.attach(&model);
     QObject::connect(&model, &AppModel::phaseChanged, &tray, [&model, &tray] {
         tray.setRecording(model.phase().kind == AppModel::Phase::Kind::recording);

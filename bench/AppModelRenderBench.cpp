@@ -99,7 +99,7 @@ void BM_RenderAgainstExporter(benchmark::State& state) {
                 if (model.phase().kind == AppModel::Phase::Kind::idle) loop.quit();
             });
             const Timing render = timed(RUSAGE_SELF, [&] {
-                model.render();
+                model.exportJobs().render();
                 loop.exec();
             });
             QObject::disconnect(ended);

@@ -60,6 +60,21 @@ std::filesystem::path exportJournals(const std::filesystem::path& settingsFile) 
 // A title, a caption and a post: far less than this.
 constexpr std::size_t kCopyLimit = std::size_t{1} << 20;
 
+// The phase as the export part sees it, and the phase it asks for.
+ExportJobs::Phase jobPhase(AppModel::Phase::Kind kind) {
+    using Kind = AppModel::Phase::Kind;
+    if (kind == Kind::idle) return ExportJobs::Phase::idle;
+    if (kind == Kind::rendering) return ExportJobs::Phase::rendering;
+    if (kind == Kind::exportingGIF) return ExportJobs::Phase::exportingGIF;
+    return ExportJobs::Phase::take;
+}
+AppModel::Phase appPhase(ExportJobs::Phase phase, double progress) {
+    if (phase == ExportJobs::Phase::rendering) return AppModel::Phase::rendering(progress);
+    if (phase == ExportJobs::Phase::exportingGIF)
+        return AppModel::Phase{AppModel::Phase::Kind::exportingGIF};
+    return {};  // the jobs never start a take
+}
+
 const QString kShowInspector = QStringLiteral("showInspector");
 const QString kSelectedSession = QStringLiteral("selectedSession");
 const QString kInspectorTab = QStringLiteral("inspectorTab");
@@ -76,13 +91,15 @@ AppModel::AppModel(AppServices services, std::filesystem::path sessionsFolder, Q
       m_recordings(std::move(sessionsFolder)),
       m_editSession(m_services.clock),
       m_takes(m_services, m_recordings.sessionsFolder(), takeLinks()),
-      m_settingsFile(AppSettings::fileURL()) {
+      m_settingsFile(AppSettings::fileURL()),
+      m_exports(exportContext(), std::move(m_services.share),
+                m_services.render ? std::move(m_services.render)
+                                  : makeRenderEngine(exportJournals(m_settingsFile))) {
     if (!m_services.userDefaults) m_services.userDefaults = std::make_unique<UserDefaults>();
     if (!m_services.preview) m_services.preview = std::make_unique<NoPreviewFeed>();
     if (!m_services.hotkeys) m_services.hotkeys = std::make_unique<NoHotkeys>();
     if (!m_services.updates) m_services.updates = std::make_unique<NoUpdateCheck>();
     if (!m_services.alerts) m_services.alerts = std::make_unique<NoAlerts>();
-    if (!m_services.share) m_services.share = std::make_unique<NoDesktopShare>();
     if (!m_services.trash) m_services.trash = std::make_unique<SystemTrash>();
     if (!m_services.desktopPicture)
         m_services.desktopPicture = WallpaperCatalog::shared().desktopPicture();
@@ -97,8 +114,6 @@ AppModel::AppModel(AppServices services, std::filesystem::path sessionsFolder, Q
         m_services.analysisEngines = std::make_unique<NoAnalysisEngines>();
     m_engines = std::move(m_services.analysisEngines);
     if (!m_services.bundles) m_services.bundles = std::make_shared<BundleCache>();
-    m_renderEngine = m_services.render ? std::move(m_services.render)
-                                       : makeRenderEngine(exportJournals(m_settingsFile));
     if (!m_services.screenshots)
         m_services.screenshots = std::make_unique<NoScreenshotTool>(m_services.clock);
     if (!m_services.screenshotEditor)
@@ -156,6 +171,7 @@ AppModel::AppModel(AppServices services, std::filesystem::path sessionsFolder, Q
 
 AppModel::~AppModel() {
     m_results.close();
+    m_exports.closeResults();
     prepareToQuit();
 }
 
@@ -176,8 +192,9 @@ void AppModel::quit() {
 
 void AppModel::setPhase(Phase phase) {
     m_phase = phase;
+    // Any other phase, set by a job's end or by a take, ends the export's hold on its recording.
     if (phase.kind != Phase::Kind::rendering && phase.kind != Phase::Kind::exportingGIF)
-        m_jobBundle.reset();
+        m_exports.jobEnded();
     emit phaseChanged();
 }
 
@@ -298,6 +315,57 @@ TakeLifecycle::Links AppModel::takeLinks() {
         return SessionLibrary::find(library(), bundle);
     };
     return links;
+}
+
+ExportJobs::Context AppModel::exportContext() {
+    ExportJobs::Context context;
+    context.selected = [this]() -> const std::optional<std::filesystem::path>& {
+        return selectedSession();
+    };
+    context.selectedItem = [this] { return selectedItem(); };
+    context.settings = [this]() -> const AppSettings& { return m_settings; };
+    context.renderStale = [this] { return m_renderStale; };
+    context.clearRenderStale = [this] { setRenderStale(false); };
+    context.phase = [this] { return jobPhase(m_phase.kind); };
+    context.setPhase = [this](ExportJobs::Phase phase, double progress) {
+        setPhase(appPhase(phase, progress));
+    };
+    context.setErrorMessage = [this](std::optional<QString> message) {
+        setErrorMessage(std::move(message));
+    };
+    context.setToast = [this](std::optional<QString> message,
+                              std::optional<std::filesystem::path> file) {
+        setToast(std::move(message), std::move(file));
+    };
+    context.toastFile = [this]() -> const std::optional<std::filesystem::path>& {
+        return m_toastFile;
+    };
+    context.saveOverrides = [this](const std::filesystem::path& bundle) { saveOverrides(bundle); };
+    context.renderInputs = [this](const std::filesystem::path& bundle) {
+        ExportJobs::RenderInputs in{.settings = m_settings,
+                                    .desktopPicture = m_services.desktopPicture};
+        const auto item = selectedItem();
+        in.planner.overrides = currentOverrides(
+            edit(),
+            PlanInputs::overridesDuration(item ? std::optional(item->duration) : std::nullopt));
+        Narration narration = currentNarration();
+        in.planner.transcript = std::move(narration.transcript);
+        in.planner.narration = std::move(narration.plan);
+        in.planner.semantics = PlanInputs::semantics(m_settings, cachedSemantics(bundle));
+        in.planner.webcam = currentWebcam();
+        in.planner.systemAudio = currentSystemAudio();
+        in.cards = currentCards();
+        in.musicStart = edit().musicStart;
+        in.musicEnd = edit().musicEnd;
+        in.analyses = m_engines;
+        in.music = m_services.music;
+        return in;
+    };
+    context.setFocusMoments = [this](std::vector<FocusMoment> moments) {
+        setFocusMoments(std::move(moments));
+    };
+    context.refreshLibrary = [this] { refreshLibrary(); };
+    return context;
 }
 
 void AppModel::addZoom(double atSource) {
@@ -464,7 +532,8 @@ bool AppModel::canMoveToTrash(const SessionItem& item) const {
         m_phase.kind == Phase::Kind::rendering || m_phase.kind == Phase::Kind::exportingGIF;
     // Moving the files away midway would fail the job, or leave its output beside a recording
     // that is gone.
-    return !job || (m_jobBundle && *m_jobBundle != item.url);
+    const std::optional<std::filesystem::path>& working = m_exports.jobBundle();
+    return !job || (working && *working != item.url);
 }
 
 void AppModel::deleteSession(const SessionItem& item) {

@@ -3,6 +3,9 @@
 // RecordingLibrary, the selected recording's edit and undo in EditSession, the main window's
 // flags in MainWindowState) that keeps the rest (settings, analyses, render) and wires the
 // parts to each other in one place (the constructor). Views observe its
+// flags in MainWindowState, render, export and sharing in ExportJobs) that keeps the rest
+// (settings, analyses, takes, capture tools) and wires the parts to each other in one place (the
+// constructor). Views observe its
 // signals, which fire on every assignment (also of an equal value), and call its operations; a
 // view that needs only a part may take the part. Every change of the settings or of the edit runs
 // one path: mark the export stale, feed the preview, save (settings.json at once, overrides.json
@@ -33,6 +36,7 @@
 #include "app/model/library/SessionItem.h"
 #include "app/model/recording/AreaPick.h"
 #include "app/model/recording/TakeLifecycle.h"
+#include "app/model/render/ExportJobs.h"
 #include "app/model/settings/AppSettings.h"
 #include "app/model/settings/HotkeyBindings.h"
 #include "app/model/settings/SettingsTab.h"
@@ -97,6 +101,8 @@ class AppModel final : public QObject {
     const HotkeyBindings& hotkeyBindings() const { return *m_hotkeyBindings; }
     UpdateChecker& updateChecker() { return *m_updateChecker; }
     TakeLifecycle& takes() { return m_takes; }
+    ExportJobs& exportJobs() { return m_exports; }
+    const ExportJobs& exportJobs() const { return m_exports; }
 
     // Stops a take under way and waits until it is finished (or cancels a countdown), runs the
     // pending save of overrides.json now and waits for every queued file write, so that quitting
@@ -361,6 +367,8 @@ class AppModel final : public QObject {
     void wireParts();
     // What the recording part reads and changes in the rest of the model.
     TakeLifecycle::Links takeLinks();
+    // What the export part asks of the rest of the model.
+    ExportJobs::Context exportContext();
     void saveOverrides(const std::filesystem::path& bundle);
     void runPendingSave();
 
@@ -375,6 +383,7 @@ class AppModel final : public QObject {
     TakeLifecycle m_takes;
     Phase m_phase;
     std::filesystem::path m_settingsFile;
+    ExportJobs m_exports;
     std::unique_ptr<PermissionMonitor> m_permissionMonitor;
     AppSettings m_settings;
     bool m_renderStale = false;
@@ -425,114 +434,9 @@ class AppModel final : public QObject {
     std::map<std::filesystem::path, std::uint64_t> m_musicFileVersions;  // by music file
     std::uint64_t m_musicDurationRequest = 0;  // the latest read of the length
 
-    // The way back of every pool task (analyses, music and export), closed first thing in the
+    // The way back of every pool task (analyses, music and takes), closed first thing in the
     // destructor.
     QueuedResults m_results{this};
-
-    // ---- Sharing the export on this computer (AppModelShare.cpp) ----
-  public:
-    // The export sheet is shown.
-    bool showExport() const { return m_showExport; }
-    void setShowExport(bool show);
-    // The share button: nothing without a listed selection; without its default export file the
-    // toast "Export the video first" and the export sheet; else shareMenuRequested with that file.
-    void shareLastExport();
-    // The share menu's other actions on the selected recording's default export file (Copy and
-    // Show in Folder are copyRenderToClipboard and revealRender); each does nothing while there is
-    // none.
-    void shareOpenWithDefaultApplication();
-    void shareEmail();  // also nothing without a mail client
-    // Whether a mail client can take the export as an attachment.
-    bool canEmail() const;
-    // What the desktop did not take, said in the toast "Sharing failed: " + description.
-    void reportShareFailure(const QString& description);
-    // Shows a recording's bundle folder in the file manager; a failure comes back as the share
-    // actions' do.
-    void revealSession(const SessionItem& item);
-
-  signals:
-    void showExportChanged();
-    // The window answers with the share menu for `file`.
-    void shareMenuRequested(const QString& file);
-
-  private:
-    // The selected recording's default export file; none without a listed selection or export.
-    std::optional<std::filesystem::path> selectedExport() const;
-    bool m_showExport = false;
-    // ---- end of sharing ----
-
-    // ---- Render and export (AppModelRender.cpp) ----
-  public:
-    // Renders the selected recording to `to`, or to its default export file, and returns at once:
-    // saves the overrides, takes every input now and plans, writes "editplan.json" and exports in
-    // a pool task. Progress goes to phase; the end to toast ("Video exported", "Export cancelled")
-    // or errorMessage ("Render failed: "). Only a render to the default export file clears
-    // renderStale. Refused unless the phase is idle, so neither a take nor a running export is
-    // disturbed.
-    void render(const std::optional<std::filesystem::path>& to = std::nullopt);
-    // The window's cancel control: stops the running render; nothing when none runs.
-    void cancelRender();
-    // The export sheet's export button: takes exportDestination, hides the sheet and renders as
-    // its format, reveal switch and destination say (a GIF is made from the MP4 at the default
-    // export file and written to the destination with the extension "gif"; an MP4 there that is
-    // not stale is used as it is, unrendered); the reveal shows the file written last. Refused
-    // unless idle.
-    void exportFromSheet();
-    // The file exportFromSheet would write now; none without a selection.
-    std::optional<std::filesystem::path> sheetExportFile() const;
-    // The toast's file in the file manager; nothing when the toast names none.
-    void showToastFileInFolder();
-    // Makes a GIF (12 per second, at most 960 pixels wide) of the selected recording's default
-    // export file, to `to` or beside it; nothing without that file or unless idle.
-    void exportGIF(const std::optional<std::filesystem::path>& to, bool reveal);
-    // Shows the default export file in the file manager; puts it on the clipboard as a file.
-    // Nothing without that file.
-    void revealRender();
-    void copyRenderToClipboard();
-    // Raised by one after each successful render.
-    int renderGeneration() const { return m_renderGeneration; }
-    // The file chosen in the export sheet's save panel; none: beside the recording.
-    const std::optional<std::filesystem::path>& exportDestination() const {
-        return m_exportDestination;
-    }
-    void setExportDestination(std::optional<std::filesystem::path> file) {
-        m_exportDestination = std::move(file);
-    }
-    // Run once after the next successful render, then cleared; a failed or cancelled one keeps it.
-    // It belongs to the recording selected when it is set: a render of another one drops it
-    // unrun, so a sheet's choice left by a failed export never acts on a later recording's.
-    const std::function<void()>& onRenderComplete() const { return m_onRenderComplete; }
-    void setOnRenderComplete(std::function<void()> action) {
-        m_onRenderComplete = std::move(action);
-        m_onRenderCompleteBundle = selectedSession();
-    }
-
-  signals:
-    void renderGenerationChanged();
-
-  private:
-    bool idle() const { return m_phase.kind == Phase::Kind::idle; }
-    // What a render's end changes; the edit's own state only when `bundle` is still selected, and
-    // the stale mark only when `destination` is its default export file.
-    void finishRender(const std::filesystem::path& bundle, const std::filesystem::path& destination,
-                      std::vector<FocusMoment> moments);
-    // The GIF of `bundle`'s default export file, the recording named when it was asked for.
-    void makeGif(const std::filesystem::path& bundle, const std::filesystem::path& target,
-                 bool reveal);
-    std::shared_ptr<RenderEngine> m_renderEngine;  // shared with the tasks still running
-    int m_renderGeneration = 0;
-    std::optional<std::filesystem::path> m_exportDestination;
-    std::function<void()> m_onRenderComplete;
-    std::optional<std::filesystem::path> m_onRenderCompleteBundle;  // whose render it waits for
-    // The recording the running export or GIF works on; none outside those phases.
-    std::optional<std::filesystem::path> m_jobBundle;
-    // The latest render's stop, kept after it ends. The model going away stops it, so quitting
-    // never waits for an export.
-    struct RenderStop {
-        std::stop_source source;
-        ~RenderStop() { source.request_stop(); }
-    } m_renderStop;
-    // ---- end of render and export ----
 
     // ---- The main window's size and the pickers' flags (see MainWindowState) ----
   public:

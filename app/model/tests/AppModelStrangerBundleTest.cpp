@@ -176,7 +176,7 @@ TEST_F(AppModelStrangerBundleTest, NoWriteIntoTheRecordingReachesWhereItsLinksLe
     expectOutsideUntouched("edit");
 
     placeLinks();
-    m.render();
+    m.exportJobs().render();
     finish();
     ASSERT_FALSE(m.errorMessage()) << m.errorMessage()->toStdString();
     EXPECT_TRUE(fs::is_regular_file(sessions / "Received.mp4"));

@@ -131,15 +131,16 @@ void MainMenus::buildFile(QMenu& file) {
     file.addSeparator();
     // Straight to the video beside the recording, with the current settings: no sheet.
     m_exportVideo = addWithKeys(
-        file, "exportVideo", QStringLiteral("Export Video"), [m] { m->render(std::nullopt); },
-        exportVideo);
+        file, "exportVideo", QStringLiteral("Export Video"),
+        [m] { m->exportJobs().render(std::nullopt); }, exportVideo);
     m_copyVideo = addWithKeys(
-        file, "copyVideo", QStringLiteral("Copy Video"), [m] { m->copyRenderToClipboard(); },
-        copyVideo);
+        file, "copyVideo", QStringLiteral("Copy Video"),
+        [m] { m->exportJobs().copyRenderToClipboard(); }, copyVideo);
     m_exportGif = add(file, "exportGif", QStringLiteral("Export GIF"), [this] { exportGif(); });
-    m_share = add(file, "share", QStringLiteral("Share…"), [m] { m->shareLastExport(); });
-    m_cancelExport =
-        add(file, "cancelExport", QStringLiteral("Cancel Export"), [m] { m->cancelRender(); });
+    m_share =
+        add(file, "share", QStringLiteral("Share…"), [m] { m->exportJobs().shareLastExport(); });
+    m_cancelExport = add(file, "cancelExport", QStringLiteral("Cancel Export"),
+                         [m] { m->exportJobs().cancelRender(); });
     file.addSeparator();
     // Closing only hides the window: the tray and the hot keys stay.
     addWithKeys(
@@ -327,15 +328,15 @@ void MainMenus::exportGif() {
     if (!bundle) return;
     const std::optional<SessionItem> item = m_model.selectedItem();
     if (item && item->hasRender && !m_model.renderStale()) {
-        m_model.exportGIF(std::nullopt, false);
+        m_model.exportJobs().exportGIF(std::nullopt, false);
         return;
     }
     // The completion runs only after this recording's own render, which it then turns into a GIF.
     AppModel* m = &m_model;
-    m_model.setOnRenderComplete([m, bundle] {
-        if (m->selectedSession() == bundle) m->exportGIF(std::nullopt, false);
+    m_model.exportJobs().setOnRenderComplete([m, bundle] {
+        if (m->selectedSession() == bundle) m->exportJobs().exportGIF(std::nullopt, false);
     });
-    m_model.render(std::nullopt);
+    m_model.exportJobs().render(std::nullopt);
 }
 
 }  // namespace mirvo::app

@@ -44,8 +44,8 @@ MainWindow::MainWindow(AppModel& model, Clock& clock, LivePreviewEngine* engine,
     m_menus = new MainMenus(m_model, *this, m_options.menus);
     m_model.setMainWindow(this);
 
-    connect(&m_model, &AppModel::shareMenuRequested, this, [this] {
-        if (isVisible()) ShareMenu::popUp(m_model, *centralWidget());
+    connect(&m_model.exportJobs(), &ExportJobs::shareMenuRequested, this, [this] {
+        if (isVisible()) ShareMenu::popUp(m_model.exportJobs(), *centralWidget());
     });
 }
 

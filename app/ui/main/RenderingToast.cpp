@@ -87,7 +87,7 @@ RenderingToast::RenderingToast(AppModel& model, QWidget* parent) : QWidget(paren
     m_cancel->setObjectName(QStringLiteral("cancelExport"));
     m_cancel->setToolTip(QStringLiteral("Cancel export"));
     m_cancel->setAccessibleName(QStringLiteral("Cancel export"));
-    connect(m_cancel, &QToolButton::clicked, &m_model, &AppModel::cancelRender);
+    connect(m_cancel, &QToolButton::clicked, &m_model.exportJobs(), &ExportJobs::cancelRender);
     row->addWidget(wand);
     row->addLayout(column);
     row->addWidget(m_percent);

@@ -34,13 +34,13 @@ SheetPresenter::SheetPresenter(AppModel& model, QWidget& window, WindowSourceFac
          .closedByUser = [m] { m->finishWelcome(); },
          .make = [m, w] { return new WelcomeSheet(*m, w); }});
     add({.flag = QStringLiteral("showExport"),
-         .wanted = [m] { return m->showExport(); },
+         .wanted = [m] { return m->exportJobs().showExport(); },
          .closedByUser =
              [m] {
                  // A destination lasts one showing of the sheet: closed without exporting, the
                  // next export goes beside the recording again.
-                 m->setExportDestination(std::nullopt);
-                 m->setShowExport(false);
+                 m->exportJobs().setExportDestination(std::nullopt);
+                 m->exportJobs().setShowExport(false);
              },
          .make = [m, w] { return new ExportSheet(*m, ExportSheet::systemFileChooser(), w); }});
     // The library's record bar asks for this one over the library.
@@ -84,10 +84,10 @@ SheetPresenter::SheetPresenter(AppModel& model, QWidget& window, WindowSourceFac
         for (auto& sheet : m_sheets) follow(*sheet);
     };
     for (auto signal : {&AppModel::showLibraryChanged, &AppModel::showWelcomeChanged,
-                        &AppModel::permissionsChanged, &AppModel::showExportChanged,
-                        &AppModel::pendingWindowPickerChanged,
+                        &AppModel::permissionsChanged, &AppModel::pendingWindowPickerChanged,
                         &AppModel::pendingShotWindowPickerChanged, &AppModel::renamingChanged})
         connect(&m_model, signal, this, followAll);
+    connect(&m_model.exportJobs(), &ExportJobs::showExportChanged, this, followAll);
     followAll();
 }
 

@@ -28,7 +28,8 @@ ToastView::ToastView(AppModel& model, Clock& clock, QWidget* parent)
     m_showInFolder->setAccessibleName(m_showInFolder->text());
     m_showInFolder->setFont(theme::pixelFont(font(), 12, QFont::DemiBold));
     m_showInFolder->hide();
-    connect(m_showInFolder, &QAbstractButton::clicked, &m_model, &AppModel::showToastFileInFolder);
+    connect(m_showInFolder, &QAbstractButton::clicked, &m_model.exportJobs(),
+            &ExportJobs::showToastFileInFolder);
     hide();
     parent->installEventFilter(this);
     connect(&m_model, &AppModel::toastChanged, this, &ToastView::showToast);

@@ -143,8 +143,10 @@ TopBar::TopBar(AppModel& model, QWidget* parent) : QWidget(parent), m_model(mode
     });
     connect(m_undo, &QAbstractButton::clicked, this, [this] { m_model.undoManager().undo(); });
     connect(m_redo, &QAbstractButton::clicked, this, [this] { m_model.undoManager().redo(); });
-    connect(m_share, &QAbstractButton::clicked, &m_model, &AppModel::shareLastExport);
-    connect(m_export, &QAbstractButton::clicked, this, [this] { m_model.setShowExport(true); });
+    connect(m_share, &QAbstractButton::clicked, &m_model.exportJobs(),
+            &ExportJobs::shareLastExport);
+    connect(m_export, &QAbstractButton::clicked, this,
+            [this] { m_model.exportJobs().setShowExport(true); });
     connect(m_sidebar, &QAbstractButton::clicked, this,
             [this] { m_model.setShowInspector(!m_model.showInspector()); });
 

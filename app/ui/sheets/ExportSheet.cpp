@@ -301,15 +301,16 @@ ExportSheet::ExportSheet(AppModel& model, FileChooser chooseFile, QWidget* paren
     m_lastExport->setObjectName(QStringLiteral("lastExport"));
     stack->addWidget(m_lastExport);
 
+    ExportJobs& jobs = m_model.exportJobs();
     connect(m_share, &QAbstractButton::clicked, this, [this] {
-        auto* menu = new ShareMenu(m_model, this);
+        auto* menu = new ShareMenu(m_model.exportJobs(), this);
         menu->setAttribute(Qt::WA_DeleteOnClose);
         menu->popup(m_share->mapToGlobal(QPoint(0, m_share->height() + kMenuDrop)));
     });
-    connect(reveal, &QAbstractButton::clicked, &m_model, &AppModel::revealRender);
-    connect(copy, &QAbstractButton::clicked, &m_model, &AppModel::copyRenderToClipboard);
+    connect(reveal, &QAbstractButton::clicked, &jobs, &ExportJobs::revealRender);
+    connect(copy, &QAbstractButton::clicked, &jobs, &ExportJobs::copyRenderToClipboard);
     connect(m_makeGif, &QAbstractButton::clicked, this,
-            [this] { m_model.exportGIF(std::nullopt, true); });
+            [this] { m_model.exportJobs().exportGIF(std::nullopt, true); });
 
     // Buttons.
     auto* buttons = new QHBoxLayout;
@@ -324,7 +325,7 @@ ExportSheet::ExportSheet(AppModel& model, FileChooser chooseFile, QWidget* paren
     stack->addLayout(buttons);
 
     connect(cancel, &QAbstractButton::clicked, this, &QDialog::reject);
-    connect(m_export, &QAbstractButton::clicked, &m_model, &AppModel::exportFromSheet);
+    connect(m_export, &QAbstractButton::clicked, &jobs, &ExportJobs::exportFromSheet);
 
     for (auto signal :
          {&AppModel::settingsChanged, &AppModel::phaseChanged, &AppModel::libraryChanged,
@@ -343,12 +344,12 @@ void ExportSheet::chooseDestination() {
         gif ? QStringLiteral("gif") : QStringLiteral("mp4")};
     const std::optional<fs::path> file = m_chooseFile(*this, request);
     if (!file) return;
-    m_model.setExportDestination(*file);
+    m_model.exportJobs().setExportDestination(*file);
     refresh();
 }
 
 void ExportSheet::resetDestination() {
-    m_model.setExportDestination(std::nullopt);
+    m_model.exportJobs().setExportDestination(std::nullopt);
     refresh();
 }
 
@@ -391,8 +392,8 @@ void ExportSheet::refresh() {
     m_gifNote->setVisible(gif);
 
     const QString home = QDir::homePath();
-    const std::optional<fs::path>& destination = m_model.exportDestination();
-    const std::optional<fs::path> target = m_model.sheetExportFile();
+    const std::optional<fs::path>& destination = m_model.exportJobs().exportDestination();
+    const std::optional<fs::path> target = m_model.exportJobs().sheetExportFile();
     if (destination && target) {
         m_destination->setText(homeRelative(QFile::decodeName(target->c_str()), home));
         theme::styleLabel(m_destination, m_destination->font(), Qt::white);

@@ -236,7 +236,7 @@ std::unique_ptr<QMenu> LibrarySheet::rowMenu(int row) {
     const SessionItem item = m_rows->item(row);
     menu->addAction(QStringLiteral("Rename…"), this, [this, item] { m_model.setRenaming(item); });
     menu->addAction(QStringLiteral("Show in Folder"), this,
-                    [this, item] { m_model.revealSession(item); });
+                    [this, item] { m_model.exportJobs().revealSession(item); });
     menu->addSeparator();
     QAction* trash = menu->addAction(QStringLiteral("Move to Trash…"), this,
                                      [this, item] { m_model.deleteSession(item); });

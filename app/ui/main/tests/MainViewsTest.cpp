@@ -191,7 +191,8 @@ TEST_F(MainViewTest, FlagsOpenSheetsThatWriteTheirClosingBack) {
     const Flag flags[] = {
         {"showLibrary", [&](bool on) { m.setShowLibrary(on); }, [&] { return m.showLibrary(); }},
         {"showWelcome", [&](bool on) { m.setShowWelcome(on); }, [&] { return m.showWelcome(); }},
-        {"showExport", [&](bool on) { m.setShowExport(on); }, [&] { return m.showExport(); }},
+        {"showExport", [&](bool on) { m.exportJobs().setShowExport(on); },
+         [&] { return m.exportJobs().showExport(); }},
         {"pendingWindowPicker", [&](bool on) { m.setPendingWindowPicker(on); },
          [&] { return m.pendingWindowPicker(); }},
         {"pendingShotWindowPicker", [&](bool on) { m.setPendingShotWindowPicker(on); },

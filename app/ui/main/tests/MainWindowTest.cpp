@@ -464,7 +464,7 @@ TEST_F(MainWindowTest, SheetsOpenCentredInsideTheScreenAndEscapeClosesThem) {
         const char* flag;
         std::function<void()> show;
     } sheets[] = {
-        {"showExport", [&] { model->setShowExport(true); }},
+        {"showExport", [&] { model->exportJobs().setShowExport(true); }},
         {"showLibrary", [&] { model->setShowLibrary(true); }},
         {"renaming", [&] { model->setRenaming(model->library().front()); }},
     };

@@ -293,14 +293,14 @@ TEST_F(ExportSheetTest, ChooseShowsTheChosenFileAndResetForgetsIt) {
     EXPECT_EQ(requests[0], (ExportSheet::SaveRequest{sessions, QStringLiteral("a-b- c"),
                                                      QStringLiteral("MP4 video (*.mp4)"),
                                                      QStringLiteral("mp4")}));
-    EXPECT_EQ(model->exportDestination(), chosen);
+    EXPECT_EQ(model->exportJobs().exportDestination(), chosen);
     EXPECT_EQ(destinationText(), "~/Clips/take one.mp4");
     EXPECT_TRUE(reset->isVisible());
 
     const std::optional<fs::path> kept = chosen;
     chosen.reset();
     child<QAbstractButton>("choose")->click();
-    EXPECT_EQ(model->exportDestination(), kept);
+    EXPECT_EQ(model->exportJobs().exportDestination(), kept);
     EXPECT_EQ(destinationText(), "~/Clips/take one.mp4");
 
     chosen = fs::path("/media/disk/clip.mp4");
@@ -308,7 +308,7 @@ TEST_F(ExportSheetTest, ChooseShowsTheChosenFileAndResetForgetsIt) {
     EXPECT_EQ(destinationText(), "/media/disk/clip.mp4");
 
     reset->click();
-    EXPECT_FALSE(model->exportDestination());
+    EXPECT_FALSE(model->exportJobs().exportDestination());
     EXPECT_EQ(destinationText(), beside);
     EXPECT_FALSE(reset->isVisible());
 }
@@ -331,29 +331,29 @@ TEST_F(ExportSheetTest, ClosingWithoutExportingForgetsTheDestination) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
-        model->setExportDestination(dir.path() / "picked.mp4");
-        model->setShowExport(true);
+        model->exportJobs().setExportDestination(dir.path() / "picked.mp4");
+        model->exportJobs().setShowExport(true);
         auto* open = qobject_cast<ExportSheet*>(presenter.sheet(QStringLiteral("showExport")));
         ASSERT_NE(open, nullptr);
         EXPECT_EQ(open->findChild<ElidedLabel*>("destination")->text(), "~/picked.mp4");
         c.close(*open);
-        EXPECT_FALSE(model->showExport());
-        EXPECT_FALSE(model->exportDestination());
+        EXPECT_FALSE(model->exportJobs().showExport());
+        EXPECT_FALSE(model->exportJobs().exportDestination());
 
-        model->setShowExport(true);
+        model->exportJobs().setShowExport(true);
         auto* again = presenter.sheet(QStringLiteral("showExport"));
         ASSERT_NE(again, nullptr);
         EXPECT_EQ(again->findChild<ElidedLabel*>("destination")->text(),
                   "Beside the recording in ~/sessions");
         EXPECT_FALSE(again->findChild<QAbstractButton*>("reset")->isVisible());
-        model->setShowExport(false);
+        model->exportJobs().setShowExport(false);
     }
 }
 
 // Nothing selected: no subtitle, no last export, Choose… asks nothing and Export leaves the
 // sheet open.
 TEST_F(ExportSheetTest, WithoutASelectionTheSheetOffersOnlyTheSettings) {
-    model->setShowExport(true);
+    model->exportJobs().setShowExport(true);
     open();
     ASSERT_FALSE(model->selectedItem());
     EXPECT_FALSE(child<QLabel>("subtitle")->isVisible());
@@ -361,10 +361,10 @@ TEST_F(ExportSheetTest, WithoutASelectionTheSheetOffersOnlyTheSettings) {
     child<QAbstractButton>("choose")->click();
     sheet->chooseDestination();
     EXPECT_TRUE(requests.empty());
-    EXPECT_FALSE(model->exportDestination());
+    EXPECT_FALSE(model->exportJobs().exportDestination());
     QTest::keyClick(sheet.get(), Qt::Key_Return);
     child<QAbstractButton>("export")->click();
-    EXPECT_TRUE(model->showExport());
+    EXPECT_TRUE(model->exportJobs().showExport());
     EXPECT_EQ(model->phase().kind, Kind::idle);
     EXPECT_TRUE(sheet->isVisible());
 }
@@ -373,7 +373,7 @@ TEST_F(ExportSheetTest, WithoutASelectionTheSheetOffersOnlyTheSettings) {
 // actions on the export stay usable in every phase. Return exports only while Export is enabled.
 TEST_F(ExportSheetTest, ExportAndMakeGifAreEnabledOnlyWhileIdle) {
     addRecording("Demo", true);
-    model->setShowExport(true);
+    model->exportJobs().setShowExport(true);
     open();
     auto* exportButton = child<QAbstractButton>("export");
     auto* makeGif = child<QAbstractButton>("makeGif");
@@ -388,7 +388,7 @@ TEST_F(ExportSheetTest, ExportAndMakeGifAreEnabledOnlyWhileIdle) {
             EXPECT_TRUE(child<QAbstractButton>(name)->isEnabled()) << name;
         QTest::keyClick(sheet.get(), Qt::Key_Return);
         // The export hides the sheet through the model.
-        EXPECT_EQ(model->showExport(), !idle);
+        EXPECT_EQ(model->exportJobs().showExport(), !idle);
     }
 }
 

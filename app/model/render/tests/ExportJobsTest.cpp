@@ -127,7 +127,7 @@ struct FakeMusic final : MusicAnalysis {
     }
 };
 
-class AppModelRenderTest : public testing::ModelFixture {
+class ExportJobsTest : public testing::ModelFixture {
   protected:
     // The model with `engine` (null: this computer's exporters), the newest recording selected.
     AppModel& start(std::unique_ptr<RenderEngine> engine) {
@@ -198,13 +198,13 @@ class AppModelRenderTest : public testing::ModelFixture {
     std::optional<std::string> desktopPicture;
 };
 
-TEST_F(AppModelRenderTest, ARenderWritesBesideTheRecordingAndItsPlanInside) {
+TEST_F(ExportJobsTest, ARenderWritesBesideTheRecordingAndItsPlanInside) {
     const fs::path bundle = recording("Demo.mirvo");
     AppModel& m = start();
     m.selectSession(bundle);
     m.setTrimStart(1);  // an edit: stale, and overrides to save
     m.setErrorMessage(QStringLiteral("earlier"));
-    m.render();
+    m.exportJobs().render();
     EXPECT_EQ(m.phase(), AppModel::Phase::rendering(0));
     EXPECT_FALSE(m.errorMessage());
     // Saved at once, not 0.6 s later.
@@ -224,7 +224,7 @@ TEST_F(AppModelRenderTest, ARenderWritesBesideTheRecordingAndItsPlanInside) {
     EXPECT_EQ(m.focusMoments(), *plan->focusMoments);
     EXPECT_EQ(m.phase().kind, Kind::idle);
     EXPECT_FALSE(m.renderStale());
-    EXPECT_EQ(m.renderGeneration(), 1);
+    EXPECT_EQ(m.exportJobs().renderGeneration(), 1);
     EXPECT_EQ(m.toast(), QStringLiteral("Video exported"));
     ASSERT_TRUE(m.selectedItem());
     EXPECT_TRUE(m.selectedItem()->hasRender);
@@ -232,32 +232,32 @@ TEST_F(AppModelRenderTest, ARenderWritesBesideTheRecordingAndItsPlanInside) {
 
 // The "desktop" background is the picture the desktop shows when the render plans, else the
 // default one.
-TEST_F(AppModelRenderTest, TheDesktopBackgroundIsTheDesktopsPicture) {
+TEST_F(ExportJobsTest, TheDesktopBackgroundIsTheDesktopsPicture) {
     const fs::path bundle = recording("Demo.mirvo");
     AppModel& m = start();
     m.selectSession(bundle);
     changeSettings([](AppSettings& s) { s.backgroundID = "desktop"; });
     desktopPicture = "/pictures/desk.png";
-    m.render();
+    m.exportJobs().render();
     finish();
     auto plan = writtenPlan(bundle);
     ASSERT_TRUE(plan);
     EXPECT_EQ(plan->style.background, StyleSpec::Background::image("/pictures/desk.png"));
 
     desktopPicture.reset();
-    m.render();
+    m.exportJobs().render();
     finish();
     plan = writtenPlan(bundle);
     ASSERT_TRUE(plan);
     EXPECT_EQ(plan->style.background, StyleSpec::Background::linearGradient("#2A2E3D", "#0C0E14"));
 }
 
-TEST_F(AppModelRenderTest, ARenderToAChosenFileLeavesTheDefaultExportFileAlone) {
+TEST_F(ExportJobsTest, ARenderToAChosenFileLeavesTheDefaultExportFileAlone) {
     const fs::path bundle = recording("Demo.mirvo");
     replaceFile(sessions / "Demo.mp4", "older");
     AppModel& m = start();
     m.selectSession(bundle);
-    m.render(dir.path() / "chosen.mp4");
+    m.exportJobs().render(dir.path() / "chosen.mp4");
     finish();
     ASSERT_EQ(fake->exports().size(), 1u);
     EXPECT_EQ(fake->exports()[0].destination, dir.path() / "chosen.mp4");
@@ -265,12 +265,12 @@ TEST_F(AppModelRenderTest, ARenderToAChosenFileLeavesTheDefaultExportFileAlone) 
     EXPECT_EQ(readFile(sessions / "Demo.mp4"), "older");
 }
 
-TEST_F(AppModelRenderTest, ProgressIsFramesWrittenOverTheLargerOfTotalAndOne) {
+TEST_F(ExportJobsTest, ProgressIsFramesWrittenOverTheLargerOfTotalAndOne) {
     AppModel& m = start();
     m.selectSession(recording("Demo.mirvo"));
     fake->reports = {{50, 200}, {0, 0}, {200, 200}};
     phases.clear();
-    m.render();
+    m.exportJobs().render();
     finish();
     const std::vector<AppModel::Phase> expected = {
         AppModel::Phase::rendering(0), AppModel::Phase::rendering(0.25),
@@ -278,27 +278,27 @@ TEST_F(AppModelRenderTest, ProgressIsFramesWrittenOverTheLargerOfTotalAndOne) {
     EXPECT_EQ(phases, expected);
 }
 
-TEST_F(AppModelRenderTest, CancellingSaysExportCancelledAndKeepsTheStaleMarkAndTheAction) {
+TEST_F(ExportJobsTest, CancellingSaysExportCancelledAndKeepsTheStaleMarkAndTheAction) {
     AppModel& m = start();
     m.selectSession(recording("Demo.mirvo"));
     m.setTrimStart(1);
     int runs = 0;
-    m.setOnRenderComplete([&runs] { ++runs; });
+    m.exportJobs().setOnRenderComplete([&runs] { ++runs; });
     fake->hold();
-    m.render();
-    m.cancelRender();
+    m.exportJobs().render();
+    m.exportJobs().cancelRender();
     finish();
     EXPECT_EQ(m.toast(), QStringLiteral("Export cancelled"));
     EXPECT_FALSE(m.errorMessage());
     EXPECT_EQ(m.phase().kind, Kind::idle);
     EXPECT_TRUE(m.renderStale());
-    EXPECT_EQ(m.renderGeneration(), 0);
+    EXPECT_EQ(m.exportJobs().renderGeneration(), 0);
     EXPECT_EQ(runs, 0);
-    EXPECT_TRUE(m.onRenderComplete());
+    EXPECT_TRUE(m.exportJobs().onRenderComplete());
     EXPECT_FALSE(fs::exists(sessions / "Demo.mp4"));
 }
 
-TEST_F(AppModelRenderTest, AFailureSaysRenderFailedWithTheErrorsText) {
+TEST_F(ExportJobsTest, AFailureSaysRenderFailedWithTheErrorsText) {
     struct Case {
         const char* label;
         std::function<void(const fs::path& bundle, FakeRender&)> arrange;
@@ -323,7 +323,7 @@ TEST_F(AppModelRenderTest, AFailureSaysRenderFailedWithTheErrorsText) {
         m.selectSession(bundle);
         m.setTrimStart(1);
         c.arrange(bundle, *fake);
-        m.render();
+        m.exportJobs().render();
         finish();
         ASSERT_TRUE(m.errorMessage()) << c.label;
         EXPECT_TRUE(m.errorMessage()->startsWith(QString::fromStdString(c.message)))
@@ -331,18 +331,18 @@ TEST_F(AppModelRenderTest, AFailureSaysRenderFailedWithTheErrorsText) {
         EXPECT_EQ(m.phase().kind, Kind::idle) << c.label;
         EXPECT_FALSE(m.toast()) << c.label;
         EXPECT_TRUE(m.renderStale()) << c.label;
-        EXPECT_EQ(m.renderGeneration(), 0) << c.label;
+        EXPECT_EQ(m.exportJobs().renderGeneration(), 0) << c.label;
         EXPECT_EQ(fake->exports().size(), c.exported ? 1u : 0u) << c.label;
         model.reset();
     }
 }
 
-TEST_F(AppModelRenderTest, AnEndAfterAnotherRecordingWasSelectedLeavesThatRecordingsEdit) {
+TEST_F(ExportJobsTest, AnEndAfterAnotherRecordingWasSelectedLeavesThatRecordingsEdit) {
     const fs::path first = recording("First.mirvo");
     const fs::path second = recording("Second.mirvo");
     AppModel& m = start();
     m.selectSession(first);
-    m.render();
+    m.exportJobs().render();
     m.selectSession(second);
     m.setTrimStart(1);
     finish();
@@ -350,24 +350,24 @@ TEST_F(AppModelRenderTest, AnEndAfterAnotherRecordingWasSelectedLeavesThatRecord
     EXPECT_TRUE(m.renderStale());
     // The application's own state follows the render all the same.
     EXPECT_EQ(m.phase().kind, Kind::idle);
-    EXPECT_EQ(m.renderGeneration(), 1);
+    EXPECT_EQ(m.exportJobs().renderGeneration(), 1);
     EXPECT_EQ(m.toast(), QStringLiteral("Video exported"));
     EXPECT_TRUE(writtenPlan(first));
     EXPECT_FALSE(writtenPlan(second));
 }
 
-TEST_F(AppModelRenderTest, TheSheetsGifComesFromTheMovieThisRenderWroteToTheChosenPlace) {
+TEST_F(ExportJobsTest, TheSheetsGifComesFromTheMovieThisRenderWroteToTheChosenPlace) {
     const fs::path first = recording("First.mirvo");
     const fs::path second = recording("Second.mirvo");
     replaceFile(sessions / "Second.mp4", "another movie");
     AppModel& m = start();
     changeSettings([](AppSettings& s) { s.exportFormat = "gif"; });
     m.selectSession(first);
-    m.setShowExport(true);
-    m.setExportDestination(dir.path() / "picked.mp4");
-    m.exportFromSheet();
-    EXPECT_FALSE(m.showExport());
-    EXPECT_FALSE(m.exportDestination());
+    m.exportJobs().setShowExport(true);
+    m.exportJobs().setExportDestination(dir.path() / "picked.mp4");
+    m.exportJobs().exportFromSheet();
+    EXPECT_FALSE(m.exportJobs().showExport());
+    EXPECT_FALSE(m.exportJobs().exportDestination());
     // Selecting another recording with an export of its own must not change the GIF's source.
     m.selectSession(second);
     finish();
@@ -383,16 +383,16 @@ TEST_F(AppModelRenderTest, TheSheetsGifComesFromTheMovieThisRenderWroteToTheChos
     EXPECT_EQ(m.toast(), QStringLiteral("GIF exported"));
     EXPECT_EQ(m.phase().kind, Kind::idle);
     EXPECT_EQ(share->shown, std::vector<fs::path>{dir.path() / "picked.gif"});
-    EXPECT_FALSE(m.onRenderComplete());
+    EXPECT_FALSE(m.exportJobs().onRenderComplete());
 }
 
-TEST_F(AppModelRenderTest, AFailedGifSaysSoAndRevealsNothing) {
+TEST_F(ExportJobsTest, AFailedGifSaysSoAndRevealsNothing) {
     const fs::path bundle = recording("Demo.mirvo");
     replaceFile(sessions / "Demo.mp4", "movie");
     AppModel& m = start();
     m.selectSession(bundle);
     fake->gifFailure = "no frames to export";
-    m.exportGIF(std::nullopt, true);
+    m.exportJobs().exportGIF(std::nullopt, true);
     EXPECT_EQ(m.phase().kind, Kind::exportingGIF);
     finish();
     EXPECT_EQ(m.errorMessage(), QStringLiteral("GIF export failed: no frames to export"));
@@ -402,15 +402,15 @@ TEST_F(AppModelRenderTest, AFailedGifSaysSoAndRevealsNothing) {
     EXPECT_EQ(fake->gifs()[0].gif, sessions / "Demo.gif");
 }
 
-TEST_F(AppModelRenderTest, GifRevealAndCopyWorkOnTheDefaultExportFileOnly) {
+TEST_F(ExportJobsTest, GifRevealAndCopyWorkOnTheDefaultExportFileOnly) {
     const fs::path bundle = recording("Demo.mirvo");
     replaceFile(dir.path() / "elsewhere.mp4", "movie");
     AppModel& m = start();
     m.selectSession(bundle);
     phases.clear();
-    m.exportGIF(dir.path() / "out.gif", true);
-    m.revealRender();
-    m.copyRenderToClipboard();
+    m.exportJobs().exportGIF(dir.path() / "out.gif", true);
+    m.exportJobs().revealRender();
+    m.exportJobs().copyRenderToClipboard();
     finish();
     EXPECT_TRUE(phases.empty());
     EXPECT_TRUE(fake->gifs().empty());
@@ -419,14 +419,14 @@ TEST_F(AppModelRenderTest, GifRevealAndCopyWorkOnTheDefaultExportFileOnly) {
     EXPECT_TRUE(share->copied.empty());
 
     replaceFile(sessions / "Demo.mp4", "movie");
-    m.revealRender();
-    m.copyRenderToClipboard();
+    m.exportJobs().revealRender();
+    m.exportJobs().copyRenderToClipboard();
     EXPECT_EQ(share->shown, std::vector<fs::path>{sessions / "Demo.mp4"});
     EXPECT_EQ(share->copied, std::vector<fs::path>{sessions / "Demo.mp4"});
     EXPECT_EQ(m.toast(), QStringLiteral("Video copied to clipboard"));
 }
 
-TEST_F(AppModelRenderTest, ExportIsRefusedUnlessIdle) {
+TEST_F(ExportJobsTest, ExportIsRefusedUnlessIdle) {
     const fs::path bundle = recording("Demo.mirvo");
     replaceFile(sessions / "Demo.mp4", "movie");
     AppModel& m = start();
@@ -434,13 +434,13 @@ TEST_F(AppModelRenderTest, ExportIsRefusedUnlessIdle) {
 
     // During a take: its end must find the phase it set.
     m.setPhase(AppModel::Phase{Kind::recording});
-    m.setShowExport(true);
-    m.render();
-    m.exportFromSheet();
-    m.exportGIF(std::nullopt, false);
+    m.exportJobs().setShowExport(true);
+    m.exportJobs().render();
+    m.exportJobs().exportFromSheet();
+    m.exportJobs().exportGIF(std::nullopt, false);
     finish();
     EXPECT_EQ(m.phase().kind, Kind::recording);
-    EXPECT_TRUE(m.showExport());
+    EXPECT_TRUE(m.exportJobs().showExport());
     EXPECT_TRUE(fake->exports().empty());
     EXPECT_TRUE(fake->gifs().empty());
     EXPECT_FALSE(writtenPlan(bundle));
@@ -448,18 +448,18 @@ TEST_F(AppModelRenderTest, ExportIsRefusedUnlessIdle) {
     // During a render: a second one would write the same files.
     m.setPhase(AppModel::Phase{});
     fake->hold();
-    m.render();
-    m.render(dir.path() / "second.mp4");
-    m.exportFromSheet();
-    EXPECT_TRUE(m.showExport());
-    EXPECT_FALSE(m.onRenderComplete());
+    m.exportJobs().render();
+    m.exportJobs().render(dir.path() / "second.mp4");
+    m.exportJobs().exportFromSheet();
+    EXPECT_TRUE(m.exportJobs().showExport());
+    EXPECT_FALSE(m.exportJobs().onRenderComplete());
     fake->release();
     finish();
     ASSERT_EQ(fake->exports().size(), 1u);
     EXPECT_EQ(fake->exports()[0].destination, sessions / "Demo.mp4");
 }
 
-TEST_F(AppModelRenderTest, TheExportedMusicPlaysAtTheGainSettingOverTheChosenSection) {
+TEST_F(ExportJobsTest, TheExportedMusicPlaysAtTheGainSettingOverTheChosenSection) {
     const fs::path bundle = recording("Demo.mirvo");
     replaceFile(bundle / "music.m4a", "music");
     AppModel& m = start();
@@ -467,7 +467,7 @@ TEST_F(AppModelRenderTest, TheExportedMusicPlaysAtTheGainSettingOverTheChosenSec
     changeSettings([](AppSettings& s) { s.musicGainDb = -7; });
     m.setMusicStart(3);
     m.setMusicEnd(20);
-    m.render();
+    m.exportJobs().render();
     finish();
     const auto plan = writtenPlan(bundle);
     ASSERT_TRUE(plan && plan->music);
@@ -479,14 +479,14 @@ TEST_F(AppModelRenderTest, TheExportedMusicPlaysAtTheGainSettingOverTheChosenSec
     EXPECT_NEAR(*plan->music->playDuration, 17, 1e-9);
 }
 
-TEST_F(AppModelRenderTest, ANarrationWithoutAKnownTranscriptIsTranscribedByTheRender) {
+TEST_F(ExportJobsTest, ANarrationWithoutAKnownTranscriptIsTranscribedByTheRender) {
     const fs::path bundle = recording("Demo.mirvo");
     replaceFile(bundle / "narration.wav", "RIFF");
     AppModel& m = start();
     // The only recording, selected at start-up.
     ASSERT_EQ(m.selectedSession(), bundle);
     // Before the selection's transcription is in.
-    m.render();
+    m.exportJobs().render();
     finish();
     EXPECT_EQ(calls.transcriptions.load(), 2);
     const auto plan = writtenPlan(bundle);
@@ -494,24 +494,24 @@ TEST_F(AppModelRenderTest, ANarrationWithoutAKnownTranscriptIsTranscribedByTheRe
     EXPECT_EQ(plan->narration->file, (bundle / "narration.wav").string());
 }
 
-TEST_F(AppModelRenderTest, TheSheetsRevealRunsOnceAfterTheNextSuccess) {
+TEST_F(ExportJobsTest, TheSheetsRevealRunsOnceAfterTheNextSuccess) {
     const fs::path bundle = recording("Demo.mirvo");
     AppModel& m = start();
     m.selectSession(bundle);
 
     changeSettings([](AppSettings& s) { s.revealAfterExport = false; });
-    m.exportFromSheet();
-    EXPECT_FALSE(m.onRenderComplete());
+    m.exportJobs().exportFromSheet();
+    EXPECT_FALSE(m.exportJobs().onRenderComplete());
     finish();
     EXPECT_TRUE(share->shown.empty());
 
     changeSettings([](AppSettings& s) { s.revealAfterExport = true; });
-    m.setExportDestination(dir.path() / "picked.mp4");
-    m.exportFromSheet();
+    m.exportJobs().setExportDestination(dir.path() / "picked.mp4");
+    m.exportJobs().exportFromSheet();
     finish();
     EXPECT_EQ(fake->exports().back().destination, dir.path() / "picked.mp4");
-    EXPECT_FALSE(m.onRenderComplete());
-    m.render();
+    EXPECT_FALSE(m.exportJobs().onRenderComplete());
+    m.exportJobs().render();
     finish();
     EXPECT_EQ(share->shown, std::vector<fs::path>{dir.path() / "picked.mp4"});
 }
@@ -519,7 +519,7 @@ TEST_F(AppModelRenderTest, TheSheetsRevealRunsOnceAfterTheNextSuccess) {
 // The sheet's export on its three choices: where the movie and the GIF go, which file the reveal
 // shows, and whether the file the last-export actions hand on is current again. The sheet may
 // forget its choice as it closes; the export keeps it all the same.
-TEST_F(AppModelRenderTest, TheSheetsExportWritesTheChosenFileAndRevealsWhatItWrote) {
+TEST_F(ExportJobsTest, TheSheetsExportWritesTheChosenFileAndRevealsWhatItWrote) {
     const fs::path picked = dir.path() / "picked.mp4";
     struct Case {
         const char* label;
@@ -553,12 +553,12 @@ TEST_F(AppModelRenderTest, TheSheetsExportWritesTheChosenFileAndRevealsWhatItWro
         });
         m.setTrimEnd(9);  // an edit the export has not seen yet
         ASSERT_TRUE(m.renderStale());
-        QObject::connect(&m, &AppModel::showExportChanged, [&m] {
-            if (!m.showExport()) m.setExportDestination(std::nullopt);
+        QObject::connect(&m.exportJobs(), &ExportJobs::showExportChanged, [&m] {
+            if (!m.exportJobs().showExport()) m.exportJobs().setExportDestination(std::nullopt);
         });
-        m.setShowExport(true);
-        m.setExportDestination(c.destination);
-        m.exportFromSheet();
+        m.exportJobs().setShowExport(true);
+        m.exportJobs().setExportDestination(c.destination);
+        m.exportJobs().exportFromSheet();
         finish();
 
         const fs::path movie = std::string(c.movie) == "picked" ? picked : sessions / c.movie;
@@ -576,7 +576,7 @@ TEST_F(AppModelRenderTest, TheSheetsExportWritesTheChosenFileAndRevealsWhatItWro
             c.shown ? std::vector<fs::path>{c.gif.value_or(movie)} : std::vector<fs::path>{};
         EXPECT_EQ(share->shown, shown);
         EXPECT_EQ(m.renderStale(), c.staleAfter);
-        EXPECT_FALSE(m.exportDestination());
+        EXPECT_FALSE(m.exportJobs().exportDestination());
         model.reset();
     }
 }
@@ -584,7 +584,7 @@ TEST_F(AppModelRenderTest, TheSheetsExportWritesTheChosenFileAndRevealsWhatItWro
 // Right after an export of the edit as it stands the file is current; only a change that
 // reaches the movie makes it stale again. The sheet's own switches, what only the next take reads,
 // and a setting written again unchanged do not.
-TEST_F(AppModelRenderTest, OnlyAChangeThatReachesTheMovieMarksTheExportStale) {
+TEST_F(ExportJobsTest, OnlyAChangeThatReachesTheMovieMarksTheExportStale) {
     using Resolution = AppSettings::Resolution;
     const struct {
         const char* label;
@@ -616,7 +616,7 @@ TEST_F(AppModelRenderTest, OnlyAChangeThatReachesTheMovieMarksTheExportStale) {
         m.selectSession(bundle);
         m.setTrimEnd(9);  // an edit before the export: stale until it is exported
         ASSERT_TRUE(m.renderStale());
-        m.exportFromSheet();
+        m.exportJobs().exportFromSheet();
         finish();
         ASSERT_EQ(m.toast(), QStringLiteral("Video exported"));
         EXPECT_FALSE(m.renderStale());
@@ -630,7 +630,7 @@ TEST_F(AppModelRenderTest, OnlyAChangeThatReachesTheMovieMarksTheExportStale) {
 // The sheet's GIF of an edit already exported is made from that movie, which stays the very
 // file it was; after a change the movie is rendered again first. Either way the toast names the
 // GIF.
-TEST_F(AppModelRenderTest, TheSheetsGifRendersOnlyWhenTheMovieIsStale) {
+TEST_F(ExportJobsTest, TheSheetsGifRendersOnlyWhenTheMovieIsStale) {
     const struct {
         const char* label;
         bool change;
@@ -645,13 +645,13 @@ TEST_F(AppModelRenderTest, TheSheetsGifRendersOnlyWhenTheMovieIsStale) {
             s = AppSettings{};
             s.revealAfterExport = false;
         });
-        m.exportFromSheet();
+        m.exportJobs().exportFromSheet();
         finish();
         const fs::path movie = sessions / (std::string(c.label) + ".mp4");
         ASSERT_TRUE(fs::exists(movie));
         if (c.change) m.setTrimStart(1);
         changeSettings([](AppSettings& s) { s.exportFormat = "gif"; });
-        m.exportFromSheet();
+        m.exportJobs().exportFromSheet();
         finish();
         EXPECT_EQ(fake->exports().size(), c.renders);
         ASSERT_EQ(fake->gifs().size(), 1u);
@@ -660,7 +660,7 @@ TEST_F(AppModelRenderTest, TheSheetsGifRendersOnlyWhenTheMovieIsStale) {
         EXPECT_EQ(fake->gifs()[0].gif, gif);
         EXPECT_EQ(m.toast(), QStringLiteral("GIF exported"));
         EXPECT_EQ(m.toastFile(), gif);
-        EXPECT_FALSE(m.onRenderComplete());
+        EXPECT_FALSE(m.exportJobs().onRenderComplete());
         EXPECT_FALSE(m.renderStale());
         model.reset();
     }
@@ -668,7 +668,7 @@ TEST_F(AppModelRenderTest, TheSheetsGifRendersOnlyWhenTheMovieIsStale) {
 
 // Whether the sheet's reveal switch is on or off, the toast after an export names the file just
 // written, and its Show in Folder shows that file; a toast of anything else names none.
-TEST_F(AppModelRenderTest, TheToastAfterAnExportNamesTheFileAndShowsItInItsFolder) {
+TEST_F(ExportJobsTest, TheToastAfterAnExportNamesTheFileAndShowsItInItsFolder) {
     const fs::path picked = dir.path() / "picked.mp4";
     const struct {
         const char* label;
@@ -686,22 +686,22 @@ TEST_F(AppModelRenderTest, TheToastAfterAnExportNamesTheFileAndShowsItInItsFolde
         AppModel& m = start();
         m.selectSession(bundle);
         changeSettings([&](AppSettings& s) { s.revealAfterExport = c.reveal; });
-        m.setExportDestination(c.destination);
-        EXPECT_EQ(m.sheetExportFile(), c.destination.value_or(sessions / c.written));
-        m.exportFromSheet();
+        m.exportJobs().setExportDestination(c.destination);
+        EXPECT_EQ(m.exportJobs().sheetExportFile(), c.destination.value_or(sessions / c.written));
+        m.exportJobs().exportFromSheet();
         finish();
         const fs::path written = std::string(c.written) == "picked" ? picked : sessions / c.written;
         EXPECT_EQ(m.toast(), QStringLiteral("Video exported"));
         EXPECT_EQ(m.toastFile(), written);
         const std::size_t revealed = share->shown.size();
         EXPECT_EQ(revealed, c.reveal ? 1u : 0u);
-        m.showToastFileInFolder();
+        m.exportJobs().showToastFileInFolder();
         ASSERT_EQ(share->shown.size(), revealed + 1);
         EXPECT_EQ(share->shown.back(), written);
 
         m.setToast(QStringLiteral("Export cancelled"));
         EXPECT_FALSE(m.toastFile());
-        m.showToastFileInFolder();
+        m.exportJobs().showToastFileInFolder();
         EXPECT_EQ(share->shown.size(), revealed + 1);
         model.reset();
     }
@@ -709,7 +709,7 @@ TEST_F(AppModelRenderTest, TheToastAfterAnExportNamesTheFileAndShowsItInItsFolde
 
 // What the sheet says it will write is what its export writes: a GIF under any typed name gets
 // the extension "gif".
-TEST_F(AppModelRenderTest, TheSheetsFileIsTheOneItsExportWrites) {
+TEST_F(ExportJobsTest, TheSheetsFileIsTheOneItsExportWrites) {
     const fs::path bundle = recording("Demo.mirvo");
     AppModel& m = start();
     const struct {
@@ -724,43 +724,43 @@ TEST_F(AppModelRenderTest, TheSheetsFileIsTheOneItsExportWrites) {
         {"gif", dir.path() / "x", dir.path() / "x.gif"},
     };
     m.selectSession(std::nullopt);
-    EXPECT_FALSE(m.sheetExportFile());
+    EXPECT_FALSE(m.exportJobs().sheetExportFile());
     m.selectSession(bundle);
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.format) + " " + c.destination.value_or("beside").string());
         changeSettings([&](AppSettings& s) { s.exportFormat = c.format; });
-        m.setExportDestination(c.destination);
-        EXPECT_EQ(m.sheetExportFile(), c.file);
+        m.exportJobs().setExportDestination(c.destination);
+        EXPECT_EQ(m.exportJobs().sheetExportFile(), c.file);
     }
 }
 
 // A sheet's choice kept by a failed export is the recording's it was made for: a later render of
 // another recording neither reveals nor makes a GIF for it, and drops it.
-TEST_F(AppModelRenderTest, ALeftOverActionNeverRunsForAnotherRecordingsRender) {
+TEST_F(ExportJobsTest, ALeftOverActionNeverRunsForAnotherRecordingsRender) {
     const fs::path first = recording("Demo.mirvo");
     const fs::path second = recording("Other.mirvo");
     AppModel& m = start();
     m.selectSession(first);
     changeSettings([](AppSettings& s) { s.revealAfterExport = true; });
     fake->failure = "disk full";
-    m.exportFromSheet();
+    m.exportJobs().exportFromSheet();
     finish();
     ASSERT_TRUE(m.errorMessage());
-    EXPECT_TRUE(m.onRenderComplete());
+    EXPECT_TRUE(m.exportJobs().onRenderComplete());
 
     fake->failure.reset();
     m.selectSession(second);
-    m.render();
+    m.exportJobs().render();
     finish();
     EXPECT_EQ(m.toast(), QStringLiteral("Video exported"));
     EXPECT_TRUE(share->shown.empty());
-    EXPECT_FALSE(m.onRenderComplete());
+    EXPECT_FALSE(m.exportJobs().onRenderComplete());
 }
 
 // The recording an export or a GIF works on stays out of the Trash until its job has ended, without
 // a question asked, whichever recording is selected meanwhile; the others may go. While a job runs
 // for a recording not known, none goes.
-TEST_F(AppModelRenderTest, TheRecordingAtWorkCannotGoToTheTrash) {
+TEST_F(ExportJobsTest, TheRecordingAtWorkCannotGoToTheTrash) {
     const fs::path busy = recording("Busy.mirvo");
     const fs::path other = recording("Other.mirvo");
     const fs::path last = recording("Last.mirvo");
@@ -780,7 +780,7 @@ TEST_F(AppModelRenderTest, TheRecordingAtWorkCannotGoToTheTrash) {
 
     m.selectSession(busy);
     fake->hold();
-    m.render();
+    m.exportJobs().render();
     ASSERT_EQ(m.phase().kind, Kind::rendering);
     m.selectSession(other);
     EXPECT_EQ(trashable(), "01") << "rendering";
@@ -792,7 +792,7 @@ TEST_F(AppModelRenderTest, TheRecordingAtWorkCannotGoToTheTrash) {
     EXPECT_EQ(trashable(), "11") << "rendered";
 
     m.selectSession(busy);
-    m.exportGIF(std::nullopt, false);
+    m.exportJobs().exportGIF(std::nullopt, false);
     ASSERT_EQ(m.phase().kind, Kind::exportingGIF);
     m.selectSession(other);
     EXPECT_EQ(trashable(), "01") << "making a GIF";
@@ -809,7 +809,7 @@ TEST_F(AppModelRenderTest, TheRecordingAtWorkCannotGoToTheTrash) {
 
 // The computer's own exporters on a one-second recording: the sheet's GIF export writes the
 // movie, and the GIF from it, both read back by the platform's decoder.
-TEST_F(AppModelRenderTest, TheComputersExportersWriteAMovieAndAGifThatDecode) {
+TEST_F(ExportJobsTest, TheComputersExportersWriteAMovieAndAGifThatDecode) {
     const fs::path bundle = sessions / "Tiny.mirvo";
     mirvo::testing::writeSyntheticBundle(bundle, mirvo::testing::tinyBundleSpec());
     AppModel& m = start(nullptr);
@@ -818,7 +818,7 @@ TEST_F(AppModelRenderTest, TheComputersExportersWriteAMovieAndAGifThatDecode) {
         s.fps = 30;
     });
     m.selectSession(bundle);
-    m.exportFromSheet();
+    m.exportJobs().exportFromSheet();
     finish();
     ASSERT_FALSE(m.errorMessage()) << m.errorMessage()->toStdString();
     EXPECT_EQ(m.toast(), QStringLiteral("GIF exported"));
@@ -841,7 +841,7 @@ TEST_F(AppModelRenderTest, TheComputersExportersWriteAMovieAndAGifThatDecode) {
 
 // The computer's own exporters: a GIF asked of an edit just exported leaves the user's movie
 // the very file it was, byte for byte.
-TEST_F(AppModelRenderTest, TheSheetsGifLeavesAnUpToDateMovieUntouched) {
+TEST_F(ExportJobsTest, TheSheetsGifLeavesAnUpToDateMovieUntouched) {
     const fs::path bundle = sessions / "Tiny.mirvo";
     mirvo::testing::writeSyntheticBundle(bundle, mirvo::testing::tinyBundleSpec());
     AppModel& m = start(nullptr);
@@ -850,7 +850,7 @@ TEST_F(AppModelRenderTest, TheSheetsGifLeavesAnUpToDateMovieUntouched) {
         s.revealAfterExport = false;
     });
     m.selectSession(bundle);
-    m.exportFromSheet();
+    m.exportJobs().exportFromSheet();
     finish();
     ASSERT_FALSE(m.errorMessage()) << m.errorMessage()->toStdString();
     const fs::path movie = sessions / "Tiny.mp4";
@@ -859,7 +859,7 @@ TEST_F(AppModelRenderTest, TheSheetsGifLeavesAnUpToDateMovieUntouched) {
     fs::create_hard_link(movie, dir.path() / "kept.mp4");
 
     changeSettings([](AppSettings& s) { s.exportFormat = "gif"; });
-    m.exportFromSheet();
+    m.exportJobs().exportFromSheet();
     finish();
     ASSERT_FALSE(m.errorMessage()) << m.errorMessage()->toStdString();
     EXPECT_EQ(m.toast(), QStringLiteral("GIF exported"));
@@ -870,7 +870,7 @@ TEST_F(AppModelRenderTest, TheSheetsGifLeavesAnUpToDateMovieUntouched) {
 
 // What an export killed midway left beside its destination goes when the next export or GIF
 // starts; a user's file of a like name stays, and the jobs leave no journal of their own behind.
-TEST_F(AppModelRenderTest, ExportsClearWhatAKilledExportLeft) {
+TEST_F(ExportJobsTest, ExportsClearWhatAKilledExportLeft) {
     const fs::path bundle = sessions / "Tiny.mirvo";
     mirvo::testing::writeSyntheticBundle(bundle, mirvo::testing::tinyBundleSpec());
     AppModel& m = start(nullptr);
@@ -890,7 +890,7 @@ TEST_F(AppModelRenderTest, ExportsClearWhatAKilledExportLeft) {
                    sessions / "Tiny.soundtrack.m4a"});
     ASSERT_EQ(left.front(), sessions / "Tiny.partial-2.mp4");
     m.selectSession(bundle);
-    m.render();
+    m.exportJobs().render();
     finish();
     ASSERT_FALSE(m.errorMessage()) << m.errorMessage()->toStdString();
     EXPECT_EQ(namesIn(sessions),
@@ -900,7 +900,7 @@ TEST_F(AppModelRenderTest, ExportsClearWhatAKilledExportLeft) {
 
     const std::vector<fs::path> leftByGif =
         mirvo::testing::leaveScratchFilesOfAKilledJob(journals, {sessions / "Tiny.partial.gif"});
-    m.exportGIF(std::nullopt, false);
+    m.exportJobs().exportGIF(std::nullopt, false);
     finish();
     EXPECT_EQ(m.toast(), QStringLiteral("GIF exported"));
     EXPECT_EQ(namesIn(sessions),

@@ -39,25 +39,26 @@ struct RecordingShare final : DesktopShare {
 
 // One recording in the sessions folder, selected at start; `exported` puts its default export
 // file beside it.
-class AppModelShareTest : public ModelFixture {
+class ExportSharingTest : public ModelFixture {
   protected:
     AppModel& startWith(bool exported, bool mail = true) {
         recording = testing::makeBundle(dir.path() / "sessions", "2025-03-07T14-05-09Z.mirvo",
                                         testing::meta("Demo"));
         if (exported) std::ofstream(exportFile) << "mp4";
         AppModel& m = start(nullptr, std::make_unique<RecordingShare>(handed, mail));
-        QObject::connect(&m, &AppModel::shareMenuRequested,
+        QObject::connect(&m.exportJobs(), &ExportJobs::shareMenuRequested,
                          [this](const QString& file) { menus.push_back(file); });
-        QObject::connect(&m, &AppModel::showExportChanged, [this] { ++sheetChanges; });
+        QObject::connect(&m.exportJobs(), &ExportJobs::showExportChanged,
+                         [this] { ++sheetChanges; });
         return m;
     }
 
     // Runs every action of the share menu.
     void runMenuActions(AppModel& m) {
-        m.copyRenderToClipboard();
-        m.revealRender();
-        m.shareOpenWithDefaultApplication();
-        m.shareEmail();
+        m.exportJobs().copyRenderToClipboard();
+        m.exportJobs().revealRender();
+        m.exportJobs().shareOpenWithDefaultApplication();
+        m.exportJobs().shareEmail();
     }
 
     fs::path recording;
@@ -67,13 +68,13 @@ class AppModelShareTest : public ModelFixture {
     int sheetChanges = 0;
 };
 
-TEST_F(AppModelShareTest, WithoutAnExportTheButtonAsksForOneAndOpensTheExportSheet) {
+TEST_F(ExportSharingTest, WithoutAnExportTheButtonAsksForOneAndOpensTheExportSheet) {
     AppModel& m = startWith(false);
     ASSERT_EQ(m.selectedSession(), recording);
 
-    m.shareLastExport();
+    m.exportJobs().shareLastExport();
     EXPECT_EQ(m.toast(), QStringLiteral("Export the video first"));
-    EXPECT_TRUE(m.showExport());
+    EXPECT_TRUE(m.exportJobs().showExport());
     EXPECT_EQ(sheetChanges, 1);
     EXPECT_TRUE(menus.empty());
 
@@ -83,68 +84,68 @@ TEST_F(AppModelShareTest, WithoutAnExportTheButtonAsksForOneAndOpensTheExportShe
     EXPECT_EQ(m.toast(), std::nullopt);
 }
 
-TEST_F(AppModelShareTest, WithoutAListedSelectionNothingHappens) {
+TEST_F(ExportSharingTest, WithoutAListedSelectionNothingHappens) {
     AppModel& m = startWith(true);
     // A recording outside the library, with an export beside it, or none at all. (Copy and Show
     // in Folder look for the file itself, so the outside one is only asked for the menu.)
     const fs::path outside = bundle("2025-01-01T00-00-00Z.mirvo");
     std::ofstream(dir.path() / "2025-01-01T00-00-00Z.mp4") << "mp4";
     m.selectSession(outside);
-    m.shareLastExport();
-    m.shareOpenWithDefaultApplication();
-    m.shareEmail();
+    m.exportJobs().shareLastExport();
+    m.exportJobs().shareOpenWithDefaultApplication();
+    m.exportJobs().shareEmail();
     m.selectSession(std::nullopt);
-    m.shareLastExport();
+    m.exportJobs().shareLastExport();
     runMenuActions(m);
     EXPECT_TRUE(menus.empty());
     EXPECT_TRUE(handed.empty());
     EXPECT_EQ(m.toast(), std::nullopt);
-    EXPECT_FALSE(m.showExport());
+    EXPECT_FALSE(m.exportJobs().showExport());
     EXPECT_EQ(sheetChanges, 0);
 }
 
-TEST_F(AppModelShareTest, WithAnExportTheButtonAsksForTheMenuAndEachActionHandsOnTheExport) {
+TEST_F(ExportSharingTest, WithAnExportTheButtonAsksForTheMenuAndEachActionHandsOnTheExport) {
     AppModel& m = startWith(true);
-    m.shareLastExport();
+    m.exportJobs().shareLastExport();
     EXPECT_EQ(menus, std::vector<QString>{QFile::decodeName(exportFile.c_str())});
     EXPECT_EQ(m.toast(), std::nullopt);
-    EXPECT_FALSE(m.showExport());
+    EXPECT_FALSE(m.exportJobs().showExport());
 
     const struct {
         const char* what;
-        void (AppModel::*action)();
+        void (ExportJobs::*action)();
         std::optional<QString> toast;
     } cases[] = {
-        {"copy", &AppModel::copyRenderToClipboard, QStringLiteral("Video copied to clipboard")},
-        {"show", &AppModel::revealRender, std::nullopt},
-        {"open", &AppModel::shareOpenWithDefaultApplication, std::nullopt},
-        {"email", &AppModel::shareEmail, std::nullopt},
+        {"copy", &ExportJobs::copyRenderToClipboard, QStringLiteral("Video copied to clipboard")},
+        {"show", &ExportJobs::revealRender, std::nullopt},
+        {"open", &ExportJobs::shareOpenWithDefaultApplication, std::nullopt},
+        {"email", &ExportJobs::shareEmail, std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         handed.clear();
         m.setToast(std::nullopt);
-        (m.*c.action)();
+        (m.exportJobs().*c.action)();
         EXPECT_EQ(handed, (std::vector<Handed>{{c.what, exportFile}}));
         EXPECT_EQ(m.toast(), c.toast);
     }
 }
 
-TEST_F(AppModelShareTest, WithoutAMailClientThereIsNoEmail) {
+TEST_F(ExportSharingTest, WithoutAMailClientThereIsNoEmail) {
     AppModel& m = startWith(true, false);
-    EXPECT_FALSE(m.canEmail());
-    m.shareEmail();
+    EXPECT_FALSE(m.exportJobs().canEmail());
+    m.exportJobs().shareEmail();
     EXPECT_TRUE(handed.empty());
 }
 
-TEST_F(AppModelShareTest, WhatTheDesktopDidNotTakeIsSaidInTheToast) {
+TEST_F(ExportSharingTest, WhatTheDesktopDidNotTakeIsSaidInTheToast) {
     AppModel& m = startWith(true);
-    m.reportShareFailure(QStringLiteral("xdg-email could not be started"));
+    m.exportJobs().reportShareFailure(QStringLiteral("xdg-email could not be started"));
     EXPECT_EQ(m.toast(), QStringLiteral("Sharing failed: xdg-email could not be started"));
 }
 
 // The library's Show in Folder shows the bundle folder itself, of any recording, exported or not.
-TEST_F(AppModelShareTest, ShowInFolderOfARecordingShowsItsBundle) {
+TEST_F(ExportSharingTest, ShowInFolderOfARecordingShowsItsBundle) {
     AppModel& m = startWith(false);
     testing::makeBundle(dir.path() / "sessions", "2025-01-01T00-00-00Z.mirvo",
                         testing::meta("Old"));
@@ -153,7 +154,7 @@ TEST_F(AppModelShareTest, ShowInFolderOfARecordingShowsItsBundle) {
     ASSERT_EQ(m.selectedSession(), recording);
     for (const SessionItem& item : m.library()) {
         handed.clear();
-        m.revealSession(item);
+        m.exportJobs().revealSession(item);
         EXPECT_EQ(handed, (std::vector<Handed>{{"show", item.url}}));
     }
     EXPECT_EQ(m.toast(), std::nullopt);
