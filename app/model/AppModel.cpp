@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStorageInfo>
+#include <QThreadPool>
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -76,7 +77,6 @@ AppModel::AppModel(AppServices services, std::filesystem::path sessionsFolder, Q
       m_recordings(std::move(sessionsFolder)),
       m_editSession(m_services.clock),
       m_settingsFile(AppSettings::fileURL()) {
-    wireParts();
     if (!m_services.userDefaults) m_services.userDefaults = std::make_unique<UserDefaults>();
     if (!m_services.preview) m_services.preview = std::make_unique<NoPreviewFeed>();
     if (!m_services.hotkeys) m_services.hotkeys = std::make_unique<NoHotkeys>();
@@ -95,8 +95,15 @@ AppModel::AppModel(AppServices services, std::filesystem::path sessionsFolder, Q
     if (!m_services.desktopIcons) m_services.desktopIcons = std::make_unique<NoDesktopIcons>();
     if (!m_services.analysisEngines)
         m_services.analysisEngines = std::make_unique<NoAnalysisEngines>();
-    m_engines = std::move(m_services.analysisEngines);
     if (!m_services.bundles) m_services.bundles = std::make_shared<BundleCache>();
+    RecordingAnalyses::Context context;
+    context.selected = [this] { return selectedSession(); };
+    context.musicSection = [this] { return std::pair{edit().musicStart, edit().musicEnd}; };
+    context.previewBasis = [this] { return previewBasis(); };
+    m_analyses = std::make_unique<RecordingAnalyses>(
+        RecordingAnalyses::Services{std::move(m_services.analysisEngines), m_services.music,
+                                    m_services.bundles, m_services.fileWriter, *m_services.preview},
+        std::move(context));
     m_renderEngine = m_services.render ? std::move(m_services.render)
                                        : makeRenderEngine(exportJournals(m_settingsFile));
     if (!m_services.screenshots)
@@ -107,6 +114,7 @@ AppModel::AppModel(AppServices services, std::filesystem::path sessionsFolder, Q
         m_services.scrollingCapture = std::make_unique<StitchedScrollingCapture>(
             *m_services.panels, *m_services.screenshots, m_services.clock,
             std::make_unique<platform::NoScroller>());
+    wireParts();
 
     // An initial value: the observer does not run, so nothing is written at start-up.
     m_settings = loadSettings(m_settingsFile);
@@ -140,13 +148,14 @@ AppModel::AppModel(AppServices services, std::filesystem::path sessionsFolder, Q
 
 AppModel::~AppModel() {
     m_results.close();
+    m_analyses->close();
     prepareToQuit();
 }
 
 void AppModel::prepareToQuit() {
     // The application's end waits for the pool's tasks: a transcription or a model server's
     // answer may take minutes.
-    m_engines->cancelAll();
+    m_analyses->cancelAll();
     // A take cut off here would leave a bundle without meta.json, which the library never lists.
     finishRecordingForQuit();
     runPendingSave();
@@ -247,6 +256,13 @@ void AppModel::wireParts() {
             &AppModel::pendingWindowPickerChanged);
     connect(&m_window, &MainWindowState::pendingShotWindowPickerChanged, this,
             &AppModel::pendingShotWindowPickerChanged);
+
+    // An edited transcript is an edit: the export goes stale, the preview is fed and overrides are
+    // saved; a caption file that could not be written is said like any other failure.
+    connect(m_analyses.get(), &RecordingAnalyses::transcriptEdited, this,
+            &AppModel::markRenderStale);
+    connect(m_analyses.get(), &RecordingAnalyses::captionSaveFailed, this,
+            [this](const QString& message) { setErrorMessage(message); });
 }
 
 void AppModel::addZoom(double atSource) {
@@ -256,7 +272,7 @@ void AppModel::addZoom(double atSource) {
 void AppModel::markRenderStale() {
     if (suppressDirty() || !selectedSession()) return;
     setRenderStale(true);
-    pushPreviewUpdate();
+    m_analyses->pushPreviewUpdate();
     if (m_saveTimer != 0) m_services.clock.cancel(m_saveTimer);
     m_saveBundle = *selectedSession();
     m_saveTimer = m_services.clock.schedule(kSaveDelay, [this] { runPendingSave(); });
@@ -389,13 +405,8 @@ void AppModel::selectSession(std::optional<std::filesystem::path> bundle) {
     setSuppressDirty(false);
     setRenderStale(false);
     m_services.preview->load(bundle);
-    if (bundle) {
-        analyzeMusicIfNeeded();
-        analyzeFramingIfNeeded();
-        analyzeNarrationIfNeeded();
-        analyzeSemanticsIfNeeded();
-    }
-    pushPreviewUpdate();
+    m_analyses->analyzeSelected();
+    m_analyses->pushPreviewUpdate();
 }
 
 void AppModel::renameSession(const SessionItem& item, const QString& title) {
@@ -444,6 +455,11 @@ void AppModel::openFromSearch(const QString& identifier) {
     m_services.alerts->activateApplication();
     const std::filesystem::path bundle(QFile::encodeName(identifier).toStdString());
     if (SessionLibrary::find(library(), bundle)) selectSession(bundle);
+}
+
+void AppModel::runOnPool(std::function<void()> task) {
+    // Once the application object is gone there is no pool, and no event loop to apply a result.
+    if (QThreadPool* pool = QThreadPool::globalInstance()) pool->start(std::move(task));
 }
 
 std::int64_t AppModel::freeBytes(const std::filesystem::path& folder) {

@@ -1,12 +1,13 @@
 #pragma once
 // The one application-wide object: a facade over the model's parts (the library and selection in
 // RecordingLibrary, the selected recording's edit and undo in EditSession, the main window's
-// flags in MainWindowState) that keeps the rest (settings, analyses, render, takes, capture
+// flags in MainWindowState) that keeps the rest (settings, render, takes, capture
 // tools) and wires the parts to each other in one place (the constructor). Views observe its
 // signals, which fire on every assignment (also of an equal value), and call its operations; a
 // view that needs only a part may take the part. Every change of the settings or of the edit runs
 // one path: mark the export stale, feed the preview, save (settings.json at once, overrides.json
 // 0.6 s after the last change) and register undo. GUI thread only.
+// The analyses of each recording, the music's beat grids and the preview feed: RecordingAnalyses.
 #include <QDateTime>
 #include <QObject>
 #include <QString>
@@ -23,6 +24,7 @@
 #include <vector>
 
 #include "app/model/AppServices.h"
+#include "app/model/analyses/RecordingAnalyses.h"
 #include "app/model/edit/EditSession.h"
 #include "app/model/edit/EditState.h"
 #include "app/model/edit/PlanInputs.h"
@@ -86,6 +88,8 @@ class AppModel final : public QObject {
     EditSession& editSession() { return m_editSession; }
     const EditSession& editSession() const { return m_editSession; }
     MainWindowState& mainWindowState() { return m_window; }
+    RecordingAnalyses& analyses() { return *m_analyses; }
+    const RecordingAnalyses& analyses() const { return *m_analyses; }
 
     // Stops a take under way and waits until it is finished (or cancels a countdown), runs the
     // pending save of overrides.json now and waits for every queued file write, so that quitting
@@ -258,29 +262,6 @@ class AppModel final : public QObject {
     // 0 at once without a music file. A length that arrives after another recording was
     // selected, or after a later read was asked for, is dropped.
     void loadMusicDuration();
-    // Makes sure the selected recording's music file has a beat grid: when none is cached, the
-    // file is analysed in the background and the preview fed once the grid is in. A failed
-    // analysis says nothing; a grid of a file replaced meanwhile is dropped.
-    void analyzeMusicIfNeeded();
-    // The live preview's music: none until the file exists and its grid is cached; the section
-    // as it stands (0 and 0 included).
-    std::optional<EditPlanner::MusicInfo> currentMusicInfo() const;
-
-    // ---- Transcript edits (AppModelTranscript.cpp) ----
-    // The selected recording's cached transcript as stored (texts kept with captions off); empty
-    // when nothing is selected or cached. The reference holds until the next transcript change
-    // (transcriptVersion) or selection: views read it on every pointer move without a copy.
-    const std::vector<TranscriptSegment>& currentTranscript() const;
-    // Stores an edited transcript: the cache entry, transcriptVersion, "transcript.json" (written
-    // in the background; a failure keeps the old file and the edit in memory, and says "Could not
-    // save captions: " and why in errorMessage) and markRenderStale.
-    void updateTranscript(std::vector<TranscriptSegment> segments);
-    // Forgets the transcript (cache and "transcript.json"), raises transcriptVersion and asks for
-    // a new transcription of the narration.
-    void retranscribe();
-    // Raised by one each time a transcript is stored or forgotten (transcriptVersionChanged);
-    // caption views re-read currentTranscript.
-    int transcriptVersion() const { return m_transcriptVersion; }
 
     // ---- Plan inputs (AppModelPlanInputs.cpp) ----
     // Each reads the selected bundle's files at the time of the call ("meta.json" anew each
@@ -311,18 +292,6 @@ class AppModel final : public QObject {
     // silent check too; when not silent, the toast says that this version is up to date or that
     // the check failed.
     void checkForUpdates(bool silent);
-
-    // --- The analyses of the selected recording and the preview feed (AppModelAnalyses.cpp) ---
-    // Hands the live preview a complete snapshot of its inputs for the selected recording: the
-    // settings, the edit as overrides, the music, the cached hints, transcript and (while semantic
-    // editing is on) notes, and the narration and webcam tracks. Nothing when nothing is selected.
-    void pushPreviewUpdate();
-    // What the analyses found for a bundle while the application runs; none until one finished.
-    std::optional<std::vector<FramingHint>> cachedFramingHints(
-        const std::filesystem::path& bundle) const;
-    std::optional<std::vector<TranscriptSegment>> cachedTranscript(
-        const std::filesystem::path& bundle) const;
-    std::optional<SemanticNotes> cachedSemantics(const std::filesystem::path& bundle) const;
 
     // Shortcut bindings and the global hot keys (AppModelShortcuts.cpp).
     // Stores `combo` for `action` in the settings' shortcuts, in one assignment of the settings;
@@ -446,7 +415,6 @@ class AppModel final : public QObject {
     void musicDurationChanged();
     void permissionsChanged();
     void permissionHintChanged();
-    void transcriptVersionChanged();
 
   private:
     // Says in errorMessage which hot keys the last registration (at start-up or after a
@@ -477,6 +445,7 @@ class AppModel final : public QObject {
     RecordingLibrary m_recordings;
     EditSession m_editSession;
     MainWindowState m_window;
+    std::unique_ptr<RecordingAnalyses> m_analyses;  // made once the services are complete
     Phase m_phase;
     std::filesystem::path m_settingsFile;
     std::unique_ptr<PermissionMonitor> m_permissionMonitor;
@@ -494,43 +463,20 @@ class AppModel final : public QObject {
     Clock::TimerId m_saveTimer = 0;      // the pending save of overrides.json, 0 when none
     std::filesystem::path m_saveBundle;  // the bundle that pending save writes into
 
-    // --- The analyses of the selected recording and the preview feed (AppModelAnalyses.cpp) ---
-    // The three analyses of the selected recording: each returns at once when nothing is
-    // selected, its result is cached or it must not start yet, else starts one pool task on the
-    // loaded bundle whose result comes back by a queued call and is stored under that bundle.
-    void analyzeFramingIfNeeded();
-    void analyzeNarrationIfNeeded();
-    void analyzeSemanticsIfNeeded();
     // Starts `task` on the global pool; nothing once the application object is gone. Every
-    // background task of the model (analyses and music) starts here and posts its result
-    // through m_results.
+    // background task of the model (the music's length, takes and exports) starts here and
+    // posts its result through m_results.
     static void runOnPool(std::function<void()> task);
-    // Loads `bundle` on a pool thread and runs `work` on it there; what `work` returns is then run
-    // on the GUI thread, unless the model is gone. A bundle that does not load ends the task.
-    using Apply = std::function<void(AppModel&)>;
-    void startAnalysis(const std::filesystem::path& bundle,
-                       std::function<Apply(const SessionBundle&)> work);
-    // Shared with the tasks, which may outlive the model.
-    std::shared_ptr<AnalysisEngines> m_engines;
-    // Per bundle, for the life of the process; an entry, also an empty one, means done.
-    std::map<std::filesystem::path, std::vector<FramingHint>> m_framingHints;
-    std::map<std::filesystem::path, std::vector<TranscriptSegment>> m_transcripts;
-    std::map<std::filesystem::path, SemanticNotes> m_semantics;
-    int m_transcriptVersion = 0;
-    // Counts a stored or forgotten transcript and tells the views.
-    void raiseTranscriptVersion();
+    // What the preview plans from beside the analyses' findings: the settings, the edit as
+    // overrides, the narration with its transcript and the webcam of the selected recording.
+    PreviewInputs previewBasis() const;
 
     // Music choice.
     std::optional<std::filesystem::path> selectedMusicFile() const;
-    // A new file at `file` (or none): its grid goes, and grids still being made of the old one
-    // are dropped when they arrive.
-    void musicFileReplaced(const std::filesystem::path& file);
-    std::map<std::filesystem::path, BeatGrid> m_beatGrids;               // by music file
-    std::map<std::filesystem::path, std::uint64_t> m_musicFileVersions;  // by music file
     std::uint64_t m_musicDurationRequest = 0;  // the latest read of the length
 
-    // The way back of every pool task (analyses, music and export), closed first thing in the
-    // destructor.
+    // The way back of the facade's pool tasks (the music's length, takes and export), closed first
+    // thing in the destructor.
     QueuedResults m_results{this};
 
     // ---- Sharing the export on this computer (AppModelShare.cpp) ----

@@ -96,7 +96,7 @@ void AppModel::render(const std::optional<fs::path>& to) {
     Narration narration = currentNarration();
     job.inputs.transcript = std::move(narration.transcript);
     job.inputs.narration = std::move(narration.plan);
-    job.inputs.semantics = PlanInputs::semantics(m_settings, cachedSemantics(bundle));
+    job.inputs.semantics = PlanInputs::semantics(m_settings, m_analyses->cachedSemantics(bundle));
     job.inputs.webcam = currentWebcam();
     job.inputs.systemAudio = currentSystemAudio();
     job.cards = currentCards();
@@ -105,7 +105,8 @@ void AppModel::render(const std::optional<fs::path>& to) {
 
     // Only one render runs at a time, so the stop replaced here belongs to one that has ended.
     m_renderStop.source = std::stop_source();
-    runOnPool([job = std::move(job), engines = RenderEngines{m_engines, m_services.music},
+    runOnPool([job = std::move(job),
+               engines = RenderEngines{m_analyses->engines(), m_services.music},
                exporter = m_renderEngine, stop = m_renderStop.source.get_token(),
                results = m_results, this] {
         // `this` is only reached through the queued calls, which never run once the model is
