@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStorageInfo>
+#include <QThreadPool>
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -112,8 +113,15 @@ AppModel::AppModel(AppServices services, std::filesystem::path sessionsFolder, Q
     if (!m_services.desktopIcons) m_services.desktopIcons = std::make_unique<NoDesktopIcons>();
     if (!m_services.analysisEngines)
         m_services.analysisEngines = std::make_unique<NoAnalysisEngines>();
-    m_engines = std::move(m_services.analysisEngines);
     if (!m_services.bundles) m_services.bundles = std::make_shared<BundleCache>();
+    RecordingAnalyses::Context context;
+    context.selected = [this] { return selectedSession(); };
+    context.musicSection = [this] { return std::pair{edit().musicStart, edit().musicEnd}; };
+    context.previewBasis = [this] { return previewBasis(); };
+    m_analyses = std::make_unique<RecordingAnalyses>(
+        RecordingAnalyses::Services{std::move(m_services.analysisEngines), m_services.music,
+                                    m_services.bundles, m_services.fileWriter, *m_services.preview},
+        std::move(context));
     if (!m_services.screenshots)
         m_services.screenshots = std::make_unique<NoScreenshotTool>(m_services.clock);
     if (!m_services.screenshotEditor)
@@ -172,13 +180,14 @@ AppModel::AppModel(AppServices services, std::filesystem::path sessionsFolder, Q
 AppModel::~AppModel() {
     m_results.close();
     m_exports.closeResults();
+    m_analyses->close();
     prepareToQuit();
 }
 
 void AppModel::prepareToQuit() {
     // The application's end waits for the pool's tasks: a transcription or a model server's
     // answer may take minutes.
-    m_engines->cancelAll();
+    m_analyses->cancelAll();
     // A take cut off here would leave a bundle without meta.json, which the library never lists.
     m_takes.finishRecordingForQuit();
     runPendingSave();
@@ -284,6 +293,12 @@ void AppModel::wireParts() {
         refreshLibrary();
         if (SessionLibrary::find(library(), bundle)) selectSession(bundle);
     });
+    // An edited transcript is an edit: the export goes stale, the preview is fed and overrides are
+    // saved; a caption file that could not be written is said like any other failure.
+    connect(m_analyses.get(), &RecordingAnalyses::transcriptEdited, this,
+            &AppModel::markRenderStale);
+    connect(m_analyses.get(), &RecordingAnalyses::captionSaveFailed, this,
+            [this](const QString& message) { setErrorMessage(message); });
 }
 
 TakeLifecycle::Links AppModel::takeLinks() {
@@ -351,13 +366,14 @@ ExportJobs::Context AppModel::exportContext() {
         Narration narration = currentNarration();
         in.planner.transcript = std::move(narration.transcript);
         in.planner.narration = std::move(narration.plan);
-        in.planner.semantics = PlanInputs::semantics(m_settings, cachedSemantics(bundle));
+        in.planner.semantics =
+            PlanInputs::semantics(m_settings, m_analyses->cachedSemantics(bundle));
         in.planner.webcam = currentWebcam();
         in.planner.systemAudio = currentSystemAudio();
         in.cards = currentCards();
         in.musicStart = edit().musicStart;
         in.musicEnd = edit().musicEnd;
-        in.analyses = m_engines;
+        in.analyses = m_analyses->engines();
         in.music = m_services.music;
         return in;
     };
@@ -375,7 +391,7 @@ void AppModel::addZoom(double atSource) {
 void AppModel::markRenderStale() {
     if (suppressDirty() || !selectedSession()) return;
     setRenderStale(true);
-    pushPreviewUpdate();
+    m_analyses->pushPreviewUpdate();
     if (m_saveTimer != 0) m_services.clock.cancel(m_saveTimer);
     m_saveBundle = *selectedSession();
     m_saveTimer = m_services.clock.schedule(kSaveDelay, [this] { runPendingSave(); });
@@ -508,13 +524,8 @@ void AppModel::selectSession(std::optional<std::filesystem::path> bundle) {
     setSuppressDirty(false);
     setRenderStale(false);
     m_services.preview->load(bundle);
-    if (bundle) {
-        analyzeMusicIfNeeded();
-        analyzeFramingIfNeeded();
-        analyzeNarrationIfNeeded();
-        analyzeSemanticsIfNeeded();
-    }
-    pushPreviewUpdate();
+    m_analyses->analyzeSelected();
+    m_analyses->pushPreviewUpdate();
 }
 
 void AppModel::renameSession(const SessionItem& item, const QString& title) {
@@ -569,6 +580,11 @@ void AppModel::openFromSearch(const QString& identifier) {
 void AppModel::showApplicationUnlessTakeRuns() {
     if (m_phase.kind != Phase::Kind::countingDown && m_phase.kind != Phase::Kind::recording)
         m_services.panels->showApplication();
+}
+
+void AppModel::runOnPool(std::function<void()> task) {
+    // Once the application object is gone there is no pool, and no event loop to apply a result.
+    if (QThreadPool* pool = QThreadPool::globalInstance()) pool->start(std::move(task));
 }
 
 std::int64_t AppModel::freeBytes(const std::filesystem::path& folder) {

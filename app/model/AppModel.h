@@ -1,17 +1,21 @@
 #pragma once
-// The one application-wide object: a facade over the model's parts (the library and selection in
-// RecordingLibrary, the selected recording's edit and undo in EditSession, the main window's
-// flags in MainWindowState) that keeps the rest (settings, analyses, render) and wires the
-// parts to each other in one place (the constructor). Views observe its
-// flags in MainWindowState, render, export and sharing in ExportJobs) that keeps the rest
-// (settings, analyses, takes, capture tools) and wires the parts to each other in one place (the
-// constructor). Views observe its
-// signals, which fire on every assignment (also of an equal value), and call its operations; a
-// view that needs only a part may take the part. Every change of the settings or of the edit runs
-// one path: mark the export stale, feed the preview, save (settings.json at once, overrides.json
-// 0.6 s after the last change) and register undo. GUI thread only.
-// Parts too: CaptureTools (screenshots, icons, hooks), HotkeyBindings, UpdateChecker.
-// The takes, from the countdown to the stop, and the report of cut-off ones: TakeLifecycle.
+// The one application-wide object: a thin facade that owns the model's parts, keeps what they
+// share (the settings, the phase, the error message and the toast) and wires the parts to each
+// other in one place (wireParts and the parts' contexts in AppModel.cpp). The parts:
+//   RecordingLibrary   the recordings listed, the search, the renaming and the selection
+//   EditSession        the selected recording's edit, its undo, plan, copy and music as loaded
+//   RecordingAnalyses  what the analyses found in each recording, the transcript's edits, the
+//                      music's beat grids and the preview feed
+//   ExportJobs         the render and GIF of the selected recording, the sheet's choices, sharing
+//   TakeLifecycle      a take from the record command to its stop, and cut-off takes' report
+//   CaptureTools       the screenshot commands, desktop icons and focus hooks
+//   HotkeyBindings     the shortcuts' bindings and the global hot keys
+//   UpdateChecker      the weekly and the asked-for update check
+//   MainWindowState    the main window's fit and flags
+// A view that needs only a part takes the part. Views observe the facade's signals, which fire on
+// every assignment (also of an equal value). Every change of the settings or of the edit runs one
+// path: mark the export stale, feed the preview, save (settings.json at once, overrides.json 0.6 s
+// after the last change) and register undo. GUI thread only.
 #include <QDateTime>
 #include <QObject>
 #include <QString>
@@ -29,6 +33,7 @@
 
 #include "app/model/AppServices.h"
 #include "app/model/capture/CaptureTools.h"
+#include "app/model/analyses/RecordingAnalyses.h"
 #include "app/model/edit/EditSession.h"
 #include "app/model/edit/EditState.h"
 #include "app/model/edit/PlanInputs.h"
@@ -103,6 +108,8 @@ class AppModel final : public QObject {
     TakeLifecycle& takes() { return m_takes; }
     ExportJobs& exportJobs() { return m_exports; }
     const ExportJobs& exportJobs() const { return m_exports; }
+    RecordingAnalyses& analyses() { return *m_analyses; }
+    const RecordingAnalyses& analyses() const { return *m_analyses; }
 
     // Stops a take under way and waits until it is finished (or cancels a countdown), runs the
     // pending save of overrides.json now and waits for every queued file write, so that quitting
@@ -271,29 +278,6 @@ class AppModel final : public QObject {
     // 0 at once without a music file. A length that arrives after another recording was
     // selected, or after a later read was asked for, is dropped.
     void loadMusicDuration();
-    // Makes sure the selected recording's music file has a beat grid: when none is cached, the
-    // file is analysed in the background and the preview fed once the grid is in. A failed
-    // analysis says nothing; a grid of a file replaced meanwhile is dropped.
-    void analyzeMusicIfNeeded();
-    // The live preview's music: none until the file exists and its grid is cached; the section
-    // as it stands (0 and 0 included).
-    std::optional<EditPlanner::MusicInfo> currentMusicInfo() const;
-
-    // ---- Transcript edits (AppModelTranscript.cpp) ----
-    // The selected recording's cached transcript as stored (texts kept with captions off); empty
-    // when nothing is selected or cached. The reference holds until the next transcript change
-    // (transcriptVersion) or selection: views read it on every pointer move without a copy.
-    const std::vector<TranscriptSegment>& currentTranscript() const;
-    // Stores an edited transcript: the cache entry, transcriptVersion, "transcript.json" (written
-    // in the background; a failure keeps the old file and the edit in memory, and says "Could not
-    // save captions: " and why in errorMessage) and markRenderStale.
-    void updateTranscript(std::vector<TranscriptSegment> segments);
-    // Forgets the transcript (cache and "transcript.json"), raises transcriptVersion and asks for
-    // a new transcription of the narration.
-    void retranscribe();
-    // Raised by one each time a transcript is stored or forgotten (transcriptVersionChanged);
-    // caption views re-read currentTranscript.
-    int transcriptVersion() const { return m_transcriptVersion; }
 
     // ---- Plan inputs (AppModelPlanInputs.cpp) ----
     // Each reads the selected bundle's files at the time of the call ("meta.json" anew each
@@ -309,17 +293,6 @@ class AppModel final : public QObject {
     // library scan (a rename rescans).
     PlanInputs::Cards currentCards() const;
 
-    // --- The analyses of the selected recording and the preview feed (AppModelAnalyses.cpp) ---
-    // Hands the live preview a complete snapshot of its inputs for the selected recording: the
-    // settings, the edit as overrides, the music, the cached hints, transcript and (while semantic
-    // editing is on) notes, and the narration and webcam tracks. Nothing when nothing is selected.
-    void pushPreviewUpdate();
-    // What the analyses found for a bundle while the application runs; none until one finished.
-    std::optional<std::vector<FramingHint>> cachedFramingHints(
-        const std::filesystem::path& bundle) const;
-    std::optional<std::vector<TranscriptSegment>> cachedTranscript(
-        const std::filesystem::path& bundle) const;
-    std::optional<SemanticNotes> cachedSemantics(const std::filesystem::path& bundle) const;
 
   public:
     static constexpr double kAreaPickerDelay = app::kAreaPickerDelay;
@@ -359,7 +332,6 @@ class AppModel final : public QObject {
     void musicDurationChanged();
     void permissionsChanged();
     void permissionHintChanged();
-    void transcriptVersionChanged();
 
   private:
     // The parts' signals: re-emitted as the model's own, and the effects one part's change has on
@@ -381,6 +353,7 @@ class AppModel final : public QObject {
     std::unique_ptr<HotkeyBindings> m_hotkeyBindings;
     std::unique_ptr<UpdateChecker> m_updateChecker;
     TakeLifecycle m_takes;
+    std::unique_ptr<RecordingAnalyses> m_analyses;  // made once the services are complete
     Phase m_phase;
     std::filesystem::path m_settingsFile;
     ExportJobs m_exports;
@@ -399,43 +372,21 @@ class AppModel final : public QObject {
     Clock::TimerId m_saveTimer = 0;      // the pending save of overrides.json, 0 when none
     std::filesystem::path m_saveBundle;  // the bundle that pending save writes into
 
-    // --- The analyses of the selected recording and the preview feed (AppModelAnalyses.cpp) ---
-    // The three analyses of the selected recording: each returns at once when nothing is
-    // selected, its result is cached or it must not start yet, else starts one pool task on the
-    // loaded bundle whose result comes back by a queued call and is stored under that bundle.
-    void analyzeFramingIfNeeded();
-    void analyzeNarrationIfNeeded();
-    void analyzeSemanticsIfNeeded();
     // Starts `task` on the global pool; nothing once the application object is gone. Every
-    // background task of the model (analyses and music) starts here and posts its result
-    // through m_results.
+    // background task of the model (the music's length, takes and exports) starts here and
+    // posts its result through m_results.
     static void runOnPool(std::function<void()> task);
-    // Loads `bundle` on a pool thread and runs `work` on it there; what `work` returns is then run
-    // on the GUI thread, unless the model is gone. A bundle that does not load ends the task.
-    using Apply = std::function<void(AppModel&)>;
-    void startAnalysis(const std::filesystem::path& bundle,
-                       std::function<Apply(const SessionBundle&)> work);
-    // Shared with the tasks, which may outlive the model.
-    std::shared_ptr<AnalysisEngines> m_engines;
-    // Per bundle, for the life of the process; an entry, also an empty one, means done.
-    std::map<std::filesystem::path, std::vector<FramingHint>> m_framingHints;
-    std::map<std::filesystem::path, std::vector<TranscriptSegment>> m_transcripts;
-    std::map<std::filesystem::path, SemanticNotes> m_semantics;
-    int m_transcriptVersion = 0;
-    // Counts a stored or forgotten transcript and tells the views.
-    void raiseTranscriptVersion();
+    // What the preview plans from beside the analyses' findings: the settings, the edit as
+    // overrides, the narration with its transcript and the webcam of the selected recording.
+    PreviewInputs previewBasis() const;
 
     // Music choice.
     std::optional<std::filesystem::path> selectedMusicFile() const;
-    // A new file at `file` (or none): its grid goes, and grids still being made of the old one
-    // are dropped when they arrive.
-    void musicFileReplaced(const std::filesystem::path& file);
-    std::map<std::filesystem::path, BeatGrid> m_beatGrids;               // by music file
-    std::map<std::filesystem::path, std::uint64_t> m_musicFileVersions;  // by music file
     std::uint64_t m_musicDurationRequest = 0;  // the latest read of the length
 
     // The way back of every pool task (analyses, music and takes), closed first thing in the
-    // destructor.
+    // The way back of the facade's pool tasks (the music's length, takes and export), closed first
+    // thing in the destructor.
     QueuedResults m_results{this};
 
     // ---- The main window's size and the pickers' flags (see MainWindowState) ----

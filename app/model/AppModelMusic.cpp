@@ -1,6 +1,6 @@
-// The model's side of background music: installing and removing a recording's track, and the two
-// slow reads of it (length and beat), which run on pool threads on copies of what they need and
-// come back by a queued call.
+// The model's side of background music: installing and removing a recording's track, and the slow
+// read of its length, which runs on a pool thread on copies of what it needs and comes back by a
+// queued call (its beat is RecordingAnalyses').
 #include <QFile>
 #include <system_error>
 #include <utility>
@@ -32,11 +32,6 @@ std::optional<fs::path> AppModel::selectedMusicFile() const {
     return *selectedSession() / kMusicFile;
 }
 
-void AppModel::musicFileReplaced(const fs::path& file) {
-    m_beatGrids.erase(file);
-    ++m_musicFileVersions[file];
-}
-
 bool AppModel::setMusic(const fs::path& file, std::optional<QString> name) {
     const auto destination = selectedMusicFile();
     if (!destination) return false;
@@ -52,11 +47,11 @@ bool AppModel::setMusic(const fs::path& file, std::optional<QString> name) {
         }
     }
     setMusicName(name ? std::move(*name) : QFile::decodeName(file.filename().c_str()));
-    musicFileReplaced(*destination);
+    m_analyses->musicFileReplaced(*destination);
     setMusicStart(0);
     setMusicEnd(0);
     loadMusicDuration();
-    analyzeMusicIfNeeded();
+    m_analyses->analyzeMusicIfNeeded();
     markRenderStale();
     return true;
 }
@@ -67,7 +62,7 @@ void AppModel::removeMusic() {
     std::error_code ignored;
     fs::remove(*music, ignored);
     fs::remove(*selectedSession() / kCreditFile, ignored);
-    musicFileReplaced(*music);
+    m_analyses->musicFileReplaced(*music);
     setMusicName(std::nullopt);
     setMusicStart(0);
     setMusicEnd(0);
@@ -95,34 +90,6 @@ void AppModel::loadMusicDuration() {
                 setMusicDuration(seconds);
         });
     });
-}
-
-void AppModel::analyzeMusicIfNeeded() {
-    const auto music = selectedMusicFile();
-    if (!music || !fileExists(*music) || m_beatGrids.count(*music)) return;
-    const std::uint64_t version = m_musicFileVersions[*music];
-    runOnPool([reader = m_services.music, results = m_results, file = *music, version, this] {
-        BeatGrid grid;
-        try {
-            grid = reader->beatGrid(file);
-        } catch (...) {
-            return;  // no grid and no message: the next selection or track tries again
-        }
-        results.post([this, file, version, grid] {
-            if (m_musicFileVersions[file] != version) return;
-            m_beatGrids[file] = grid;
-            pushPreviewUpdate();
-        });
-    });
-}
-
-std::optional<EditPlanner::MusicInfo> AppModel::currentMusicInfo() const {
-    const auto music = selectedMusicFile();
-    if (!music || !fileExists(*music)) return std::nullopt;
-    const auto grid = m_beatGrids.find(*music);
-    if (grid == m_beatGrids.end()) return std::nullopt;
-    return EditPlanner::MusicInfo{music->string(), grid->second, edit().musicStart,
-                                  edit().musicEnd};
 }
 
 }  // namespace mirvo::app

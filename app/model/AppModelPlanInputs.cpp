@@ -2,6 +2,7 @@
 // they apply are PlanInputs'. Small synchronous reads on the GUI thread; only the title for the
 // cards is kept, read at each keystroke of a card's text otherwise.
 #include "app/model/AppModel.h"
+#include "app/model/edit/SavedOverrides.h"
 #include "app/model/library/BundleFiles.h"
 
 namespace mirvo::app {
@@ -23,7 +24,7 @@ std::optional<SessionMeta> readMeta(const fs::path& bundle) {
 AppModel::Narration AppModel::currentNarration() const {
     if (!selectedSession()) return {};
     Narration narration;
-    narration.transcript = PlanInputs::transcript(m_settings, currentTranscript());
+    narration.transcript = PlanInputs::transcript(m_settings, m_analyses->currentTranscript());
     if (fileExists(*selectedSession() / "narration.wav"))
         narration.plan = PlanInputs::narration(m_settings, *selectedSession(), true,
                                                readMeta(*selectedSession()));
@@ -55,6 +56,20 @@ PlanInputs::Cards AppModel::currentCards() const {
         sources.recordingTitle = *m_selectedTitle;
     }
     return PlanInputs::cards(m_settings, sources);
+}
+
+PreviewInputs AppModel::previewBasis() const {
+    const auto item = selectedItem();
+    const double duration =
+        PlanInputs::overridesDuration(item ? std::optional(item->duration) : std::nullopt);
+    PreviewInputs inputs;
+    inputs.settings = m_settings;
+    inputs.overrides = currentOverrides(edit(), duration);
+    Narration narration = currentNarration();
+    inputs.transcript = std::move(narration.transcript);
+    inputs.narration = std::move(narration.plan);
+    inputs.webcam = currentWebcam();
+    return inputs;
 }
 
 }  // namespace mirvo::app

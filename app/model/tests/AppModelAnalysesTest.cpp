@@ -230,18 +230,19 @@ TEST_F(AppModelAnalysesTest, WithoutNarrationTheReadStartsAtOnceWithAnEmptyTrans
     script->notes["a.mirvo"] = kNotes;
     AppModel& m = start();
     int versions = 0;
-    QObject::connect(&m, &AppModel::transcriptVersionChanged, [&] { ++versions; });
+    QObject::connect(&m.analyses(), &RecordingAnalyses::transcriptVersionChanged,
+                     [&] { ++versions; });
 
     m.selectSession(a);
     settle();
     EXPECT_EQ(script->count("transcript a.mirvo"), 0);
     EXPECT_EQ(script->count("semantics a.mirvo"), 1);
     EXPECT_EQ(script->semanticsGot["a.mirvo"], std::vector<TranscriptSegment>{});
-    EXPECT_EQ(m.transcriptVersion(), 0);
+    EXPECT_EQ(m.analyses().transcriptVersion(), 0);
     EXPECT_EQ(versions, 0);
-    EXPECT_FALSE(m.cachedTranscript(a));
-    EXPECT_EQ(m.cachedFramingHints(a), kHints);
-    EXPECT_EQ(m.cachedSemantics(a), kNotes);
+    EXPECT_FALSE(m.analyses().cachedTranscript(a));
+    EXPECT_EQ(m.analyses().cachedFramingHints(a), kHints);
+    EXPECT_EQ(m.analyses().cachedSemantics(a), kNotes);
     // The selection's own push, then one per stored result that brings something.
     ASSERT_EQ(pushes.size(), 3u);
     EXPECT_EQ(pushes.back().framingHints, kHints);
@@ -266,8 +267,8 @@ TEST_F(AppModelAnalysesTest, WithNarrationTheReadWaitsForTheStoredTranscript) {
     // Had the read not waited, it would have started with no transcript.
     EXPECT_EQ(script->count("semantics a.mirvo"), 1);
     EXPECT_EQ(script->semanticsGot["a.mirvo"], kTranscriptA);
-    EXPECT_EQ(m.cachedTranscript(a), kTranscriptA);
-    EXPECT_EQ(m.transcriptVersion(), 1);
+    EXPECT_EQ(m.analyses().cachedTranscript(a), kTranscriptA);
+    EXPECT_EQ(m.analyses().transcriptVersion(), 1);
     EXPECT_EQ(pushes.back().transcript, kTranscriptA);
     EXPECT_EQ(pushes.back().semantics, kNotes);
 }
@@ -284,9 +285,9 @@ TEST_F(AppModelAnalysesTest, TheAnalysesTakeTheRecordingFromTheCacheTheyAreHande
 
     m.selectSession(a);
     settle();
-    EXPECT_EQ(m.cachedFramingHints(a), kHints);
-    EXPECT_EQ(m.cachedTranscript(a), kTranscriptA);
-    EXPECT_EQ(m.cachedSemantics(a), kNotes);
+    EXPECT_EQ(m.analyses().cachedFramingHints(a), kHints);
+    EXPECT_EQ(m.analyses().cachedTranscript(a), kTranscriptA);
+    EXPECT_EQ(m.analyses().cachedSemantics(a), kNotes);
     // All three were handed the one parse.
     EXPECT_EQ(script->bundlesGot, std::set<const SessionBundle*>{loaded.get()});
     EXPECT_EQ(bundles->parses(), 1);
@@ -296,18 +297,19 @@ TEST_F(AppModelAnalysesTest, AnEmptyTranscriptCountsButFeedsNothingAndTheReadSti
     const fs::path a = makeRecording("a.mirvo", true);
     AppModel& m = start();
     int versions = 0;
-    QObject::connect(&m, &AppModel::transcriptVersionChanged, [&] { ++versions; });
+    QObject::connect(&m.analyses(), &RecordingAnalyses::transcriptVersionChanged,
+                     [&] { ++versions; });
 
     m.selectSession(a);
     settle();
-    EXPECT_EQ(m.cachedTranscript(a), std::vector<TranscriptSegment>{});
-    EXPECT_EQ(m.transcriptVersion(), 1);
+    EXPECT_EQ(m.analyses().cachedTranscript(a), std::vector<TranscriptSegment>{});
+    EXPECT_EQ(m.analyses().transcriptVersion(), 1);
     EXPECT_EQ(versions, 1);
     // No hints, no transcript and no notes: only the selection fed the preview.
     EXPECT_EQ(pushes.size(), 1u);
     EXPECT_EQ(script->count("semantics a.mirvo"), 1);
     // No notes are not cached: the next selection reads again; hints and transcript are.
-    EXPECT_FALSE(m.cachedSemantics(a));
+    EXPECT_FALSE(m.analyses().cachedSemantics(a));
     m.selectSession(std::nullopt);
     m.selectSession(a);
     settle();
@@ -327,7 +329,7 @@ TEST_F(AppModelAnalysesTest, AFramingWithoutHintsOrThatFailsIsCachedEmptyAndNotR
 
         m.selectSession(bundle);
         settle();
-        EXPECT_EQ(m.cachedFramingHints(bundle), std::vector<FramingHint>{});
+        EXPECT_EQ(m.analyses().cachedFramingHints(bundle), std::vector<FramingHint>{});
         EXPECT_EQ(pushes.size(), 1u);  // the selection's own
         m.selectSession(std::nullopt);
         m.selectSession(bundle);
@@ -349,17 +351,17 @@ TEST_F(AppModelAnalysesTest, ABundleThatDoesNotLoadCachesNothingAndIsTriedAgain)
     m.selectSession(a);
     settle();
     EXPECT_TRUE(script->calls.empty());
-    EXPECT_FALSE(m.cachedFramingHints(a));
-    EXPECT_FALSE(m.cachedTranscript(a));
-    EXPECT_EQ(m.transcriptVersion(), 0);
+    EXPECT_FALSE(m.analyses().cachedFramingHints(a));
+    EXPECT_FALSE(m.analyses().cachedTranscript(a));
+    EXPECT_EQ(m.analyses().transcriptVersion(), 0);
 
     fs::rename(a / "events.jsonl.aside", a / "events.jsonl");
     m.selectSession(std::nullopt);
     m.selectSession(a);
     settle();
-    EXPECT_EQ(m.cachedFramingHints(a), kHints);
-    EXPECT_EQ(m.cachedTranscript(a), kTranscriptA);
-    EXPECT_EQ(m.cachedSemantics(a), kNotes);
+    EXPECT_EQ(m.analyses().cachedFramingHints(a), kHints);
+    EXPECT_EQ(m.analyses().cachedTranscript(a), kTranscriptA);
+    EXPECT_EQ(m.analyses().cachedSemantics(a), kNotes);
 }
 
 TEST_F(AppModelAnalysesTest, SemanticEditOffStillReadsButFeedsNoNotesUntilTurnedOn) {
@@ -373,7 +375,7 @@ TEST_F(AppModelAnalysesTest, SemanticEditOffStillReadsButFeedsNoNotesUntilTurned
     m.selectSession(a);
     settle();
     EXPECT_EQ(script->count("semantics a.mirvo"), 1);
-    EXPECT_EQ(m.cachedSemantics(a), kNotes);
+    EXPECT_EQ(m.analyses().cachedSemantics(a), kNotes);
     ASSERT_EQ(pushes.size(), 2u);  // the selection's, and the stored notes'
     EXPECT_FALSE(pushes.back().semantics);
 
@@ -399,31 +401,31 @@ TEST_F(AppModelAnalysesTest, ATranscriptArrivingForAnotherRecordingStaysWithItsO
     m.selectSession(a);
     m.selectSession(b);
     ASSERT_TRUE(waitUntil([&] {
-        return m.cachedFramingHints(b) && m.cachedFramingHints(a) &&
+        return m.analyses().cachedFramingHints(b) && m.analyses().cachedFramingHints(a) &&
                script->count("semantics b.mirvo") == 1;
     }));
     EXPECT_EQ(script->count("transcript a.mirvo"), 0);
     const std::size_t pushesForB = pushes.size();
-    const int version = m.transcriptVersion();
+    const int version = m.analyses().transcriptVersion();
 
     script->transcriptGate.open();
-    ASSERT_TRUE(waitUntil([&] { return m.cachedTranscript(a).has_value(); }));
+    ASSERT_TRUE(waitUntil([&] { return m.analyses().cachedTranscript(a).has_value(); }));
     settle();
-    EXPECT_EQ(m.cachedTranscript(a), kTranscriptA);
-    EXPECT_FALSE(m.cachedTranscript(b));
-    EXPECT_EQ(m.transcriptVersion(), version + 1);
+    EXPECT_EQ(m.analyses().cachedTranscript(a), kTranscriptA);
+    EXPECT_FALSE(m.analyses().cachedTranscript(b));
+    EXPECT_EQ(m.analyses().transcriptVersion(), version + 1);
     // B's preview is not touched by A's transcript, and B's read is looked at again then.
     EXPECT_EQ(pushes.size(), pushesForB);
     EXPECT_EQ(script->count("semantics b.mirvo"), 2);
     EXPECT_EQ(script->count("semantics a.mirvo"), 0);
-    EXPECT_FALSE(m.cachedSemantics(b));
+    EXPECT_FALSE(m.analyses().cachedSemantics(b));
 
     // A's read starts when A is selected again, with its transcript, which is not made again.
     m.selectSession(a);
     settle();
     EXPECT_EQ(script->count("transcript a.mirvo"), 1);
     EXPECT_EQ(script->semanticsGot["a.mirvo"], kTranscriptA);
-    EXPECT_EQ(m.cachedSemantics(a), kNotes);
+    EXPECT_EQ(m.analyses().cachedSemantics(a), kNotes);
     EXPECT_EQ(pushes.back().transcript, kTranscriptA);
     EXPECT_EQ(pushes.back().semantics, kNotes);
 }
@@ -440,7 +442,7 @@ TEST_F(AppModelAnalysesTest, SelectingTwiceBeforeTheFramingEndsAnalysesTwiceAndC
     ASSERT_TRUE(waitUntil([&] { return script->count("framing a.mirvo") == 2; }));
     script->framingGate.open();
     settle();
-    EXPECT_EQ(m.cachedFramingHints(a), kHints);
+    EXPECT_EQ(m.analyses().cachedFramingHints(a), kHints);
     m.selectSession(a);
     settle();
     EXPECT_EQ(script->count("framing a.mirvo"), 2);
@@ -474,9 +476,9 @@ TEST_F(AppModelAnalysesTest, QuittingEndsTheRunningAnalysesAndStoresNothingOfThe
     // Without the cancel the gates hold both tasks for 20 s.
     ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(5000));
     QCoreApplication::processEvents();
-    EXPECT_EQ(m.cachedFramingHints(a), std::nullopt);
-    EXPECT_EQ(m.cachedTranscript(a), std::nullopt);
-    EXPECT_EQ(m.transcriptVersion(), 0);
+    EXPECT_EQ(m.analyses().cachedFramingHints(a), std::nullopt);
+    EXPECT_EQ(m.analyses().cachedTranscript(a), std::nullopt);
+    EXPECT_EQ(m.analyses().transcriptVersion(), 0);
     EXPECT_EQ(script->count("semantics a.mirvo"), 0);
 }
 
@@ -525,7 +527,7 @@ TEST_F(AppModelAnalysesTest, TheFeedHandsOverEveryInputOfTheSelectedRecording) {
     // Nothing selected: nothing is fed.
     const std::size_t count = pushes.size();
     m.selectSession(std::nullopt);
-    m.pushPreviewUpdate();
+    m.analyses().pushPreviewUpdate();
     EXPECT_EQ(pushes.size(), count);
 }
 

@@ -119,11 +119,11 @@ TEST_F(AppModelMusicTest, WithoutARecordingNothingChanges) {
     EXPECT_FALSE(m.setMusic(track));
     m.removeMusic();
     m.loadMusicDuration();
-    m.analyzeMusicIfNeeded();
+    m.analyses().analyzeMusicIfNeeded();
     settle();
     EXPECT_FALSE(m.musicName());
     EXPECT_FALSE(m.errorMessage());
-    EXPECT_FALSE(m.currentMusicInfo());
+    EXPECT_FALSE(m.analyses().currentMusicInfo());
     EXPECT_EQ(music->durationReads + music->gridReads, 0);
     EXPECT_EQ(filesIn(track.parent_path()), std::set<std::string>{"song.wav"});
 }
@@ -135,7 +135,7 @@ TEST_F(AppModelMusicTest, ChosenTrackIsStoredUnchangedAndReadInTheBackground) {
         AppModel& m = start();
         m.selectSession(b);
         settle();
-        ASSERT_EQ(m.currentMusicInfo()->grid.bpm, 100) << name;
+        ASSERT_EQ(m.analyses().currentMusicInfo()->grid.bpm, 100) << name;
         m.setMusicStart(4);
         m.setMusicEnd(9);
         clock.advance(1);
@@ -150,7 +150,7 @@ TEST_F(AppModelMusicTest, ChosenTrackIsStoredUnchangedAndReadInTheBackground) {
         EXPECT_TRUE(m.renderStale()) << name;
         EXPECT_FALSE(m.errorMessage()) << name;
         // The old grid is gone and the new one not in yet: no music for the preview.
-        EXPECT_FALSE(m.currentMusicInfo()) << name;
+        EXPECT_FALSE(m.analyses().currentMusicInfo()) << name;
         // No scratch file is left behind, and the credit stays.
         writer.flush();
         EXPECT_EQ(filesIn(b), (std::set<std::string>{"meta.json", "music.m4a", "music-credit.txt",
@@ -159,7 +159,7 @@ TEST_F(AppModelMusicTest, ChosenTrackIsStoredUnchangedAndReadInTheBackground) {
 
         settle();
         EXPECT_EQ(m.musicDuration(), 80) << name;
-        const auto info = m.currentMusicInfo();
+        const auto info = m.analyses().currentMusicInfo();
         ASSERT_TRUE(info) << name;
         EXPECT_EQ(info->file, (b / "music.m4a").string()) << name;
         EXPECT_EQ(info->grid.bpm, 80) << name;
@@ -175,8 +175,8 @@ TEST_F(AppModelMusicTest, ChosenTrackIsStoredUnchangedAndReadInTheBackground) {
         clock.advance(0.1);
         m.undoManager().undo();
         EXPECT_EQ(m.edit().musicStart, 4) << name;
-        EXPECT_EQ(m.currentMusicInfo()->start, 4) << name;
-        EXPECT_EQ(m.currentMusicInfo()->end, 9) << name;
+        EXPECT_EQ(m.analyses().currentMusicInfo()->start, 4) << name;
+        EXPECT_EQ(m.analyses().currentMusicInfo()->end, 9) << name;
         ASSERT_TRUE(calls.lastPush->music) << name;
         EXPECT_EQ(calls.lastPush->music->start, 4) << name;
     }
@@ -205,8 +205,8 @@ TEST_F(AppModelMusicTest, FailedCopyKeepsTheOldTrack) {
         EXPECT_EQ(m.musicName(), u"Music track added") << c.label;
         EXPECT_EQ(m.edit().musicStart, 3) << c.label;
         EXPECT_EQ(m.musicDuration(), 100) << c.label;
-        ASSERT_TRUE(m.currentMusicInfo()) << c.label;
-        EXPECT_EQ(m.currentMusicInfo()->grid.bpm, 100) << c.label;
+        ASSERT_TRUE(m.analyses().currentMusicInfo()) << c.label;
+        EXPECT_EQ(m.analyses().currentMusicInfo()->grid.bpm, 100) << c.label;
     }
 }
 
@@ -229,10 +229,10 @@ TEST_F(AppModelMusicTest, PickingTheRecordingsOwnTrackCopiesNothingButStillReset
     EXPECT_EQ(m.musicName(), u"music.m4a");
     EXPECT_EQ(m.edit().musicStart, 0);
     EXPECT_EQ(m.edit().musicEnd, 0);
-    EXPECT_FALSE(m.currentMusicInfo());
+    EXPECT_FALSE(m.analyses().currentMusicInfo());
     settle();
     EXPECT_EQ(music->gridReads, gridReads + 1);
-    EXPECT_EQ(m.currentMusicInfo()->grid.bpm, 100);
+    EXPECT_EQ(m.analyses().currentMusicInfo()->grid.bpm, 100);
 }
 
 TEST_F(AppModelMusicTest, RemovingDeletesTrackAndCreditAndResets) {
@@ -256,7 +256,7 @@ TEST_F(AppModelMusicTest, RemovingDeletesTrackAndCreditAndResets) {
         EXPECT_EQ(m.musicDuration(), 0) << b;
         EXPECT_TRUE(m.renderStale()) << b;
         EXPECT_FALSE(m.errorMessage()) << b;
-        EXPECT_FALSE(m.currentMusicInfo()) << b;
+        EXPECT_FALSE(m.analyses().currentMusicInfo()) << b;
     }
 }
 
@@ -279,7 +279,7 @@ TEST_F(AppModelMusicTest, LateResultsLandOnlyWhereTheyBelong) {
     // A's grid landed under A's own file: coming back reads nothing again.
     const int gridReads = music->gridReads;
     m.selectSession(a);
-    EXPECT_EQ(m.currentMusicInfo()->grid.bpm, 95);
+    EXPECT_EQ(m.analyses().currentMusicInfo()->grid.bpm, 95);
     settle();
     EXPECT_EQ(music->gridReads, gridReads);
     EXPECT_EQ(m.musicDuration(), 95);
@@ -294,7 +294,7 @@ TEST_F(AppModelMusicTest, ResultsOfAReplacedOrRemovedTrackAreDropped) {
     music->open();
     settle();
     EXPECT_EQ(m.musicDuration(), 60);
-    EXPECT_EQ(m.currentMusicInfo()->grid.bpm, 60);
+    EXPECT_EQ(m.analyses().currentMusicInfo()->grid.bpm, 60);
 
     music->shut();
     m.setMusic(pick("newer.wav", "70"));
@@ -302,10 +302,10 @@ TEST_F(AppModelMusicTest, ResultsOfAReplacedOrRemovedTrackAreDropped) {
     music->open();
     settle();
     EXPECT_EQ(m.musicDuration(), 0);
-    EXPECT_FALSE(m.currentMusicInfo());
+    EXPECT_FALSE(m.analyses().currentMusicInfo());
     // Put back by hand, the file shows no stale grid.
     replaceFile(a / "music.m4a", "70");
-    EXPECT_FALSE(m.currentMusicInfo());
+    EXPECT_FALSE(m.analyses().currentMusicInfo());
 }
 
 TEST_F(AppModelMusicTest, UnreadableTrackHasNoLengthNoGridAndNoMessage) {
@@ -315,10 +315,10 @@ TEST_F(AppModelMusicTest, UnreadableTrackHasNoLengthNoGridAndNoMessage) {
     settle();
     EXPECT_EQ(m.musicName(), u"Music track added");
     EXPECT_EQ(m.musicDuration(), 0);
-    EXPECT_FALSE(m.currentMusicInfo());
+    EXPECT_FALSE(m.analyses().currentMusicInfo());
     EXPECT_FALSE(m.errorMessage());
     // A later call tries again.
-    m.analyzeMusicIfNeeded();
+    m.analyses().analyzeMusicIfNeeded();
     settle();
     EXPECT_EQ(music->gridReads, 2);
 }

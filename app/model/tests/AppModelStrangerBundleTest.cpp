@@ -167,7 +167,7 @@ TEST_F(AppModelStrangerBundleTest, NoWriteIntoTheRecordingReachesWhereItsLinksLe
 
     placeLinks();
     m.setTrimStart(0.2);
-    m.updateTranscript({{0.3, 1.2, "Signing up"}});
+    m.analyses().updateTranscript({{0.3, 1.2, "Signing up"}});
     clock.advance(1);  // the delayed save of the edit
     finish();
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(bundle / "overrides.json")));

@@ -27,18 +27,19 @@ TEST_F(AppModelTranscriptTest, EditIsCachedCountedWrittenAndMarksTheRender) {
     AppModel& m = start();
     m.selectSession(a);
     int versionSignals = 0;
-    QObject::connect(&m, &AppModel::transcriptVersionChanged, [&] { ++versionSignals; });
+    QObject::connect(&m.analyses(), &RecordingAnalyses::transcriptVersionChanged,
+                     [&] { ++versionSignals; });
     const int pushes = calls.previewPushes;
 
     std::vector<TranscriptSegment> edited = kLines;
     edited[1].text = "and choose a theme";
-    m.updateTranscript(edited);
+    m.analyses().updateTranscript(edited);
     // A line emptied by the user stays, with its times.
     edited[2].text = "";
-    m.updateTranscript(edited);
+    m.analyses().updateTranscript(edited);
 
-    EXPECT_EQ(m.currentTranscript(), edited);
-    EXPECT_EQ(m.transcriptVersion(), 2);
+    EXPECT_EQ(m.analyses().currentTranscript(), edited);
+    EXPECT_EQ(m.analyses().transcriptVersion(), 2);
     EXPECT_EQ(versionSignals, 2);
     EXPECT_TRUE(m.renderStale());
     EXPECT_EQ(calls.previewPushes, pushes + 2);
@@ -57,9 +58,9 @@ TEST_F(AppModelTranscriptTest, EditIsCachedCountedWrittenAndMarksTheRender) {
 
     // The transcript belongs to its recording.
     m.selectSession(bundle("b.mirvo"));
-    EXPECT_TRUE(m.currentTranscript().empty());
+    EXPECT_TRUE(m.analyses().currentTranscript().empty());
     m.selectSession(a);
-    EXPECT_EQ(m.currentTranscript(), edited);
+    EXPECT_EQ(m.analyses().currentTranscript(), edited);
 }
 
 TEST_F(AppModelTranscriptTest, EditThatCannotBeWrittenStaysInMemory) {
@@ -69,10 +70,10 @@ TEST_F(AppModelTranscriptTest, EditThatCannotBeWrittenStaysInMemory) {
     m.selectSession(a);
     std::vector<TranscriptSegment> broken = kLines;
     broken[0].end = std::numeric_limits<double>::quiet_NaN();
-    m.updateTranscript(broken);
-    ASSERT_EQ(m.currentTranscript().size(), 3u);
-    EXPECT_TRUE(std::isnan(m.currentTranscript()[0].end));
-    EXPECT_EQ(m.transcriptVersion(), 1);
+    m.analyses().updateTranscript(broken);
+    ASSERT_EQ(m.analyses().currentTranscript().size(), 3u);
+    EXPECT_TRUE(std::isnan(m.analyses().currentTranscript()[0].end));
+    EXPECT_EQ(m.analyses().transcriptVersion(), 1);
     EXPECT_TRUE(m.renderStale());
     EXPECT_TRUE(writesOf(a / "transcript.json").empty());
     EXPECT_EQ(readFile(a / "transcript.json"), json::encode(kLines));
@@ -89,7 +90,7 @@ TEST_F(AppModelTranscriptTest, AFailedWriteIsSaidAndTheEditStays) {
     m.selectSession(a);
     std::vector<TranscriptSegment> edited = kLines;
     edited[0].text = "Open the preferences";
-    m.updateTranscript(edited);
+    m.analyses().updateTranscript(edited);
     EXPECT_FALSE(m.errorMessage());  // the write has not run yet
     writer.flush();
     QCoreApplication::sendPostedEvents();
@@ -98,14 +99,14 @@ TEST_F(AppModelTranscriptTest, AFailedWriteIsSaidAndTheEditStays) {
     EXPECT_TRUE(m.errorMessage()->startsWith("Could not save captions: "))
         << m.errorMessage()->toStdString();
     EXPECT_GT(m.errorMessage()->size(), QString("Could not save captions: ").size());
-    EXPECT_EQ(m.currentTranscript(), edited);
-    EXPECT_EQ(m.transcriptVersion(), 1);
+    EXPECT_EQ(m.analyses().currentTranscript(), edited);
+    EXPECT_EQ(m.analyses().transcriptVersion(), 1);
     EXPECT_TRUE(m.renderStale());
 
     // A write that succeeds afterwards says nothing new.
     m.setErrorMessage(std::nullopt);
     fs::remove(a / "transcript.json");
-    m.updateTranscript(kLines);
+    m.analyses().updateTranscript(kLines);
     writer.flush();
     QCoreApplication::sendPostedEvents();
     EXPECT_FALSE(m.errorMessage());
@@ -127,40 +128,40 @@ TEST_F(AppModelTranscriptTest, TranscribingAgainForgetsTheTranscriptAndTranscrib
     m.selectSession(a);
     settle();  // the selection's own transcription
     // Right after an edit, whose write may still be queued: the file must not come back.
-    m.updateTranscript(kLines);
+    m.analyses().updateTranscript(kLines);
     const int transcriptions = calls.transcriptions;
-    const int version = m.transcriptVersion();
-    m.retranscribe();
+    const int version = m.analyses().transcriptVersion();
+    m.analyses().retranscribe();
     writer.flush();
     EXPECT_FALSE(fs::exists(a / "transcript.json"));
-    EXPECT_TRUE(m.currentTranscript().empty());
-    EXPECT_FALSE(m.cachedTranscript(a));
-    EXPECT_EQ(m.transcriptVersion(), version + 1);
+    EXPECT_TRUE(m.analyses().currentTranscript().empty());
+    EXPECT_FALSE(m.analyses().cachedTranscript(a));
+    EXPECT_EQ(m.analyses().transcriptVersion(), version + 1);
     // The new transcript (nothing heard) is stored and counted once it comes back.
     settle();
     EXPECT_EQ(calls.transcriptions, transcriptions + 1);
-    EXPECT_EQ(m.cachedTranscript(a), std::vector<TranscriptSegment>{});
-    EXPECT_EQ(m.transcriptVersion(), version + 2);
+    EXPECT_EQ(m.analyses().cachedTranscript(a), std::vector<TranscriptSegment>{});
+    EXPECT_EQ(m.analyses().transcriptVersion(), version + 2);
 
     // A recording whose file is not cached yet loses the file; once nothing is left, asking
     // again says nothing.
     m.selectSession(b);
-    m.retranscribe();
+    m.analyses().retranscribe();
     EXPECT_FALSE(fs::exists(b / "transcript.json"));
-    m.retranscribe();
+    m.analyses().retranscribe();
     EXPECT_FALSE(m.errorMessage());
-    EXPECT_TRUE(m.currentTranscript().empty());
+    EXPECT_TRUE(m.analyses().currentTranscript().empty());
     settle();
-    EXPECT_EQ(m.cachedTranscript(b), std::vector<TranscriptSegment>{});
+    EXPECT_EQ(m.analyses().cachedTranscript(b), std::vector<TranscriptSegment>{});
 }
 
 TEST_F(AppModelTranscriptTest, WithoutARecordingNothingHappens) {
     AppModel& m = start();
-    m.updateTranscript(kLines);
-    m.retranscribe();
+    m.analyses().updateTranscript(kLines);
+    m.analyses().retranscribe();
     settle();
-    EXPECT_TRUE(m.currentTranscript().empty());
-    EXPECT_EQ(m.transcriptVersion(), 0);
+    EXPECT_TRUE(m.analyses().currentTranscript().empty());
+    EXPECT_EQ(m.analyses().transcriptVersion(), 0);
     EXPECT_EQ(calls.transcriptions, 0);
     EXPECT_FALSE(m.renderStale());
     writer.flush();
@@ -171,11 +172,11 @@ TEST_F(AppModelTranscriptTest, CaptionsOffBlankOnlyThePlannersCopy) {
     const fs::path a = bundle("a.mirvo");
     AppModel& m = start();
     m.selectSession(a);
-    m.updateTranscript(kLines);
+    m.analyses().updateTranscript(kLines);
     AppSettings settings = m.settings();
     settings.showCaptions = false;
     m.setSettings(settings);
-    EXPECT_EQ(m.currentTranscript(), kLines);
+    EXPECT_EQ(m.analyses().currentTranscript(), kLines);
     const auto planned = m.currentNarration().transcript;
     ASSERT_EQ(planned.size(), 3u);
     for (std::size_t i = 0; i < planned.size(); ++i) {

@@ -58,7 +58,7 @@ SoundPane::SoundPane(AppModel& model, MusicSection::Services music, QWidget* par
         "Talk while you record: your voice is kept, cuts and speed-ups steer around it, and "
         "captions are transcribed on this computer."));
 
-    addWidget(new TranscriptSection(model));
+    addWidget(new TranscriptSection(model.analyses(), model.recordings()));
 
     PaneSection* system = addSection(QStringLiteral("System audio"));
     system->addRow(QStringLiteral("Record system audio"),

@@ -10,7 +10,8 @@
 #include <functional>
 #include <utility>
 
-#include "app/model/AppModel.h"
+#include "app/model/analyses/RecordingAnalyses.h"
+#include "app/model/library/RecordingLibrary.h"
 #include "app/ui/inspector/MusicTrimBar.h"
 #include "app/ui/kit/Theme.h"
 #include "render/Fonts.h"
@@ -86,9 +87,9 @@ class TranscriptField final : public QPlainTextEdit {
     }
 };
 
-TranscriptRow::TranscriptRow(AppModel& model, int index, const TranscriptSegment& segment,
-                             QWidget* parent)
-    : QWidget(parent), m_model(model), m_index(index) {
+TranscriptRow::TranscriptRow(RecordingAnalyses& analyses, const RecordingLibrary& recordings,
+                             int index, const TranscriptSegment& segment, QWidget* parent)
+    : QWidget(parent), m_analyses(analyses), m_recordings(recordings), m_index(index) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(kSpacing);
@@ -135,7 +136,7 @@ void TranscriptRow::showLine(const TranscriptSegment& segment) {
     }
     m_field->document()->setModified(false);
     m_field->setAccessibleName(QStringLiteral("Transcript line at ") + m_time->text());
-    m_recording = m_model.selectedSession();
+    m_recording = m_recordings.selected();
     m_line = {m_index, segment.start, segment.end};
 }
 
@@ -148,13 +149,13 @@ void TranscriptRow::commit() {
     const QString typed = fieldText();
     // A field the user has not typed in stores nothing: its text may be one the model replaced
     // meanwhile (a caption corrected on the timeline), which it must not bring back.
-    if (m_field->document()->isModified() && m_model.selectedSession() == m_recording) {
-        if (auto edited = captions::committed(m_model.currentTranscript(), m_line, typed))
-            m_model.updateTranscript(std::move(*edited));
+    if (m_field->document()->isModified() && m_recordings.selected() == m_recording) {
+        if (auto edited = captions::committed(m_analyses.currentTranscript(), m_line, typed))
+            m_analyses.updateTranscript(std::move(*edited));
     }
     // Whatever was stored or dropped, the field now shows the line as the model holds it: the
     // trimmed text, or after a dropped edit the line that is there now.
-    const std::vector<TranscriptSegment>& lines = m_model.currentTranscript();
+    const std::vector<TranscriptSegment>& lines = m_analyses.currentTranscript();
     if (std::size_t(m_index) < lines.size()) showLine(lines[std::size_t(m_index)]);
 }
 

@@ -5,7 +5,7 @@
 // (an untouched or unchanged text stores nothing). An edit is stored only into the line it was
 // made on: when the recording selected since, or the line's timing at the row's index, is no
 // longer the one the field showed (transcribed again, another recording), the edit is dropped. GUI
-// thread only; the model outlives the row.
+// thread only; the model's parts outlive the row.
 #include <QWidget>
 #include <filesystem>
 #include <optional>
@@ -18,7 +18,8 @@ class QPlainTextEdit;
 
 namespace mirvo::app {
 
-class AppModel;
+class RecordingAnalyses;
+class RecordingLibrary;
 class TranscriptField;
 
 class TranscriptRow final : public QWidget {
@@ -29,8 +30,8 @@ class TranscriptRow final : public QWidget {
     static constexpr int kTimeWidth = 34;
     static constexpr int kTimeTopPadding = 3;
 
-    TranscriptRow(AppModel& model, int index, const TranscriptSegment& segment,
-                  QWidget* parent = nullptr);
+    TranscriptRow(RecordingAnalyses& analyses, const RecordingLibrary& recordings, int index,
+                  const TranscriptSegment& segment, QWidget* parent = nullptr);
 
     int index() const { return m_index; }
     QPlainTextEdit* field() const;
@@ -53,7 +54,8 @@ class TranscriptRow final : public QWidget {
     // it holds exactly the line it was given, so leaving it writes nothing.
     QString fieldText() const;
 
-    AppModel& m_model;
+    RecordingAnalyses& m_analyses;
+    const RecordingLibrary& m_recordings;
     int m_index;
     QLabel* m_time;
     TranscriptField* m_field;

@@ -7,7 +7,8 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "app/model/AppModel.h"
+#include "app/model/analyses/RecordingAnalyses.h"
+#include "app/model/library/RecordingLibrary.h"
 #include "app/ui/inspector/TranscriptRow.h"
 #include "app/ui/kit/GlowButton.h"
 #include "app/ui/kit/PaneForm.h"
@@ -15,8 +16,9 @@
 
 namespace mirvo::app {
 
-TranscriptSection::TranscriptSection(AppModel& model, QWidget* parent)
-    : QWidget(parent), m_model(model) {
+TranscriptSection::TranscriptSection(RecordingAnalyses& analyses, RecordingLibrary& recordings,
+                                     QWidget* parent)
+    : QWidget(parent), m_analyses(analyses), m_recordings(recordings) {
     setObjectName(QStringLiteral("transcriptSection"));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -58,17 +60,18 @@ TranscriptSection::TranscriptSection(AppModel& model, QWidget* parent)
     again->setFont(theme::pixelFont(again->font(), 11, QFont::DemiBold));
     footerRow->addWidget(again, 0, Qt::AlignVCenter);
     section->addRow(footer);
-    connect(again, &QAbstractButton::clicked, this, [this] { m_model.retranscribe(); });
+    connect(again, &QAbstractButton::clicked, this, [this] { m_analyses.retranscribe(); });
 
-    connect(&m_model, &AppModel::transcriptVersionChanged, this,
+    connect(&m_analyses, &RecordingAnalyses::transcriptVersionChanged, this,
             &TranscriptSection::showTranscript);
-    connect(&m_model, &AppModel::selectedSessionChanged, this, &TranscriptSection::showTranscript);
+    connect(&m_recordings, &RecordingLibrary::selectionChanged, this,
+            &TranscriptSection::showTranscript);
     showTranscript();
 }
 
 void TranscriptSection::showTranscript() {
     // A copy: a row's commit below may store a new transcript, which replaces the model's.
-    const std::vector<TranscriptSegment> lines = m_model.currentTranscript();
+    const std::vector<TranscriptSegment> lines = m_analyses.currentTranscript();
     // Hidden first, so that a row losing its focus with the section stores (or drops) its edit
     // while the row still exists.
     setVisible(!lines.empty());
@@ -83,7 +86,7 @@ void TranscriptSection::showTranscript() {
             m_rows[i]->follow(lines[i]);
             continue;
         }
-        auto* row = new TranscriptRow(m_model, int(i), lines[i], m_list->widget());
+        auto* row = new TranscriptRow(m_analyses, m_recordings, int(i), lines[i], m_list->widget());
         connect(row, &TranscriptRow::heightChanged, this, &TranscriptSection::fitList);
         m_column->insertWidget(int(i), row);
         m_rows.push_back(row);

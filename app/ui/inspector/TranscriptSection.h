@@ -3,7 +3,7 @@
 // transcript, in a list that shows up to six lines whole and scrolls from seven on, and
 // "Transcribe Again". Nothing at all shows while the transcript has no lines (none selected, no
 // narration, being transcribed again). Rows belong to indices: a row keeps its field and focus
-// while a line stays at its index. GUI thread only; the model outlives the section.
+// while a line stays at its index. GUI thread only; the model's parts outlive the section.
 #include <QWidget>
 #include <vector>
 
@@ -12,8 +12,9 @@ class QVBoxLayout;
 
 namespace mirvo::app {
 
-class AppModel;
 class GlowButton;
+class RecordingAnalyses;
+class RecordingLibrary;
 class TranscriptRow;
 
 class TranscriptSection final : public QWidget {
@@ -26,7 +27,8 @@ class TranscriptSection final : public QWidget {
     static constexpr int kCappedLines = 7;
     static constexpr int kCappedHeight = 260;
 
-    explicit TranscriptSection(AppModel& model, QWidget* parent = nullptr);
+    TranscriptSection(RecordingAnalyses& analyses, RecordingLibrary& recordings,
+                      QWidget* parent = nullptr);
 
     const std::vector<TranscriptRow*>& rows() const { return m_rows; }
     QScrollArea* list() const { return m_list; }
@@ -37,7 +39,8 @@ class TranscriptSection final : public QWidget {
     // The list as tall as its rows, capped for a long transcript.
     void fitList();
 
-    AppModel& m_model;
+    RecordingAnalyses& m_analyses;
+    RecordingLibrary& m_recordings;
     QScrollArea* m_list;
     QVBoxLayout* m_column;
     std::vector<TranscriptRow*> m_rows;

@@ -131,7 +131,8 @@ SessionLayout::SessionLayout(AppModel& model, LivePreviewEngine& engine, QWidget
     m_scroll->viewport()->installEventFilter(this);
     m_content->installEventFilter(this);
     connect(&m_model, &AppModel::settingsChanged, this, &SessionLayout::showPreview);
-    connect(&m_model, &AppModel::transcriptVersionChanged, this, &SessionLayout::showPreview);
+    connect(&m_model.analyses(), &RecordingAnalyses::transcriptVersionChanged, this,
+            &SessionLayout::showPreview);
     connect(&m_model, &AppModel::selectedSessionChanged, this, &SessionLayout::showPreview);
     connect(&m_model, &AppModel::phaseChanged, this, &SessionLayout::showPhase);
     connect(&m_model, &AppModel::errorMessageChanged, this, &SessionLayout::showError);
@@ -148,7 +149,7 @@ SessionLayout::~SessionLayout() {
 void SessionLayout::showPreview() {
     const AppSettings::Aspect aspect = m_model.settings().aspect;
     m_preview->setAspect(outputAspect(aspect));
-    const double budget = timelineHeight(m_model.currentTranscript());
+    const double budget = timelineHeight(m_model.analyses().currentTranscript());
     m_preview->setFixedHeight(int(previewHeight(m_scroll->viewport()->height(), budget, aspect)));
 }
 
@@ -184,7 +185,7 @@ void SessionLayout::reportHeight() {
     // between its bounds, and the fit would shrink the window by the difference at every start,
     // down to the smallest preview. Counted at its budget, a window only shrinks where the preview
     // has reached its cap.
-    const int budget = int(timelineHeight(m_model.currentTranscript()));
+    const int budget = int(timelineHeight(m_model.analyses().currentTranscript()));
     const int height = m_content->layout()->sizeHint().height() +
                        std::max(0, budget - m_editTimeline->sizeHint().height());
     if (height == m_reported) return;

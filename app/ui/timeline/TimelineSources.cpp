@@ -44,8 +44,8 @@ LiveTimelineModel::LiveTimelineModel(AppModel& model) : m_model(model) {
                      tell(TimelineChange::zoomEdits));
     QObject::connect(&model, &AppModel::musicNameChanged, &m_connections,
                      tell(TimelineChange::music));
-    QObject::connect(&model, &AppModel::transcriptVersionChanged, &m_connections,
-                     tell(TimelineChange::transcript));
+    QObject::connect(&model.analyses(), &RecordingAnalyses::transcriptVersionChanged,
+                     &m_connections, tell(TimelineChange::transcript));
     // Each recording has its own captions; selecting another raises no transcript version.
     QObject::connect(&model, &AppModel::selectedSessionChanged, &m_connections,
                      tell(TimelineChange::transcript));
@@ -101,13 +101,13 @@ std::optional<QString> LiveTimelineModel::musicName() const {
     return m_model.musicName();
 }
 const std::vector<TranscriptSegment>& LiveTimelineModel::currentTranscript() const {
-    return m_model.currentTranscript();
+    return m_model.analyses().currentTranscript();
 }
 int LiveTimelineModel::transcriptVersion() const {
-    return m_model.transcriptVersion();
+    return m_model.analyses().transcriptVersion();
 }
 void LiveTimelineModel::updateTranscript(std::vector<TranscriptSegment> segments) {
-    m_model.updateTranscript(std::move(segments));
+    m_model.analyses().updateTranscript(std::move(segments));
 }
 
 }  // namespace mirvo::app

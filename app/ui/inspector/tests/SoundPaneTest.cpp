@@ -63,7 +63,9 @@ class SoundPaneTest : public testing::MusicViewsFixture {
         layOut();
         return *view;
     }
-    TranscriptSection& hostSection() { return host(new TranscriptSection(*model)); }
+    TranscriptSection& hostSection() {
+        return host(new TranscriptSection(model->analyses(), model->recordings()));
+    }
     // Runs the layouts the last changes asked for: a row that grew asks its list again, which
     // asks the section, each in an event of its own.
     static void layOut() {
@@ -74,9 +76,9 @@ class SoundPaneTest : public testing::MusicViewsFixture {
     // for `other`, the recording selected.
     void setTranscripts() {
         model->selectSession(other);
-        model->updateTranscript(kOtherLines);
+        model->analyses().updateTranscript(kOtherLines);
         model->selectSession(recording);
-        model->updateTranscript(kLines);
+        model->analyses().updateTranscript(kLines);
     }
 
     const fs::path other = testing::makeBundle(dir.path(), "B.mirvo", testing::meta("U"));
@@ -148,17 +150,17 @@ TEST_F(SoundPaneTest, TranscriptShowsOnlyWhileThereAreLines) {
     TranscriptSection& section = hostSection();
     EXPECT_FALSE(section.isVisibleTo(window.get())) << "a recording never transcribed";
 
-    model->updateTranscript(kLines);
+    model->analyses().updateTranscript(kLines);
     EXPECT_TRUE(section.isVisibleTo(window.get()));
     ASSERT_EQ(section.rows().size(), 3u);
     EXPECT_EQ(section.rows()[1]->field()->toPlainText(), "and pick a theme");
 
     // Transcribing again forgets the lines until the new ones come.
     QTest::mouseClick(section.findChild<GlowButton*>("transcribeAgain"), Qt::LeftButton);
-    EXPECT_TRUE(model->currentTranscript().empty());
+    EXPECT_TRUE(model->analyses().currentTranscript().empty());
     EXPECT_FALSE(section.isVisibleTo(window.get()));
 
-    model->updateTranscript(kLines);
+    model->analyses().updateTranscript(kLines);
     model->selectSession(std::nullopt);
     EXPECT_FALSE(section.isVisibleTo(window.get())) << "nothing selected";
     model->selectSession(recording);
@@ -167,7 +169,7 @@ TEST_F(SoundPaneTest, TranscriptShowsOnlyWhileThereAreLines) {
 
 TEST_F(SoundPaneTest, StartTimesReadMinutesAndSecondsOfTheWholeSecond) {
     TranscriptSection& section = hostSection();
-    model->updateTranscript(
+    model->analyses().updateTranscript(
         {{0.4, 1, "a"}, {75.9, 77, "b"}, {3600, 3601, "c"}, {1e300, 1e301, "d"}});
     ASSERT_EQ(section.rows().size(), 4u);
     EXPECT_EQ(section.rows()[0]->time()->text(), "0:00");
@@ -188,7 +190,7 @@ TEST_F(SoundPaneTest, RowsGrowWithTheirTextAndSevenLinesOrMoreScroll) {
         return made;
     };
 
-    model->updateTranscript(withText(
+    model->analyses().updateTranscript(withText(
         lines(2, "short"), 1, "short " + std::string(60, 'x') + " and a few more words to wrap"));
     layOut();
     const int shortHeight = section.rows()[0]->height();
@@ -208,7 +210,7 @@ TEST_F(SoundPaneTest, RowsGrowWithTheirTextAndSevenLinesOrMoreScroll) {
         bool capped;
     } cases[] = {{6, false}, {7, true}, {20, true}};
     for (const auto& c : cases) {
-        model->updateTranscript(lines(c.count, longText));
+        model->analyses().updateTranscript(lines(c.count, longText));
         layOut();
         QScrollArea* list = section.list();
         int rows = 0;
@@ -270,14 +272,15 @@ TEST_F(SoundPaneTest, AnEditIsStoredOnlyIntoTheLineItWasMadeOn) {
          2,
          "Finished",
          [&] {
-             model->updateTranscript({kLines[0], kLines[1]});
+             model->analyses().updateTranscript({kLines[0], kLines[1]});
          },
          false,
          false,
          {kLines[0], kLines[1]},
          nullptr},
-        {"transcribed again", 1, "and choose a theme", [&] { model->updateTranscript(retimed); },
-         true, false, retimed, "and pick a theme"},
+        {"transcribed again", 1, "and choose a theme",
+         [&] { model->analyses().updateTranscript(retimed); }, true, false, retimed,
+         "and pick a theme"},
         {"another recording", 0, "Open the preferences", [&] { model->selectSession(other); },
          false, false, kLines, "Record the window"},
     };
@@ -293,16 +296,16 @@ TEST_F(SoundPaneTest, AnEditIsStoredOnlyIntoTheLineItWasMadeOn) {
         if (c.shown) {
             EXPECT_EQ(field->toPlainText(), c.typed) << c.name << ": typing stays while focused";
         }
-        const int version = model->transcriptVersion();
+        const int version = model->analyses().transcriptVersion();
 
         if (c.byReturn)
             QTest::keyClick(field, Qt::Key_Return);
         else
             elsewhere->setFocus();
 
-        EXPECT_EQ(model->cachedTranscript(recording), c.expected) << c.name;
-        EXPECT_EQ(model->cachedTranscript(other), kOtherLines) << c.name;
-        EXPECT_EQ(model->transcriptVersion(), version + (c.writes ? 1 : 0)) << c.name;
+        EXPECT_EQ(model->analyses().cachedTranscript(recording), c.expected) << c.name;
+        EXPECT_EQ(model->analyses().cachedTranscript(other), kOtherLines) << c.name;
+        EXPECT_EQ(model->analyses().transcriptVersion(), version + (c.writes ? 1 : 0)) << c.name;
         if (c.shown) {
             ASSERT_LT(c.row, section.rows().size()) << c.name;
             EXPECT_EQ(section.rows()[c.row]->field()->toPlainText(), c.shown) << c.name;
@@ -321,15 +324,15 @@ TEST_F(SoundPaneTest, ARowFollowsItsLineUnlessFocused) {
     TranscriptSection& section = hostSection();
     setTranscripts();
     QPlainTextEdit* field = section.rows()[1]->field();
-    model->updateTranscript(withText(kLines, 1, "and pick a colour"));
+    model->analyses().updateTranscript(withText(kLines, 1, "and pick a colour"));
     EXPECT_EQ(field->toPlainText(), "and pick a colour");
 
     field->setFocus();
     const auto corrected = withText(kLines, 1, "and pick a font");
-    model->updateTranscript(corrected);
+    model->analyses().updateTranscript(corrected);
     EXPECT_EQ(field->toPlainText(), "and pick a colour");
     elsewhere->setFocus();
-    EXPECT_EQ(model->currentTranscript(), corrected);
+    EXPECT_EQ(model->analyses().currentTranscript(), corrected);
     EXPECT_EQ(field->toPlainText(), "and pick a font");
 }
 

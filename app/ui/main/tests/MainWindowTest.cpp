@@ -514,7 +514,8 @@ TEST_F(MainWindowTest, ClosingTheWindowStoresTheTranscriptLineBeingTyped) {
     const fs::path bundle = addBundle("A.mirvo", "Demo");
     open();
     model->selectSession(bundle);
-    model->updateTranscript({{0.4, 2.0, "Open the settings"}, {2.5, 4.0, "and pick a theme"}});
+    model->analyses().updateTranscript(
+        {{0.4, 2.0, "Open the settings"}, {2.5, 4.0, "and pick a theme"}});
     model->setInspectorTab(SettingsTab::sound);
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
@@ -527,10 +528,11 @@ TEST_F(MainWindowTest, ClosingTheWindowStoresTheTranscriptLineBeingTyped) {
     QTRY_VERIFY(line->hasFocus());
     line->selectAll();
     QTest::keyClicks(line, QStringLiteral("and choose a theme"));
-    ASSERT_EQ(model->currentTranscript()[1].text, "and pick a theme") << "nothing stored yet";
+    ASSERT_EQ(model->analyses().currentTranscript()[1].text, "and pick a theme")
+        << "nothing stored yet";
 
     window->close();
-    EXPECT_EQ(model->currentTranscript()[1].text, "and choose a theme");
+    EXPECT_EQ(model->analyses().currentTranscript()[1].text, "and choose a theme");
 }
 
 // Share… in the File menu opens the share menu for the selected recording's export, centred under

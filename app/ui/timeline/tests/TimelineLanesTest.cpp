@@ -441,9 +441,9 @@ TEST_F(LiveWordsSourceTest, AFailedWriteIsSaidAndTheEditStays) {
     ASSERT_TRUE(model->errorMessage());
     EXPECT_TRUE(model->errorMessage()->startsWith(said)) << model->errorMessage()->toStdString();
     EXPECT_GT(model->errorMessage()->size(), said.size());  // and why
-    ASSERT_EQ(model->currentTranscript().size(), 1u);
-    EXPECT_EQ(model->currentTranscript()[0].text, "open the preferences");
-    EXPECT_EQ(source.currentTranscript(), model->currentTranscript());
+    ASSERT_EQ(model->analyses().currentTranscript().size(), 1u);
+    EXPECT_EQ(model->analyses().currentTranscript()[0].text, "open the preferences");
+    EXPECT_EQ(source.currentTranscript(), model->analyses().currentTranscript());
 }
 
 }  // namespace
