@@ -205,21 +205,25 @@ void layRamped(const Stereo& side, std::int64_t src0, std::int64_t count, float 
     }
 }
 
+// What a cue plays and how loud; none for a kind the mixer does not know.
+struct Effect {
+    const std::vector<float>* table;
+    float amplitude;
+};
+std::optional<Effect> effectOf(const SFXCue& cue) {
+    const auto gain = static_cast<float>(cue.gain);
+    if (cue.kind == "click") return Effect{&clickSFX(), kClickLevel * gain};
+    if (cue.kind == "whoosh") return Effect{&whooshSFX(), kWhooshLevel * gain};
+    return std::nullopt;
+}
+
 void addEffects(const EditPlan& plan, Stereo& sound) {
     for (const SFXCue& cue : plan.sfx) {
-        const std::vector<float>* table = nullptr;
-        float level = 0;
-        if (cue.kind == "click") {
-            table = &clickSFX();
-            level = kClickLevel;
-        } else if (cue.kind == "whoosh") {
-            table = &whooshSFX();
-            level = kWhooshLevel;
-        } else {
-            continue;
-        }
+        const std::optional<Effect> effect = effectOf(cue);
+        if (!effect) continue;
+        const std::vector<float>* table = effect->table;
         const std::int64_t start = sampleIndex(plan.leadIn() + cue.tOut);
-        const float amplitude = level * static_cast<float>(cue.gain);
+        const float amplitude = effect->amplitude;
         const std::int64_t first = std::max<std::int64_t>(0, -start);
         const std::int64_t end = std::min(length(*table), length(sound.left) - start);
         for (std::int64_t j = first; j < end; ++j) {
@@ -439,18 +443,10 @@ std::vector<float> waveform(const EditPlan& plan, double duration,
             }
         }
         for (const SFXCue& cue : plan.sfx) {
-            const std::vector<float>* table = nullptr;
-            float amplitude = 0;
-            if (cue.kind == "click") {
-                table = &clickSFX();
-                amplitude = kClickLevel;
-            } else if (cue.kind == "whoosh") {
-                table = &whooshSFX();
-                amplitude = kWhooshLevel;
-            } else {
-                continue;
-            }
-            amplitude *= static_cast<float>(cue.gain);
+            const std::optional<Effect> effect = effectOf(cue);
+            if (!effect) continue;
+            const std::vector<float>* table = effect->table;
+            const float amplitude = effect->amplitude;
             const std::int64_t start = sampleIndex(plan.leadIn() + cue.tOut);
             const std::int64_t from = std::max<std::int64_t>(start, 0);
             const std::int64_t to = std::min(start + length(*table), n);
