@@ -11,6 +11,7 @@
 
 #include "app/model/edit/PlanInputs.h"
 #include "app/model/library/BundleCache.h"
+#include "app/model/system/UserWork.h"
 #include "app/preview/PreviewFrame.h"
 #include "app/preview/ProxyStore.h"
 #include "core/PlanBounds.h"
@@ -27,17 +28,6 @@ namespace {
 constexpr double kPlanWait = 0.080;
 constexpr double kWebcamTolerance = 0.3;
 constexpr int kWebcamSide = 640;
-
-// The preview's work is what the user waits for: it takes a thread of its own at once rather than
-// queue behind the analyses sharing the pool (a transcription may take minutes), and a proxy
-// build blocks its thread for as long as it runs.
-void runNow(std::function<void()> task) {
-    // Once the application object is gone there is no pool, and no event loop for a result.
-    if (QThreadPool* pool = QThreadPool::globalInstance()) {
-        pool->reserveThread();
-        pool->startOnReservedThread(std::move(task));
-    }
-}
 
 QString textOf(const std::exception& e) {
     // mirvo::Error without a description already reads "Mirvo error N".
@@ -185,7 +175,8 @@ void LivePreviewEngine::load(const std::optional<fs::path>& bundle) {
     if (!bundle) return;
 
     const int generation = m_generation;
-    runNow([bundle = *bundle, generation, results = m_results, stop = m_stop.get_token(), this] {
+    startUserWork([bundle = *bundle, generation, results = m_results, stop = m_stop.get_token(),
+                   this] {
         // The build reports every frame; the bar moves visibly only by half a percent, so only
         // such steps cross to the GUI thread (an hour at 60 fps would otherwise queue 216,000).
         const auto progress = [generation, results, this, shown = -1.0](double p) mutable {
@@ -216,7 +207,8 @@ void LivePreviewEngine::proxyFailed(int generation, const QString& message) {
 void LivePreviewEngine::proxyReady(int generation, const fs::path& proxy) {
     if (generation != m_generation || !m_bundle) return;
     // Parsing the events of a long take and opening the readers would stall the window.
-    runNow([bundle = *m_bundle, proxy, generation, bundles = m_bundles, results = m_results, this] {
+    startUserWork([bundle = *m_bundle, proxy, generation, bundles = m_bundles, results = m_results,
+                   this] {
         OpenedRecording opened;
         try {
             opened.meta = bundles->load(bundle)->meta;
@@ -277,9 +269,9 @@ void LivePreviewEngine::update(const PreviewInputs& inputs) {
 void LivePreviewEngine::startPlanning(int planGeneration, PreviewInputs inputs) {
     if (!m_bundle) return;
     ++m_plansStarted;
-    runNow([bundle = *m_bundle, generation = m_generation, planGeneration,
-            inputs = std::move(inputs), bundles = m_bundles, results = m_results,
-            desktopPicture = m_desktopPicture, this] {
+    startUserWork([bundle = *m_bundle, generation = m_generation, planGeneration,
+                   inputs = std::move(inputs), bundles = m_bundles, results = m_results,
+                   desktopPicture = m_desktopPicture, this] {
         std::shared_ptr<const SessionBundle> loaded;
         try {
             loaded = bundles->load(bundle);

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "app/model/library/BundleFiles.h"
+#include "app/model/system/UserWork.h"
 #include "core/Cancelled.h"
 #include "core/FileIO.h"
 #include "core/Json.h"
@@ -26,11 +27,6 @@ struct RenderJob {
     fs::path destination;
     ExportJobs::RenderInputs in;
 };
-
-// Once the application object is gone there is no pool, and no event loop to apply a result.
-void runOnPool(std::function<void()> task) {
-    if (QThreadPool* pool = QThreadPool::globalInstance()) pool->start(std::move(task));
-}
 
 // Plans the recording as the export shows it and writes the plan into the bundle. The music's
 // beat is analysed afresh, framing hints are loaded or found, and a narration without a cached
@@ -94,8 +90,8 @@ void ExportJobs::render(const std::optional<fs::path>& to) {
 
     // Only one render runs at a time, so the stop replaced here belongs to one that has ended.
     m_renderStop = std::stop_source();
-    runOnPool([job = std::move(job), exporter = m_renderEngine, stop = m_renderStop.get_token(),
-               results = m_results, this] {
+    startUserWork([job = std::move(job), exporter = m_renderEngine, stop = m_renderStop.get_token(),
+                   results = m_results, this] {
         // `this` is only reached through the queued calls, which never run once the jobs are
         // gone.
         const auto fail = [&](const QString& description) {
@@ -221,7 +217,7 @@ void ExportJobs::makeGif(const fs::path& bundle, const fs::path& target, bool re
     if (!idle() || !fileExists(source)) return;
     m_jobBundle = bundle;
     m_context.setPhase(Phase::exportingGIF, 0);
-    runOnPool([exporter = m_renderEngine, source, target, reveal, results = m_results, this] {
+    startUserWork([exporter = m_renderEngine, source, target, reveal, results = m_results, this] {
         std::optional<QString> failure;
         try {
             exporter->makeGif(source, target, kGifFps, kGifMaxWidth);

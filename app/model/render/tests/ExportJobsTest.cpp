@@ -26,6 +26,7 @@
 #include "core/FileIO.h"
 #include "core/Json.h"
 #include "core/tests/KilledJob.h"
+#include "core/tests/WaitUntil.h"
 #include "platform/media/VideoDecoder.h"
 #include "render/tests/fixtures/SyntheticBundle.h"
 
@@ -228,6 +229,51 @@ TEST_F(ExportJobsTest, ARenderWritesBesideTheRecordingAndItsPlanInside) {
     EXPECT_EQ(m.toast(), QStringLiteral("Video exported"));
     ASSERT_TRUE(m.selectedItem());
     EXPECT_TRUE(m.selectedItem()->hasRender);
+}
+
+// Analyses of recordings the user has left can fill every thread of the pool for minutes; an
+// export asked for meanwhile still starts at once, and so does the GIF made from it.
+TEST_F(ExportJobsTest, AnExportStartsWhileAnalysesThatNeverFinishHoldEveryThread) {
+    const fs::path bundle = recording("Demo.mirvo");
+    AppModel& m = start();
+    m.selectSession(bundle);
+    settle();
+    QThreadPool& pool = *QThreadPool::globalInstance();
+    std::mutex lock;
+    std::condition_variable released;
+    bool release = false;
+    // As many never-ending tasks as the pool has threads, and eight more waiting behind them.
+    const int blockers = pool.maxThreadCount() + 8;
+    for (int i = 0; i < blockers; ++i)
+        pool.start([&] {
+            std::unique_lock guard(lock);
+            released.wait(guard, [&] { return release; });
+        });
+    const auto releaseAll = [&] {
+        {
+            const std::lock_guard guard(lock);
+            release = true;
+        }
+        released.notify_all();
+    };
+
+    m.exportJobs().render();
+    const bool exported =
+        mirvo::testing::waitUntil([&] { return fake->exports().size() == 1; }, 20);
+    if (exported) {
+        // Its end comes back to the model, and the GIF of the new movie starts as well.
+        ASSERT_TRUE(mirvo::testing::waitUntil(
+            [&] {
+                QCoreApplication::sendPostedEvents();
+                return m.phase().kind == Kind::idle;
+            },
+            20));
+        m.exportJobs().exportGIF(std::nullopt, false);
+        EXPECT_TRUE(mirvo::testing::waitUntil([&] { return fake->gifs().size() == 1; }, 20));
+    }
+    releaseAll();
+    settle();
+    EXPECT_TRUE(exported) << "the export waited behind the analyses";
 }
 
 // The "desktop" background is the picture the desktop shows when the render plans, else the
