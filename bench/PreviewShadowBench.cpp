@@ -44,7 +44,7 @@ struct Column {
         if (shadow == Shadow::effect) theme::dropShadow(*pane, colour, 22, 12);
         if (shadow == Shadow::underlay)
             new ShadowUnderlay(*pane->picture(), window,
-                               {.colour = colour,
+                               {.opacity = colour.alphaF(),
                                 .blur = 22,
                                 .dy = 12,
                                 .cornerRadius = LivePreviewPane::kCornerRadius});

@@ -16,6 +16,7 @@
 #include "core/EditPlan.h"
 #include "platform/ReusedImages.h"
 #include "render/CameraRig.h"
+#include "render/ShadowPatch.h"
 #include "render/WebcamEffects.h"
 
 namespace mirvo {
@@ -101,8 +102,6 @@ class FrameCompositor {
     std::size_t captionCacheSize() const { return m_captionCache.size(); }
 
   private:
-    struct ShadowPatch;
-
     QImage takeBuffer();
     double cornerRadius(const Card& card) const;
     bool coversCanvas(const Card& card, bool cornersToo) const;

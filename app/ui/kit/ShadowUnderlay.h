@@ -1,13 +1,15 @@
 #pragma once
 // A soft shadow under a rounded rectangle, painted by a widget of its own beneath the picture.
 // A QGraphicsDropShadowEffect renders its widget offscreen and blurs it on every repaint, which
-// for a picture repainted at video rate costs twice the picture itself; this blurs one small
-// nine-patch per look and stretches it, so repainting the picture costs what it costs without a
-// shadow. The picture must cover its rounded rectangle: the part beneath it is not drawn.
-#include <QColor>
-#include <QImage>
+// for a picture repainted at video rate costs twice the picture itself; this stretches the
+// renderer's blurred patch (ShadowPatch) once per size, so repainting the picture costs what it
+// costs without a shadow. The picture must cover its rounded rectangle: the part beneath it is not
+// drawn.
+#include <QPixmap>
 #include <QPointer>
 #include <QWidget>
+
+#include "render/ShadowPatch.h"
 
 namespace mirvo::app {
 
@@ -16,7 +18,7 @@ class ShadowUnderlay final : public QWidget {
 
   public:
     struct Look {
-        QColor colour;           // at the shadow's darkest
+        qreal opacity = 0;       // of the black shadow at its darkest
         qreal blur = 0;          // how far the shadow fades out beyond the rectangle, in pixels
         qreal dy = 0;            // how far it is moved down
         qreal cornerRadius = 0;  // of the rectangle that casts it
@@ -26,10 +28,6 @@ class ShadowUnderlay final : public QWidget {
     // stacked right under the child of `host` that holds `target`, and follows `target` as it
     // moves, resizes, shows and hides.
     ShadowUnderlay(QWidget& target, QWidget& host, Look look);
-
-    // The nine-patch (a blurred rounded square with one middle row and column to stretch) and the
-    // border that is kept unstretched on each side. Exposed for tests.
-    static QImage patch(const Look& look, int* border);
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -41,9 +39,7 @@ class ShadowUnderlay final : public QWidget {
     QPointer<QWidget> m_target;
     QPointer<QWidget> m_above;  // the host's child that holds the target
     Look m_look;
-    int m_margin = 0;  // how far the shadow reaches beyond the rectangle
-    int m_border = 0;
-    QPixmap m_patch;
+    ShadowPatch m_patch;
     QPixmap m_drawn;  // the patch stretched to the underlay's size
 };
 

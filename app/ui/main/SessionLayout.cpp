@@ -88,11 +88,9 @@ SessionLayout::SessionLayout(AppModel& model, LivePreviewEngine& engine, QWidget
     stack->addWidget(m_preview);
     // Drawn beneath the pane from a nine-patch: an effect on the pane would render and blur it
     // again for every frame the preview shows.
-    new ShadowUnderlay(*m_preview->picture(), *m_content,
-                       {.colour = QColor::fromRgbF(0, 0, 0, 0.5f),
-                        .blur = 22,
-                        .dy = 12,
-                        .cornerRadius = LivePreviewPane::kCornerRadius});
+    new ShadowUnderlay(
+        *m_preview->picture(), *m_content,
+        {.opacity = 0.5, .blur = 22, .dy = 12, .cornerRadius = LivePreviewPane::kCornerRadius});
 
     m_timelineEngine = std::make_unique<LiveTimelineEngine>(engine);
     m_timelineModel = std::make_unique<LiveTimelineModel>(model);

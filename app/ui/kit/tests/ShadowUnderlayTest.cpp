@@ -12,8 +12,7 @@
 namespace mirvo::app {
 namespace {
 
-const ShadowUnderlay::Look kLook{
-    .colour = QColor::fromRgbF(0, 0, 0, 0.5f), .blur = 22, .dy = 12, .cornerRadius = 12};
+const ShadowUnderlay::Look kLook{.opacity = 0.5, .blur = 22, .dy = 12, .cornerRadius = 12};
 
 TEST(ShadowUnderlay, FollowsThePictureThroughItsParentsAndStaysBeneathThem) {
     QWidget host;
@@ -68,7 +67,7 @@ TEST(ShadowUnderlay, DarkestPastThePictureAndFadingToNothingAtItsReach) {
     const int w = drawn.width(), h = drawn.height();
     // Under the middle nothing is drawn: the picture covers it.
     EXPECT_EQ(darkness(w / 2, h / 2), 0);
-    // Below the picture, as far down as it is moved, the colour's own alpha (half black on
+    // Below the picture, as far down as it is moved, the shadow's own opacity (half black on
     // white), fading out from there.
     const int below = h - 22 - 12 + 4;  // inside the moved rectangle, past the picture
     EXPECT_GT(darkness(w / 2, below), 80);
