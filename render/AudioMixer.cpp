@@ -205,6 +205,26 @@ void layRamped(const Stereo& side, std::int64_t src0, std::int64_t count, float 
     }
 }
 
+// Where a side track (narration or system audio) is heard: each stretch the edit plays at speed 1
+// as `lay(first source sample, first mix sample, sample count)`. The picture eases its speed
+// through every join, so plain segment lengths would put the sound ahead of it by about 0.1 s for
+// every sped-up stretch before. Each stretch is laid so that it meets the picture at its middle:
+// a join's ramp takes at most a third of a stretch, so the middle always plays at the stretch's
+// own speed, and so does everything between the two ramps. Anchored at its first sample instead,
+// the sound would fall behind the picture by all the time the ramp in saves, for the rest of the
+// stretch.
+template <class Lay>
+void forEachLaidStretch(const NarrationPlan& track, const EditPlan& plan, Lay lay) {
+    const RemapCurve curve(plan.timeRemap, kPlanRampDuration);
+    for (const SpeedSegment& segment : plan.timeRemap) {
+        if (!(std::abs(segment.speed - 1) < 0.01)) continue;  // heard only at normal speed
+        const double middle = segment.sourceStart + (segment.sourceEnd - segment.sourceStart) / 2;
+        lay(sampleIndex(segment.sourceStart - track.offset),
+            sampleIndex(plan.leadIn() + curve.outputTime(middle) - (middle - segment.sourceStart)),
+            sampleIndex(segment.sourceEnd - segment.sourceStart));
+    }
+}
+
 // What a cue plays and how loud; none for a kind the mixer does not know.
 struct Effect {
     const std::vector<float>* table;
@@ -277,22 +297,9 @@ void overlaySegmentTrack(const NarrationPlan& track, const EditPlan& plan,
                          const std::filesystem::path& bundle, Stereo& sound) {
     const Stereo side = loadStereo(SessionBundle::resolveSideFile(bundle, track.file));
     const float gain = linearGain(track.gainDb);
-    // The picture eases its speed through every join, so plain segment lengths would put the
-    // sound ahead of it by about 0.1 s for every sped-up stretch before. Each stretch is laid so
-    // that it meets the picture at its middle: a join's ramp takes at most a third of a stretch,
-    // so the middle always plays at the stretch's own speed, and so does everything between the
-    // two ramps. Anchored at its first sample instead, the sound would fall behind the picture by
-    // all the time the ramp in saves, for the rest of the stretch.
-    const RemapCurve curve(plan.timeRemap, kPlanRampDuration);
-    for (const SpeedSegment& segment : plan.timeRemap) {
-        if (!(std::abs(segment.speed - 1) < 0.01)) continue;  // heard only at normal speed
-        const double middle = segment.sourceStart + (segment.sourceEnd - segment.sourceStart) / 2;
-        const std::int64_t src0 = sampleIndex(segment.sourceStart - track.offset);
-        const std::int64_t dst0 =
-            sampleIndex(plan.leadIn() + curve.outputTime(middle) - (middle - segment.sourceStart));
-        const std::int64_t count = sampleIndex(segment.sourceEnd - segment.sourceStart);
+    forEachLaidStretch(track, plan, [&](std::int64_t src0, std::int64_t dst0, std::int64_t count) {
         layRamped(side, src0, count, gain, dst0, sound);
-    }
+    });
 }
 
 std::optional<Stereo> mix(const EditPlan& plan, double duration,
@@ -415,32 +422,25 @@ std::vector<float> waveform(const EditPlan& plan, double duration,
                     g * outline->peak(music->sourceOffset + t0, music->sourceOffset + t1);
             }
         }
-        // Each stretch at speed 1 as overlaySegmentTrack lays it.
-        const RemapCurve curve(plan.timeRemap, kPlanRampDuration);
         for (const auto* track : {&plan.narration, &plan.systemAudio}) {
             if (!*track) continue;
             const auto outline =
                 soundEnvelope(SessionBundle::resolveSideFile(bundle, (*track)->file), cancel);
             if (!outline) return {};
             const float gain = linearGain((*track)->gainDb);
-            for (const SpeedSegment& segment : plan.timeRemap) {
-                if (!(std::abs(segment.speed - 1) < 0.01)) continue;
-                const double middle =
-                    segment.sourceStart + (segment.sourceEnd - segment.sourceStart) / 2;
-                const std::int64_t src0 = sampleIndex(segment.sourceStart - (*track)->offset);
-                const std::int64_t dst0 = sampleIndex(plan.leadIn() + curve.outputTime(middle) -
-                                                      (middle - segment.sourceStart));
-                const std::int64_t count = sampleIndex(segment.sourceEnd - segment.sourceStart);
-                const std::int64_t from = std::max<std::int64_t>(dst0, 0);
-                const std::int64_t to = std::min(dst0 + count, n);
-                for (std::int64_t k = from / kOutlineBlock; k * kOutlineBlock < to; ++k) {
-                    const std::int64_t a = std::max(k * kOutlineBlock, from);
-                    const std::int64_t b = std::min((k + 1) * kOutlineBlock, to);
-                    level[static_cast<std::size_t>(k)] +=
-                        gain * outline->peak(static_cast<double>(src0 + a - dst0) / kSampleRate,
-                                             static_cast<double>(src0 + b - dst0) / kSampleRate);
-                }
-            }
+            forEachLaidStretch(
+                **track, plan, [&](std::int64_t src0, std::int64_t dst0, std::int64_t count) {
+                    const std::int64_t from = std::max<std::int64_t>(dst0, 0);
+                    const std::int64_t to = std::min(dst0 + count, n);
+                    for (std::int64_t k = from / kOutlineBlock; k * kOutlineBlock < to; ++k) {
+                        const std::int64_t a = std::max(k * kOutlineBlock, from);
+                        const std::int64_t b = std::min((k + 1) * kOutlineBlock, to);
+                        level[static_cast<std::size_t>(k)] +=
+                            gain *
+                            outline->peak(static_cast<double>(src0 + a - dst0) / kSampleRate,
+                                          static_cast<double>(src0 + b - dst0) / kSampleRate);
+                    }
+                });
         }
         for (const SFXCue& cue : plan.sfx) {
             const std::optional<Effect> effect = effectOf(cue);
