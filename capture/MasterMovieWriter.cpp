@@ -148,6 +148,7 @@ void MasterMovieWriter::run() {
     for (;;) {
         Item item;
         bool repeat = false;
+        bool last = false;  // the closing write at the last grab's time
         {
             std::unique_lock lock(m_mutex);
             const auto ready = [this] { return m_closing || !m_queue.empty(); };
@@ -171,21 +172,12 @@ void MasterMovieWriter::run() {
                         return;
                     item.picture = shown;
                     item.hostTime = m_lastPTS.load();
-                    lock.unlock();
-                    try {
-                        m_sink->write(item.picture, item.hostTime - m_epoch.load());
-                    } catch (...) {
-                        const std::exception_ptr error = std::current_exception();
-                        lock.lock();
-                        m_error = error;
-                        lock.unlock();
-                        if (m_options.onFailed) m_options.onFailed(error);
-                    }
-                    return;
+                    last = true;
+                } else {
+                    item = std::move(m_queue.front());
+                    m_queue.pop_front();
+                    if (m_error) continue;  // after a failure the rest is only taken off the queue
                 }
-                item = std::move(m_queue.front());
-                m_queue.pop_front();
-                if (m_error) continue;  // after a failure the rest is only taken off the queue
             }
         }
         if (repeat) {
@@ -206,6 +198,7 @@ void MasterMovieWriter::run() {
         }
         const Clock::time_point ended = Clock::now();
         writtenUpTo = item.hostTime;
+        if (last) return;
         const bool waited = !repeat && item.queued <= freeSince;
         freeSince = ended;
         if (repeat) continue;
