@@ -179,8 +179,8 @@ int main(int argc, char** argv) {
         model.exportJobs().reportShareFailure(description);
     });
     hotkeys.attach(&model);
-    QObject::connect(&model, &AppModel::phaseChanged, &tray, [&model, &tray] {
-        tray.setRecording(model.phase().kind == AppModel::Phase::Kind::recording);
+    QObject::connect(&model.status(), &AppStatus::phaseChanged, &tray, [&model, &tray] {
+        tray.setRecording(model.status().phase().kind == AppModel::Phase::Kind::recording);
     });
     model.hotkeyBindings().setTrayShown(tray.shown());
     QObject::connect(&tray, &TrayIcon::availabilityChanged, &model.hotkeyBindings(),

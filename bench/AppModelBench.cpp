@@ -46,9 +46,9 @@ int main() {
             clock, writer,
             std::make_unique<UserDefaults>(QString::fromStdString((dir / "Mirvo.conf").string())),
             nullptr, nullptr, nullptr});
-        model.setSelectedSession(dir / "Recording.mirvo");
+        model.recordings().setSelected(dir / "Recording.mirvo");
         const fs::path reference = dir / "reference.json";
-        const std::string bytes = json::encode(model.settings());
+        const std::string bytes = json::encode(model.settingsStore().settings());
 
         std::vector<double> changeWall, changeCpu, writeWall;
         for (int round = 0; round < kRounds; ++round) {
@@ -59,9 +59,9 @@ int main() {
             start = seconds();
             const double cpuStart = bench::processorSeconds(RUSAGE_THREAD);
             for (int i = 0; i < kChangesPerRound; ++i) {
-                AppSettings next = model.settings();
+                AppSettings next = model.settingsStore().settings();
                 next.fps = next.fps == 60 ? 30 : 60;
-                model.setSettings(std::move(next));
+                model.settingsStore().setSettings(std::move(next));
                 // Each change is its own user event, more than the merge window apart.
                 clock.advance(1);
             }

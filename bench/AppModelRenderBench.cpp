@@ -83,9 +83,9 @@ void BM_RenderAgainstExporter(benchmark::State& state) {
             std::make_unique<UserDefaults>(QString::fromStdString((dir / "Mirvo.conf").string())),
             nullptr, nullptr, nullptr, nullptr, nullptr, std::make_unique<OnDeviceAnalyses>()},
         sessions);
-    AppSettings settings = model.settings();
+    AppSettings settings = model.settingsStore().settings();
     settings.fps = 60;
-    model.setSettings(settings);
+    model.settingsStore().setSettings(settings);
     model.selectSession(bundle.url);
     // The selection's analyses (framing, and a semantic read that finds no model server).
     QThreadPool::globalInstance()->waitForDone();
@@ -95,16 +95,16 @@ void BM_RenderAgainstExporter(benchmark::State& state) {
     for (auto _ : state) {
         for (int k = 0; k < kRounds; ++k) {
             QEventLoop loop;
-            const auto ended = QObject::connect(&model, &AppModel::phaseChanged, [&] {
-                if (model.phase().kind == AppModel::Phase::Kind::idle) loop.quit();
+            const auto ended = QObject::connect(&model.status(), &AppStatus::phaseChanged, [&] {
+                if (model.status().phase().kind == AppModel::Phase::Kind::idle) loop.quit();
             });
             const Timing render = timed(RUSAGE_SELF, [&] {
                 model.exportJobs().render();
                 loop.exec();
             });
             QObject::disconnect(ended);
-            if (model.errorMessage()) {
-                state.SkipWithError(model.errorMessage()->toStdString().c_str());
+            if (model.status().errorMessage()) {
+                state.SkipWithError(model.status().errorMessage()->toStdString().c_str());
                 return;
             }
 

@@ -40,6 +40,7 @@ using mirvo::app::AppSettings;
 using mirvo::app::CardDesignPicker;
 using mirvo::app::CardPreview;
 using mirvo::app::CardsPane;
+using mirvo::app::SettingsStore;
 using mirvo::bench::Comparison;
 using mirvo::bench::Timing;
 
@@ -61,18 +62,18 @@ void BM_CardsPaneAccentAgainstOneThread(benchmark::State& state) {
     model->refreshLibrary();
     model->selectSession(mirvo::app::testing::makeBundle(
         dir.path() / "sessions", "Demo.mirvo", mirvo::app::testing::meta("Demo", "Mirvo")));
-    AppSettings settings = model->settings();
+    AppSettings settings = model->settingsStore().settings();
     settings.titleCard = true;
     settings.endCard = true;
     settings.titleCardText = "Shipping the new export";
     settings.endCardLine = "mirvo.example";
-    model->setSettings(settings);
+    model->settingsStore().setSettings(settings);
 
     // The pane's answer to a change runs between these two probes: the first is connected before
     // the pane's own slots, the second after them.
     double answerStart = 0;
     double answered = 0;
-    QObject::connect(model.get(), &AppModel::settingsChanged,
+    QObject::connect(&model->settingsStore(), &SettingsStore::settingsChanged,
                      [&] { answerStart = mirvo::bench::threadSeconds(); });
 
     const AppSettings::DesktopPicture noDesktop = [] { return std::optional<std::string>(); };
@@ -82,7 +83,7 @@ void BM_CardsPaneAccentAgainstOneThread(benchmark::State& state) {
     pane.resize(300, 1000);
     pane.show();
 
-    QObject::connect(model.get(), &AppModel::settingsChanged,
+    QObject::connect(&model->settingsStore(), &SettingsStore::settingsChanged,
                      [&] { answered = mirvo::bench::threadSeconds() - answerStart; });
 
     std::vector<CardPreview*> previews = pane.designPicker()->previews();
@@ -121,11 +122,11 @@ void BM_CardsPaneAccentAgainstOneThread(benchmark::State& state) {
     // The pane's share of an accent change; the model's saving is kept apart.
     const auto changeAccent = [&]() -> Timing {
         arrived = 0;
-        AppSettings s = model->settings();
+        AppSettings s = model->settingsStore().settings();
         s.cardAccentHex = nextAccent();
         const auto start = std::chrono::steady_clock::now();
         const double before = mirvo::bench::threadSeconds();
-        model->setSettings(s);
+        model->settingsStore().setSettings(s);
         modelWrites.push_back(mirvo::bench::threadSeconds() - before - answered);
         answers.push_back(answered);
         const double waiting = mirvo::bench::threadSeconds();
@@ -140,7 +141,7 @@ void BM_CardsPaneAccentAgainstOneThread(benchmark::State& state) {
     for (CardPreview* preview : previews) frames.push_back(preview->frameInPixels());
     const auto renderOnOneThread = [&] {
         const std::string hex = nextAccent();
-        const AppSettings& s = model->settings();
+        const AppSettings& s = model->settingsStore().settings();
         const mirvo::StyleSpec style = s.styleSpec(noDesktop);
         std::vector<mirvo::TextCard> shown;
         for (const auto& design : mirvo::TextCard::designs())

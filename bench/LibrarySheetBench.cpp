@@ -84,7 +84,7 @@ void BM_LibrarySearchAgainstListWidget(benchmark::State& state) {
     std::unique_ptr<AppModel> model =
         mirvo::app::testing::probedModel(clock, writer, dir.path(), dir.path() / "sessions", probe);
     const std::vector<SessionItem> library = makeLibrary();
-    model->setLibrary(library);
+    model->recordings().setItems(library);
 
     LibrarySheet sheet(*model, nullptr);
     sheet.show();
@@ -98,7 +98,7 @@ void BM_LibrarySearchAgainstListWidget(benchmark::State& state) {
     const std::vector<QString> texts = keystrokes(library);
     const auto type = [&] {
         for (const QString& text : texts) {
-            model->setLibrarySearch(text);
+            model->recordings().setSearch(text);
             list.doItemsLayout();
             list.viewport()->render(&ours);
         }
@@ -131,7 +131,7 @@ void BM_LibrarySearchAgainstListWidget(benchmark::State& state) {
             rounds.add({job.elapsed * per, job.cpu * per},
                        {reference.elapsed * per, reference.cpu * per});
         }
-        model->setLibrarySearch(texts[texts.size() / 2 - 1]);
+        model->recordings().setSearch(texts[texts.size() / 2 - 1]);
         shown = std::size_t(sheet.rows()->rowCount());
     }
     if (shown == 0 || shown == library.size()) {

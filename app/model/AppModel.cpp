@@ -3,11 +3,9 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <QStorageInfo>
 #include <QThreadPool>
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <system_error>
 #include <utility>
 
@@ -29,29 +27,6 @@
 
 namespace mirvo::app {
 namespace {
-
-// The settings in `file`, defaults when it is missing or unreadable. A file that does not decode
-// is moved aside to "settings.json.bad" first ("settings.json-2.bad" and on when that is taken by
-// an earlier one), so that the next change, which writes the file whole, cannot destroy what the
-// user might still want to mend by hand.
-AppSettings loadSettings(const std::filesystem::path& file) {
-    std::string text;
-    try {
-        text = readFile(file);
-    } catch (const std::exception&) {
-        return {};
-    }
-    try {
-        return json::decode<AppSettings>(text);
-    } catch (const std::exception&) {
-        try {
-            moveToFreeName(file, std::filesystem::path(file) += ".bad");
-        } catch (const std::exception&) {
-            // Not moved: the defaults still hold.
-        }
-        return {};
-    }
-}
 
 // Where export jobs list their scratch files while they run: beside the settings.
 std::filesystem::path exportJournals(const std::filesystem::path& settingsFile) {
@@ -76,10 +51,7 @@ AppModel::Phase appPhase(ExportJobs::Phase phase, double progress) {
     return {};  // the jobs never start a take
 }
 
-const QString kShowInspector = QStringLiteral("showInspector");
 const QString kSelectedSession = QStringLiteral("selectedSession");
-const QString kInspectorTab = QStringLiteral("inspectorTab");
-const QString kWelcomeShown = QStringLiteral("welcomeShown");
 
 }  // namespace
 
@@ -89,13 +61,13 @@ AppModel::AppModel(AppServices services, QObject* parent)
 AppModel::AppModel(AppServices services, std::filesystem::path sessionsFolder, QObject* parent)
     : QObject(parent),
       m_services(std::move(services)),
+      m_settings(AppSettings::fileURL(), m_services.fileWriter),
       m_recordings(std::move(sessionsFolder)),
       m_editSession(m_services.clock),
       m_takes(m_services, m_recordings.sessionsFolder(), takeLinks()),
-      m_settingsFile(AppSettings::fileURL()),
       m_exports(exportContext(), std::move(m_services.share),
                 m_services.render ? std::move(m_services.render)
-                                  : makeRenderEngine(exportJournals(m_settingsFile))) {
+                                  : makeRenderEngine(exportJournals(m_settings.file()))) {
     if (!m_services.userDefaults) m_services.userDefaults = std::make_unique<UserDefaults>();
     if (!m_services.preview) m_services.preview = std::make_unique<NoPreviewFeed>();
     if (!m_services.hotkeys) m_services.hotkeys = std::make_unique<NoHotkeys>();
@@ -115,8 +87,10 @@ AppModel::AppModel(AppServices services, std::filesystem::path sessionsFolder, Q
         m_services.analysisEngines = std::make_unique<NoAnalysisEngines>();
     if (!m_services.bundles) m_services.bundles = std::make_shared<BundleCache>();
     RecordingAnalyses::Context context;
-    context.selected = [this] { return selectedSession(); };
-    context.musicSection = [this] { return std::pair{edit().musicStart, edit().musicEnd}; };
+    context.selected = [this] { return selected(); };
+    context.musicSection = [this] {
+        return std::pair{m_editSession.edit().musicStart, m_editSession.edit().musicEnd};
+    };
     context.previewBasis = [this] { return previewBasis(); };
     m_analyses = std::make_unique<RecordingAnalyses>(
         RecordingAnalyses::Services{std::move(m_services.analysisEngines), m_services.music,
@@ -130,7 +104,7 @@ AppModel::AppModel(AppServices services, std::filesystem::path sessionsFolder, Q
         m_services.scrollingCapture = std::make_unique<StitchedScrollingCapture>(
             *m_services.panels, *m_services.screenshots, m_services.clock,
             std::make_unique<platform::NoScroller>());
-    const auto settingsNow = [this]() -> const AppSettings& { return m_settings; };
+    const auto settingsNow = [this]() -> const AppSettings& { return m_settings.settings(); };
     m_captureTools = std::make_unique<CaptureTools>(
         CaptureTools::Services{m_services.clock, *m_services.panels, *m_services.screenshots,
                                *m_services.screenshotEditor, *m_services.scrollingCapture,
@@ -139,37 +113,28 @@ AppModel::AppModel(AppServices services, std::filesystem::path sessionsFolder, Q
     m_hotkeyBindings = std::make_unique<HotkeyBindings>(
         *m_services.hotkeys,
         HotkeyBindings::Owner{
-            settingsNow, [this](AppSettings settings) { setSettings(std::move(settings)); },
-            [this]() -> const std::optional<QString>& { return m_errorMessage; },
-            [this](std::optional<QString> message) { setErrorMessage(std::move(message)); }});
+            settingsNow,
+            [this](AppSettings settings) { m_settings.setSettings(std::move(settings)); },
+            [this]() -> const std::optional<QString>& { return m_status.errorMessage(); },
+            [this](std::optional<QString> message) {
+                m_status.setErrorMessage(std::move(message));
+            }});
     m_updateChecker = std::make_unique<UpdateChecker>(
         UpdateChecker::Services{*m_services.updates, *m_services.userDefaults, m_services.clock,
                                 *m_services.alerts},
         settingsNow);
     wireParts();
 
-    // An initial value: the observer does not run, so nothing is written at start-up.
-    m_settings = loadSettings(m_settingsFile);
     m_permissionMonitor =
         std::make_unique<PermissionMonitor>(*m_services.permissionProbe, m_services.clock);
-    connect(m_permissionMonitor.get(), &PermissionMonitor::permissionsChanged, this,
-            &AppModel::permissionsChanged);
-    connect(m_permissionMonitor.get(), &PermissionMonitor::hintChanged, this,
-            &AppModel::permissionHintChanged);
-
-    const UserDefaults& defaults = *m_services.userDefaults;
-    m_showInspector = defaults.boolValue(kShowInspector).value_or(true);
-    const auto tab = defaults.stringValue(kInspectorTab);
-    m_inspectorTab = (tab ? settingsTabFromRawValue(tab->toStdString()) : std::nullopt)
-                         .value_or(SettingsTab::edit);
-    m_showWelcome = !defaults.boolValue(kWelcomeShown).value_or(false);
+    m_window.restore(*m_services.userDefaults);
 
     // Only here, before the first scan: no take of this process can be writing yet.
     const std::vector<std::filesystem::path> recovered =
-        TakeRecovery::recoverCutOffTakes(this->sessionsFolder());
+        TakeRecovery::recoverCutOffTakes(m_recordings.sessionsFolder());
     // An export killed last time, or cut off by a crash, left its intermediates beside its
     // destination; an export still running elsewhere keeps its own.
-    ScratchJournal::removeLeftovers(exportJournals(m_settingsFile));
+    ScratchJournal::removeLeftovers(exportJournals(m_settings.file()));
     refreshLibrary();
     m_permissionMonitor->startPolling();
     m_hotkeyBindings->registerHotkeys();
@@ -199,112 +164,52 @@ void AppModel::quit() {
     QCoreApplication::quit();
 }
 
-void AppModel::setPhase(Phase phase) {
-    m_phase = phase;
-    // Any other phase, set by a job's end or by a take, ends the export's hold on its recording.
-    if (phase.kind != Phase::Kind::rendering && phase.kind != Phase::Kind::exportingGIF)
-        m_exports.jobEnded();
-    emit phaseChanged();
-}
-
-void AppModel::setSettings(AppSettings settings) {
-    AppSettings old = std::exchange(m_settings, std::move(settings));
-    emit settingsChanged();
-    try {
-        m_services.fileWriter.write(m_settingsFile, json::encode(m_settings));
-    } catch (const std::exception&) {
-        // A number JSON cannot write: the file keeps its last good state.
-    }
-    if (PlanInputs::changesExport(old, m_settings)) markRenderStale();
-    const bool shortcutsDiffer = old.shortcuts != m_settings.shortcuts;
-    registerUndo(QStringLiteral("Settings"), QStringLiteral("settings"), std::move(old),
-                 [this](AppSettings previous) { setSettings(std::move(previous)); });
-    if (shortcutsDiffer) emit shortcutsChanged();
-}
-
-bool AppModel::useBackgroundImage(const std::filesystem::path& source) {
-    const QString suffix = QFileInfo(QFile::decodeName(source.c_str())).suffix();
-    const std::filesystem::path destination =
-        m_settingsFile.parent_path() /
-        QFile::encodeName(QStringLiteral("background.") + suffix).toStdString();
-    std::error_code notSame;
-    // The stored picture chosen again: there is nothing to copy, and it is chosen all the same.
-    if (!std::filesystem::equivalent(source, destination, notSame)) {
-        try {
-            copyFileOver(source, destination);
-        } catch (const std::exception&) {
-            return false;
-        }
-    }
-    AppSettings settings = m_settings;
-    settings.customBackgroundPath = destination.string();
-    settings.backgroundID = "custom";
-    setSettings(std::move(settings));
-    return true;
-}
-
-void AppModel::setRenderStale(bool stale) {
-    m_renderStale = stale;
-    emit renderStaleChanged();
+void AppModel::settingsReplaced(const AppSettings& before) {
+    if (PlanInputs::changesExport(before, m_settings.settings())) markRenderStale();
+    m_editSession.registerUndo(
+        QStringLiteral("Settings"), QStringLiteral("settings"), before,
+        [this](AppSettings previous) { m_settings.setSettings(std::move(previous)); });
 }
 
 void AppModel::wireParts() {
+    // Any other phase, set by a job's end or by a take, ends the export's hold on its recording.
+    // Connected first, so that every view hears of the phase after the hold is gone.
+    connect(&m_status, &AppStatus::phaseChanged, this, [this] {
+        if (!m_status.phase().isJob()) m_exports.jobEnded();
+    });
+    connect(&m_settings, &SettingsStore::replaced, this, &AppModel::settingsReplaced);
+    // First of all that hear of new shortcuts: the views then see the hot keys that follow them.
+    connect(&m_settings, &SettingsStore::shortcutsChanged, m_hotkeyBindings.get(),
+            &HotkeyBindings::followShortcuts);
+
     // The cards' recording title is read once per selection and library scan.
     connect(&m_recordings, &RecordingLibrary::itemsChanged, this,
             [this] { m_selectedTitle.reset(); });
     connect(&m_recordings, &RecordingLibrary::selectionChanged, this,
             [this] { m_selectedTitle.reset(); });
-    connect(&m_recordings, &RecordingLibrary::itemsChanged, this, &AppModel::libraryChanged);
-    connect(&m_recordings, &RecordingLibrary::searchChanged, this, &AppModel::librarySearchChanged);
-    connect(&m_recordings, &RecordingLibrary::renamingChanged, this, &AppModel::renamingChanged);
-    connect(&m_recordings, &RecordingLibrary::selectionChanged, this,
-            &AppModel::selectedSessionChanged);
-
-    const EditSession* edit = &m_editSession;
-    connect(edit, &EditSession::disabledZoomsChanged, this, &AppModel::disabledZoomsChanged);
-    connect(edit, &EditSession::zoomEditsChanged, this, &AppModel::zoomEditsChanged);
-    connect(edit, &EditSession::addedZoomsChanged, this, &AppModel::addedZoomsChanged);
-    connect(edit, &EditSession::deletedZoomsChanged, this, &AppModel::deletedZoomsChanged);
-    connect(edit, &EditSession::trimStartChanged, this, &AppModel::trimStartChanged);
-    connect(edit, &EditSession::trimEndChanged, this, &AppModel::trimEndChanged);
-    connect(edit, &EditSession::musicStartChanged, this, &AppModel::musicStartChanged);
-    connect(edit, &EditSession::musicEndChanged, this, &AppModel::musicEndChanged);
-    connect(edit, &EditSession::focusMomentsChanged, this, &AppModel::focusMomentsChanged);
-    connect(edit, &EditSession::videoCopyChanged, this, &AppModel::videoCopyChanged);
-    connect(edit, &EditSession::musicNameChanged, this, &AppModel::musicNameChanged);
-    connect(edit, &EditSession::musicDurationChanged, this, &AppModel::musicDurationChanged);
     // Every edit marks the export stale, feeds the preview and schedules the save.
-    connect(edit, &EditSession::edited, this, &AppModel::markRenderStale);
-
-    connect(&m_window, &MainWindowState::showLibraryChanged, this, &AppModel::showLibraryChanged);
-    connect(&m_window, &MainWindowState::pendingWindowPickerChanged, this,
-            &AppModel::pendingWindowPickerChanged);
-    connect(&m_window, &MainWindowState::pendingShotWindowPickerChanged, this,
-            &AppModel::pendingShotWindowPickerChanged);
+    connect(&m_editSession, &EditSession::edited, this, &AppModel::markRenderStale);
 
     connect(m_captureTools.get(), &CaptureTools::failed, this,
-            [this](const QString& message) { setErrorMessage(message); });
-    // First of all that hear of new shortcuts: the views then see the hot keys that follow them.
-    connect(this, &AppModel::shortcutsChanged, m_hotkeyBindings.get(),
-            &HotkeyBindings::followShortcuts);
+            [this](const QString& message) { m_status.setErrorMessage(message); });
     connect(m_updateChecker.get(), &UpdateChecker::announced, this,
-            [this](const QString& message) { setToast(message); });
+            [this](const QString& message) { m_status.setToast(message); });
     connect(&m_takes, &TakeLifecycle::recordingSaved, this, [this](const auto& bundle) {
         refreshLibrary();
-        if (SessionLibrary::find(library(), bundle)) selectSession(bundle);
+        if (SessionLibrary::find(m_recordings.items(), bundle)) selectSession(bundle);
     });
     // An edited transcript is an edit: the export goes stale, the preview is fed and overrides are
     // saved; a caption file that could not be written is said like any other failure.
     connect(m_analyses.get(), &RecordingAnalyses::transcriptEdited, this,
             &AppModel::markRenderStale);
     connect(m_analyses.get(), &RecordingAnalyses::captionSaveFailed, this,
-            [this](const QString& message) { setErrorMessage(message); });
+            [this](const QString& message) { m_status.setErrorMessage(message); });
 }
 
 TakeLifecycle::Links AppModel::takeLinks() {
     TakeLifecycle::Links links;
     links.phase = [this] {
-        switch (m_phase.kind) {
+        switch (m_status.phase().kind) {
             case Phase::Kind::idle:
                 return TakePhase::idle;
             case Phase::Kind::countingDown:
@@ -316,18 +221,22 @@ TakeLifecycle::Links AppModel::takeLinks() {
         }
     };
     links.setPhase = [this](TakePhase phase) {
-        setPhase(Phase{phase == TakePhase::countingDown ? Phase::Kind::countingDown
-                       : phase == TakePhase::recording  ? Phase::Kind::recording
-                                                        : Phase::Kind::idle});
+        m_status.setPhase(Phase{phase == TakePhase::countingDown ? Phase::Kind::countingDown
+                                : phase == TakePhase::recording  ? Phase::Kind::recording
+                                                                 : Phase::Kind::idle});
     };
-    links.settings = [this]() -> const AppSettings& { return m_settings; };
-    links.permissions = [this]() -> const Permissions& { return permissions(); };
-    links.errorMessage = [this]() -> const std::optional<QString>& { return m_errorMessage; };
+    links.settings = [this]() -> const AppSettings& { return m_settings.settings(); };
+    links.permissions = [this]() -> const Permissions& {
+        return m_permissionMonitor->permissions();
+    };
+    links.errorMessage = [this]() -> const std::optional<QString>& {
+        return m_status.errorMessage();
+    };
     links.setErrorMessage = [this](std::optional<QString> message) {
-        setErrorMessage(std::move(message));
+        m_status.setErrorMessage(std::move(message));
     };
     links.listedItem = [this](const std::filesystem::path& bundle) {
-        return SessionLibrary::find(library(), bundle);
+        return SessionLibrary::find(m_recordings.items(), bundle);
     };
     return links;
 }
@@ -335,65 +244,65 @@ TakeLifecycle::Links AppModel::takeLinks() {
 ExportJobs::Context AppModel::exportContext() {
     ExportJobs::Context context;
     context.selected = [this]() -> const std::optional<std::filesystem::path>& {
-        return selectedSession();
+        return selected();
     };
-    context.selectedItem = [this] { return selectedItem(); };
-    context.settings = [this]() -> const AppSettings& { return m_settings; };
-    context.renderStale = [this] { return m_renderStale; };
-    context.clearRenderStale = [this] { setRenderStale(false); };
-    context.phase = [this] { return jobPhase(m_phase.kind); };
+    context.selectedItem = [this] { return m_recordings.selectedItem(); };
+    context.settings = [this]() -> const AppSettings& { return m_settings.settings(); };
+    context.renderStale = [this] { return m_status.renderStale(); };
+    context.clearRenderStale = [this] { m_status.setRenderStale(false); };
+    context.phase = [this] { return jobPhase(m_status.phase().kind); };
     context.setPhase = [this](ExportJobs::Phase phase, double progress) {
-        setPhase(appPhase(phase, progress));
+        m_status.setPhase(appPhase(phase, progress));
     };
     context.setErrorMessage = [this](std::optional<QString> message) {
-        setErrorMessage(std::move(message));
+        m_status.setErrorMessage(std::move(message));
     };
     context.setToast = [this](std::optional<QString> message,
                               std::optional<std::filesystem::path> file) {
-        setToast(std::move(message), std::move(file));
+        m_status.setToast(std::move(message), std::move(file));
     };
     context.toastFile = [this]() -> const std::optional<std::filesystem::path>& {
-        return m_toastFile;
+        return m_status.toastFile();
     };
     context.saveOverrides = [this](const std::filesystem::path& bundle) { saveOverrides(bundle); };
     context.renderInputs = [this](const std::filesystem::path& bundle) {
-        ExportJobs::RenderInputs in{.settings = m_settings,
+        ExportJobs::RenderInputs in{.settings = m_settings.settings(),
                                     .desktopPicture = m_services.desktopPicture};
-        const auto item = selectedItem();
+        const auto item = m_recordings.selectedItem();
         in.planner.overrides = currentOverrides(
-            edit(),
+            m_editSession.edit(),
             PlanInputs::overridesDuration(item ? std::optional(item->duration) : std::nullopt));
         Narration narration = currentNarration();
         in.planner.transcript = std::move(narration.transcript);
         in.planner.narration = std::move(narration.plan);
         in.planner.semantics =
-            PlanInputs::semantics(m_settings, m_analyses->cachedSemantics(bundle));
+            PlanInputs::semantics(m_settings.settings(), m_analyses->cachedSemantics(bundle));
         in.planner.webcam = currentWebcam();
         in.planner.systemAudio = currentSystemAudio();
         in.cards = currentCards();
-        in.musicStart = edit().musicStart;
-        in.musicEnd = edit().musicEnd;
+        in.musicStart = m_editSession.edit().musicStart;
+        in.musicEnd = m_editSession.edit().musicEnd;
         in.analyses = m_analyses->engines();
         in.music = m_services.music;
         return in;
     };
     context.setFocusMoments = [this](std::vector<FocusMoment> moments) {
-        setFocusMoments(std::move(moments));
+        m_editSession.setFocusMoments(std::move(moments));
     };
     context.refreshLibrary = [this] { refreshLibrary(); };
     return context;
 }
 
 void AppModel::addZoom(double atSource) {
-    m_editSession.addZoom(atSource, PlanInputs::zoomLevels(m_settings.cameraIntensity));
+    m_editSession.addZoom(atSource, PlanInputs::zoomLevels(m_settings.settings().cameraIntensity));
 }
 
 void AppModel::markRenderStale() {
-    if (suppressDirty() || !selectedSession()) return;
-    setRenderStale(true);
+    if (m_editSession.suppressDirty() || !selected()) return;
+    m_status.setRenderStale(true);
     m_analyses->pushPreviewUpdate();
     if (m_saveTimer != 0) m_services.clock.cancel(m_saveTimer);
-    m_saveBundle = *selectedSession();
+    m_saveBundle = *selected();
     m_saveTimer = m_services.clock.schedule(kSaveDelay, [this] { runPendingSave(); });
 }
 
@@ -402,64 +311,23 @@ void AppModel::runPendingSave() {
     m_services.clock.cancel(m_saveTimer);
     m_saveTimer = 0;
     // Never into a recording the user has left since the change.
-    if (selectedSession() == m_saveBundle) saveOverrides(m_saveBundle);
+    if (selected() == m_saveBundle) saveOverrides(m_saveBundle);
 }
 
 void AppModel::saveOverrides(const std::filesystem::path& bundle) {
     // A state JSON cannot write is dropped; the next edit tries again.
-    if (auto bytes = encodeOverridesFile(edit()))
+    if (auto bytes = encodeOverridesFile(m_editSession.edit()))
         m_services.fileWriter.writeBundleFile(overridesFile(bundle), std::move(*bytes));
 }
 
-void AppModel::setShowInspector(bool show) {
-    m_showInspector = show;
-    emit showInspectorChanged();
-    m_services.userDefaults->setBool(kShowInspector, show);
-}
-
-void AppModel::setInspectorTab(SettingsTab tab) {
-    m_inspectorTab = tab;
-    emit inspectorTabChanged();
-    m_services.userDefaults->setString(kInspectorTab, QString::fromUtf8(rawValue(tab)));
-}
-
-void AppModel::setShowWelcome(bool show) {
-    m_showWelcome = show;
-    emit showWelcomeChanged();
-}
-
-void AppModel::finishWelcome() {
-    m_services.userDefaults->setBool(kWelcomeShown, true);
-    setShowWelcome(false);
-}
-
-void AppModel::setErrorMessage(std::optional<QString> message) {
-    m_errorMessage = std::move(message);
-    emit errorMessageChanged();
-}
-
-void AppModel::setToast(std::optional<QString> message, std::optional<std::filesystem::path> file) {
-    m_toast = std::move(message);
-    m_toastFile = m_toast ? std::move(file) : std::nullopt;
-    emit toastChanged();
-}
-
-const Permissions& AppModel::permissions() const {
-    return m_permissionMonitor->permissions();
-}
-
-const std::optional<QString>& AppModel::permissionHint() const {
-    return m_permissionMonitor->hint();
-}
-
 void AppModel::refreshLibrary() {
-    setLibrary(SessionLibrary::scan(sessionsFolder()));
-    if (!selectedSession()) {
+    m_recordings.setItems(SessionLibrary::scan(m_recordings.sessionsFolder()));
+    if (!selected()) {
         const auto choice = SessionLibrary::selectionAfterScan(
-            library(), m_services.userDefaults->stringValue(kSelectedSession));
+            m_recordings.items(), m_services.userDefaults->stringValue(kSelectedSession));
         if (choice) selectSession(choice);
     }
-    SearchIndex::index(library());
+    SearchIndex::index(m_recordings.items());
 }
 
 void AppModel::selectSession(std::optional<std::filesystem::path> bundle) {
@@ -468,61 +336,61 @@ void AppModel::selectSession(std::optional<std::filesystem::path> bundle) {
     // the delayed save's check that its recording is still the selected one.
     runPendingSave();
     m_editSession.clearHistory();
-    setSuppressDirty(true);
-    setSelectedSession(bundle);
+    m_editSession.setSuppressDirty(true);
+    m_recordings.setSelected(bundle);
     if (bundle)
         m_services.userDefaults->setString(kSelectedSession, QFile::decodeName(bundle->c_str()));
     else
         m_services.userDefaults->remove(kSelectedSession);
 
-    setFocusMoments({});
-    setDisabledZooms({});
-    setZoomEdits({});
-    setAddedZooms({});
-    setDeletedZooms({});
-    setTrimStart(0);
-    setTrimEnd(0);
-    setMusicName(std::nullopt);
-    setMusicStart(0);
-    setMusicEnd(0);
-    setMusicDuration(0);
-    setErrorMessage(std::nullopt);
-    setVideoCopy(std::nullopt);
+    m_editSession.setFocusMoments({});
+    m_editSession.setDisabledZooms({});
+    m_editSession.setZoomEdits({});
+    m_editSession.setAddedZooms({});
+    m_editSession.setDeletedZooms({});
+    m_editSession.setTrimStart(0);
+    m_editSession.setTrimEnd(0);
+    m_editSession.setMusicName(std::nullopt);
+    m_editSession.setMusicStart(0);
+    m_editSession.setMusicEnd(0);
+    m_editSession.setMusicDuration(0);
+    m_status.setErrorMessage(std::nullopt);
+    m_editSession.setVideoCopy(std::nullopt);
 
     if (bundle) {
         // A track that stopped or switched during the take is said as long as the recording is.
         if (const QStringList tracks = TrackWarnings::of(*bundle); !tracks.isEmpty())
-            setErrorMessage(tracks.join(QLatin1Char(' ')));
+            m_status.setErrorMessage(tracks.join(QLatin1Char(' ')));
         if (auto copy = readJsonFile<VideoCopy>(*bundle / "copy.json", kCopyLimit))
-            setVideoCopy(std::move(copy));
-        const auto item = selectedItem();
-        setTrimEnd(item ? item->duration : 0);
+            m_editSession.setVideoCopy(std::move(copy));
+        const auto item = m_recordings.selectedItem();
+        m_editSession.setTrimEnd(item ? item->duration : 0);
         if (fileExists(*bundle / "music.m4a")) {
-            setMusicName(QStringLiteral("Music track added"));
+            m_editSession.setMusicName(QStringLiteral("Music track added"));
             loadMusicDuration();
         }
         if (const auto plan =
                 readJsonFile<EditPlan>(*bundle / "editplan.json", SessionBundle::kEditPlanLimit))
-            setFocusMoments(plan->focusMoments.value_or(std::vector<FocusMoment>{}));
+            m_editSession.setFocusMoments(plan->focusMoments.value_or(std::vector<FocusMoment>{}));
         // Reselecting a recording right after its pending save must read what that save wrote.
         m_services.fileWriter.waitFor(overridesFile(*bundle));
         if (const auto saved = loadOverridesFile(*bundle)) {
-            EditState loaded = edit();
+            EditState loaded = m_editSession.edit();
             applySavedOverrides(*saved, loaded);
-            setDisabledZooms(loaded.disabledZooms);
-            setZoomEdits(loaded.zoomEdits);
-            setAddedZooms(loaded.addedZooms);
-            setDeletedZooms(loaded.deletedZooms);
+            m_editSession.setDisabledZooms(loaded.disabledZooms);
+            m_editSession.setZoomEdits(loaded.zoomEdits);
+            m_editSession.setAddedZooms(loaded.addedZooms);
+            m_editSession.setDeletedZooms(loaded.deletedZooms);
             // Absent bounds keep their reset values and are not assigned at all.
-            if (saved->trimStart) setTrimStart(loaded.trimStart);
-            if (saved->trimEnd) setTrimEnd(loaded.trimEnd);
-            if (saved->musicStart) setMusicStart(loaded.musicStart);
-            if (saved->musicEnd) setMusicEnd(loaded.musicEnd);
+            if (saved->trimStart) m_editSession.setTrimStart(loaded.trimStart);
+            if (saved->trimEnd) m_editSession.setTrimEnd(loaded.trimEnd);
+            if (saved->musicStart) m_editSession.setMusicStart(loaded.musicStart);
+            if (saved->musicEnd) m_editSession.setMusicEnd(loaded.musicEnd);
         }
     }
 
-    setSuppressDirty(false);
-    setRenderStale(false);
+    m_editSession.setSuppressDirty(false);
+    m_status.setRenderStale(false);
     m_services.preview->load(bundle);
     m_analyses->analyzeSelected();
     m_analyses->pushPreviewUpdate();
@@ -532,15 +400,15 @@ void AppModel::renameSession(const SessionItem& item, const QString& title) {
     try {
         SessionLibrary::rename(item, title);
     } catch (const std::exception& error) {
-        setErrorMessage(QStringLiteral("Rename failed: ") + QString::fromUtf8(error.what()));
+        m_status.setErrorMessage(QStringLiteral("Rename failed: ") +
+                                 QString::fromUtf8(error.what()));
         return;
     }
     refreshLibrary();
 }
 
 bool AppModel::canMoveToTrash(const SessionItem& item) const {
-    const bool job =
-        m_phase.kind == Phase::Kind::rendering || m_phase.kind == Phase::Kind::exportingGIF;
+    const bool job = m_status.phase().isJob();
     // Moving the files away midway would fail the job, or leave its output beside a recording
     // that is gone.
     const std::optional<std::filesystem::path>& working = m_exports.jobBundle();
@@ -560,43 +428,30 @@ void AppModel::deleteSession(const SessionItem& item) {
     };
     // Never deleted instead: a recording the Trash does not take stays where it is, listed.
     if (std::optional<QString> failure = trash(item.url)) {
-        setErrorMessage(std::move(failure));
+        m_status.setErrorMessage(std::move(failure));
         return;
     }
     const std::optional<QString> exportFailure =
         item.hasRender ? trash(defaultExportFile(item.url)) : std::nullopt;
-    if (selectedSession() == item.url) setSelectedSession(std::nullopt);
+    if (selected() == item.url) m_recordings.setSelected(std::nullopt);
     refreshLibrary();
     // After the rescan, whose new selection clears the message field.
-    if (exportFailure) setErrorMessage(exportFailure);
+    if (exportFailure) m_status.setErrorMessage(exportFailure);
 }
 
 void AppModel::openFromSearch(const QString& identifier) {
     m_services.alerts->activateApplication();
     const std::filesystem::path bundle(QFile::encodeName(identifier).toStdString());
-    if (SessionLibrary::find(library(), bundle)) selectSession(bundle);
+    if (SessionLibrary::find(m_recordings.items(), bundle)) selectSession(bundle);
 }
 
 void AppModel::showApplicationUnlessTakeRuns() {
-    if (m_phase.kind != Phase::Kind::countingDown && m_phase.kind != Phase::Kind::recording)
-        m_services.panels->showApplication();
+    if (!m_status.phase().isTake()) m_services.panels->showApplication();
 }
 
 void AppModel::runOnPool(std::function<void()> task) {
     // Once the application object is gone there is no pool, and no event loop to apply a result.
     if (QThreadPool* pool = QThreadPool::globalInstance()) pool->start(std::move(task));
-}
-
-std::int64_t AppModel::freeBytes(const std::filesystem::path& folder) {
-    // The recordings folder is made with the first take: before that, its volume is the one of
-    // the nearest folder above it that exists.
-    std::filesystem::path probe = folder;
-    std::error_code error;
-    while (!std::filesystem::exists(probe, error) && probe.has_relative_path())
-        probe = probe.parent_path();
-    const QStorageInfo storage(QFile::decodeName(probe.c_str()));
-    const qint64 available = storage.isValid() ? storage.bytesAvailable() : -1;
-    return available >= 0 ? available : std::numeric_limits<std::int64_t>::max();
 }
 
 }  // namespace mirvo::app

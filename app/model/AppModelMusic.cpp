@@ -28,8 +28,8 @@ QString describe(const std::exception& error) {
 }  // namespace
 
 std::optional<fs::path> AppModel::selectedMusicFile() const {
-    if (!selectedSession()) return std::nullopt;
-    return *selectedSession() / kMusicFile;
+    if (!selected()) return std::nullopt;
+    return *selected() / kMusicFile;
 }
 
 bool AppModel::setMusic(const fs::path& file, std::optional<QString> name) {
@@ -42,14 +42,15 @@ bool AppModel::setMusic(const fs::path& file, std::optional<QString> name) {
         try {
             copyFileOver(file, *destination);
         } catch (const std::exception& error) {
-            setErrorMessage(QStringLiteral("Could not copy music: ") + describe(error));
+            m_status.setErrorMessage(QStringLiteral("Could not copy music: ") + describe(error));
             return false;
         }
     }
-    setMusicName(name ? std::move(*name) : QFile::decodeName(file.filename().c_str()));
+    m_editSession.setMusicName(name ? std::move(*name)
+                                    : QFile::decodeName(file.filename().c_str()));
     m_analyses->musicFileReplaced(*destination);
-    setMusicStart(0);
-    setMusicEnd(0);
+    m_editSession.setMusicStart(0);
+    m_editSession.setMusicEnd(0);
     loadMusicDuration();
     m_analyses->analyzeMusicIfNeeded();
     markRenderStale();
@@ -61,14 +62,14 @@ void AppModel::removeMusic() {
     if (!music) return;
     std::error_code ignored;
     fs::remove(*music, ignored);
-    fs::remove(*selectedSession() / kCreditFile, ignored);
+    fs::remove(*selected() / kCreditFile, ignored);
     m_analyses->musicFileReplaced(*music);
-    setMusicName(std::nullopt);
-    setMusicStart(0);
-    setMusicEnd(0);
+    m_editSession.setMusicName(std::nullopt);
+    m_editSession.setMusicStart(0);
+    m_editSession.setMusicEnd(0);
     // A length still being read of the removed file must not bring it back.
     ++m_musicDurationRequest;
-    setMusicDuration(0);
+    m_editSession.setMusicDuration(0);
     markRenderStale();
 }
 
@@ -77,17 +78,17 @@ void AppModel::loadMusicDuration() {
     if (!music) return;
     const std::uint64_t request = ++m_musicDurationRequest;
     if (!fileExists(*music)) {
-        setMusicDuration(0);
+        m_editSession.setMusicDuration(0);
         return;
     }
-    runOnPool([reader = m_services.music, results = m_results, bundle = *selectedSession(),
-               file = *music, request, this] {
+    runOnPool([reader = m_services.music, results = m_results, bundle = *selected(), file = *music,
+               request, this] {
         const double seconds = reader->duration(file);
         // `this` is only reached through the queued call, which never runs once the model is
         // gone.
         results.post([this, bundle, request, seconds] {
-            if (selectedSession() == bundle && request == m_musicDurationRequest)
-                setMusicDuration(seconds);
+            if (selected() == bundle && request == m_musicDurationRequest)
+                m_editSession.setMusicDuration(seconds);
         });
     });
 }

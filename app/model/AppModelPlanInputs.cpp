@@ -22,49 +22,49 @@ std::optional<SessionMeta> readMeta(const fs::path& bundle) {
 }  // namespace
 
 AppModel::Narration AppModel::currentNarration() const {
-    if (!selectedSession()) return {};
+    if (!selected()) return {};
     Narration narration;
-    narration.transcript = PlanInputs::transcript(m_settings, m_analyses->currentTranscript());
-    if (fileExists(*selectedSession() / "narration.wav"))
-        narration.plan = PlanInputs::narration(m_settings, *selectedSession(), true,
-                                               readMeta(*selectedSession()));
+    narration.transcript =
+        PlanInputs::transcript(m_settings.settings(), m_analyses->currentTranscript());
+    if (fileExists(*selected() / "narration.wav"))
+        narration.plan =
+            PlanInputs::narration(m_settings.settings(), *selected(), true, readMeta(*selected()));
     return narration;
 }
 
 std::optional<NarrationPlan> AppModel::currentSystemAudio() const {
-    if (!selectedSession() || !fileExists(*selectedSession() / "system.wav")) return std::nullopt;
-    return PlanInputs::systemAudio(m_settings, *selectedSession(), true,
-                                   readMeta(*selectedSession()));
+    if (!selected() || !fileExists(*selected() / "system.wav")) return std::nullopt;
+    return PlanInputs::systemAudio(m_settings.settings(), *selected(), true, readMeta(*selected()));
 }
 
 std::optional<WebcamPlan> AppModel::currentWebcam() const {
-    if (!selectedSession() || !fileExists(*selectedSession() / "webcam.mov")) return std::nullopt;
-    return PlanInputs::webcam(m_settings, *selectedSession(), true, readMeta(*selectedSession()));
+    if (!selected() || !fileExists(*selected() / "webcam.mov")) return std::nullopt;
+    return PlanInputs::webcam(m_settings.settings(), *selected(), true, readMeta(*selected()));
 }
 
 PlanInputs::Cards AppModel::currentCards() const {
-    if (!PlanInputs::wantsCards(m_settings)) return {};
+    if (!PlanInputs::wantsCards(m_settings.settings())) return {};
     PlanInputs::CardSources sources;
-    if (const auto item = selectedItem(); item && item->appName)
+    if (const auto item = m_recordings.selectedItem(); item && item->appName)
         sources.appName = item->appName->toStdString();
-    if (videoCopy()) sources.generatedTitle = videoCopy()->title;
-    if (selectedSession()) {
+    if (const auto& copy = m_editSession.videoCopy()) sources.generatedTitle = copy->title;
+    if (selected()) {
         if (!m_selectedTitle) {
-            const auto meta = readMeta(*selectedSession());
+            const auto meta = readMeta(*selected());
             m_selectedTitle = meta ? meta->title : std::nullopt;
         }
         sources.recordingTitle = *m_selectedTitle;
     }
-    return PlanInputs::cards(m_settings, sources);
+    return PlanInputs::cards(m_settings.settings(), sources);
 }
 
 PreviewInputs AppModel::previewBasis() const {
-    const auto item = selectedItem();
+    const auto item = m_recordings.selectedItem();
     const double duration =
         PlanInputs::overridesDuration(item ? std::optional(item->duration) : std::nullopt);
     PreviewInputs inputs;
-    inputs.settings = m_settings;
-    inputs.overrides = currentOverrides(edit(), duration);
+    inputs.settings = m_settings.settings();
+    inputs.overrides = currentOverrides(m_editSession.edit(), duration);
     Narration narration = currentNarration();
     inputs.transcript = std::move(narration.transcript);
     inputs.narration = std::move(narration.plan);

@@ -1,10 +1,12 @@
 #include "app/model/recording/X11CaptureService.h"
 
+#include <QFile>
+#include <QStorageInfo>
 #include <QString>
 #include <algorithm>
+#include <limits>
 #include <utility>
 
-#include "app/model/AppModel.h"
 #include "app/model/recording/Screens.h"
 #include "capture/X11CaptureDevices.h"
 #include "platform/x11/X11DisplayServer.h"
@@ -59,7 +61,19 @@ std::unique_ptr<Take> X11CaptureService::makeTake(const std::filesystem::path& b
 }
 
 std::int64_t X11CaptureService::freeBytes(const std::filesystem::path& folder) {
-    return AppModel::freeBytes(folder);
+    return freeBytesOf(folder);
+}
+
+std::int64_t X11CaptureService::freeBytesOf(const std::filesystem::path& folder) {
+    // The recordings folder is made with the first take: before that, its volume is the one of
+    // the nearest folder above it that exists.
+    std::filesystem::path probe = folder;
+    std::error_code error;
+    while (!std::filesystem::exists(probe, error) && probe.has_relative_path())
+        probe = probe.parent_path();
+    const QStorageInfo storage(QFile::decodeName(probe.c_str()));
+    const qint64 available = storage.isValid() ? storage.bytesAvailable() : -1;
+    return available >= 0 ? available : std::numeric_limits<std::int64_t>::max();
 }
 
 std::vector<QRect> X11CaptureService::screens() {

@@ -22,6 +22,8 @@ class X11CaptureService final : public CaptureService {
     std::unique_ptr<Take> makeTake(const std::filesystem::path& bundle,
                                    TakeSettings settings) override;
     std::int64_t freeBytes(const std::filesystem::path& folder) override;
+    // Free bytes on the volume of `folder`; the largest int64 when that cannot be told.
+    static std::int64_t freeBytesOf(const std::filesystem::path& folder);
     std::vector<QRect> screens() override;
     std::optional<QRect> screenFor(const capture::CaptureTarget& target) override;
     // The display server the takes record from; null without an X server.

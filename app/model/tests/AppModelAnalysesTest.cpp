@@ -191,7 +191,7 @@ class AppModelAnalysesTest : public ::testing::Test {
                              std::make_unique<FakeEngines>(script)};
         services.bundles = bundles;
         model = std::make_unique<AppModel>(std::move(services), home.path() / "none-yet");
-        model->setLibrary(SessionLibrary::scan(sessions));
+        model->recordings().setItems(SessionLibrary::scan(sessions));
         return *model;
     }
 
@@ -335,8 +335,8 @@ TEST_F(AppModelAnalysesTest, AFramingWithoutHintsOrThatFailsIsCachedEmptyAndNotR
         m.selectSession(bundle);
         settle();
         EXPECT_EQ(script->count("framing " + name), 1);
-        EXPECT_FALSE(m.errorMessage());
-        EXPECT_FALSE(m.toast());
+        EXPECT_FALSE(m.status().errorMessage());
+        EXPECT_FALSE(m.status().toast());
     }
 }
 
@@ -368,9 +368,9 @@ TEST_F(AppModelAnalysesTest, SemanticEditOffStillReadsButFeedsNoNotesUntilTurned
     const fs::path a = makeRecording("a.mirvo", false);
     script->notes["a.mirvo"] = kNotes;
     AppModel& m = start();
-    AppSettings off = m.settings();
+    AppSettings off = m.settingsStore().settings();
     off.semanticEdit = false;
-    m.setSettings(off);
+    m.settingsStore().setSettings(off);
 
     m.selectSession(a);
     settle();
@@ -379,9 +379,9 @@ TEST_F(AppModelAnalysesTest, SemanticEditOffStillReadsButFeedsNoNotesUntilTurned
     ASSERT_EQ(pushes.size(), 2u);  // the selection's, and the stored notes'
     EXPECT_FALSE(pushes.back().semantics);
 
-    AppSettings on = m.settings();
+    AppSettings on = m.settingsStore().settings();
     on.semanticEdit = true;
-    m.setSettings(on);
+    m.settingsStore().setSettings(on);
     settle();
     ASSERT_EQ(pushes.size(), 3u);
     EXPECT_EQ(pushes.back().semantics, kNotes);
@@ -491,38 +491,38 @@ TEST_F(AppModelAnalysesTest, TheFeedHandsOverEveryInputOfTheSelectedRecording) {
     AppModel& m = start();
     m.selectSession(a);
     settle();
-    m.setTrimStart(2);
+    m.editSession().setTrimStart(2);
 
     const auto meta = testing::meta("a.mirvo", "Firefox", 30);
     SessionMeta stored = meta;
     stored.narrationOffset = 0.5;
     stored.webcamOffset = 0.25;
     PreviewInputs expected;
-    expected.settings = m.settings();
-    expected.overrides = currentOverrides(m.edit(), 30);
+    expected.settings = m.settingsStore().settings();
+    expected.overrides = currentOverrides(m.editSession().edit(), 30);
     expected.framingHints = kHints;
     expected.transcript = kTranscriptA;
-    expected.narration = PlanInputs::narration(m.settings(), a, true, stored);
+    expected.narration = PlanInputs::narration(m.settingsStore().settings(), a, true, stored);
     expected.semantics = kNotes;
-    expected.webcam = PlanInputs::webcam(m.settings(), a, true, stored);
+    expected.webcam = PlanInputs::webcam(m.settingsStore().settings(), a, true, stored);
     ASSERT_TRUE(expected.narration && expected.webcam);
     EXPECT_EQ(expected.narration->offset, 0.5);
     EXPECT_EQ(pushes.back(), expected);
 
     // Captions off: the same segments without their words; semantic editing off: no notes.
-    AppSettings settings = m.settings();
+    AppSettings settings = m.settingsStore().settings();
     settings.showCaptions = false;
     settings.semanticEdit = false;
-    m.setSettings(settings);
+    m.settingsStore().setSettings(settings);
     EXPECT_EQ(pushes.back().transcript,
               (std::vector<TranscriptSegment>{{0.5, 2.0, ""}, {3.0, 4.5, ""}}));
     EXPECT_FALSE(pushes.back().semantics);
 
     // Gone from the library (just deleted): the edit is planned for a recording of 10^9 s.
-    m.setLibrary({});
-    m.setTrimEnd(20);
-    EXPECT_EQ(pushes.back().overrides, currentOverrides(m.edit(), 1'000'000'000));
-    EXPECT_NE(pushes.back().overrides, currentOverrides(m.edit(), 30));
+    m.recordings().setItems({});
+    m.editSession().setTrimEnd(20);
+    EXPECT_EQ(pushes.back().overrides, currentOverrides(m.editSession().edit(), 1'000'000'000));
+    EXPECT_NE(pushes.back().overrides, currentOverrides(m.editSession().edit(), 30));
 
     // Nothing selected: nothing is fed.
     const std::size_t count = pushes.size();

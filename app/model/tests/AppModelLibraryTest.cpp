@@ -193,12 +193,12 @@ TEST_F(AppModelLibraryTest, StartUpSelectsARecordingBeforeTheHotKeys) {
     std::vector<std::string> expected = kLoadWithoutMusic;
     expected.insert(expected.end(), {"hotkeys", "updates"});
     EXPECT_EQ(takeLog(), expected);
-    EXPECT_EQ(m.library().size(), 2u);
-    EXPECT_EQ(m.selectedSession(), newBundle);
-    ASSERT_TRUE(m.selectedItem());
-    EXPECT_EQ(m.selectedItem()->name, u"New");
-    EXPECT_EQ(m.phase(), AppModel::Phase{});
-    EXPECT_FALSE(m.renderStale());
+    EXPECT_EQ(m.recordings().items().size(), 2u);
+    EXPECT_EQ(m.recordings().selected(), newBundle);
+    ASSERT_TRUE(m.recordings().selectedItem());
+    EXPECT_EQ(m.recordings().selectedItem()->name, u"New");
+    EXPECT_EQ(m.status().phase(), AppModel::Phase{});
+    EXPECT_FALSE(m.status().renderStale());
     EXPECT_EQ(savedSelection(), QString::fromStdString(newBundle.string()));
 }
 
@@ -224,7 +224,7 @@ TEST_F(AppModelLibraryTest, HotKeyMessageNamesTheKeysAnotherApplicationHolds) {
     for (const auto& c : cases) {
         calls.recordHotkey = c.record;
         calls.panelHotkey = c.panel;
-        EXPECT_EQ(start(c.fake).errorMessage(), c.message) << c.label;
+        EXPECT_EQ(start(c.fake).status().errorMessage(), c.message) << c.label;
     }
 }
 
@@ -246,7 +246,7 @@ TEST_F(AppModelLibraryTest, StartUpRestoresTheSavedSelection) {
             ini.clear();
             if (c.saved) ini.setValue("selectedSession", *c.saved);
         }
-        EXPECT_EQ(start().selectedSession(), c.selected) << c.label;
+        EXPECT_EQ(start().recordings().selected(), c.selected) << c.label;
         EXPECT_EQ(savedSelection(), QString::fromStdString(c.selected.string())) << c.label;
     }
 }
@@ -312,12 +312,13 @@ TEST_F(AppModelLibraryTest, StartUpListsTheRecordingsWhateverAMetaFileIs) {
             EXPECT_FALSE(fifo->releasedAReader()) << "start-up waited on the FIFO";
         }
         std::vector<std::string> listed;
-        for (const SessionItem& item : m.library()) listed.push_back(item.url.filename().string());
+        for (const SessionItem& item : m.recordings().items())
+            listed.push_back(item.url.filename().string());
         std::vector<std::string> expected = {"new.mirvo", "old.mirvo"};
         if (c.name) expected.insert(expected.begin(), "bad.mirvo");
         EXPECT_EQ(listed, expected);
         if (c.name) {
-            EXPECT_EQ(m.library().front().name, *c.name);
+            EXPECT_EQ(m.recordings().items().front().name, *c.name);
         }
     }
 }
@@ -348,10 +349,10 @@ TEST_F(AppModelLibraryTest, StartUpSelectsARecordingWhateverItsSideFilesAre) {
             if (fifo) {
                 EXPECT_FALSE(fifo->releasedAReader()) << "waited on the FIFO";
             }
-            EXPECT_EQ(m.selectedSession(), newBundle);
-            EXPECT_FALSE(m.videoCopy());
-            EXPECT_TRUE(m.focusMoments().empty());
-            EXPECT_EQ(m.edit().trimStart, 0);
+            EXPECT_EQ(m.recordings().selected(), newBundle);
+            EXPECT_FALSE(m.editSession().videoCopy());
+            EXPECT_TRUE(m.editSession().focusMoments().empty());
+            EXPECT_EQ(m.editSession().edit().trimStart, 0);
         }
         fs::remove(newBundle / name);
     }
@@ -361,9 +362,9 @@ TEST_F(AppModelLibraryTest, StartUpSelectsARecordingWhateverItsSideFilesAre) {
 TEST_F(AppModelLibraryTest, AnEmptyFolderSelectsNothing) {
     QSettings(defaultsFile, QSettings::IniFormat).setValue("selectedSession", "/gone.mirvo");
     AppModel& m = start();
-    EXPECT_TRUE(m.library().empty());
-    EXPECT_FALSE(m.selectedSession());
-    EXPECT_FALSE(m.selectedItem());
+    EXPECT_TRUE(m.recordings().items().empty());
+    EXPECT_FALSE(m.recordings().selected());
+    EXPECT_FALSE(m.recordings().selectedItem());
     EXPECT_EQ(takeLog(), (std::vector<std::string>{"hotkeys", "updates"}));
 }
 
@@ -381,38 +382,38 @@ TEST_F(AppModelLibraryTest, SelectingLoadsTheRecordingWithoutMarkingAnything) {
                     "trimStart": 1.5, "musicEnd": 8})");
 
     AppModel& m = start();
-    m.setTrimStart(4);
-    m.setErrorMessage(QStringLiteral("Render failed: disk full"));
+    m.editSession().setTrimStart(4);
+    m.status().setErrorMessage(QStringLiteral("Render failed: disk full"));
     clock.advance(0.1);
-    ASSERT_TRUE(m.undoManager().canUndo());
+    ASSERT_TRUE(m.editSession().undoManager().canUndo());
     takeLog();
     int trimEndAssignments = 0;
-    QObject::connect(&m, &AppModel::trimEndChanged, [&] { ++trimEndAssignments; });
+    QObject::connect(&m.editSession(), &EditSession::trimEndChanged, [&] { ++trimEndAssignments; });
     const auto timers = clock.pendingCount();
 
     m.selectSession(oldBundle);
     EXPECT_EQ(takeLog(), (std::vector<std::string>{"load old.mirvo", "push"}));
-    EXPECT_FALSE(m.undoManager().canUndo());
-    EXPECT_FALSE(m.undoManager().canRedo());
-    EXPECT_FALSE(m.renderStale());
+    EXPECT_FALSE(m.editSession().undoManager().canUndo());
+    EXPECT_FALSE(m.editSession().undoManager().canRedo());
+    EXPECT_FALSE(m.status().renderStale());
     EXPECT_EQ(clock.pendingCount(), timers - 1);  // the save of the recording left has run
-    EXPECT_EQ(m.videoCopy(), copy);
-    EXPECT_EQ(m.focusMoments(), *plan.focusMoments);
-    EXPECT_EQ(m.musicName(), u"Music track added");
-    EXPECT_FALSE(m.errorMessage());
+    EXPECT_EQ(m.editSession().videoCopy(), copy);
+    EXPECT_EQ(m.editSession().focusMoments(), *plan.focusMoments);
+    EXPECT_EQ(m.editSession().musicName(), u"Music track added");
+    EXPECT_FALSE(m.status().errorMessage());
     EditState expected = EditState::untouched(20);
     expected.disabledZooms = {9};
     expected.zoomEdits = {{2, {.sourceTime = 2, .level = 2}}};
     expected.trimStart = 1.5;
     expected.musicEnd = 8;
-    EXPECT_EQ(m.edit(), expected);
+    EXPECT_EQ(m.editSession().edit(), expected);
     // Reset, then the duration; the file holds no end of its own.
     EXPECT_EQ(trimEndAssignments, 2);
 
     // The next edit is the first undo step, and only it marks and saves.
-    m.setTrimEnd(15);
-    EXPECT_TRUE(m.renderStale());
-    EXPECT_EQ(m.undoManager().undoActionName(), "Trim");
+    m.editSession().setTrimEnd(15);
+    EXPECT_TRUE(m.status().renderStale());
+    EXPECT_EQ(m.editSession().undoManager().undoActionName(), "Trim");
     clock.advance(1);
     ASSERT_EQ(writesOf(overridesFile(oldBundle)).size(), 1u);
 }
@@ -444,12 +445,12 @@ TEST_F(AppModelLibraryTest, OverridesFileIsAppliedWholeOrNotAtAll) {
         if (c.file) replaceFile(overridesFile(bundle), *c.file);
         // Edits of the recording selected before, which the load must not keep.
         m.selectSession(other);
-        m.setDisabledZooms({5});
-        m.setTrimStart(3);
-        m.setMusicStart(4);
+        m.editSession().setDisabledZooms({5});
+        m.editSession().setTrimStart(3);
+        m.editSession().setMusicStart(4);
         m.selectSession(bundle);
-        EXPECT_EQ(m.edit(), c.expected) << c.label;
-        EXPECT_FALSE(m.renderStale()) << c.label;
+        EXPECT_EQ(m.editSession().edit(), c.expected) << c.label;
+        EXPECT_FALSE(m.status().renderStale()) << c.label;
     }
 }
 
@@ -466,18 +467,19 @@ TEST_F(AppModelLibraryTest, SelectingLeavesNothingOfThePreviousRecording) {
     replaceFile(oldBundle / "editplan.json", "[]");
 
     AppModel& m = start();
-    ASSERT_EQ(m.selectedSession(), newBundle);
-    ASSERT_TRUE(m.videoCopy() && m.musicName() && !m.focusMoments().empty());
-    m.setMusicDuration(95);
-    m.setAddedZooms({{.id = 4, .sourceTime = 4, .hold = 1.6, .level = 1.35}});
+    ASSERT_EQ(m.recordings().selected(), newBundle);
+    ASSERT_TRUE(m.editSession().videoCopy() && m.editSession().musicName() &&
+                !m.editSession().focusMoments().empty());
+    m.editSession().setMusicDuration(95);
+    m.editSession().setAddedZooms({{.id = 4, .sourceTime = 4, .hold = 1.6, .level = 1.35}});
     takeLog();
 
     m.selectSession(oldBundle);
-    EXPECT_EQ(m.edit(), EditState::untouched(20));
-    EXPECT_FALSE(m.videoCopy());
-    EXPECT_FALSE(m.musicName());
-    EXPECT_EQ(m.musicDuration(), 0);
-    EXPECT_TRUE(m.focusMoments().empty());
+    EXPECT_EQ(m.editSession().edit(), EditState::untouched(20));
+    EXPECT_FALSE(m.editSession().videoCopy());
+    EXPECT_FALSE(m.editSession().musicName());
+    EXPECT_EQ(m.editSession().musicDuration(), 0);
+    EXPECT_TRUE(m.editSession().focusMoments().empty());
     EXPECT_EQ(takeLog(), (std::vector<std::string>{"load old.mirvo", "push"}));
 }
 
@@ -489,22 +491,22 @@ TEST_F(AppModelLibraryTest, SelectingNoneEmptiesTheStateAndStartsNoAnalysis) {
     takeLog();
 
     m.selectSession(std::nullopt);
-    EXPECT_FALSE(m.selectedSession());
-    EXPECT_FALSE(m.selectedItem());
-    EXPECT_EQ(m.edit(), EditState{});
+    EXPECT_FALSE(m.recordings().selected());
+    EXPECT_FALSE(m.recordings().selectedItem());
+    EXPECT_EQ(m.editSession().edit(), EditState{});
     EXPECT_FALSE(savedSelection());
     // Nothing selected: the preview is emptied and fed nothing.
     EXPECT_EQ(takeLog(), (std::vector<std::string>{"load none"}));
     // A later scan restores a selection: nothing selected, nothing saved, so the newest.
     m.refreshLibrary();
-    EXPECT_EQ(m.selectedSession(), newBundle);
+    EXPECT_EQ(m.recordings().selected(), newBundle);
 }
 
 TEST_F(AppModelLibraryTest, AnEditIsSavedIntoTheRecordingLeftWithinTheSaveDelay) {
     makeOldAndNew();
     AppModel& m = start();
-    ASSERT_EQ(m.selectedSession(), newBundle);
-    m.setTrimStart(3);
+    ASSERT_EQ(m.recordings().selected(), newBundle);
+    m.editSession().setTrimStart(3);
     clock.advance(0.3);
     m.selectSession(oldBundle);
     writer.waitFor(overridesFile(newBundle));
@@ -517,11 +519,11 @@ TEST_F(AppModelLibraryTest, AnEditIsSavedIntoTheRecordingLeftWithinTheSaveDelay)
     EXPECT_TRUE(writesOf(overridesFile(oldBundle)).empty());
 
     // Coming back within the delay reads what was just saved.
-    m.setTrimEnd(12);
+    m.editSession().setTrimEnd(12);
     clock.advance(0.1);
     m.selectSession(newBundle);
     m.selectSession(oldBundle);
-    EXPECT_EQ(m.edit().trimEnd, 12);
+    EXPECT_EQ(m.editSession().edit().trimEnd, 12);
     EXPECT_EQ(writesOf(overridesFile(oldBundle)).size(), 1u);
 }
 
@@ -529,34 +531,35 @@ TEST_F(AppModelLibraryTest, RenameRewritesTheTitleAndRescans) {
     makeOldAndNew();
     AppModel& m = start();
     int rescans = 0;
-    QObject::connect(&m, &AppModel::libraryChanged, [&] { ++rescans; });
+    QObject::connect(&m.recordings(), &RecordingLibrary::itemsChanged, [&] { ++rescans; });
 
-    m.renameSession(m.library().at(1), QStringLiteral("  Better name \n"));
+    m.renameSession(m.recordings().items().at(1), QStringLiteral("  Better name \n"));
     EXPECT_EQ(rescans, 1);
-    EXPECT_EQ(m.library().at(1).name, u"Better name");
+    EXPECT_EQ(m.recordings().items().at(1).name, u"Better name");
     EXPECT_EQ(json::decode<SessionMeta>(readFile(oldBundle / "meta.json")).title, "Better name");
 
     // A meta.json that no longer decodes is left as it is, the library is not rescanned, and the
     // message field says why.
     replaceFile(newBundle / "meta.json", "{broken");
-    m.renameSession(m.library().at(0), QStringLiteral("Other"));
+    m.renameSession(m.recordings().items().at(0), QStringLiteral("Other"));
     EXPECT_EQ(rescans, 1);
     EXPECT_EQ(readFile(newBundle / "meta.json"), "{broken");
-    EXPECT_EQ(m.selectedSession(), newBundle);
-    ASSERT_TRUE(m.errorMessage());
-    EXPECT_TRUE(m.errorMessage()->startsWith(u"Rename failed: meta.json does not decode: "))
-        << m.errorMessage()->toStdString();
+    EXPECT_EQ(m.recordings().selected(), newBundle);
+    ASSERT_TRUE(m.status().errorMessage());
+    EXPECT_TRUE(
+        m.status().errorMessage()->startsWith(u"Rename failed: meta.json does not decode: "))
+        << m.status().errorMessage()->toStdString();
 }
 
 TEST_F(AppModelLibraryTest, DeleteAnsweredOtherwiseChangesNothing) {
     makeOldAndNew();
     replaceFile(sessions / "new.mp4", "movie");
     AppModel& m = start();
-    const auto library = m.library();
+    const auto library = m.recordings().items();
     for (const int answer : {1, -1}) {
         calls.alertAnswer = answer;
         calls.alerts.clear();
-        m.deleteSession(m.library().at(0));
+        m.deleteSession(m.recordings().items().at(0));
         ASSERT_EQ(calls.alerts.size(), 1u);
         EXPECT_EQ(
             calls.alerts[0],
@@ -565,8 +568,8 @@ TEST_F(AppModelLibraryTest, DeleteAnsweredOtherwiseChangesNothing) {
                    {QStringLiteral("Move to Trash"), QStringLiteral("Cancel")}}));
         EXPECT_TRUE(fs::exists(newBundle / "meta.json")) << answer;
         EXPECT_TRUE(fs::exists(sessions / "new.mp4")) << answer;
-        EXPECT_EQ(m.library(), library) << answer;
-        EXPECT_EQ(m.selectedSession(), newBundle) << answer;
+        EXPECT_EQ(m.recordings().items(), library) << answer;
+        EXPECT_EQ(m.recordings().selected(), newBundle) << answer;
     }
 }
 
@@ -578,13 +581,13 @@ TEST_F(AppModelLibraryTest, DeletingTheSelectedRecordingSelectsTheNewestRemainin
     AppModel& m = start();
     m.selectSession(middle);
     // An edit whose delayed save is still pending: it must not follow the bundle to the Trash.
-    m.setTrimStart(1);
+    m.editSession().setTrimStart(1);
     calls.alertAnswer = 0;
-    m.deleteSession(*m.selectedItem());
+    m.deleteSession(*m.recordings().selectedItem());
     EXPECT_FALSE(fs::exists(middle));
     EXPECT_TRUE(fs::exists(home.path() / "data" / "Trash" / "files" / "middle.mirvo"));
-    EXPECT_EQ(m.library().size(), 3u);
-    EXPECT_EQ(m.selectedSession(), newest);
+    EXPECT_EQ(m.recordings().items().size(), 3u);
+    EXPECT_EQ(m.recordings().selected(), newest);
     clock.advance(2);
     EXPECT_TRUE(writesOf(overridesFile(middle)).empty());
     EXPECT_FALSE(
@@ -618,13 +621,14 @@ TEST_F(AppModelLibraryTest, TheTrashTakesTheRecordingAndItsExportOrSaysWhy) {
         m.selectSession(newBundle);
         trash->refused = c.refused;
         calls.alertAnswer = 0;
-        m.deleteSession(*m.selectedItem());
+        m.deleteSession(*m.recordings().selectedItem());
         EXPECT_EQ(trash->asked, c.asked) << c.label;
         std::vector<std::string> listed;
-        for (const SessionItem& item : m.library()) listed.push_back(item.url.filename().string());
+        for (const SessionItem& item : m.recordings().items())
+            listed.push_back(item.url.filename().string());
         EXPECT_EQ(listed, c.listed) << c.label;
-        EXPECT_EQ(m.selectedSession(), sessions / c.listed.front()) << c.label;
-        EXPECT_EQ(m.errorMessage(), c.message) << c.label;
+        EXPECT_EQ(m.recordings().selected(), sessions / c.listed.front()) << c.label;
+        EXPECT_EQ(m.status().errorMessage(), c.message) << c.label;
         // Never deleted instead: what was refused is still on disk.
         for (const std::string& name : c.refused) EXPECT_TRUE(fs::exists(sessions / name)) << name;
     }
@@ -633,15 +637,15 @@ TEST_F(AppModelLibraryTest, TheTrashTakesTheRecordingAndItsExportOrSaysWhy) {
 TEST_F(AppModelLibraryTest, DeletingTheOnlyRecordingSelectsNothingAndLeavesTheRest) {
     const fs::path only = makeBundle(sessions, "only.mirvo", meta("Only", {}, 25));
     AppModel& m = start();
-    m.setDisabledZooms({4});
+    m.editSession().setDisabledZooms({4});
     takeLog();
     calls.alertAnswer = 0;
-    m.deleteSession(m.library().at(0));
-    EXPECT_TRUE(m.library().empty());
-    EXPECT_FALSE(m.selectedSession());
-    EXPECT_FALSE(m.selectedItem());
+    m.deleteSession(m.recordings().items().at(0));
+    EXPECT_TRUE(m.recordings().items().empty());
+    EXPECT_FALSE(m.recordings().selected());
+    EXPECT_FALSE(m.recordings().selectedItem());
     // Neither the edit state, the preview nor the saved path are touched by the deletion.
-    EXPECT_EQ(m.edit().disabledZooms, std::set<double>{4});
+    EXPECT_EQ(m.editSession().edit().disabledZooms, std::set<double>{4});
     EXPECT_TRUE(takeLog().empty());
     EXPECT_EQ(savedSelection(), QString::fromStdString(only.string()));
 }
@@ -652,19 +656,20 @@ TEST_F(AppModelLibraryTest, OpenFromSearchSelectsOnlyAListedRecording) {
     takeLog();
     m.openFromSearch(QString::fromStdString((sessions / "elsewhere.mirvo").string()));
     EXPECT_EQ(takeLog(), std::vector<std::string>{"activate"});
-    EXPECT_EQ(m.selectedSession(), newBundle);
+    EXPECT_EQ(m.recordings().selected(), newBundle);
 
     m.openFromSearch(QString::fromStdString(oldBundle.string()));
     const std::vector<std::string> log = takeLog();
     ASSERT_FALSE(log.empty());
     EXPECT_EQ(log.front(), "activate");
-    EXPECT_EQ(m.selectedSession(), oldBundle);
+    EXPECT_EQ(m.recordings().selected(), oldBundle);
 }
 
 TEST_F(AppModelLibraryTest, PermissionPollPublishesOnlyAChange) {
     AppModel& m = start();
     int published = 0;
-    QObject::connect(&m, &AppModel::permissionsChanged, [&] { ++published; });
+    QObject::connect(&m.permissionMonitor(), &PermissionMonitor::permissionsChanged,
+                     [&] { ++published; });
     const int reads = probe->reads;
     clock.advance(1.5);
     EXPECT_EQ(probe->reads, reads + 1);
@@ -675,8 +680,8 @@ TEST_F(AppModelLibraryTest, PermissionPollPublishesOnlyAChange) {
     EXPECT_EQ(published, 0);
     clock.advance(0.1);
     EXPECT_EQ(published, 1);
-    EXPECT_FALSE(m.permissions().microphone);
-    EXPECT_TRUE(m.permissions().screen);
+    EXPECT_FALSE(m.permissionMonitor().permissions().microphone);
+    EXPECT_TRUE(m.permissionMonitor().permissions().screen);
     clock.advance(3);
     EXPECT_EQ(published, 1);
     // The tick only looks: no scan, no hot keys, no preview.
@@ -701,13 +706,13 @@ TEST_F(AppModelLibraryTest, PhaseComparesProgressOnlyWhileRendering) {
         EXPECT_EQ(c.a == c.b, c.equal) << int(c.a.kind) << ' ' << c.a.progress;
 
     AppModel& m = start();
-    EXPECT_EQ(m.phase(), Phase{});
+    EXPECT_EQ(m.status().phase(), Phase{});
     int assigned = 0;
-    QObject::connect(&m, &AppModel::phaseChanged, [&] { ++assigned; });
-    m.setPhase(Phase::rendering(0.25));
-    m.setPhase(Phase::rendering(0.25));
+    QObject::connect(&m.status(), &AppStatus::phaseChanged, [&] { ++assigned; });
+    m.status().setPhase(Phase::rendering(0.25));
+    m.status().setPhase(Phase::rendering(0.25));
     EXPECT_EQ(assigned, 2);
-    EXPECT_EQ(m.phase(), Phase::rendering(0.25));
+    EXPECT_EQ(m.status().phase(), Phase::rendering(0.25));
 }
 
 }  // namespace

@@ -121,8 +121,8 @@ TEST_F(AppModelMusicTest, WithoutARecordingNothingChanges) {
     m.loadMusicDuration();
     m.analyses().analyzeMusicIfNeeded();
     settle();
-    EXPECT_FALSE(m.musicName());
-    EXPECT_FALSE(m.errorMessage());
+    EXPECT_FALSE(m.editSession().musicName());
+    EXPECT_FALSE(m.status().errorMessage());
     EXPECT_FALSE(m.analyses().currentMusicInfo());
     EXPECT_EQ(music->durationReads + music->gridReads, 0);
     EXPECT_EQ(filesIn(track.parent_path()), std::set<std::string>{"song.wav"});
@@ -136,19 +136,19 @@ TEST_F(AppModelMusicTest, ChosenTrackIsStoredUnchangedAndReadInTheBackground) {
         m.selectSession(b);
         settle();
         ASSERT_EQ(m.analyses().currentMusicInfo()->grid.bpm, 100) << name;
-        m.setMusicStart(4);
-        m.setMusicEnd(9);
+        m.editSession().setMusicStart(4);
+        m.editSession().setMusicEnd(9);
         clock.advance(1);
         const int pushes = calls.previewPushes;
 
         EXPECT_TRUE(m.setMusic(pick(name, "80"))) << name;
         EXPECT_EQ(readFile(b / "music.m4a"), "80") << name;
-        EXPECT_EQ(m.musicName(), QString::fromUtf8(name));
-        EXPECT_EQ(m.edit().musicStart, 0) << name;
-        EXPECT_EQ(m.edit().musicEnd, 0) << name;
-        EXPECT_EQ(m.undoManager().undoActionName(), "Music Section") << name;
-        EXPECT_TRUE(m.renderStale()) << name;
-        EXPECT_FALSE(m.errorMessage()) << name;
+        EXPECT_EQ(m.editSession().musicName(), QString::fromUtf8(name));
+        EXPECT_EQ(m.editSession().edit().musicStart, 0) << name;
+        EXPECT_EQ(m.editSession().edit().musicEnd, 0) << name;
+        EXPECT_EQ(m.editSession().undoManager().undoActionName(), "Music Section") << name;
+        EXPECT_TRUE(m.status().renderStale()) << name;
+        EXPECT_FALSE(m.status().errorMessage()) << name;
         // The old grid is gone and the new one not in yet: no music for the preview.
         EXPECT_FALSE(m.analyses().currentMusicInfo()) << name;
         // No scratch file is left behind, and the credit stays.
@@ -158,7 +158,7 @@ TEST_F(AppModelMusicTest, ChosenTrackIsStoredUnchangedAndReadInTheBackground) {
             << name;
 
         settle();
-        EXPECT_EQ(m.musicDuration(), 80) << name;
+        EXPECT_EQ(m.editSession().musicDuration(), 80) << name;
         const auto info = m.analyses().currentMusicInfo();
         ASSERT_TRUE(info) << name;
         EXPECT_EQ(info->file, (b / "music.m4a").string()) << name;
@@ -173,8 +173,8 @@ TEST_F(AppModelMusicTest, ChosenTrackIsStoredUnchangedAndReadInTheBackground) {
         // One undo step gives back the section from before the new track, and the preview's
         // music follows the section as it stands.
         clock.advance(0.1);
-        m.undoManager().undo();
-        EXPECT_EQ(m.edit().musicStart, 4) << name;
+        m.editSession().undoManager().undo();
+        EXPECT_EQ(m.editSession().edit().musicStart, 4) << name;
         EXPECT_EQ(m.analyses().currentMusicInfo()->start, 4) << name;
         EXPECT_EQ(m.analyses().currentMusicInfo()->end, 9) << name;
         ASSERT_TRUE(calls.lastPush->music) << name;
@@ -195,16 +195,16 @@ TEST_F(AppModelMusicTest, FailedCopyKeepsTheOldTrack) {
     AppModel& m = start();
     m.selectSession(b);
     settle();
-    m.setMusicStart(3);
+    m.editSession().setMusicStart(3);
     for (const auto& c : cases) {
-        m.setErrorMessage(std::nullopt);
+        m.status().setErrorMessage(std::nullopt);
         EXPECT_FALSE(m.setMusic(c.source)) << c.label;
-        EXPECT_EQ(m.errorMessage(), c.message) << c.label;
+        EXPECT_EQ(m.status().errorMessage(), c.message) << c.label;
         EXPECT_EQ(readFile(b / "music.m4a"), "100") << c.label;
         EXPECT_EQ(filesIn(b), (std::set<std::string>{"meta.json", "music.m4a"})) << c.label;
-        EXPECT_EQ(m.musicName(), u"Music track added") << c.label;
-        EXPECT_EQ(m.edit().musicStart, 3) << c.label;
-        EXPECT_EQ(m.musicDuration(), 100) << c.label;
+        EXPECT_EQ(m.editSession().musicName(), u"Music track added") << c.label;
+        EXPECT_EQ(m.editSession().edit().musicStart, 3) << c.label;
+        EXPECT_EQ(m.editSession().musicDuration(), 100) << c.label;
         ASSERT_TRUE(m.analyses().currentMusicInfo()) << c.label;
         EXPECT_EQ(m.analyses().currentMusicInfo()->grid.bpm, 100) << c.label;
     }
@@ -215,20 +215,20 @@ TEST_F(AppModelMusicTest, PickingTheRecordingsOwnTrackCopiesNothingButStillReset
     AppModel& m = start();
     m.selectSession(b);
     settle();
-    m.setMusicStart(3);
-    m.setMusicEnd(20);
+    m.editSession().setMusicStart(3);
+    m.editSession().setMusicEnd(20);
     const auto inode = inodeOf(b / "music.m4a");
     const int gridReads = music->gridReads;
 
     // Another spelling of the same file.
     EXPECT_TRUE(m.setMusic(b / "." / "music.m4a"));
-    EXPECT_FALSE(m.errorMessage());
+    EXPECT_FALSE(m.status().errorMessage());
     EXPECT_EQ(readFile(b / "music.m4a"), "100");
     EXPECT_EQ(inodeOf(b / "music.m4a"), inode);
     EXPECT_EQ(filesIn(b), (std::set<std::string>{"meta.json", "music.m4a"}));
-    EXPECT_EQ(m.musicName(), u"music.m4a");
-    EXPECT_EQ(m.edit().musicStart, 0);
-    EXPECT_EQ(m.edit().musicEnd, 0);
+    EXPECT_EQ(m.editSession().musicName(), u"music.m4a");
+    EXPECT_EQ(m.editSession().edit().musicStart, 0);
+    EXPECT_EQ(m.editSession().edit().musicEnd, 0);
     EXPECT_FALSE(m.analyses().currentMusicInfo());
     settle();
     EXPECT_EQ(music->gridReads, gridReads + 1);
@@ -243,19 +243,19 @@ TEST_F(AppModelMusicTest, RemovingDeletesTrackAndCreditAndResets) {
     for (const fs::path& b : {withMusic, without}) {
         m.selectSession(b);
         settle();
-        m.setMusicName(QStringLiteral("x"));
-        m.setMusicStart(2);
-        m.setMusicEnd(7);
-        m.setMusicDuration(50);
+        m.editSession().setMusicName(QStringLiteral("x"));
+        m.editSession().setMusicStart(2);
+        m.editSession().setMusicEnd(7);
+        m.editSession().setMusicDuration(50);
         m.removeMusic();
         settle();
         EXPECT_EQ(filesIn(b), std::set<std::string>{"meta.json"}) << b;
-        EXPECT_FALSE(m.musicName()) << b;
-        EXPECT_EQ(m.edit().musicStart, 0) << b;
-        EXPECT_EQ(m.edit().musicEnd, 0) << b;
-        EXPECT_EQ(m.musicDuration(), 0) << b;
-        EXPECT_TRUE(m.renderStale()) << b;
-        EXPECT_FALSE(m.errorMessage()) << b;
+        EXPECT_FALSE(m.editSession().musicName()) << b;
+        EXPECT_EQ(m.editSession().edit().musicStart, 0) << b;
+        EXPECT_EQ(m.editSession().edit().musicEnd, 0) << b;
+        EXPECT_EQ(m.editSession().musicDuration(), 0) << b;
+        EXPECT_TRUE(m.status().renderStale()) << b;
+        EXPECT_FALSE(m.status().errorMessage()) << b;
         EXPECT_FALSE(m.analyses().currentMusicInfo()) << b;
     }
 }
@@ -274,7 +274,7 @@ TEST_F(AppModelMusicTest, LateResultsLandOnlyWhereTheyBelong) {
         music->open();
         settle();
         // A's length came late and is dropped; B's (or none) stands.
-        EXPECT_EQ(m.musicDuration(), next == b ? 40 : 0) << next;
+        EXPECT_EQ(m.editSession().musicDuration(), next == b ? 40 : 0) << next;
     }
     // A's grid landed under A's own file: coming back reads nothing again.
     const int gridReads = music->gridReads;
@@ -282,7 +282,7 @@ TEST_F(AppModelMusicTest, LateResultsLandOnlyWhereTheyBelong) {
     EXPECT_EQ(m.analyses().currentMusicInfo()->grid.bpm, 95);
     settle();
     EXPECT_EQ(music->gridReads, gridReads);
-    EXPECT_EQ(m.musicDuration(), 95);
+    EXPECT_EQ(m.editSession().musicDuration(), 95);
 }
 
 TEST_F(AppModelMusicTest, ResultsOfAReplacedOrRemovedTrackAreDropped) {
@@ -293,7 +293,7 @@ TEST_F(AppModelMusicTest, ResultsOfAReplacedOrRemovedTrackAreDropped) {
     m.setMusic(pick("new.wav", "60"));
     music->open();
     settle();
-    EXPECT_EQ(m.musicDuration(), 60);
+    EXPECT_EQ(m.editSession().musicDuration(), 60);
     EXPECT_EQ(m.analyses().currentMusicInfo()->grid.bpm, 60);
 
     music->shut();
@@ -301,7 +301,7 @@ TEST_F(AppModelMusicTest, ResultsOfAReplacedOrRemovedTrackAreDropped) {
     m.removeMusic();
     music->open();
     settle();
-    EXPECT_EQ(m.musicDuration(), 0);
+    EXPECT_EQ(m.editSession().musicDuration(), 0);
     EXPECT_FALSE(m.analyses().currentMusicInfo());
     // Put back by hand, the file shows no stale grid.
     replaceFile(a / "music.m4a", "70");
@@ -313,10 +313,10 @@ TEST_F(AppModelMusicTest, UnreadableTrackHasNoLengthNoGridAndNoMessage) {
     AppModel& m = start();
     m.selectSession(a);
     settle();
-    EXPECT_EQ(m.musicName(), u"Music track added");
-    EXPECT_EQ(m.musicDuration(), 0);
+    EXPECT_EQ(m.editSession().musicName(), u"Music track added");
+    EXPECT_EQ(m.editSession().musicDuration(), 0);
     EXPECT_FALSE(m.analyses().currentMusicInfo());
-    EXPECT_FALSE(m.errorMessage());
+    EXPECT_FALSE(m.status().errorMessage());
     // A later call tries again.
     m.analyses().analyzeMusicIfNeeded();
     settle();

@@ -17,9 +17,9 @@ using testing::meta;
 class AppModelPlanInputsTest : public testing::ModelFixture {
   protected:
     void change(AppModel& m, void (*edit)(AppSettings&)) {
-        AppSettings settings = m.settings();
+        AppSettings settings = m.settingsStore().settings();
         edit(settings);
-        m.setSettings(settings);
+        m.settingsStore().setSettings(settings);
     }
 };
 
@@ -109,7 +109,8 @@ TEST_F(AppModelPlanInputsTest, CardsTakeTheirWordsFromCopyMetaAndApplication) {
                                 meta(c.metaTitle, c.appName));
         m.refreshLibrary();
         m.selectSession(b);
-        if (c.copyTitle) m.setVideoCopy(VideoCopy{*c.copyTitle, "caption", "post", true});
+        if (c.copyTitle)
+            m.editSession().setVideoCopy(VideoCopy{*c.copyTitle, "caption", "post", true});
         change(m, [](AppSettings& s) {
             s.titleCard = true;
             s.endCard = true;
@@ -117,9 +118,9 @@ TEST_F(AppModelPlanInputsTest, CardsTakeTheirWordsFromCopyMetaAndApplication) {
             s.endCardLine = "";
             s.cardSeconds = 2.2;
         });
-        AppSettings settings = m.settings();
+        AppSettings settings = m.settingsStore().settings();
         settings.titleCardText = c.titleCardText;
-        m.setSettings(settings);
+        m.settingsStore().setSettings(settings);
 
         const auto cards = m.currentCards();
         ASSERT_TRUE(cards.title && cards.end) << c.label;
@@ -150,7 +151,7 @@ TEST_F(AppModelPlanInputsTest, TheTitleCardFollowsARenameAndTheSelection) {
     });
     const auto title = [&] { return m.currentCards().title->title; };
     EXPECT_EQ(title(), "One");
-    const auto item = m.selectedItem();
+    const auto item = m.recordings().selectedItem();
     ASSERT_TRUE(item);
     m.renameSession(*item, QStringLiteral("Renamed"));
     EXPECT_EQ(title(), "Renamed");

@@ -158,7 +158,7 @@ TEST_F(AppModelStrangerBundleTest, NoWriteIntoTheRecordingReachesWhereItsLinksLe
 
     placeLinks();
     AppModel& m = start();
-    ASSERT_EQ(m.selectedSession(), bundle);
+    ASSERT_EQ(m.recordings().selected(), bundle);
     finish();
     // The analyses ran and kept their caches, inside the bundle.
     for (const char* cache : {"framing.json", "transcript.json", "semantics.json"})
@@ -166,30 +166,30 @@ TEST_F(AppModelStrangerBundleTest, NoWriteIntoTheRecordingReachesWhereItsLinksLe
     expectOutsideUntouched("start-up");
 
     placeLinks();
-    m.setTrimStart(0.2);
+    m.editSession().setTrimStart(0.2);
     m.analyses().updateTranscript({{0.3, 1.2, "Signing up"}});
     clock.advance(1);  // the delayed save of the edit
     finish();
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(bundle / "overrides.json")));
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(bundle / "transcript.json")));
-    EXPECT_FALSE(m.errorMessage()) << m.errorMessage()->toStdString();
+    EXPECT_FALSE(m.status().errorMessage()) << m.status().errorMessage()->toStdString();
     expectOutsideUntouched("edit");
 
     placeLinks();
     m.exportJobs().render();
     finish();
-    ASSERT_FALSE(m.errorMessage()) << m.errorMessage()->toStdString();
+    ASSERT_FALSE(m.status().errorMessage()) << m.status().errorMessage()->toStdString();
     EXPECT_TRUE(fs::is_regular_file(sessions / "Received.mp4"));
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(bundle / "editplan.json")));
     expectOutsideUntouched("export");
 
     placeLinks();
-    ASSERT_TRUE(m.selectedItem());
-    m.renameSession(*m.selectedItem(), QStringLiteral("From a friend"));
+    ASSERT_TRUE(m.recordings().selectedItem());
+    m.renameSession(*m.recordings().selectedItem(), QStringLiteral("From a friend"));
     finish();
-    EXPECT_FALSE(m.errorMessage()) << m.errorMessage()->toStdString();
-    ASSERT_TRUE(m.selectedItem());
-    EXPECT_EQ(m.selectedItem()->name, QStringLiteral("From a friend"));
+    EXPECT_FALSE(m.status().errorMessage()) << m.status().errorMessage()->toStdString();
+    ASSERT_TRUE(m.recordings().selectedItem());
+    EXPECT_EQ(m.recordings().selectedItem()->name, QStringLiteral("From a friend"));
     expectOutsideUntouched("rename");
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/model/edit/SavedOverrides.h"
+#include "app/model/recording/X11CaptureService.h"
 #include "app/model/tests/FakeClock.h"
 #include "core/FileIO.h"
 #include "core/Json.h"
@@ -104,13 +105,13 @@ class AppModelTest : public ::testing::Test {
 
 TEST_F(AppModelTest, StartsWithDefaultsAndWritesNothing) {
     const auto model = makeModel();
-    EXPECT_EQ(model->settings(), AppSettings{});
-    EXPECT_TRUE(model->showInspector());
-    EXPECT_EQ(model->inspectorTab(), SettingsTab::edit);
-    EXPECT_TRUE(model->showWelcome());
-    EXPECT_FALSE(model->renderStale());
-    EXPECT_FALSE(model->selectedSession());
-    EXPECT_FALSE(model->errorMessage());
+    EXPECT_EQ(model->settingsStore().settings(), AppSettings{});
+    EXPECT_TRUE(model->mainWindowState().showInspector());
+    EXPECT_EQ(model->mainWindowState().inspectorTab(), SettingsTab::edit);
+    EXPECT_TRUE(model->mainWindowState().showWelcome());
+    EXPECT_FALSE(model->status().renderStale());
+    EXPECT_FALSE(model->recordings().selected());
+    EXPECT_FALSE(model->status().errorMessage());
     EXPECT_EQ(hotkeyRegistrations, 1);
     EXPECT_TRUE(writesOf(settingsFile()).empty());
     EXPECT_FALSE(fs::exists(settingsFile()));
@@ -121,7 +122,7 @@ TEST_F(AppModelTest, ReadsTheSettingsFile) {
     saved.fps = 30;
     fs::create_directories(settingsFile().parent_path());
     replaceFile(settingsFile(), json::encode(saved));
-    EXPECT_EQ(makeModel()->settings(), saved);
+    EXPECT_EQ(makeModel()->settingsStore().settings(), saved);
     EXPECT_TRUE(writesOf(settingsFile()).empty());
 }
 
@@ -151,21 +152,21 @@ TEST_F(AppModelTest, UserDefaultsOnlyTakeValuesOfTheirType) {
         }
         const auto model = makeModel();
         SCOPED_TRACE(std::string(c.showInspector) + " " + c.inspectorTab);
-        EXPECT_EQ(model->showInspector(), c.expectShowInspector);
-        EXPECT_EQ(model->inspectorTab(), c.expectTab);
-        EXPECT_EQ(model->showWelcome(), c.expectShowWelcome);
+        EXPECT_EQ(model->mainWindowState().showInspector(), c.expectShowInspector);
+        EXPECT_EQ(model->mainWindowState().inspectorTab(), c.expectTab);
+        EXPECT_EQ(model->mainWindowState().showWelcome(), c.expectShowWelcome);
     }
 }
 
 TEST_F(AppModelTest, InspectorStateLastsAcrossLaunches) {
     {
         const auto model = makeModel();
-        model->setShowInspector(false);
-        model->setInspectorTab(SettingsTab::cards);
+        model->mainWindowState().setShowInspector(false);
+        model->mainWindowState().setInspectorTab(SettingsTab::cards);
     }
     const auto model = makeModel();
-    EXPECT_FALSE(model->showInspector());
-    EXPECT_EQ(model->inspectorTab(), SettingsTab::cards);
+    EXPECT_FALSE(model->mainWindowState().showInspector());
+    EXPECT_EQ(model->mainWindowState().inspectorTab(), SettingsTab::cards);
 }
 
 TEST_F(AppModelTest, UndecodableSettingsAreKeptAsideOnce) {
@@ -175,18 +176,18 @@ TEST_F(AppModelTest, UndecodableSettingsAreKeptAsideOnce) {
     const fs::path bad = fs::path(settingsFile()) += ".bad";
     {
         const auto model = makeModel();
-        EXPECT_EQ(model->settings(), AppSettings{});
+        EXPECT_EQ(model->settingsStore().settings(), AppSettings{});
         EXPECT_EQ(readFile(bad), corrupt);
 
-        AppSettings changed = model->settings();
+        AppSettings changed = model->settingsStore().settings();
         changed.fps = 30;
-        model->setSettings(changed);
+        model->settingsStore().setSettings(changed);
         writer.waitFor(settingsFile());
         EXPECT_EQ(json::decode<AppSettings>(readFile(settingsFile())), changed);
         EXPECT_EQ(readFile(bad), corrupt);
     }
     // The next launch reads the good file and leaves the kept one alone.
-    EXPECT_EQ(makeModel()->settings().fps, 30);
+    EXPECT_EQ(makeModel()->settingsStore().settings().fps, 30);
     EXPECT_EQ(readFile(bad), corrupt);
 }
 
@@ -202,7 +203,7 @@ TEST_F(AppModelTest, EachDamagedSettingsFileIsKeptUnderANameOfItsOwn) {
                   {"", "settings.json-3.bad"}};
     for (const auto& start : starts) {
         replaceFile(settingsFile(), start.damaged);
-        EXPECT_EQ(makeModel()->settings(), AppSettings{});
+        EXPECT_EQ(makeModel()->settingsStore().settings(), AppSettings{});
         EXPECT_FALSE(fs::exists(settingsFile()));
     }
     for (const auto& start : starts) EXPECT_EQ(readFile(folder / start.keptAs), start.damaged);
@@ -227,23 +228,23 @@ TEST_F(AppModelTest, StartRemovesWhatAKilledExportLeft) {
 TEST_F(AppModelTest, SettingsChangeSavesAndUndoRestoresAndRewrites) {
     const auto model = makeModel();
     int changed = 0;
-    QObject::connect(model.get(), &AppModel::settingsChanged, [&] { ++changed; });
-    AppSettings edited = model->settings();
+    QObject::connect(&model->settingsStore(), &SettingsStore::settingsChanged, [&] { ++changed; });
+    AppSettings edited = model->settingsStore().settings();
     edited.cornerRadius = 4;
-    model->setSettings(edited);
+    model->settingsStore().setSettings(edited);
     nextEvent();
     writer.waitFor(settingsFile());
     EXPECT_EQ(json::decode<AppSettings>(readFile(settingsFile())), edited);
-    EXPECT_EQ(model->undoManager().undoActionName(), "Settings");
+    EXPECT_EQ(model->editSession().undoManager().undoActionName(), "Settings");
 
-    model->undoManager().undo();
-    EXPECT_EQ(model->settings(), AppSettings{});
+    model->editSession().undoManager().undo();
+    EXPECT_EQ(model->settingsStore().settings(), AppSettings{});
     EXPECT_EQ(writesOf(settingsFile()).size(), 2u);
     EXPECT_EQ(json::decode<AppSettings>(readFile(settingsFile())), AppSettings{});
-    EXPECT_TRUE(model->undoManager().canRedo());
+    EXPECT_TRUE(model->editSession().undoManager().canRedo());
 
     // An equal value is still an assignment: observers hear it and the file is written.
-    model->setSettings(model->settings());
+    model->settingsStore().setSettings(model->settingsStore().settings());
     EXPECT_EQ(changed, 3);
     EXPECT_EQ(writesOf(settingsFile()).size(), 3u);
 }
@@ -251,113 +252,114 @@ TEST_F(AppModelTest, SettingsChangeSavesAndUndoRestoresAndRewrites) {
 TEST_F(AppModelTest, OnlyChangedShortcutsReRegisterTheHotKeys) {
     const auto model = makeModel();
     ASSERT_EQ(hotkeyRegistrations, 1);
-    AppSettings other = model->settings();
+    AppSettings other = model->settingsStore().settings();
     other.fps = 24;
-    model->setSettings(other);
+    model->settingsStore().setSettings(other);
     nextEvent(1);
     EXPECT_EQ(hotkeyRegistrations, 1);
 
-    AppSettings rebound = model->settings();
+    AppSettings rebound = model->settingsStore().settings();
     rebound.shortcuts["toggleRecording"] = KeyCombo("k", true, true, false, false);
-    model->setSettings(rebound);
+    model->settingsStore().setSettings(rebound);
     nextEvent(1);
     EXPECT_EQ(hotkeyRegistrations, 2);
 
-    model->undoManager().undo();
-    EXPECT_TRUE(model->settings().shortcuts.empty());
+    model->editSession().undoManager().undo();
+    EXPECT_TRUE(model->settingsStore().settings().shortcuts.empty());
     EXPECT_EQ(hotkeyRegistrations, 3);
 }
 
 TEST_F(AppModelTest, TenTrimsInABurstAreOneUndoStep) {
     const auto model = makeModel();
-    model->setSelectedSession(bundleA);
-    model->setTrimEnd(60);
+    model->recordings().setSelected(bundleA);
+    model->editSession().setTrimEnd(60);
     nextEvent(1);
     for (int i = 1; i <= 10; ++i) {
-        model->setTrimStart(i * 0.5);
+        model->editSession().setTrimStart(i * 0.5);
         nextEvent(0.1);
     }
-    model->setTrimEnd(50);  // the other end of the trim, right after: a step of its own
+    model->editSession().setTrimEnd(
+        50);  // the other end of the trim, right after: a step of its own
     nextEvent(0.1);
-    model->undoManager().undo();
-    EXPECT_EQ(model->edit().trimEnd, 60);
-    EXPECT_EQ(model->edit().trimStart, 5);
-    model->undoManager().undo();
-    EXPECT_EQ(model->edit().trimStart, 0);
-    EXPECT_EQ(model->undoManager().redoActionName(), "Trim");
-    model->undoManager().redo();
-    EXPECT_EQ(model->edit().trimStart, 5);
+    model->editSession().undoManager().undo();
+    EXPECT_EQ(model->editSession().edit().trimEnd, 60);
+    EXPECT_EQ(model->editSession().edit().trimStart, 5);
+    model->editSession().undoManager().undo();
+    EXPECT_EQ(model->editSession().edit().trimStart, 0);
+    EXPECT_EQ(model->editSession().undoManager().redoActionName(), "Trim");
+    model->editSession().undoManager().redo();
+    EXPECT_EQ(model->editSession().edit().trimStart, 5);
 }
 
 TEST_F(AppModelTest, DeletingAZoomIsOneStepThatBringsEverythingBack) {
     const auto model = makeModel();
-    model->setSelectedSession(bundleA);
-    model->toggleZoom(FocusMoment{.sourceTime = 5});
-    model->setZoomLevel(5, 2);
+    model->recordings().setSelected(bundleA);
+    model->editSession().toggleZoom(FocusMoment{.sourceTime = 5});
+    model->editSession().setZoomLevel(5, 2);
     nextEvent(1);
-    const EditState before = model->edit();
+    const EditState before = model->editSession().edit();
 
-    model->deleteZoom(5);
+    model->editSession().deleteZoom(5);
     nextEvent();
-    EXPECT_TRUE(model->edit().disabledZooms.empty());
-    EXPECT_TRUE(model->edit().zoomEdits.empty());
-    EXPECT_EQ(model->edit().deletedZooms, std::set<double>{5});
-    EXPECT_EQ(model->undoManager().undoActionName(), "Delete Zoom");
+    EXPECT_TRUE(model->editSession().edit().disabledZooms.empty());
+    EXPECT_TRUE(model->editSession().edit().zoomEdits.empty());
+    EXPECT_EQ(model->editSession().edit().deletedZooms, std::set<double>{5});
+    EXPECT_EQ(model->editSession().undoManager().undoActionName(), "Delete Zoom");
 
-    model->undoManager().undo();
-    EXPECT_EQ(model->edit(), before);
-    EXPECT_EQ(model->undoManager().redoActionName(), "Delete Zoom");
-    model->undoManager().redo();
-    EXPECT_EQ(model->edit().deletedZooms, std::set<double>{5});
+    model->editSession().undoManager().undo();
+    EXPECT_EQ(model->editSession().edit(), before);
+    EXPECT_EQ(model->editSession().undoManager().redoActionName(), "Delete Zoom");
+    model->editSession().undoManager().redo();
+    EXPECT_EQ(model->editSession().edit().deletedZooms, std::set<double>{5});
 }
 
 TEST_F(AppModelTest, ZoomOperationsFollowTheirRules) {
     const auto model = makeModel();
-    model->moveZoom(3, -2);
-    EXPECT_EQ(model->edit().zoomEdits.at(3),
+    model->editSession().moveZoom(3, -2);
+    EXPECT_EQ(model->editSession().edit().zoomEdits.at(3),
               (Overrides::ZoomEdit{.sourceTime = 3, .newSourceTime = 0}));
-    model->resizeZoom(3, 0.2);
-    model->setZoomLevel(3, 0.5);
+    model->editSession().resizeZoom(3, 0.2);
+    model->editSession().setZoomLevel(3, 0.5);
     EXPECT_EQ(
-        model->edit().zoomEdits.at(3),
+        model->editSession().edit().zoomEdits.at(3),
         (Overrides::ZoomEdit{.sourceTime = 3, .newSourceTime = 0, .hold = 0.4, .level = 0.5}));
 
     model->addZoom(12.5);
-    EXPECT_EQ(model->edit().addedZooms,
+    EXPECT_EQ(model->editSession().edit().addedZooms,
               (std::vector<Overrides::AddedZoom>{
                   {.id = 12.5, .sourceTime = 12.5, .hold = 1.6, .level = 1.35}}));
     // Moving an added zoom keeps its id, so later operations still find it by the old one.
-    model->moveZoom(12.5, 20);
-    model->resizeZoom(12.5, 3);
-    EXPECT_EQ(model->edit().addedZooms.at(0),
+    model->editSession().moveZoom(12.5, 20);
+    model->editSession().resizeZoom(12.5, 3);
+    EXPECT_EQ(model->editSession().edit().addedZooms.at(0),
               (Overrides::AddedZoom{.id = 12.5, .sourceTime = 20, .hold = 3, .level = 1.35}));
-    model->deleteZoom(12.5);
-    EXPECT_TRUE(model->edit().addedZooms.empty());
-    EXPECT_TRUE(model->edit().deletedZooms.empty());
+    model->editSession().deleteZoom(12.5);
+    EXPECT_TRUE(model->editSession().edit().addedZooms.empty());
+    EXPECT_TRUE(model->editSession().edit().deletedZooms.empty());
 
     model->addZoom(7);
-    model->resetZoom(7);
-    EXPECT_TRUE(model->edit().addedZooms.empty());
-    model->resetZoom(3);
-    EXPECT_TRUE(model->edit().zoomEdits.empty());
+    model->editSession().resetZoom(7);
+    EXPECT_TRUE(model->editSession().edit().addedZooms.empty());
+    model->editSession().resetZoom(3);
+    EXPECT_TRUE(model->editSession().edit().zoomEdits.empty());
 
-    AppSettings dramatic = model->settings();
+    AppSettings dramatic = model->settingsStore().settings();
     dramatic.cameraIntensity = AppSettings::CameraIntensity::dramatic;
-    model->setSettings(dramatic);
+    model->settingsStore().setSettings(dramatic);
     model->addZoom(1);
-    EXPECT_EQ(model->edit().addedZooms.at(0).level, 1.5);
+    EXPECT_EQ(model->editSession().edit().addedZooms.at(0).level, 1.5);
 }
 
 TEST_F(AppModelTest, LoadingARecordingMarksRegistersAndSavesNothing) {
     const auto model = makeModel();
-    model->setSelectedSession(bundleA);
-    model->setSuppressDirty(true);
-    model->setTrimEnd(42);
-    model->setDisabledZooms({1, 2});
-    model->setSuppressDirty(false);
+    model->recordings().setSelected(bundleA);
+    model->editSession().setSuppressDirty(true);
+    model->editSession().setTrimEnd(42);
+    model->editSession().setDisabledZooms({1, 2});
+    model->editSession().setSuppressDirty(false);
     nextEvent(1);
-    EXPECT_FALSE(model->undoManager().canUndo());
-    EXPECT_FALSE(model->renderStale());
+    EXPECT_FALSE(model->editSession().undoManager().canUndo());
+    EXPECT_FALSE(model->status().renderStale());
     EXPECT_EQ(previewPushes, 0);
     EXPECT_TRUE(writesOf(overridesFile(bundleA)).empty());
 }
@@ -365,22 +367,22 @@ TEST_F(AppModelTest, LoadingARecordingMarksRegistersAndSavesNothing) {
 TEST_F(AppModelTest, WithoutASelectionAChangeRegistersUndoOnly) {
     const auto model = makeModel();
     const auto timers = clock.pendingCount();  // the permission poll
-    model->setTrimStart(2);
+    model->editSession().setTrimStart(2);
     nextEvent(1);
-    EXPECT_TRUE(model->undoManager().canUndo());
-    EXPECT_FALSE(model->renderStale());
+    EXPECT_TRUE(model->editSession().undoManager().canUndo());
+    EXPECT_FALSE(model->status().renderStale());
     EXPECT_EQ(previewPushes, 0);
     EXPECT_EQ(clock.pendingCount(), timers);
 }
 
 TEST_F(AppModelTest, ABurstOfEditsIsSavedOnce) {
     const auto model = makeModel();
-    model->setSelectedSession(bundleA);
+    model->recordings().setSelected(bundleA);
     for (int i = 1; i <= 5; ++i) {
-        model->setTrimStart(i);
+        model->editSession().setTrimStart(i);
         clock.advance(0.5);
     }
-    EXPECT_TRUE(model->renderStale());
+    EXPECT_TRUE(model->status().renderStale());
     EXPECT_EQ(previewPushes, 5);
     EXPECT_TRUE(writesOf(overridesFile(bundleA)).empty());
     clock.advance(0.1);
@@ -393,10 +395,10 @@ TEST_F(AppModelTest, ABurstOfEditsIsSavedOnce) {
 
 TEST_F(AppModelTest, NothingIsSavedIntoARecordingLeftBeforeTheSave) {
     const auto model = makeModel();
-    model->setSelectedSession(bundleA);
-    model->setTrimStart(3);
+    model->recordings().setSelected(bundleA);
+    model->editSession().setTrimStart(3);
     clock.advance(0.3);
-    model->setSelectedSession(bundleB);
+    model->recordings().setSelected(bundleB);
     clock.advance(1);
     EXPECT_TRUE(writesOf(overridesFile(bundleA)).empty());
     EXPECT_TRUE(writesOf(overridesFile(bundleB)).empty());
@@ -405,8 +407,8 @@ TEST_F(AppModelTest, NothingIsSavedIntoARecordingLeftBeforeTheSave) {
 TEST_F(AppModelTest, QuittingRightAfterAnEditSavesIt) {
     {
         const auto model = makeModel();
-        model->setSelectedSession(bundleA);
-        model->setTrimStart(3);
+        model->recordings().setSelected(bundleA);
+        model->editSession().setTrimStart(3);
         clock.advance(0.2);
         model->prepareToQuit();
         // What was queued is on disk once prepareToQuit returns.
@@ -424,11 +426,12 @@ TEST_F(AppModelTest, QuittingRightAfterAnEditSavesIt) {
 // A folder not made yet (the recordings folder before the first take) is measured on the volume
 // it will be made on, not taken as unknown, which would let every take start.
 TEST_F(AppModelTest, FreeBytesOfAFolderNotMadeYetAreItsVolumes) {
-    const std::int64_t free = AppModel::freeBytes(dir.path());
+    const std::int64_t free = X11CaptureService::freeBytesOf(dir.path());
     EXPECT_GT(free, 0);
     EXPECT_LT(free, std::numeric_limits<std::int64_t>::max());
-    EXPECT_NEAR(static_cast<double>(AppModel::freeBytes(dir.path() / "no" / "such" / "folder")),
-                static_cast<double>(free), 100e6);
+    EXPECT_NEAR(
+        static_cast<double>(X11CaptureService::freeBytesOf(dir.path() / "no" / "such" / "folder")),
+        static_cast<double>(free), 100e6);
 }
 
 }  // namespace

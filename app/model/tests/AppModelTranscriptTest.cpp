@@ -41,7 +41,7 @@ TEST_F(AppModelTranscriptTest, EditIsCachedCountedWrittenAndMarksTheRender) {
     EXPECT_EQ(m.analyses().currentTranscript(), edited);
     EXPECT_EQ(m.analyses().transcriptVersion(), 2);
     EXPECT_EQ(versionSignals, 2);
-    EXPECT_TRUE(m.renderStale());
+    EXPECT_TRUE(m.status().renderStale());
     EXPECT_EQ(calls.previewPushes, pushes + 2);
     const auto written = writesOf(a / "transcript.json");
     ASSERT_FALSE(written.empty());
@@ -74,12 +74,12 @@ TEST_F(AppModelTranscriptTest, EditThatCannotBeWrittenStaysInMemory) {
     ASSERT_EQ(m.analyses().currentTranscript().size(), 3u);
     EXPECT_TRUE(std::isnan(m.analyses().currentTranscript()[0].end));
     EXPECT_EQ(m.analyses().transcriptVersion(), 1);
-    EXPECT_TRUE(m.renderStale());
+    EXPECT_TRUE(m.status().renderStale());
     EXPECT_TRUE(writesOf(a / "transcript.json").empty());
     EXPECT_EQ(readFile(a / "transcript.json"), json::encode(kLines));
-    ASSERT_TRUE(m.errorMessage());
-    EXPECT_TRUE(m.errorMessage()->startsWith("Could not save captions: "))
-        << m.errorMessage()->toStdString();
+    ASSERT_TRUE(m.status().errorMessage());
+    EXPECT_TRUE(m.status().errorMessage()->startsWith("Could not save captions: "))
+        << m.status().errorMessage()->toStdString();
 }
 
 TEST_F(AppModelTranscriptTest, AFailedWriteIsSaidAndTheEditStays) {
@@ -91,25 +91,25 @@ TEST_F(AppModelTranscriptTest, AFailedWriteIsSaidAndTheEditStays) {
     std::vector<TranscriptSegment> edited = kLines;
     edited[0].text = "Open the preferences";
     m.analyses().updateTranscript(edited);
-    EXPECT_FALSE(m.errorMessage());  // the write has not run yet
+    EXPECT_FALSE(m.status().errorMessage());  // the write has not run yet
     writer.flush();
     QCoreApplication::sendPostedEvents();
 
-    ASSERT_TRUE(m.errorMessage());
-    EXPECT_TRUE(m.errorMessage()->startsWith("Could not save captions: "))
-        << m.errorMessage()->toStdString();
-    EXPECT_GT(m.errorMessage()->size(), QString("Could not save captions: ").size());
+    ASSERT_TRUE(m.status().errorMessage());
+    EXPECT_TRUE(m.status().errorMessage()->startsWith("Could not save captions: "))
+        << m.status().errorMessage()->toStdString();
+    EXPECT_GT(m.status().errorMessage()->size(), QString("Could not save captions: ").size());
     EXPECT_EQ(m.analyses().currentTranscript(), edited);
     EXPECT_EQ(m.analyses().transcriptVersion(), 1);
-    EXPECT_TRUE(m.renderStale());
+    EXPECT_TRUE(m.status().renderStale());
 
     // A write that succeeds afterwards says nothing new.
-    m.setErrorMessage(std::nullopt);
+    m.status().setErrorMessage(std::nullopt);
     fs::remove(a / "transcript.json");
     m.analyses().updateTranscript(kLines);
     writer.flush();
     QCoreApplication::sendPostedEvents();
-    EXPECT_FALSE(m.errorMessage());
+    EXPECT_FALSE(m.status().errorMessage());
     EXPECT_EQ(readFile(a / "transcript.json"), json::encode(kLines));
 }
 
@@ -149,7 +149,7 @@ TEST_F(AppModelTranscriptTest, TranscribingAgainForgetsTheTranscriptAndTranscrib
     m.analyses().retranscribe();
     EXPECT_FALSE(fs::exists(b / "transcript.json"));
     m.analyses().retranscribe();
-    EXPECT_FALSE(m.errorMessage());
+    EXPECT_FALSE(m.status().errorMessage());
     EXPECT_TRUE(m.analyses().currentTranscript().empty());
     settle();
     EXPECT_EQ(m.analyses().cachedTranscript(b), std::vector<TranscriptSegment>{});
@@ -163,7 +163,7 @@ TEST_F(AppModelTranscriptTest, WithoutARecordingNothingHappens) {
     EXPECT_TRUE(m.analyses().currentTranscript().empty());
     EXPECT_EQ(m.analyses().transcriptVersion(), 0);
     EXPECT_EQ(calls.transcriptions, 0);
-    EXPECT_FALSE(m.renderStale());
+    EXPECT_FALSE(m.status().renderStale());
     writer.flush();
     EXPECT_TRUE(writes.empty());
 }
@@ -173,9 +173,9 @@ TEST_F(AppModelTranscriptTest, CaptionsOffBlankOnlyThePlannersCopy) {
     AppModel& m = start();
     m.selectSession(a);
     m.analyses().updateTranscript(kLines);
-    AppSettings settings = m.settings();
+    AppSettings settings = m.settingsStore().settings();
     settings.showCaptions = false;
-    m.setSettings(settings);
+    m.settingsStore().setSettings(settings);
     EXPECT_EQ(m.analyses().currentTranscript(), kLines);
     const auto planned = m.currentNarration().transcript;
     ASSERT_EQ(planned.size(), 3u);

@@ -30,25 +30,25 @@ using AppModelWindowTest = ModelFixture;
 // small need grows it once (animated), and nothing moves it after that.
 TEST_F(AppModelWindowTest, FitsOnceThenGrowsOnceThroughTheWindow) {
     AppModel& model = start();
-    model.setMainContentHeight(600);
-    model.fitMainWindowToContent();  // no window yet: the fit stays unspent
+    model.mainWindowState().setMainContentHeight(600);
+    model.mainWindowState().fitMainWindowToContent();  // no window yet: the fit stays unspent
     FakeWindow window;
-    model.setMainWindow(&window);
-    model.growMainWindowForLane();  // not fitted yet
+    model.mainWindowState().setMainWindow(&window);
+    model.mainWindowState().growMainWindowForLane();  // not fitted yet
     EXPECT_TRUE(window.moves.empty());
 
-    model.fitMainWindowToContent();
+    model.mainWindowState().fitMainWindowToContent();
     EXPECT_EQ(window.frame, (WindowFrame{100, 50, 1180, 680}));
-    model.setMainContentHeight(640);
-    model.fitMainWindowToContent();
-    model.growMainWindowForLane();
+    model.mainWindowState().setMainContentHeight(640);
+    model.mainWindowState().fitMainWindowToContent();
+    model.mainWindowState().growMainWindowForLane();
     EXPECT_EQ(window.frame, (WindowFrame{100, 50, 1180, 720}));
-    model.setMainContentHeight(660);
-    model.growMainWindowForLane();
-    model.setMainContentHeight(400);
-    model.fitMainWindowToContent();
+    model.mainWindowState().setMainContentHeight(660);
+    model.mainWindowState().growMainWindowForLane();
+    model.mainWindowState().setMainContentHeight(400);
+    model.mainWindowState().fitMainWindowToContent();
     EXPECT_EQ(window.moves, (std::vector<bool>{false, true}));
-    model.setMainWindow(nullptr);
+    model.mainWindowState().setMainWindow(nullptr);
 }
 
 }  // namespace

@@ -91,11 +91,12 @@ void CaptureHUDController::show(AppModel& model) {
     m_panel = panel;
     // A take begun from anywhere (the panel's own buttons, a hot key, the menus) must not find
     // the panel over what it records; a render or a GIF export leaves it open.
-    m_phaseWatch = QObject::connect(&model, &AppModel::phaseChanged, panel, [this, &model] {
-        using Kind = AppModel::Phase::Kind;
-        const Kind kind = model.phase().kind;
-        if (kind == Kind::countingDown || kind == Kind::recording) close();
-    });
+    m_phaseWatch =
+        QObject::connect(&model.status(), &AppStatus::phaseChanged, panel, [this, &model] {
+            using Kind = AppModel::Phase::Kind;
+            const Kind kind = model.status().phase().kind;
+            if (kind == Kind::countingDown || kind == Kind::recording) close();
+        });
 
     std::vector<ScreenArea> screens;
     std::optional<std::size_t> primary;

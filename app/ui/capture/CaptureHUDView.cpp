@@ -164,7 +164,7 @@ CaptureHUDView::CaptureHUDView(AppModel& model, Actions actions, QWidget* parent
                   {Symbol::macwindow, "Window", "Record Window",
                    [this, m] {
                        if (m_actions.presentMain) m_actions.presentMain();
-                       m->setPendingWindowPicker(true);
+                       m->mainWindowState().setPendingWindowPicker(true);
                    }},
                   {Symbol::rectangleDashed, "Area", "Record Area", [m] { m->takes().pickArea(); }}},
       shots[] = {{Symbol::camera, "Screen", "Screenshot Screen",
@@ -172,7 +172,7 @@ CaptureHUDView::CaptureHUDView(AppModel& model, Actions actions, QWidget* parent
                  {Symbol::cameraMacro, "Window", "Screenshot Window",
                   [this, m] {
                       if (m_actions.presentMain) m_actions.presentMain();
-                      m->setPendingShotWindowPicker(true);
+                      m->mainWindowState().setPendingShotWindowPicker(true);
                   }},
                  {Symbol::cameraViewfinder, "Area", "Screenshot Area",
                   [m] { m->captureTools().screenshotArea(); }},
@@ -217,12 +217,13 @@ CaptureHUDView::CaptureHUDView(AppModel& model, Actions actions, QWidget* parent
     });
     row->addWidget(close, 0, Qt::AlignVCenter);
 
-    connect(&m_model, &AppModel::settingsChanged, this, &CaptureHUDView::showSources);
+    connect(&m_model.settingsStore(), &SettingsStore::settingsChanged, this,
+            &CaptureHUDView::showSources);
     showSources();
 }
 
 void CaptureHUDView::showSources() {
-    const AppSettings& settings = m_model.settings();
+    const AppSettings& settings = m_model.settingsStore().settings();
     for (std::size_t i = 0; i < m_sources.size(); ++i)
         m_sources[i]->setChecked(settings.*kRecordingSources[i].setting);
 }

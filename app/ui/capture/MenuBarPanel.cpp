@@ -304,8 +304,9 @@ MenuBarPanel::MenuBarPanel(AppModel& model, Options options, QWidget* parent)
     m_tick->setTimerType(Qt::PreciseTimer);
     connect(m_tick, &QTimer::timeout, this, &MenuBarPanel::tick);
 
-    for (const auto changed : {&AppModel::phaseChanged, &AppModel::permissionsChanged})
-        connect(&m_model, changed, this, &MenuBarPanel::showState);
+    connect(&m_model.status(), &AppStatus::phaseChanged, this, &MenuBarPanel::showState);
+    connect(&m_model.permissionMonitor(), &PermissionMonitor::permissionsChanged, this,
+            &MenuBarPanel::showState);
     TakeLifecycle* takes = &m_model.takes();
     connect(takes, &TakeLifecycle::countdownRemainingChanged, this, &MenuBarPanel::showState);
     // A new start moves the seconds' turn.
@@ -313,7 +314,8 @@ MenuBarPanel::MenuBarPanel(AppModel& model, Options options, QWidget* parent)
         m_tick->stop();
         showState();
     });
-    connect(&m_model, &AppModel::settingsChanged, this, &MenuBarPanel::showHints);
+    connect(&m_model.settingsStore(), &SettingsStore::settingsChanged, this,
+            &MenuBarPanel::showHints);
     showHints();
     showState();
 }
@@ -374,7 +376,8 @@ void MenuBarPanel::dismissThen(const std::function<void()>& action) {
 
 void MenuBarPanel::showHints() {
     const auto combo = [this](ShortcutAction action) {
-        return QString::fromStdString(hotkeyCombo(m_model.settings().shortcuts, action).display());
+        return QString::fromStdString(
+            hotkeyCombo(m_model.settingsStore().settings().shortcuts, action).display());
     };
     const QString record = combo(ShortcutAction::toggleRecording);
     for (QAbstractButton* button : {m_record, m_countdown, m_recording})
@@ -384,13 +387,13 @@ void MenuBarPanel::showHints() {
 
 void MenuBarPanel::showState() {
     using Kind = AppModel::Phase::Kind;
-    const Kind kind = m_model.phase().kind;
+    const Kind kind = m_model.status().phase().kind;
     const bool counting = kind == Kind::countingDown, recording = kind == Kind::recording;
     m_idleRows->setVisible(!counting && !recording);
     m_countdown->setVisible(counting);
     m_recording->setVisible(recording);
     m_smallActions->setVisible(kind == Kind::idle);
-    m_record->setEnabled(canRecord(m_model.permissions()));
+    m_record->setEnabled(canRecord(m_model.permissionMonitor().permissions()));
     row(m_countdown)
         .title()
         .setText(QStringLiteral("Recording in %1…").arg(m_model.takes().countdownRemaining()));

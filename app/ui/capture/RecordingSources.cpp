@@ -10,9 +10,9 @@ QString recordingSourceHelp(const RecordingSource& source) {
 }
 
 void flipRecordingSource(AppModel& model, const RecordingSource& source) {
-    AppSettings settings = model.settings();
+    AppSettings settings = model.settingsStore().settings();
     settings.*source.setting = !(settings.*source.setting);
-    model.setSettings(std::move(settings));
+    model.settingsStore().setSettings(std::move(settings));
 }
 
 }  // namespace mirvo::app

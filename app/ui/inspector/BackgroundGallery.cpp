@@ -295,7 +295,7 @@ void BackgroundGallery::showWallpapers() {
          {static_cast<QWidget*>(m_wallpapersHeading), m_wallpaperGrid.widget,
           static_cast<QWidget*>(m_wallpapersNote), static_cast<QWidget*>(m_gradientsHeading)})
         item->setVisible(shown);
-    showSelection(m_model.settings());
+    showSelection(m_model.settingsStore().settings());
 }
 
 void BackgroundGallery::showCustom(const AppSettings& settings) {
@@ -355,7 +355,8 @@ void BackgroundGallery::pickImage() {
 }
 
 bool BackgroundGallery::useImage(const QString& source) {
-    if (!m_model.useBackgroundImage(QFile::encodeName(source).toStdString())) return false;
+    if (!m_model.settingsStore().useBackgroundImage(QFile::encodeName(source).toStdString()))
+        return false;
     // The same path may hold a new picture now.
     if (m_custom) m_custom->thumb()->reload();
     return true;

@@ -215,9 +215,10 @@ CardsPane::CardsPane(AppModel& model, Services services, QWidget* parent)
         showAccent(s.cardAccentHex);
     });
     // The automatic texts come from the selected recording, its generated copy and its name.
-    for (auto signal : {&AppModel::selectedSessionChanged, &AppModel::videoCopyChanged,
-                        &AppModel::libraryChanged})
-        connect(&m_model, signal, this, [this] { showCards(style()); });
+    const auto showAgain = [this] { showCards(style()); };
+    for (auto signal : {&RecordingLibrary::selectionChanged, &RecordingLibrary::itemsChanged})
+        connect(&m_model.recordings(), signal, this, showAgain);
+    connect(&m_model.editSession(), &EditSession::videoCopyChanged, this, showAgain);
 }
 
 void CardsPane::buildAccentRow(PaneSection& section) {
@@ -287,7 +288,7 @@ void CardsPane::showHeld() {
 
 void CardsPane::pickAccent() {
     const std::optional<QColor> picked =
-        m_services.pickColor(accentColour(m_model.settings().cardAccentHex), this);
+        m_services.pickColor(accentColour(m_model.settingsStore().settings().cardAccentHex), this);
     if (!picked) return;
     const std::optional<QString> hex = hexString(*picked);
     // A colour with no sRGB form keeps the accent as it is.
@@ -297,7 +298,7 @@ void CardsPane::pickAccent() {
 }
 
 StyleSpec CardsPane::style() const {
-    return m_model.settings().styleSpec(m_services.desktopPicture);
+    return m_model.settingsStore().settings().styleSpec(m_services.desktopPicture);
 }
 
 void CardsPane::showCards(const StyleSpec& style) {

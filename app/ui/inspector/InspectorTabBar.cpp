@@ -172,11 +172,12 @@ InspectorTabBar::InspectorTabBar(AppModel& model, QWidget* parent)
     for (const SettingsTab tab : kAllSettingsTabs) {
         auto* item = new TabItem(tab, this);
         connect(item, &QAbstractButton::clicked, this,
-                [this, tab] { m_model.setInspectorTab(tab); });
+                [this, tab] { m_model.mainWindowState().setInspectorTab(tab); });
         row->addWidget(item, 1);
         m_items.push_back(item);
     }
-    connect(&m_model, &AppModel::inspectorTabChanged, this, &InspectorTabBar::showTab);
+    connect(&m_model.mainWindowState(), &MainWindowState::inspectorTabChanged, this,
+            &InspectorTabBar::showTab);
     showTab();
 }
 
@@ -186,7 +187,7 @@ QAbstractButton* InspectorTabBar::item(SettingsTab tab) const {
 
 void InspectorTabBar::showTab() {
     for (std::size_t i = 0; i < m_items.size(); ++i)
-        m_items[i]->setChecked(kAllSettingsTabs[i] == m_model.inspectorTab());
+        m_items[i]->setChecked(kAllSettingsTabs[i] == m_model.mainWindowState().inspectorTab());
 }
 
 }  // namespace mirvo::app

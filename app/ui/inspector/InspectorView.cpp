@@ -29,7 +29,8 @@ InspectorView::InspectorView(AppModel& model, MusicSearchSheet musicSearch, QWid
     services.music.makeSearchSheet = std::move(musicSearch);
     for (const SettingsTab tab : kAllSettingsTabs)
         m_panes->addWidget(makeSettingsPane(tab, m_model, services, m_panes));
-    connect(&m_model, &AppModel::inspectorTabChanged, this, &InspectorView::showTab);
+    connect(&m_model.mainWindowState(), &MainWindowState::inspectorTabChanged, this,
+            &InspectorView::showTab);
     showTab();
 }
 
@@ -38,7 +39,7 @@ QWidget* InspectorView::currentPane() const {
 }
 
 void InspectorView::showTab() {
-    m_panes->setCurrentIndex(int(m_model.inspectorTab()));
+    m_panes->setCurrentIndex(int(m_model.mainWindowState().inspectorTab()));
 }
 
 void InspectorView::paintEvent(QPaintEvent*) {

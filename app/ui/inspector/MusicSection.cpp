@@ -180,10 +180,12 @@ MusicSection::MusicSection(AppModel& model, Services services, QWidget* parent)
     barLayout->addWidget(m_bar);
     layout->addWidget(m_barRow);
 
-    connect(&m_model, &AppModel::musicNameChanged, this, &MusicSection::showTrack);
-    connect(&m_model, &AppModel::musicNameChanged, this, &MusicSection::showChips);
-    connect(&m_model, &AppModel::musicDurationChanged, this, &MusicSection::showTrack);
-    connect(&m_model, &AppModel::selectedSessionChanged, this, &MusicSection::showChips);
+    connect(&m_model.editSession(), &EditSession::musicNameChanged, this, &MusicSection::showTrack);
+    connect(&m_model.editSession(), &EditSession::musicNameChanged, this, &MusicSection::showChips);
+    connect(&m_model.editSession(), &EditSession::musicDurationChanged, this,
+            &MusicSection::showTrack);
+    connect(&m_model.recordings(), &RecordingLibrary::selectionChanged, this,
+            &MusicSection::showChips);
     showTrack();
     showChips();
 }
@@ -196,7 +198,7 @@ MusicSection::~MusicSection() {
 }
 
 void MusicSection::showTrack() {
-    const std::optional<QString>& name = m_model.musicName();
+    const std::optional<QString>& name = m_model.editSession().musicName();
     m_status->setPixmap(name ? IconSet::pixmap(IconSet::Symbol::checkmarkCircleFill,
                                                QSize(kStatusPixels, kStatusPixels),
                                                devicePixelRatioF(), theme::doneGreen())
@@ -207,7 +209,7 @@ void MusicSection::showTrack() {
     m_hint->setText(name ? QStringLiteral("Drag below to pick the section that plays")
                          : QStringLiteral("Pick one below, or drop a file here"));
     m_remove->setVisible(name.has_value());
-    m_barRow->setVisible(name && m_model.musicDuration() > kLeastBarDuration);
+    m_barRow->setVisible(name && m_model.editSession().musicDuration() > kLeastBarDuration);
 }
 
 void MusicSection::showChips() {
@@ -216,9 +218,9 @@ void MusicSection::showChips() {
         m_trackChips[i]->setText(m_generatingTrack == tracks[i].id ? QStringLiteral("…")
                                                                    : chipLabel(tracks[i]));
         m_trackChips[i]->setEnabled(!m_generatingTrack);
-        m_trackChips[i]->setChosen(m_model.musicName() == chipLabel(tracks[i]));
+        m_trackChips[i]->setChosen(m_model.editSession().musicName() == chipLabel(tracks[i]));
     }
-    const bool selected = m_model.selectedSession().has_value();
+    const bool selected = m_model.recordings().selected().has_value();
     m_findOnline->setEnabled(selected);
     m_chooseFile->setEnabled(selected);
 }
@@ -240,7 +242,7 @@ void MusicSection::pickMusic() {
 }
 
 void MusicSection::openSearch() {
-    if (m_searchSheet || !m_services.makeSearchSheet || !m_model.selectedSession()) return;
+    if (m_searchSheet || !m_services.makeSearchSheet || !m_model.recordings().selected()) return;
     QDialog* sheet = m_services.makeSearchSheet(this);
     if (!sheet) return;
     m_searchSheet = sheet;

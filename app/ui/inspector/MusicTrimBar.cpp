@@ -33,9 +33,12 @@ MusicTrimBar::MusicTrimBar(AppModel& model, int barHeight, QWidget* parent)
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setCursor(Qt::SizeHorCursor);
     // Everything shown is drawn from the model: any change of the section or the track redraws.
-    connect(&m_model, &AppModel::musicStartChanged, this, qOverload<>(&QWidget::update));
-    connect(&m_model, &AppModel::musicEndChanged, this, qOverload<>(&QWidget::update));
-    connect(&m_model, &AppModel::musicDurationChanged, this, qOverload<>(&QWidget::update));
+    connect(&m_model.editSession(), &EditSession::musicStartChanged, this,
+            qOverload<>(&QWidget::update));
+    connect(&m_model.editSession(), &EditSession::musicEndChanged, this,
+            qOverload<>(&QWidget::update));
+    connect(&m_model.editSession(), &EditSession::musicDurationChanged, this,
+            qOverload<>(&QWidget::update));
 }
 
 QString MusicTrimBar::stamp(double seconds) {
@@ -65,15 +68,18 @@ QSize MusicTrimBar::minimumSizeHint() const {
 }
 
 double MusicTrimBar::spanLength() const {
-    return std::max(m_model.musicDuration(), kSpanFloor);
+    return std::max(m_model.editSession().musicDuration(), kSpanFloor);
 }
 
 double MusicTrimBar::startX() const {
-    return width() * m_model.edit().musicStart / spanLength();
+    return width() * m_model.editSession().edit().musicStart / spanLength();
 }
 
 double MusicTrimBar::endX() const {
-    return width() * effectiveEnd(m_model.edit().musicEnd, m_model.musicDuration()) / spanLength();
+    return width() *
+           effectiveEnd(m_model.editSession().edit().musicEnd,
+                        m_model.editSession().musicDuration()) /
+           spanLength();
 }
 
 void MusicTrimBar::paintEvent(QPaintEvent*) {
@@ -105,8 +111,10 @@ void MusicTrimBar::paintEvent(QPaintEvent*) {
     painter.setFont(labelFont());
     painter.setPen(theme::tertiaryText());
     const QRectF labels(0, h + kLabelGap, w, height() - h - kLabelGap);
-    const double shownEnd = effectiveEnd(m_model.edit().musicEnd, m_model.musicDuration());
-    painter.drawText(labels, Qt::AlignLeft | Qt::AlignVCenter, stamp(m_model.edit().musicStart));
+    const double shownEnd =
+        effectiveEnd(m_model.editSession().edit().musicEnd, m_model.editSession().musicDuration());
+    painter.drawText(labels, Qt::AlignLeft | Qt::AlignVCenter,
+                     stamp(m_model.editSession().edit().musicStart));
     painter.drawText(labels, Qt::AlignHCenter | Qt::AlignVCenter, QStringLiteral("song section"));
     painter.drawText(labels, Qt::AlignRight | Qt::AlignVCenter, stamp(shownEnd));
 }
@@ -137,14 +145,14 @@ void MusicTrimBar::dragTo(double x) {
     double fraction = w > 1 ? x / w : x;
     fraction = std::isnan(fraction) ? 0.0 : std::clamp(fraction, 0.0, 1.0);
     const double t = spanLength() * fraction;
-    const EditState& edit = m_model.edit();
+    const EditState& edit = m_model.editSession().edit();
     if (m_mode == DragMode::end) {
-        m_model.setMusicEnd(std::max(t, edit.musicStart + kMinimumSection));
+        m_model.editSession().setMusicEnd(std::max(t, edit.musicStart + kMinimumSection));
     } else {
         // A track shorter than the least section leaves no room before its end: the start then
         // stays at the track's beginning instead of going below it.
-        const double end = effectiveEnd(edit.musicEnd, m_model.musicDuration());
-        m_model.setMusicStart(std::max(std::min(t, end - kMinimumSection), 0.0));
+        const double end = effectiveEnd(edit.musicEnd, m_model.editSession().musicDuration());
+        m_model.editSession().setMusicStart(std::max(std::min(t, end - kMinimumSection), 0.0));
     }
 }
 

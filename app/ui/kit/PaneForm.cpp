@@ -227,22 +227,23 @@ void SettingSlider::setDoubleValue(double value) {
 }
 
 SettingsBinder::SettingsBinder(AppModel& model, QObject* parent) : QObject(parent), m_model(model) {
-    connect(&m_model, &AppModel::settingsChanged, this, &SettingsBinder::showAll);
+    connect(&m_model.settingsStore(), &SettingsStore::settingsChanged, this,
+            &SettingsBinder::showAll);
 }
 
 void SettingsBinder::write(const Edit& edit) {
-    AppSettings settings = m_model.settings();
+    AppSettings settings = m_model.settingsStore().settings();
     edit(settings);
-    m_model.setSettings(std::move(settings));
+    m_model.settingsStore().setSettings(std::move(settings));
 }
 
 void SettingsBinder::follow(Read read) {
-    read(m_model.settings());
+    read(m_model.settingsStore().settings());
     m_reads.push_back(std::move(read));
 }
 
 void SettingsBinder::showAll() {
-    const AppSettings& settings = m_model.settings();
+    const AppSettings& settings = m_model.settingsStore().settings();
     // A read may add reads (a section built on demand): index, not iterators.
     for (std::size_t i = 0; i < m_reads.size(); ++i) m_reads[i](settings);
 }

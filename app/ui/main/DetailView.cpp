@@ -29,9 +29,10 @@ DetailView::DetailView(AppModel& model, LivePreviewEngine* engine, QWidget* pare
         m_session = new SessionLayout(m_model, *engine, m_pages);
         m_pages->addWidget(m_session);
     }
-    for (auto signal : {&AppModel::permissionsChanged, &AppModel::selectedSessionChanged,
-                        &AppModel::libraryChanged})
-        connect(&m_model, signal, this, &DetailView::choose);
+    connect(&m_model.permissionMonitor(), &PermissionMonitor::permissionsChanged, this,
+            &DetailView::choose);
+    for (auto signal : {&RecordingLibrary::selectionChanged, &RecordingLibrary::itemsChanged})
+        connect(&m_model.recordings(), signal, this, &DetailView::choose);
     choose();
 }
 
@@ -40,12 +41,12 @@ QWidget* DetailView::current() const {
 }
 
 void DetailView::choose() {
-    const Permissions& p = m_model.permissions();
+    const Permissions& p = m_model.permissionMonitor().permissions();
     // Accessibility only sharpens the zooms: its lack is a notice over the recording, not a gate.
     m_accessibilityNotice->setVisible(canRecord(p) && !p.accessibility);
     if (!canRecord(p))
         m_pages->setCurrentWidget(m_permissions);
-    else if (m_session && m_model.selectedItem())
+    else if (m_session && m_model.recordings().selectedItem())
         m_pages->setCurrentWidget(m_session);
     else
         m_pages->setCurrentWidget(m_empty);

@@ -85,9 +85,11 @@ EmptyStateView::EmptyStateView(AppModel& model, QWidget* parent) : QWidget(paren
     column->addWidget(m_error, 0, Qt::AlignHCenter);
     column->addStretch(1);
 
-    connect(tour, &QPushButton::clicked, this, [this] { m_model.setShowWelcome(true); });
-    connect(&m_model, &AppModel::settingsChanged, this, &EmptyStateView::showCombos);
-    connect(&m_model, &AppModel::errorMessageChanged, this, &EmptyStateView::showError);
+    connect(tour, &QPushButton::clicked, this,
+            [this] { m_model.mainWindowState().setShowWelcome(true); });
+    connect(&m_model.settingsStore(), &SettingsStore::settingsChanged, this,
+            &EmptyStateView::showCombos);
+    connect(&m_model.status(), &AppStatus::errorMessageChanged, this, &EmptyStateView::showError);
     showCombos();
     showError();
 }
@@ -101,13 +103,14 @@ QStringList EmptyStateView::chipCombos() const {
 void EmptyStateView::showCombos() {
     for (int i = 0; i < 3; ++i)
         m_combos[i]->setText(QString::fromStdString(
-            effectiveCombo(m_model.settings().shortcuts, kChips[i].action).display()));
+            effectiveCombo(m_model.settingsStore().settings().shortcuts, kChips[i].action)
+                .display()));
 }
 
 void EmptyStateView::showError() {
-    m_error->setText(m_model.errorMessage().value_or(QString()));
+    m_error->setText(m_model.status().errorMessage().value_or(QString()));
     m_error->setAccessibleDescription(m_error->text());
-    m_error->setVisible(m_model.errorMessage().has_value());
+    m_error->setVisible(m_model.status().errorMessage().has_value());
 }
 
 }  // namespace mirvo::app

@@ -36,7 +36,8 @@ KeyCombo ctrl(std::string_view key, bool shift = false) {
 }
 
 bool recordingAllowed(const AppModel& model) {
-    return model.phase().kind == Kind::idle && canRecord(model.permissions());
+    return model.status().phase().kind == Kind::idle &&
+           canRecord(model.permissionMonitor().permissions());
 }
 
 }  // namespace
@@ -71,13 +72,17 @@ MainMenus::MainMenus(AppModel& model, QMainWindow& window, Options options)
     for (QMenu* menu : bar->findChildren<QMenu*>()) theme::darkMenu(*menu, window);
     assignShortcuts();
 
-    for (auto signal : {&AppModel::permissionsChanged, &AppModel::selectedSessionChanged,
-                        &AppModel::libraryChanged})
-        connect(&m_model, signal, this, &MainMenus::showState);
-    connect(&m_model, &AppModel::phaseChanged, this, &MainMenus::showPhase);
-    connect(&m_model.undoManager(), &UndoManager::changed, this, &MainMenus::showUndo);
-    connect(&m_model, &AppModel::showInspectorChanged, this, &MainMenus::showSidebar);
-    connect(&m_model, &AppModel::shortcutsChanged, this, &MainMenus::assignShortcuts);
+    connect(&m_model.permissionMonitor(), &PermissionMonitor::permissionsChanged, this,
+            &MainMenus::showState);
+    for (auto signal : {&RecordingLibrary::selectionChanged, &RecordingLibrary::itemsChanged})
+        connect(&m_model.recordings(), signal, this, &MainMenus::showState);
+    connect(&m_model.status(), &AppStatus::phaseChanged, this, &MainMenus::showPhase);
+    connect(&m_model.editSession().undoManager(), &UndoManager::changed, this,
+            &MainMenus::showUndo);
+    connect(&m_model.mainWindowState(), &MainWindowState::showInspectorChanged, this,
+            &MainMenus::showSidebar);
+    connect(&m_model.settingsStore(), &SettingsStore::shortcutsChanged, this,
+            &MainMenus::assignShortcuts);
     for (auto signal : {&QGuiApplication::screenAdded, &QGuiApplication::screenRemoved,
                         &QGuiApplication::primaryScreenChanged})
         connect(qGuiApp, signal, this, &MainMenus::fillDisplays);
@@ -114,7 +119,7 @@ void MainMenus::buildFile(QMenu& file) {
             [m] { m->takes().startRecording(CaptureTarget::display()); }, recordScreen),
         addWithKeys(
             file, "recordWindow", QStringLiteral("Record Window…"),
-            [m] { m->setPendingWindowPicker(true); }, recordWindow),
+            [m] { m->mainWindowState().setPendingWindowPicker(true); }, recordWindow),
         addWithKeys(
             file, "recordArea", QStringLiteral("Record Area…"), [m] { m->takes().pickArea(); },
             recordArea),
@@ -126,8 +131,8 @@ void MainMenus::buildFile(QMenu& file) {
                  [m] { m->takes().stopRecording(nullptr); });
     file.addSeparator();
     addWithKeys(
-        file, "recordings", QStringLiteral("Recordings…"), [m] { m->setShowLibrary(true); },
-        recordings);
+        file, "recordings", QStringLiteral("Recordings…"),
+        [m] { m->mainWindowState().setShowLibrary(true); }, recordings);
     file.addSeparator();
     // Straight to the video beside the recording, with the current settings: no sheet.
     m_exportVideo = addWithKeys(
@@ -159,7 +164,7 @@ void MainMenus::buildScreenshot(QMenu& screenshot) {
         [m] { m->captureTools().screenshotScreen(); }, screenshotScreen);
     addWithKeys(
         screenshot, "screenshotWindow", QStringLiteral("Screenshot Window…"),
-        [m] { m->setPendingShotWindowPicker(true); }, screenshotWindow);
+        [m] { m->mainWindowState().setPendingShotWindowPicker(true); }, screenshotWindow);
     addWithKeys(
         screenshot, "screenshotArea", QStringLiteral("Screenshot Area…"),
         [m] { m->captureTools().screenshotArea(); }, screenshotArea);
@@ -176,7 +181,7 @@ void MainMenus::buildScreenshot(QMenu& screenshot) {
 }
 
 void MainMenus::buildEdit(QMenu& edit) {
-    UndoManager* undo = &m_model.undoManager();
+    UndoManager* undo = &m_model.editSession().undoManager();
     m_undo = addWithKeys(
         edit, "undo", QStringLiteral("Undo"), [undo] { undo->undo(); }, std::nullopt, kUndoKeys);
     m_redo = addWithKeys(
@@ -184,12 +189,14 @@ void MainMenus::buildEdit(QMenu& edit) {
     edit.addSeparator();
     AppModel* m = &m_model;
     m_rename = add(edit, "renameRecording", QStringLiteral("Rename Recording…"), [m] {
-        if (const std::optional<SessionItem> item = m->selectedItem()) m->setRenaming(item);
+        if (const std::optional<SessionItem> item = m->recordings().selectedItem())
+            m->recordings().setRenaming(item);
     });
     m_delete = addWithKeys(
         edit, "deleteRecording", QStringLiteral("Delete Recording"),
         [m] {
-            if (const std::optional<SessionItem> item = m->selectedItem()) m->deleteSession(*item);
+            if (const std::optional<SessionItem> item = m->recordings().selectedItem())
+                m->deleteSession(*item);
         },
         std::nullopt, kDeleteRecordingKeys);
     edit.addSeparator();
@@ -204,7 +211,8 @@ void MainMenus::buildView(QMenu& view) {
     AppModel* m = &m_model;
     m_sidebar = addWithKeys(
         view, "toggleSidebar", QStringLiteral("Hide Settings Sidebar"),
-        [m] { m->setShowInspector(!m->showInspector()); }, ShortcutAction::toggleSidebar);
+        [m] { m->mainWindowState().setShowInspector(!m->mainWindowState().showInspector()); },
+        ShortcutAction::toggleSidebar);
     view.addSeparator();
     for (std::size_t i = 0; i < kAllSettingsTabs.size(); ++i) {
         const SettingsTab tab = kAllSettingsTabs[i];
@@ -212,8 +220,8 @@ void MainMenus::buildView(QMenu& view) {
         addWithKeys(
             view, ("tab" + name).toLatin1().constData(), name + QStringLiteral(" Tab"),
             [m, tab] {
-                m->setShowInspector(true);
-                m->setInspectorTab(tab);
+                m->mainWindowState().setShowInspector(true);
+                m->mainWindowState().setInspectorTab(tab);
             },
             std::nullopt, tabKeys(i + 1));
     }
@@ -221,7 +229,8 @@ void MainMenus::buildView(QMenu& view) {
 
 void MainMenus::buildHelp(QMenu& help) {
     AppModel* m = &m_model;
-    add(help, "welcomeTour", QStringLiteral("Welcome Tour"), [m] { m->setShowWelcome(true); });
+    add(help, "welcomeTour", QStringLiteral("Welcome Tour"),
+        [m] { m->mainWindowState().setShowWelcome(true); });
     const QString page = m_options.build.supportPage();
     add(help, "mirvoHelp", QStringLiteral("Mirvo Help"), [this, page] {
         m_options.openUrl(QUrl(page));
@@ -250,7 +259,7 @@ void MainMenus::fillDisplays() {
 }
 
 void MainMenus::assignShortcuts() {
-    const std::map<std::string, KeyCombo>& table = m_model.settings().shortcuts;
+    const std::map<std::string, KeyCombo>& table = m_model.settingsStore().settings().shortcuts;
     QSet<QKeySequence> taken;
     for (Item& item : m_items) {
         const std::optional<KeyCombo> combo =
@@ -288,10 +297,10 @@ void MainMenus::setTitle(QAction* action, const QString& title) {
 void MainMenus::showState() {
     const bool allowed = recordingAllowed(m_model);
     for (QAction* action : m_recordActions) action->setEnabled(allowed);
-    const Kind kind = m_model.phase().kind;
+    const Kind kind = m_model.status().phase().kind;
     const bool idle = kind == Kind::idle;
-    const std::optional<SessionItem> item = m_model.selectedItem();
-    const bool exportable = idle && m_model.selectedSession().has_value();
+    const std::optional<SessionItem> item = m_model.recordings().selectedItem();
+    const bool exportable = idle && m_model.recordings().selected().has_value();
     m_stop->setEnabled(kind == Kind::recording);
     m_exportVideo->setEnabled(exportable);
     m_copyVideo->setEnabled(item && item->hasRender);
@@ -304,14 +313,14 @@ void MainMenus::showState() {
 
 void MainMenus::showPhase() {
     // A render reports its progress many times a second; only a change of kind matters here.
-    const Kind kind = m_model.phase().kind;
+    const Kind kind = m_model.status().phase().kind;
     if (m_shownKind == kind) return;
     m_shownKind = kind;
     showState();
 }
 
 void MainMenus::showUndo() {
-    const UndoManager& undo = m_model.undoManager();
+    const UndoManager& undo = m_model.editSession().undoManager();
     setTitle(m_undo, withName(QStringLiteral("Undo"), undo.undoActionName()));
     m_undo->setEnabled(undo.canUndo());
     setTitle(m_redo, withName(QStringLiteral("Redo"), undo.redoActionName()));
@@ -319,22 +328,23 @@ void MainMenus::showUndo() {
 }
 
 void MainMenus::showSidebar() {
-    setTitle(m_sidebar, m_model.showInspector() ? QStringLiteral("Hide Settings Sidebar")
-                                                : QStringLiteral("Show Settings Sidebar"));
+    setTitle(m_sidebar, m_model.mainWindowState().showInspector()
+                            ? QStringLiteral("Hide Settings Sidebar")
+                            : QStringLiteral("Show Settings Sidebar"));
 }
 
 void MainMenus::exportGif() {
-    const std::optional<std::filesystem::path> bundle = m_model.selectedSession();
+    const std::optional<std::filesystem::path> bundle = m_model.recordings().selected();
     if (!bundle) return;
-    const std::optional<SessionItem> item = m_model.selectedItem();
-    if (item && item->hasRender && !m_model.renderStale()) {
+    const std::optional<SessionItem> item = m_model.recordings().selectedItem();
+    if (item && item->hasRender && !m_model.status().renderStale()) {
         m_model.exportJobs().exportGIF(std::nullopt, false);
         return;
     }
     // The completion runs only after this recording's own render, which it then turns into a GIF.
     AppModel* m = &m_model;
     m_model.exportJobs().setOnRenderComplete([m, bundle] {
-        if (m->selectedSession() == bundle) m->exportJobs().exportGIF(std::nullopt, false);
+        if (m->recordings().selected() == bundle) m->exportJobs().exportGIF(std::nullopt, false);
     });
     m_model.exportJobs().render(std::nullopt);
 }

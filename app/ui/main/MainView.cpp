@@ -61,8 +61,11 @@ MainView::MainView(AppModel& model, Clock& clock, LivePreviewEngine* engine,
     new RenderingToast(m_model, this);
     m_sheets = new SheetPresenter(m_model, *this);
 
-    const auto showInspector = [this] { m_inspector->setVisible(m_model.showInspector()); };
-    connect(&m_model, &AppModel::showInspectorChanged, this, showInspector);
+    const auto showInspector = [this] {
+        m_inspector->setVisible(m_model.mainWindowState().showInspector());
+    };
+    connect(&m_model.mainWindowState(), &MainWindowState::showInspectorChanged, this,
+            showInspector);
     showInspector();
 }
 

@@ -42,7 +42,7 @@ MainWindow::MainWindow(AppModel& model, Clock& clock, LivePreviewEngine* engine,
     m_view = new MainView(m_model, clock, engine, m_options.musicSearch, this);
     setCentralWidget(m_view);
     m_menus = new MainMenus(m_model, *this, m_options.menus);
-    m_model.setMainWindow(this);
+    m_model.mainWindowState().setMainWindow(this);
 
     connect(&m_model.exportJobs(), &ExportJobs::shareMenuRequested, this, [this] {
         if (isVisible()) ShareMenu::popUp(m_model.exportJobs(), *centralWidget());
@@ -51,7 +51,8 @@ MainWindow::MainWindow(AppModel& model, Clock& clock, LivePreviewEngine* engine,
 
 MainWindow::~MainWindow() {
     saveFrame();
-    if (m_model.mainWindow() == this) m_model.setMainWindow(nullptr);
+    if (m_model.mainWindowState().mainWindow() == this)
+        m_model.mainWindowState().setMainWindow(nullptr);
 }
 
 void MainWindow::present() {
@@ -74,8 +75,9 @@ void MainWindow::showEvent(QShowEvent* event) {
     if (m_fitScheduled) return;
     m_fitScheduled = true;
     // Once now that the window exists, once more when its content has surely reported a height.
-    QTimer::singleShot(0, this, [this] { m_model.fitMainWindowToContent(); });
-    QTimer::singleShot(kSecondFitMs, this, [this] { m_model.fitMainWindowToContent(); });
+    QTimer::singleShot(0, this, [this] { m_model.mainWindowState().fitMainWindowToContent(); });
+    QTimer::singleShot(kSecondFitMs, this,
+                       [this] { m_model.mainWindowState().fitMainWindowToContent(); });
 }
 
 void MainWindow::saveFrame() const {

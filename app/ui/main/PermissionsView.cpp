@@ -40,17 +40,16 @@ PermissionsView::PermissionsView(AppModel& model, QWidget* parent)
     card->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     auto* column = new QVBoxLayout(card);
     column->setSpacing(2);
-    QLabel* lead =
-        theme::plainLabel(QStringLiteral("What Mirvo uses from your desktop session"),
-                          theme::pixelFont(font(), 12, QFont::Medium), Qt::white, card);
+    QLabel* lead = theme::plainLabel(QStringLiteral("What Mirvo uses from your desktop session"),
+                                     theme::pixelFont(font(), 12, QFont::Medium), Qt::white, card);
     lead->setContentsMargins(0, 0, 0, 10);
     column->addWidget(lead);
-    m_screen = addRow(column, QString::fromUtf8(kScreenGrantTitle),
-                      QString::fromUtf8(kScreenGrantDetail), QStringLiteral("How to…"),
-                      QStringLiteral("screen"));
-    m_input = addRow(column, QString::fromUtf8(kInputGrantTitle),
-                     QString::fromUtf8(kInputGrantDetail),
-                     QStringLiteral("How to…"), QStringLiteral("input"));
+    m_screen =
+        addRow(column, QString::fromUtf8(kScreenGrantTitle), QString::fromUtf8(kScreenGrantDetail),
+               QStringLiteral("How to…"), QStringLiteral("screen"));
+    m_input =
+        addRow(column, QString::fromUtf8(kInputGrantTitle), QString::fromUtf8(kInputGrantDetail),
+               QStringLiteral("How to…"), QStringLiteral("input"));
     m_accessibility = addRow(column, QString::fromUtf8(kAccessibilityGrantTitle),
                              QString::fromUtf8(kAccessibilityGrantDetail),
                              QStringLiteral("Enable…"), QStringLiteral("accessibility"));
@@ -78,11 +77,12 @@ PermissionsView::PermissionsView(AppModel& model, QWidget* parent)
     outer->addWidget(card, 0, Qt::AlignHCenter);
     outer->addStretch(1);
 
-    connect(m_screen.button, &QPushButton::clicked, this,
-            [this] { say(m_model.permissionHint().value_or(PermissionMonitor::kWaylandHint)); });
+    connect(m_screen.button, &QPushButton::clicked, this, [this] {
+        say(m_model.permissionMonitor().hint().value_or(PermissionMonitor::kWaylandHint));
+    });
     connect(m_input.button, &QPushButton::clicked, this, [this] {
         m_model.permissionMonitor().requestInputPermission();
-        say(m_model.permissionHint().value_or(PermissionMonitor::kInputHint));
+        say(m_model.permissionMonitor().hint().value_or(PermissionMonitor::kInputHint));
     });
     connect(m_accessibility.button, &QPushButton::clicked, this, [this] {
         // The poll shows the row turn green once the toolkits see the switch.
@@ -95,7 +95,8 @@ PermissionsView::PermissionsView(AppModel& model, QWidget* parent)
                          {SingleInstance::kRelaunchedArgument}, [] { QApplication::quit(); }))
             say(QStringLiteral("Could not restart Mirvo: ") + *failed);
     });
-    connect(&m_model, &AppModel::permissionsChanged, this, &PermissionsView::showPermissions);
+    connect(&m_model.permissionMonitor(), &PermissionMonitor::permissionsChanged, this,
+            &PermissionsView::showPermissions);
     showPermissions();
 }
 
@@ -127,7 +128,7 @@ PermissionsView::Row PermissionsView::addRow(QVBoxLayout* card, const QString& t
 }
 
 void PermissionsView::showPermissions() {
-    const Permissions& p = m_model.permissions();
+    const Permissions& p = m_model.permissionMonitor().permissions();
     const auto show = [this](Row& row, bool granted) {
         row.status->setPixmap(IconSet::pixmap(
             granted ? IconSet::Symbol::checkmarkCircleFill : IconSet::Symbol::circleDashed,

@@ -94,7 +94,7 @@ RenderingToast::RenderingToast(AppModel& model, QWidget* parent) : QWidget(paren
     row->addWidget(m_cancel);
     theme::dropShadow(*this, QColor::fromRgbF(0, 0, 0, 0.33f), 18, 0);
     parent->installEventFilter(this);
-    connect(&m_model, &AppModel::phaseChanged, this, &RenderingToast::showPhase);
+    connect(&m_model.status(), &AppStatus::phaseChanged, this, &RenderingToast::showPhase);
     showPhase();
 }
 
@@ -108,7 +108,7 @@ QString RenderingToast::percentShown() const {
 }
 
 void RenderingToast::showPhase() {
-    const AppModel::Phase& phase = m_model.phase();
+    const AppModel::Phase& phase = m_model.status().phase();
     const bool rendering = phase.kind == AppModel::Phase::Kind::rendering;
     setVisible(rendering);
     if (!rendering) {

@@ -128,12 +128,14 @@ SessionLayout::SessionLayout(AppModel& model, LivePreviewEngine& engine, QWidget
 
     m_scroll->viewport()->installEventFilter(this);
     m_content->installEventFilter(this);
-    connect(&m_model, &AppModel::settingsChanged, this, &SessionLayout::showPreview);
+    connect(&m_model.settingsStore(), &SettingsStore::settingsChanged, this,
+            &SessionLayout::showPreview);
     connect(&m_model.analyses(), &RecordingAnalyses::transcriptVersionChanged, this,
             &SessionLayout::showPreview);
-    connect(&m_model, &AppModel::selectedSessionChanged, this, &SessionLayout::showPreview);
-    connect(&m_model, &AppModel::phaseChanged, this, &SessionLayout::showPhase);
-    connect(&m_model, &AppModel::errorMessageChanged, this, &SessionLayout::showError);
+    connect(&m_model.recordings(), &RecordingLibrary::selectionChanged, this,
+            &SessionLayout::showPreview);
+    connect(&m_model.status(), &AppStatus::phaseChanged, this, &SessionLayout::showPhase);
+    connect(&m_model.status(), &AppStatus::errorMessageChanged, this, &SessionLayout::showError);
     showPreview();
     showPhase();
     showError();
@@ -145,20 +147,20 @@ SessionLayout::~SessionLayout() {
 }
 
 void SessionLayout::showPreview() {
-    const AppSettings::Aspect aspect = m_model.settings().aspect;
+    const AppSettings::Aspect aspect = m_model.settingsStore().settings().aspect;
     m_preview->setAspect(outputAspect(aspect));
     const double budget = timelineHeight(m_model.analyses().currentTranscript());
     m_preview->setFixedHeight(int(previewHeight(m_scroll->viewport()->height(), budget, aspect)));
 }
 
 void SessionLayout::showPhase() {
-    m_gifProgress->setVisible(m_model.phase().kind == AppModel::Phase::Kind::exportingGIF);
+    m_gifProgress->setVisible(m_model.status().phase().kind == AppModel::Phase::Kind::exportingGIF);
 }
 
 void SessionLayout::showError() {
-    m_error->setText(m_model.errorMessage().value_or(QString()));
+    m_error->setText(m_model.status().errorMessage().value_or(QString()));
     m_error->setAccessibleDescription(m_error->text());
-    m_error->setVisible(m_model.errorMessage().has_value());
+    m_error->setVisible(m_model.status().errorMessage().has_value());
 }
 
 bool SessionLayout::eventFilter(QObject* watched, QEvent* event) {
@@ -188,9 +190,9 @@ void SessionLayout::reportHeight() {
                        std::max(0, budget - m_editTimeline->sizeHint().height());
     if (height == m_reported) return;
     m_reported = height;
-    m_model.setMainContentHeight(height);
-    m_model.fitMainWindowToContent();
-    m_model.growMainWindowForLane();
+    m_model.mainWindowState().setMainContentHeight(height);
+    m_model.mainWindowState().fitMainWindowToContent();
+    m_model.mainWindowState().growMainWindowForLane();
 }
 
 }  // namespace mirvo::app

@@ -15,7 +15,7 @@ namespace mirvo::app {
 namespace {
 
 bool requiredGrants(const AppModel& model) {
-    return canRecord(model.permissions());
+    return canRecord(model.permissionMonitor().permissions());
 }
 
 }  // namespace
@@ -25,13 +25,13 @@ SheetPresenter::SheetPresenter(AppModel& model, QWidget& window, WindowSourceFac
     AppModel* m = &model;
     QWidget* w = &window;
     add({.flag = QStringLiteral("showLibrary"),
-         .wanted = [m] { return m->showLibrary(); },
-         .closedByUser = [m] { m->setShowLibrary(false); },
+         .wanted = [m] { return m->mainWindowState().showLibrary(); },
+         .closedByUser = [m] { m->mainWindowState().setShowLibrary(false); },
          .make = [m, w] { return new LibrarySheet(*m, w); }});
     add({.flag = QStringLiteral("showWelcome"),
-         .wanted = [m] { return m->showWelcome() && requiredGrants(*m); },
+         .wanted = [m] { return m->mainWindowState().showWelcome() && requiredGrants(*m); },
          // Closing the tour is skipping it: it does not come back at the next start.
-         .closedByUser = [m] { m->finishWelcome(); },
+         .closedByUser = [m] { m->mainWindowState().finishWelcome(); },
          .make = [m, w] { return new WelcomeSheet(*m, w); }});
     add({.flag = QStringLiteral("showExport"),
          .wanted = [m] { return m->exportJobs().showExport(); },
@@ -45,35 +45,35 @@ SheetPresenter::SheetPresenter(AppModel& model, QWidget& window, WindowSourceFac
          .make = [m, w] { return new ExportSheet(*m, ExportSheet::systemFileChooser(), w); }});
     // The library's record bar asks for this one over the library.
     add({.flag = QStringLiteral("pendingWindowPicker"),
-         .wanted = [m] { return m->pendingWindowPicker(); },
-         .closedByUser = [m] { m->setPendingWindowPicker(false); },
+         .wanted = [m] { return m->mainWindowState().pendingWindowPicker(); },
+         .closedByUser = [m] { m->mainWindowState().setPendingWindowPicker(false); },
          .make =
              [this, m] {
                  return windowPicker(
                      [m](std::optional<std::uint32_t> id) {
-                         m->setPendingWindowPicker(false);
+                         m->mainWindowState().setPendingWindowPicker(false);
                          if (id) m->takes().startRecording(capture::CaptureTarget::window(*id));
                      },
                      sheetParent());
              }});
     add({.flag = QStringLiteral("pendingShotWindowPicker"),
-         .wanted = [m] { return m->pendingShotWindowPicker(); },
-         .closedByUser = [m] { m->setPendingShotWindowPicker(false); },
+         .wanted = [m] { return m->mainWindowState().pendingShotWindowPicker(); },
+         .closedByUser = [m] { m->mainWindowState().setPendingShotWindowPicker(false); },
          .make =
              [this, m, w] {
                  return windowPicker(
                      [m](std::optional<std::uint32_t> id) {
-                         m->setPendingShotWindowPicker(false);
+                         m->mainWindowState().setPendingShotWindowPicker(false);
                          if (id) m->captureTools().screenshot(capture::CaptureTarget::window(*id));
                      },
                      *w);
              }});
     add({.flag = QStringLiteral("renaming"),
-         .wanted = [m] { return m->renaming().has_value(); },
-         .closedByUser = [m] { m->setRenaming(std::nullopt); },
+         .wanted = [m] { return m->recordings().renaming().has_value(); },
+         .closedByUser = [m] { m->recordings().setRenaming(std::nullopt); },
          .make = [this, m]() -> QDialog* {
              // The item the sheet was opened for, whatever the model holds when it is saved.
-             const SessionItem item = *m->renaming();
+             const SessionItem item = *m->recordings().renaming();
              auto* dialog = new RenameDialog(item, &sheetParent());
              QObject::connect(dialog, &RenameDialog::saved, m,
                               [m, item](const QString& title) { m->renameSession(item, title); });
@@ -83,10 +83,12 @@ SheetPresenter::SheetPresenter(AppModel& model, QWidget& window, WindowSourceFac
     const auto followAll = [this] {
         for (auto& sheet : m_sheets) follow(*sheet);
     };
-    for (auto signal : {&AppModel::showLibraryChanged, &AppModel::showWelcomeChanged,
-                        &AppModel::permissionsChanged, &AppModel::pendingWindowPickerChanged,
-                        &AppModel::pendingShotWindowPickerChanged, &AppModel::renamingChanged})
-        connect(&m_model, signal, this, followAll);
+    for (auto signal : {&MainWindowState::showLibraryChanged, &MainWindowState::showWelcomeChanged,
+                        &MainWindowState::pendingWindowPickerChanged,
+                        &MainWindowState::pendingShotWindowPickerChanged})
+        connect(&m_model.mainWindowState(), signal, this, followAll);
+    connect(&m_model.permissionMonitor(), &PermissionMonitor::permissionsChanged, this, followAll);
+    connect(&m_model.recordings(), &RecordingLibrary::renamingChanged, this, followAll);
     connect(&m_model.exportJobs(), &ExportJobs::showExportChanged, this, followAll);
     followAll();
 }

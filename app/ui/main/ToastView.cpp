@@ -32,7 +32,7 @@ ToastView::ToastView(AppModel& model, Clock& clock, QWidget* parent)
             &ExportJobs::showToastFileInFolder);
     hide();
     parent->installEventFilter(this);
-    connect(&m_model, &AppModel::toastChanged, this, &ToastView::showToast);
+    connect(&m_model.status(), &AppStatus::toastChanged, this, &ToastView::showToast);
     showToast();
 }
 
@@ -41,14 +41,14 @@ ToastView::~ToastView() {
 }
 
 void ToastView::showToast() {
-    const std::optional<QString>& toast = m_model.toast();
+    const std::optional<QString>& toast = m_model.status().toast();
     if (!toast) {
         if (m_clear) m_clock.cancel(m_clear);
         m_clear = 0;
         hide();
         return;
     }
-    const std::optional<std::filesystem::path>& file = m_model.toastFile();
+    const std::optional<std::filesystem::path>& file = m_model.status().toastFile();
     // What a screen reader says is the confirmation itself; the button says which file it shows.
     setAccessibleDescription(*toast);
     m_text = *toast;
@@ -64,7 +64,7 @@ void ToastView::showToast() {
     if (!m_clear)
         m_clear = m_clock.schedule(file ? kFileLifetime : kLifetime, [this] {
             m_clear = 0;
-            m_model.setToast(std::nullopt);
+            m_model.status().setToast(std::nullopt);
         });
     place();
     show();

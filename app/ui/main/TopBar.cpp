@@ -136,30 +136,36 @@ TopBar::TopBar(AppModel& model, QWidget* parent) : QWidget(parent), m_model(mode
     row->addWidget(m_sidebar);
 
     connect(m_recordings, &QAbstractButton::clicked, this,
-            [this] { m_model.setShowLibrary(true); });
+            [this] { m_model.mainWindowState().setShowLibrary(true); });
     connect(m_trash, &QAbstractButton::clicked, this, [this] {
-        if (const std::optional<SessionItem> item = m_model.selectedItem())
+        if (const std::optional<SessionItem> item = m_model.recordings().selectedItem())
             m_model.deleteSession(*item);
     });
-    connect(m_undo, &QAbstractButton::clicked, this, [this] { m_model.undoManager().undo(); });
-    connect(m_redo, &QAbstractButton::clicked, this, [this] { m_model.undoManager().redo(); });
+    connect(m_undo, &QAbstractButton::clicked, this,
+            [this] { m_model.editSession().undoManager().undo(); });
+    connect(m_redo, &QAbstractButton::clicked, this,
+            [this] { m_model.editSession().undoManager().redo(); });
     connect(m_share, &QAbstractButton::clicked, &m_model.exportJobs(),
             &ExportJobs::shareLastExport);
     connect(m_export, &QAbstractButton::clicked, this,
             [this] { m_model.exportJobs().setShowExport(true); });
-    connect(m_sidebar, &QAbstractButton::clicked, this,
-            [this] { m_model.setShowInspector(!m_model.showInspector()); });
+    connect(m_sidebar, &QAbstractButton::clicked, this, [this] {
+        m_model.mainWindowState().setShowInspector(!m_model.mainWindowState().showInspector());
+    });
 
-    for (auto signal :
-         {&AppModel::phaseChanged, &AppModel::selectedSessionChanged, &AppModel::libraryChanged,
-          &AppModel::renderStaleChanged, &AppModel::settingsChanged, &AppModel::showInspectorChanged})
-        connect(&m_model, signal, this, &TopBar::showState);
-    connect(&m_model.undoManager(), &UndoManager::changed, this, &TopBar::showState);
+    for (auto signal : {&AppStatus::phaseChanged, &AppStatus::renderStaleChanged})
+        connect(&m_model.status(), signal, this, &TopBar::showState);
+    for (auto signal : {&RecordingLibrary::selectionChanged, &RecordingLibrary::itemsChanged})
+        connect(&m_model.recordings(), signal, this, &TopBar::showState);
+    connect(&m_model.settingsStore(), &SettingsStore::settingsChanged, this, &TopBar::showState);
+    connect(&m_model.mainWindowState(), &MainWindowState::showInspectorChanged, this,
+            &TopBar::showState);
+    connect(&m_model.editSession().undoManager(), &UndoManager::changed, this, &TopBar::showState);
     showState();
 }
 
 bool TopBar::canMoveToTrash(const AppModel& model) {
-    const std::optional<SessionItem> item = model.selectedItem();
+    const std::optional<SessionItem> item = model.recordings().selectedItem();
     return item && model.canMoveToTrash(*item);
 }
 
@@ -169,25 +175,27 @@ bool TopBar::staleMarkShown() const {
 
 void TopBar::showState() {
     using Kind = AppModel::Phase::Kind;
-    const Kind phase = m_model.phase().kind;
-    const std::optional<SessionItem> item = m_model.selectedItem();
+    const Kind phase = m_model.status().phase().kind;
+    const std::optional<SessionItem> item = m_model.recordings().selectedItem();
     const bool exported = item && item->hasRender;
     m_recordings->setToolTip(withCombo(
         QStringLiteral("Recordings"),
         QString::fromStdString(
-            effectiveCombo(m_model.settings().shortcuts, ShortcutAction::recordings).display())));
+            effectiveCombo(m_model.settingsStore().settings().shortcuts, ShortcutAction::recordings)
+                .display())));
     m_trash->setEnabled(canMoveToTrash(m_model));
-    m_undo->setEnabled(m_model.undoManager().canUndo());
-    m_redo->setEnabled(m_model.undoManager().canRedo());
-    const bool actionable = m_model.selectedSession().has_value() && phase == Kind::idle;
+    m_undo->setEnabled(m_model.editSession().undoManager().canUndo());
+    m_redo->setEnabled(m_model.editSession().undoManager().canRedo());
+    const bool actionable = m_model.recordings().selected().has_value() && phase == Kind::idle;
     m_share->setEnabled(actionable);
     m_export->setEnabled(actionable);
     m_share->setToolTip(exported ? QStringLiteral("Share the last export")
                                  : QStringLiteral("Export first, then share it"));
-    m_staleMark->setVisible(exported && m_model.renderStale());
+    m_staleMark->setVisible(exported && m_model.status().renderStale());
     placeStaleMark();
-    const QString sidebar = m_model.showInspector() ? QStringLiteral("Hide Settings Sidebar")
-                                                    : QStringLiteral("Show Settings Sidebar");
+    const QString sidebar = m_model.mainWindowState().showInspector()
+                                ? QStringLiteral("Hide Settings Sidebar")
+                                : QStringLiteral("Show Settings Sidebar");
     m_sidebar->setAccessibleName(sidebar);
     m_sidebar->setToolTip(sidebar);
 }

@@ -74,8 +74,10 @@ GeneralPane::GeneralPane(AppModel& model, Services services, QWidget* parent)
     buildPermissions();
     buildUpdates();
     buildStorage();
-    connect(&m_model, &AppModel::permissionsChanged, this, &GeneralPane::showPermissions);
-    connect(&m_model, &AppModel::libraryChanged, this, &GeneralPane::showStorage);
+    connect(&m_model.permissionMonitor(), &PermissionMonitor::permissionsChanged, this,
+            &GeneralPane::showPermissions);
+    connect(&m_model.recordings(), &RecordingLibrary::itemsChanged, this,
+            &GeneralPane::showStorage);
     showPermissions();
     showStorage();
 }
@@ -172,8 +174,8 @@ void GeneralPane::buildStorage() {
     QPushButton* open =
         smallButton(QStringLiteral("Open Folder"), QStringLiteral("openFolder"), section);
     connect(open, &QPushButton::clicked, this, [this] {
-        m_services.openUrl(
-            QUrl::fromLocalFile(QString::fromStdString(m_model.sessionsFolder().string())));
+        m_services.openUrl(QUrl::fromLocalFile(
+            QString::fromStdString(m_model.recordings().sessionsFolder().string())));
     });
     noteRow(*section,
             QStringLiteral("Each recording is a plain folder — delete it here or in your file "
@@ -215,7 +217,7 @@ bool GeneralPane::isGranted(const Permissions& p, Grant grant) {
 }
 
 void GeneralPane::showPermissions() {
-    const Permissions& p = m_model.permissions();
+    const Permissions& p = m_model.permissionMonitor().permissions();
     for (Row& row : m_rows) {
         const bool granted = isGranted(p, row.grant);
         const QColor tint = granted        ? theme::doneGreen()
@@ -235,8 +237,9 @@ void GeneralPane::showPermissions() {
 }
 
 void GeneralPane::showStorage() {
-    m_recordings->setText(QString::number(m_model.library().size()) + QStringLiteral(" in ") +
-                          shownFolder(m_model.sessionsFolder()));
+    m_recordings->setText(QString::number(m_model.recordings().items().size()) +
+                          QStringLiteral(" in ") +
+                          shownFolder(m_model.recordings().sessionsFolder()));
 }
 
 void GeneralPane::grant(Grant grant) {
@@ -244,11 +247,12 @@ void GeneralPane::grant(Grant grant) {
     switch (grant) {
         case Grant::screen:
             // Nothing grants screen capture but an X11 session: say how to get one.
-            say(m_model.permissionHint().value_or(PermissionMonitor::kWaylandHint), grant);
+            say(m_model.permissionMonitor().hint().value_or(PermissionMonitor::kWaylandHint),
+                grant);
             return;
         case Grant::input:
             monitor.requestInputPermission();
-            say(m_model.permissionHint().value_or(PermissionMonitor::kInputHint), grant);
+            say(m_model.permissionMonitor().hint().value_or(PermissionMonitor::kInputHint), grant);
             return;
         case Grant::accessibility:
             // The poll turns the row green once the session's switch is on.

@@ -98,11 +98,11 @@ RecordingPane::~RecordingPane() = default;
 void RecordingPane::showEvent(QShowEvent* event) {
     PaneForm::showEvent(event);
     // Nothing tells us when the user adds a hook: look again each time the block comes into view.
-    if (m_model.settings().muteNotifications) scanHooks();
+    if (m_model.settingsStore().settings().muteNotifications) scanHooks();
     if (m_devices) return;  // its watch has kept it current since
     m_devices = new CaptureDeviceList(m_services.devices(), this);
     connect(m_devices, &CaptureDeviceList::devicesChanged, this,
-            [this] { fillDevices(m_model.settings()); });
+            [this] { fillDevices(m_model.settingsStore().settings()); });
     m_devices->refresh();
 }
 
@@ -157,7 +157,7 @@ void RecordingPane::buildFocusSetup(PaneSection& section) {
     m_focusRows.push_back(status);
 
     connect(install, &QPushButton::clicked, this, [this] {
-        const AppSettings& s = m_model.settings();
+        const AppSettings& s = m_model.settingsStore().settings();
         m_model.captureTools().focusShortcuts().installDefaults(s.focusOnShortcut,
                                                                 s.focusOffShortcut);
         scanHooks();
@@ -187,7 +187,7 @@ void RecordingPane::buildFocusSetup(PaneSection& section) {
 
 void RecordingPane::scanHooks() {
     m_hooks = m_model.captureTools().focusShortcuts().installed();
-    showHooks(m_model.settings());
+    showHooks(m_model.settingsStore().settings());
 }
 
 void RecordingPane::showHooks(const AppSettings& s) {

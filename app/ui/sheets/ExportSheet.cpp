@@ -327,19 +327,20 @@ ExportSheet::ExportSheet(AppModel& model, FileChooser chooseFile, QWidget* paren
     connect(cancel, &QAbstractButton::clicked, this, &QDialog::reject);
     connect(m_export, &QAbstractButton::clicked, &jobs, &ExportJobs::exportFromSheet);
 
-    for (auto signal :
-         {&AppModel::settingsChanged, &AppModel::phaseChanged, &AppModel::libraryChanged,
-          &AppModel::renderStaleChanged, &AppModel::selectedSessionChanged})
-        connect(&m_model, signal, this, &ExportSheet::refresh);
+    connect(&m_model.settingsStore(), &SettingsStore::settingsChanged, this, &ExportSheet::refresh);
+    for (auto signal : {&AppStatus::phaseChanged, &AppStatus::renderStaleChanged})
+        connect(&m_model.status(), signal, this, &ExportSheet::refresh);
+    for (auto signal : {&RecordingLibrary::itemsChanged, &RecordingLibrary::selectionChanged})
+        connect(&m_model.recordings(), signal, this, &ExportSheet::refresh);
     refresh();
 }
 
 void ExportSheet::chooseDestination() {
-    const std::optional<SessionItem> item = m_model.selectedItem();
+    const std::optional<SessionItem> item = m_model.recordings().selectedItem();
     if (!item || !m_chooseFile) return;
-    const bool gif = m_model.settings().exportFormat == "gif";
+    const bool gif = m_model.settingsStore().settings().exportFormat == "gif";
     const SaveRequest request{
-        m_model.sessionsFolder(), suggestedFileName(item->name),
+        m_model.recordings().sessionsFolder(), suggestedFileName(item->name),
         gif ? QStringLiteral("GIF image (*.gif)") : QStringLiteral("MP4 video (*.mp4)"),
         gif ? QStringLiteral("gif") : QStringLiteral("mp4")};
     const std::optional<fs::path> file = m_chooseFile(*this, request);
@@ -364,16 +365,16 @@ void ExportSheet::keyPressEvent(QKeyEvent* event) {
 }
 
 void ExportSheet::changeSettings(const std::function<void(AppSettings&)>& change) {
-    AppSettings settings = m_model.settings();
+    AppSettings settings = m_model.settingsStore().settings();
     change(settings);
-    m_model.setSettings(std::move(settings));
+    m_model.settingsStore().setSettings(std::move(settings));
 }
 
 void ExportSheet::refresh() {
-    const std::optional<SessionItem> item = m_model.selectedItem();
-    const AppSettings& settings = m_model.settings();
+    const std::optional<SessionItem> item = m_model.recordings().selectedItem();
+    const AppSettings& settings = m_model.settingsStore().settings();
     const bool gif = settings.exportFormat == "gif";
-    const bool idle = m_model.phase().kind == AppModel::Phase::Kind::idle;
+    const bool idle = m_model.status().phase().kind == AppModel::Phase::Kind::idle;
 
     m_subtitle->setText(item ? item->name : QString());
     m_subtitle->setVisible(item.has_value());
@@ -400,7 +401,7 @@ void ExportSheet::refresh() {
     } else {
         m_destination->setText(
             QStringLiteral("Beside the recording in ") +
-            homeRelative(QFile::decodeName(m_model.sessionsFolder().c_str()), home));
+            homeRelative(QFile::decodeName(m_model.recordings().sessionsFolder().c_str()), home));
         theme::styleLabel(m_destination, m_destination->font(), theme::secondaryText());
     }
     m_fileName->setText(target ? QStringLiteral("Saved as ") +
@@ -413,7 +414,7 @@ void ExportSheet::refresh() {
 
     m_lastExport->setVisible(item && item->hasRender);
     m_makeGif->setEnabled(idle);
-    m_staleNote->setVisible(m_model.renderStale());
+    m_staleNote->setVisible(m_model.status().renderStale());
 
     m_export->setText(gif ? QStringLiteral("Export GIF") : QStringLiteral("Export video"));
     m_export->setAccessibleName(m_export->text());

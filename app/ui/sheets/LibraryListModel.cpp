@@ -6,9 +6,11 @@ namespace mirvo::app {
 
 LibraryListModel::LibraryListModel(AppModel& model, QObject* parent)
     : QAbstractListModel(parent), m_model(model) {
-    connect(&m_model, &AppModel::libraryChanged, this, &LibraryListModel::refresh);
-    connect(&m_model, &AppModel::librarySearchChanged, this, &LibraryListModel::refresh);
-    m_items = m_model.filteredLibrary();
+    connect(&m_model.recordings(), &RecordingLibrary::itemsChanged, this,
+            &LibraryListModel::refresh);
+    connect(&m_model.recordings(), &RecordingLibrary::searchChanged, this,
+            &LibraryListModel::refresh);
+    m_items = m_model.recordings().filtered();
     m_details.resize(m_items.size());
 }
 
@@ -49,7 +51,7 @@ QString LibraryListModel::detailText(const SessionItem& item, const DateTextForm
 
 void LibraryListModel::refresh() {
     beginResetModel();
-    m_items = m_model.filteredLibrary();
+    m_items = m_model.recordings().filtered();
     m_dates = DateTextFormat();
     m_details.assign(m_items.size(), QString());
     endResetModel();

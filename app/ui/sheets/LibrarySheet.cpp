@@ -90,15 +90,17 @@ LibrarySheet::LibrarySheet(AppModel& model, QWidget* parent) : QDialog(parent), 
     column->addLayout(foot);
 
     connect(m_search, &QLineEdit::textChanged, this, [this](const QString& text) {
-        if (text != m_model.librarySearch()) m_model.setLibrarySearch(text);
+        if (text != m_model.recordings().search()) m_model.recordings().setSearch(text);
     });
-    connect(&m_model, &AppModel::librarySearchChanged, this, [this] {
-        if (m_search->text() != m_model.librarySearch()) m_search->setText(m_model.librarySearch());
+    connect(&m_model.recordings(), &RecordingLibrary::searchChanged, this, [this] {
+        if (m_search->text() != m_model.recordings().search())
+            m_search->setText(m_model.recordings().search());
     });
     // A reset clears the list's selection; that is the sheet's doing, not the user's.
     connect(m_rows, &QAbstractItemModel::modelAboutToBeReset, this, [this] { m_following = true; });
     connect(m_rows, &QAbstractItemModel::modelReset, this, &LibrarySheet::showRows);
-    connect(&m_model, &AppModel::selectedSessionChanged, this, &LibrarySheet::showSelection);
+    connect(&m_model.recordings(), &RecordingLibrary::selectionChanged, this,
+            &LibrarySheet::showSelection);
     connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &LibrarySheet::selectionChangedByUser);
     connect(m_list, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
@@ -149,7 +151,7 @@ QWidget* LibrarySheet::makeHeader() {
     connect(clear, &QAction::triggered, m_search, &QLineEdit::clear);
     connect(m_search, &QLineEdit::textChanged, clear,
             [clear](const QString& text) { clear->setVisible(!text.isEmpty()); });
-    m_search->setText(m_model.librarySearch());
+    m_search->setText(m_model.recordings().search());
     clear->setVisible(!m_search->text().isEmpty());
     row->addWidget(m_search);
 
@@ -196,7 +198,7 @@ void LibrarySheet::showRows() {
     if (m_rows->rowCount() > 0) {
         m_body->setCurrentWidget(m_list);
     } else {
-        const bool none = m_model.library().empty();
+        const bool none = m_model.recordings().items().empty();
         m_emptyTitle->setText(none ? QStringLiteral("No recordings yet")
                                    : QStringLiteral("Nothing matches"));
         m_emptyLine->setText(none ? QStringLiteral("Record a screen, a window or an area below.")
@@ -208,7 +210,7 @@ void LibrarySheet::showRows() {
 
 void LibrarySheet::showSelection() {
     m_following = true;
-    const auto& selected = m_model.selectedSession();
+    const auto& selected = m_model.recordings().selected();
     const int row = selected ? m_rows->rowOf(*selected) : -1;
     QItemSelectionModel* selection = m_list->selectionModel();
     if (row < 0) {
@@ -234,7 +236,8 @@ std::unique_ptr<QMenu> LibrarySheet::rowMenu(int row) {
     auto menu = std::make_unique<QMenu>(this);
     theme::darkMenu(*menu, *this);
     const SessionItem item = m_rows->item(row);
-    menu->addAction(QStringLiteral("Rename…"), this, [this, item] { m_model.setRenaming(item); });
+    menu->addAction(QStringLiteral("Rename…"), this,
+                    [this, item] { m_model.recordings().setRenaming(item); });
     menu->addAction(QStringLiteral("Show in Folder"), this,
                     [this, item] { m_model.exportJobs().revealSession(item); });
     menu->addSeparator();

@@ -249,7 +249,7 @@ void MusicSearchSheet::stopPreview() {
 }
 
 void MusicSearchSheet::use(const OnlineTrack& track) {
-    const auto bundle = m_model.selectedSession();
+    const auto bundle = m_model.recordings().selected();
     if (!bundle || m_usingTrackID) return;
     m_usingTrackID = track.id;
     stopPreview();
@@ -265,7 +265,7 @@ void MusicSearchSheet::downloaded(const OnlineTrack& track, const fs::path& bund
     m_usingTrackID.reset();
     // The track and its credit belong together in the recording "Use" was pressed for: when
     // another one is selected by now, nothing is installed anywhere.
-    if (error || m_model.selectedSession() != bundle) {
+    if (error || m_model.recordings().selected() != bundle) {
         setNote(kDownloadFailed);
         refresh();
         return;
@@ -274,9 +274,9 @@ void MusicSearchSheet::downloaded(const OnlineTrack& track, const fs::path& bund
     // copy has said why in the model's error message.
     if (m_model.setMusic(file)) {
         writeCredit(bundle / "music-credit.txt", track.credit());
-        m_model.setToast(QStringLiteral("Using “") +
-                         track.title.value_or(QStringLiteral("Untitled")) +
-                         QStringLiteral("” — credit saved with the recording"));
+        m_model.status().setToast(QStringLiteral("Using “") +
+                                  track.title.value_or(QStringLiteral("Untitled")) +
+                                  QStringLiteral("” — credit saved with the recording"));
     }
     stopPreview();
     accept();

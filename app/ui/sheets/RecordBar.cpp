@@ -164,7 +164,8 @@ RecordBar::RecordBar(AppModel& model, QWidget* parent) : QWidget(parent), m_mode
     } records[] = {
         {IconSet::Symbol::display, "Screen",
          [](AppModel& m) { m.takes().startRecording(capture::CaptureTarget::display()); }},
-        {IconSet::Symbol::macwindow, "Window", [](AppModel& m) { m.setPendingWindowPicker(true); }},
+        {IconSet::Symbol::macwindow, "Window",
+         [](AppModel& m) { m.mainWindowState().setPendingWindowPicker(true); }},
         {IconSet::Symbol::rectangleDashed, "Area", [](AppModel& m) { m.takes().pickArea(); }},
     };
     for (std::size_t i = 0; i < m_buttons.size(); ++i) {
@@ -188,27 +189,29 @@ RecordBar::RecordBar(AppModel& model, QWidget* parent) : QWidget(parent), m_mode
     chips->addStretch(1);
     stack->addWidget(m_controls);
 
-    connect(&m_model, &AppModel::permissionsChanged, this, &RecordBar::showGrants);
-    connect(&m_model, &AppModel::phaseChanged, this, &RecordBar::showPhase);
-    connect(&m_model, &AppModel::settingsChanged, this, &RecordBar::showSources);
+    connect(&m_model.permissionMonitor(), &PermissionMonitor::permissionsChanged, this,
+            &RecordBar::showGrants);
+    connect(&m_model.status(), &AppStatus::phaseChanged, this, &RecordBar::showPhase);
+    connect(&m_model.settingsStore(), &SettingsStore::settingsChanged, this,
+            &RecordBar::showSources);
     showGrants();
     showPhase();
     showSources();
 }
 
 void RecordBar::showGrants() {
-    const bool ready = canRecord(m_model.permissions());
+    const bool ready = canRecord(m_model.permissionMonitor().permissions());
     m_hint->setVisible(!ready);
     m_controls->setVisible(ready);
 }
 
 void RecordBar::showPhase() {
-    const bool idle = m_model.phase().kind == AppModel::Phase::Kind::idle;
+    const bool idle = m_model.status().phase().kind == AppModel::Phase::Kind::idle;
     for (QAbstractButton* button : m_buttons) button->setEnabled(idle);
 }
 
 void RecordBar::showSources() {
-    const AppSettings& settings = m_model.settings();
+    const AppSettings& settings = m_model.settingsStore().settings();
     for (std::size_t i = 0; i < m_chips.size(); ++i)
         m_chips[i]->setChecked(settings.*kRecordingSources[i].setting);
 }

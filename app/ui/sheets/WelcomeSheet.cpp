@@ -195,7 +195,8 @@ WelcomeSheet::WelcomeSheet(AppModel& model, QWidget* parent) : QDialog(parent), 
     column->addLayout(footer);
 
     // A rebinding in the settings shows at once.
-    connect(&m_model, &AppModel::settingsChanged, this, &WelcomeSheet::showChips);
+    connect(&m_model.settingsStore(), &SettingsStore::settingsChanged, this,
+            &WelcomeSheet::showChips);
     showPage(false);
 }
 
@@ -219,7 +220,7 @@ void WelcomeSheet::advance() {
 }
 
 void WelcomeSheet::finish() {
-    m_model.finishWelcome();
+    m_model.mainWindowState().finishWelcome();
     // Under the main window's presenter the model's change has closed the sheet already.
     if (isVisible()) accept();
 }
@@ -335,7 +336,7 @@ QWidget* WelcomeSheet::makePage(int index) {
 }
 
 void WelcomeSheet::showChips() {
-    const AppSettings& settings = m_model.settings();
+    const AppSettings& settings = m_model.settingsStore().settings();
     int slot = kChipSlot;
     for (const Chip& chip : m_chips) {
         const WelcomeLine& line = *chip.line;

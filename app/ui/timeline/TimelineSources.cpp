@@ -31,74 +31,76 @@ const RemapCurve* LiveTimelineEngine::timelineRemap() const {
 
 LiveTimelineModel::LiveTimelineModel(AppModel& model) : m_model(model) {
     const auto tell = [this](TimelineChange change) { return [this, change] { changed(change); }; };
-    QObject::connect(&model, &AppModel::trimStartChanged, &m_connections,
+    QObject::connect(&model.editSession(), &EditSession::trimStartChanged, &m_connections,
                      tell(TimelineChange::trim));
-    QObject::connect(&model, &AppModel::trimEndChanged, &m_connections, tell(TimelineChange::trim));
+    QObject::connect(&model.editSession(), &EditSession::trimEndChanged, &m_connections,
+                     tell(TimelineChange::trim));
     // The recording's duration comes with the selection and the library's items.
-    QObject::connect(&model, &AppModel::selectedSessionChanged, &m_connections,
+    QObject::connect(&model.recordings(), &RecordingLibrary::selectionChanged, &m_connections,
                      tell(TimelineChange::trim));
-    QObject::connect(&model, &AppModel::libraryChanged, &m_connections, tell(TimelineChange::trim));
-    QObject::connect(&model, &AppModel::deletedZoomsChanged, &m_connections,
+    QObject::connect(&model.recordings(), &RecordingLibrary::itemsChanged, &m_connections,
+                     tell(TimelineChange::trim));
+    QObject::connect(&model.editSession(), &EditSession::deletedZoomsChanged, &m_connections,
                      tell(TimelineChange::zoomEdits));
-    QObject::connect(&model, &AppModel::focusMomentsChanged, &m_connections,
+    QObject::connect(&model.editSession(), &EditSession::focusMomentsChanged, &m_connections,
                      tell(TimelineChange::zoomEdits));
-    QObject::connect(&model, &AppModel::musicNameChanged, &m_connections,
+    QObject::connect(&model.editSession(), &EditSession::musicNameChanged, &m_connections,
                      tell(TimelineChange::music));
     QObject::connect(&model.analyses(), &RecordingAnalyses::transcriptVersionChanged,
                      &m_connections, tell(TimelineChange::transcript));
     // Each recording has its own captions; selecting another raises no transcript version.
-    QObject::connect(&model, &AppModel::selectedSessionChanged, &m_connections,
+    QObject::connect(&model.recordings(), &RecordingLibrary::selectionChanged, &m_connections,
                      tell(TimelineChange::transcript));
 }
 
 double LiveTimelineModel::duration() const {
-    const auto item = m_model.selectedItem();
+    const auto item = m_model.recordings().selectedItem();
     return item ? item->duration : 0;
 }
 double LiveTimelineModel::trimStart() const {
-    return m_model.edit().trimStart;
+    return m_model.editSession().edit().trimStart;
 }
 double LiveTimelineModel::trimEnd() const {
-    return m_model.edit().trimEnd;
+    return m_model.editSession().edit().trimEnd;
 }
 void LiveTimelineModel::setTrimStart(double value) {
-    m_model.setTrimStart(value);
+    m_model.editSession().setTrimStart(value);
 }
 void LiveTimelineModel::setTrimEnd(double value) {
-    m_model.setTrimEnd(value);
+    m_model.editSession().setTrimEnd(value);
 }
 void LiveTimelineModel::addZoom(double atSource) {
     m_model.addZoom(atSource);
 }
 void LiveTimelineModel::moveZoom(double id, double toSource) {
-    m_model.moveZoom(id, toSource);
+    m_model.editSession().moveZoom(id, toSource);
 }
 void LiveTimelineModel::resizeZoom(double id, double hold) {
-    m_model.resizeZoom(id, hold);
+    m_model.editSession().resizeZoom(id, hold);
 }
 void LiveTimelineModel::toggleZoom(const FocusMoment& moment) {
-    m_model.toggleZoom(moment);
+    m_model.editSession().toggleZoom(moment);
 }
 void LiveTimelineModel::setZoomLevel(double id, double level) {
-    m_model.setZoomLevel(id, level);
+    m_model.editSession().setZoomLevel(id, level);
 }
 void LiveTimelineModel::resetZoom(double id) {
-    m_model.resetZoom(id);
+    m_model.editSession().resetZoom(id);
 }
 void LiveTimelineModel::deleteZoom(double id) {
-    m_model.deleteZoom(id);
+    m_model.editSession().deleteZoom(id);
 }
 const std::set<double>& LiveTimelineModel::deletedZooms() const {
-    return m_model.edit().deletedZooms;
+    return m_model.editSession().edit().deletedZooms;
 }
 void LiveTimelineModel::setDeletedZooms(std::set<double> value) {
-    m_model.setDeletedZooms(std::move(value));
+    m_model.editSession().setDeletedZooms(std::move(value));
 }
 const std::vector<FocusMoment>& LiveTimelineModel::focusMoments() const {
-    return m_model.focusMoments();
+    return m_model.editSession().focusMoments();
 }
 std::optional<QString> LiveTimelineModel::musicName() const {
-    return m_model.musicName();
+    return m_model.editSession().musicName();
 }
 const std::vector<TranscriptSegment>& LiveTimelineModel::currentTranscript() const {
     return m_model.analyses().currentTranscript();

@@ -107,9 +107,9 @@ class CaptureToolsTest : public testing::ModelFixture {
         return start(std::move(services));
     }
     void setFps(double fps) {
-        AppSettings s = model->settings();
+        AppSettings s = model->settingsStore().settings();
         s.fps = fps;
-        model->setSettings(s);
+        model->settingsStore().setSettings(s);
     }
     // Runs `command` up to the capture, checking the wait on the clock and what is hidden. The
     // settings move on at every step (fps 1 at the call, 2 once called, 3 once the delay is over,
@@ -178,7 +178,7 @@ TEST_F(CaptureToolsTest, EachCommandWaitsCapturesItsTargetAndOpensTheEditor) {
         EXPECT_EQ(desk.presented[0].image, picture());
         EXPECT_EQ(desk.presented[0].scale, 1.5);
         EXPECT_EQ(desk.presented[0].settings.fps, command.editorFps);
-        EXPECT_FALSE(m.errorMessage());
+        EXPECT_FALSE(m.status().errorMessage());
         desk = ShotDesk{};
     }
 }
@@ -187,11 +187,11 @@ TEST_F(CaptureToolsTest, AFailedCaptureBringsTheApplicationBackAndSaysWhy) {
     for (const ShotCommand& command : commands()) {
         SCOPED_TRACE(command.name);
         AppModel& m = startShots();
-        m.setErrorMessage(QStringLiteral("an older problem"));
+        m.status().setErrorMessage(QStringLiteral("an older problem"));
         driveToCapture(command);
         desk.captureDone({std::nullopt, QStringLiteral("gone")});
         EXPECT_EQ(desk.calls, std::vector<std::string>{"show"});
-        EXPECT_EQ(m.errorMessage(), QString::fromUtf8(command.failure));
+        EXPECT_EQ(m.status().errorMessage(), QString::fromUtf8(command.failure));
         desk = ShotDesk{};
     }
 }
@@ -211,13 +211,13 @@ TEST_F(CaptureToolsTest, ACancelledPickBringsTheApplicationBack) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         AppModel& m = startShots();
-        m.setErrorMessage(QStringLiteral("an older problem"));
+        m.status().setErrorMessage(QStringLiteral("an older problem"));
         c.run(m);
-        clock.advance(AppModel::kAreaPickerDelay);
+        clock.advance(kAreaPickerDelay);
         ASSERT_TRUE(desk.pickDone);
         desk.pickDone(std::nullopt);
         EXPECT_EQ(desk.calls, (std::vector<std::string>{"hide", "pick", "show"}));
-        EXPECT_EQ(m.errorMessage(), c.message);
+        EXPECT_EQ(m.status().errorMessage(), c.message);
         desk = ShotDesk{};
     }
 }
@@ -227,7 +227,7 @@ TEST_F(CaptureToolsTest, DuringATakeOnlyTheEditorComesUp) {
         for (const ShotCommand& command : commands()) {
             SCOPED_TRACE(command.name);
             AppModel& m = startShots();
-            m.setPhase(AppModel::Phase{phase});
+            m.status().setPhase(AppModel::Phase{phase});
             driveToCapture(command);
             answerCapture(command, {Screenshot{picture(), 1}, QString()});
             EXPECT_EQ(desk.calls, std::vector<std::string>{"present"});
@@ -236,18 +236,18 @@ TEST_F(CaptureToolsTest, DuringATakeOnlyTheEditorComesUp) {
     }
     // Nor does a cancelled pick or a failure bring it back.
     AppModel& m = startShots();
-    m.setPhase(AppModel::Phase{Kind::recording});
+    m.status().setPhase(AppModel::Phase{Kind::recording});
     for (const auto& run :
          {std::function<void()>([&] { m.captureTools().screenshotArea(); }),
           std::function<void()>([&] { m.captureTools().screenshotScrolling(); })}) {
         run();
-        clock.advance(AppModel::kAreaPickerDelay);
+        clock.advance(kAreaPickerDelay);
         desk.pickDone(std::nullopt);
     }
     m.captureTools().screenshot(CaptureTarget::window(5));
     desk.captureDone({std::nullopt, QStringLiteral("gone")});
     EXPECT_EQ(std::count(desk.calls.begin(), desk.calls.end(), "show"), 0);
-    EXPECT_EQ(m.errorMessage(), QStringLiteral("Screenshot failed: gone"));
+    EXPECT_EQ(m.status().errorMessage(), QStringLiteral("Screenshot failed: gone"));
 }
 
 TEST_F(CaptureToolsTest, AModelGoneBeforeTheDelayOrTheAnswerEndsTheCommandSilently) {
@@ -280,9 +280,9 @@ TEST_F(CaptureToolsTest, AModelGoneBeforeTheDelayOrTheAnswerEndsTheCommandSilent
 TEST_F(CaptureToolsTest, WithoutAScreenshotToolEveryCaptureFailsOnTheNextTurn) {
     AppModel& m = startShots(false);
     m.captureTools().screenshot(CaptureTarget::window(9));
-    EXPECT_FALSE(m.errorMessage()) << "not within the call";
+    EXPECT_FALSE(m.status().errorMessage()) << "not within the call";
     clock.runPending();
-    EXPECT_EQ(m.errorMessage(),
+    EXPECT_EQ(m.status().errorMessage(),
               QStringLiteral("Screenshot failed: No display is available to capture."));
     EXPECT_EQ(desk.calls, std::vector<std::string>{"show"});
 }

@@ -129,10 +129,10 @@ class TakeFailuresTest : public testing::ModelFixture {
         AppServices services = fixtureServices();
         services.capture = std::make_unique<DeviceCapture>(devices, bundles);
         AppModel& m = start(std::move(services));
-        AppSettings settings = m.settings();
+        AppSettings settings = m.settingsStore().settings();
         settings.countdownSeconds = 0;
         settings.recordNarration = true;
-        m.setSettings(settings);
+        m.settingsStore().setSettings(settings);
         return m;
     }
 
@@ -145,7 +145,7 @@ class TakeFailuresTest : public testing::ModelFixture {
         for (int tick = 0;; ++tick) {
             devices.feed(tick);
             QCoreApplication::sendPostedEvents();
-            if (m.phase().kind == AppModel::Phase::Kind::idle) return true;
+            if (m.status().phase().kind == AppModel::Phase::Kind::idle) return true;
             const auto elapsed = Clock::now() - begun;
             if (!midwayDone && elapsed > 2s) {
                 midwayDone = true;
@@ -198,10 +198,11 @@ TEST_F(TakeFailuresTest, ATakeWhoseFilesFailIsStoppedAndListedWithWhatItRecorded
             };
         AppModel& m = startRecorder();
         ASSERT_TRUE(record(m, c.midway)) << "the take went on";
-        EXPECT_EQ(m.errorMessage(), QString::fromStdString(c.message));
+        EXPECT_EQ(m.status().errorMessage(), QString::fromStdString(c.message));
         const fs::path bundle = bundles.back();
-        ASSERT_TRUE(SessionLibrary::find(m.library(), bundle)) << "the take is not listed";
-        EXPECT_EQ(m.selectedSession(), bundle);
+        ASSERT_TRUE(SessionLibrary::find(m.recordings().items(), bundle))
+            << "the take is not listed";
+        EXPECT_EQ(m.recordings().selected(), bundle);
         const SessionBundle loaded = SessionBundle::load(bundle);
         EXPECT_GE(loaded.meta.duration, 1.0);
         EXPECT_TRUE(loaded.meta.narrationOffset);
@@ -225,14 +226,14 @@ TEST_F(TakeFailuresTest, ADiskThatFillsUpEndsTheTakeWhichIsListedOnceThereIsRoom
 
     AppModel& m = startRecorder();
     ASSERT_TRUE(record(m, nullptr)) << "the take went on into a full disk";
-    ASSERT_TRUE(m.errorMessage());
-    std::cout << m.errorMessage()->toStdString() << "\n";
-    EXPECT_TRUE(m.errorMessage()->contains(QStringLiteral("No space left on device")));
+    ASSERT_TRUE(m.status().errorMessage());
+    std::cout << m.status().errorMessage()->toStdString() << "\n";
+    EXPECT_TRUE(m.status().errorMessage()->contains(QStringLiteral("No space left on device")));
     EXPECT_TRUE(fs::exists(bundles.back()));
 
     fs::remove(filler);
     AppModel& restarted = startRecorder();
-    const auto item = SessionLibrary::find(restarted.library(), bundles.back());
+    const auto item = SessionLibrary::find(restarted.recordings().items(), bundles.back());
     ASSERT_TRUE(item) << "the take is not listed";
     EXPECT_GE(item->duration, 1.0);
     model.reset();
@@ -275,15 +276,15 @@ TEST_F(TakeFailuresTest, AKilledTakeIsRecoveredWhetherTheScreenMovedOrStoodStill
     ::unsetenv(kFolderVariable);
 
     AppModel& m = start();
-    EXPECT_EQ(m.library().size(), 2u);
+    EXPECT_EQ(m.recordings().items().size(), 2u);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto item = SessionLibrary::find(m.library(), folder / c.name);
+        const auto item = SessionLibrary::find(m.recordings().items(), folder / c.name);
         ASSERT_TRUE(item) << "not recovered";
         EXPECT_GE(item->duration, kKillAfter - 1.2);
         EXPECT_LE(item->duration, kKillAfter + 0.1);
     }
-    EXPECT_EQ(m.errorMessage(),
+    EXPECT_EQ(m.status().errorMessage(),
               "Mirvo recovered 2 recordings that were cut off; the last second of each may be "
               "missing.");
 }

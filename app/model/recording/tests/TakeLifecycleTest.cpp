@@ -210,9 +210,9 @@ class AppModelRecordingTest : public testing::ModelFixture {
         return *model;
     }
     void change(const std::function<void(AppSettings&)>& edit) {
-        AppSettings s = model->settings();
+        AppSettings s = model->settingsStore().settings();
         edit(s);
-        model->setSettings(s);
+        model->settingsStore().setSettings(s);
     }
     fs::path sessions() const { return dir.path() / "sessions"; }
     // A start, then a stop, each hands its result back through the event loop.
@@ -223,12 +223,12 @@ class AppModelRecordingTest : public testing::ModelFixture {
     void record(const CaptureTarget& target = CaptureTarget::display()) {
         model->takes().startRecording(target);
         finishTasks();
-        ASSERT_EQ(model->phase().kind, AppModel::Phase::Kind::recording);
+        ASSERT_EQ(model->status().phase().kind, AppModel::Phase::Kind::recording);
     }
     void stop(std::exception_ptr reason = nullptr) {
         model->takes().stopRecording(std::move(reason));
         finishTasks();
-        ASSERT_EQ(model->phase().kind, AppModel::Phase::Kind::idle);
+        ASSERT_EQ(model->status().phase().kind, AppModel::Phase::Kind::idle);
     }
 
     bool inputGranted = true;
@@ -240,17 +240,17 @@ using Kind = AppModel::Phase::Kind;
 TEST_F(AppModelRecordingTest, CountdownShowsThreeTwoOneAndRecordsOneSecondAfterOne) {
     AppModel& m = startModel(3);
     m.takes().startRecording(CaptureTarget::display());
-    EXPECT_EQ(m.phase().kind, Kind::countingDown);
+    EXPECT_EQ(m.status().phase().kind, Kind::countingDown);
     EXPECT_EQ(desk.calls, (std::vector<std::string>{"hide", "countdown 3/3 at 850,415"}));
     clock.advance(1);
     clock.advance(1);
     EXPECT_EQ(desk.countdownShown, (std::vector<int>{3, 2, 1}));
     EXPECT_EQ(m.takes().countdownRemaining(), 1);
     clock.advance(0.5);
-    EXPECT_EQ(m.phase().kind, Kind::countingDown);
+    EXPECT_EQ(m.status().phase().kind, Kind::countingDown);
     EXPECT_TRUE(desk.bundles.empty());
     clock.advance(0.5);
-    EXPECT_EQ(m.phase().kind, Kind::recording);
+    EXPECT_EQ(m.status().phase().kind, Kind::recording);
     ASSERT_EQ(desk.bundles.size(), 1u);
     ASSERT_TRUE(m.takes().recordingStarted());
     finishTasks();
@@ -263,16 +263,16 @@ TEST_F(AppModelRecordingTest, CountdownShowsThreeTwoOneAndRecordsOneSecondAfterO
 
     stop();
     EXPECT_FALSE(m.takes().recordingStarted());
-    ASSERT_EQ(m.library().size(), 1u);
-    EXPECT_EQ(m.selectedSession(), desk.bundles[0]);
-    EXPECT_FALSE(m.errorMessage());
+    ASSERT_EQ(m.recordings().items().size(), 1u);
+    EXPECT_EQ(m.recordings().selected(), desk.bundles[0]);
+    EXPECT_FALSE(m.status().errorMessage());
     EXPECT_EQ(desk.calls.back(), "show");
 }
 
 TEST_F(AppModelRecordingTest, NoCountdownRecordsAtOnce) {
     AppModel& m = startModel(0);
     m.takes().startRecording(CaptureTarget::display());
-    EXPECT_EQ(m.phase().kind, Kind::recording);
+    EXPECT_EQ(m.status().phase().kind, Kind::recording);
     EXPECT_EQ(desk.bundles.size(), 1u);
     for (const std::string& call : desk.calls)
         EXPECT_EQ(call.rfind("countdown", 0), std::string::npos) << call;
@@ -282,9 +282,9 @@ TEST_F(AppModelRecordingTest, NoCountdownRecordsAtOnce) {
 TEST_F(AppModelRecordingTest, HotKeyCancelsTheCountdownAndStopsTheTake) {
     AppModel& m = startModel(3);
     m.takes().toggleRecording();
-    EXPECT_EQ(m.phase().kind, Kind::countingDown);
+    EXPECT_EQ(m.status().phase().kind, Kind::countingDown);
     m.takes().toggleRecording();
-    EXPECT_EQ(m.phase().kind, Kind::idle);
+    EXPECT_EQ(m.status().phase().kind, Kind::idle);
     EXPECT_EQ(desk.calls, (std::vector<std::string>{"hide", "countdown 3/3 at 850,415",
                                                     "closeCountdown", "show"}));
     clock.advance(10);
@@ -296,11 +296,11 @@ TEST_F(AppModelRecordingTest, HotKeyCancelsTheCountdownAndStopsTheTake) {
     actions.toggleRecording();
     clock.advance(3);
     finishTasks();
-    EXPECT_EQ(m.phase().kind, Kind::recording);
+    EXPECT_EQ(m.status().phase().kind, Kind::recording);
     actions.toggleRecording();
     EXPECT_TRUE(m.takes().isStopping());
     finishTasks();
-    EXPECT_EQ(m.phase().kind, Kind::idle);
+    EXPECT_EQ(m.status().phase().kind, Kind::idle);
     EXPECT_EQ(desk.count("stop"), 1);
     EXPECT_TRUE(fs::exists(desk.bundles[0] / "meta.json"));
 }
@@ -308,14 +308,14 @@ TEST_F(AppModelRecordingTest, HotKeyCancelsTheCountdownAndStopsTheTake) {
 TEST_F(AppModelRecordingTest, HotKeyWithoutInputListeningDoesNothing) {
     inputGranted = false;
     AppModel& m = startModel(0);
-    m.setErrorMessage(QStringLiteral("earlier"));
+    m.status().setErrorMessage(QStringLiteral("earlier"));
     m.takes().toggleRecording();
-    EXPECT_EQ(m.phase().kind, Kind::idle);
-    EXPECT_EQ(m.errorMessage(), QStringLiteral("earlier"));
+    EXPECT_EQ(m.status().phase().kind, Kind::idle);
+    EXPECT_EQ(m.status().errorMessage(), QStringLiteral("earlier"));
     EXPECT_TRUE(desk.calls.empty());
     // The menus' start does not ask for the grants.
     m.takes().startRecording(CaptureTarget::display());
-    EXPECT_EQ(m.phase().kind, Kind::recording);
+    EXPECT_EQ(m.status().phase().kind, Kind::recording);
     finishTasks();
 }
 
@@ -325,14 +325,14 @@ TEST_F(AppModelRecordingTest, StartNeedsTwoBillionFreeBytes) {
     AppModel& m = startModel(3);
     desk.freeBytes = 2'000'000'000;
     m.takes().startRecording(CaptureTarget::display());
-    EXPECT_EQ(m.phase().kind, Kind::countingDown);
-    EXPECT_FALSE(m.errorMessage());
+    EXPECT_EQ(m.status().phase().kind, Kind::countingDown);
+    EXPECT_FALSE(m.status().errorMessage());
     m.takes().cancelCountdown();
 
     desk.freeBytes = 1'999'999'999;
     m.takes().startRecording(CaptureTarget::display());
-    EXPECT_EQ(m.phase().kind, Kind::idle);
-    EXPECT_EQ(m.errorMessage(),
+    EXPECT_EQ(m.status().phase().kind, Kind::idle);
+    EXPECT_EQ(m.status().errorMessage(),
               QStringLiteral("Not enough free disk space to record — 2.0 GB left, and a "
                              "recording needs about 1 GB per minute."));
     QLocale::setDefault(saved);
@@ -348,8 +348,8 @@ TEST_F(AppModelRecordingTest, BundleIsNamedByTheUtcSecondAndSameSecondTakesAreNu
     EXPECT_EQ(desk.bundles, (std::vector<fs::path>{sessions() / "2025-03-07T14-05-09Z.mirvo",
                                                    sessions() / "2025-03-07T14-05-09Z-2.mirvo",
                                                    sessions() / "2025-03-07T14-05-09Z-3.mirvo"}));
-    EXPECT_EQ(model->library().size(), 3u);
-    EXPECT_EQ(model->selectedSession(), desk.bundles[2]);
+    EXPECT_EQ(model->recordings().items().size(), 3u);
+    EXPECT_EQ(model->recordings().selected(), desk.bundles[2]);
 }
 
 TEST_F(AppModelRecordingTest, StopWarnings) {
@@ -424,8 +424,8 @@ TEST_F(AppModelRecordingTest, StopWarnings) {
         desk.dropped = c.dropped;
         record();
         stop(c.reason);
-        EXPECT_EQ(m.errorMessage(), c.expected);
-        EXPECT_EQ(m.selectedSession(), desk.bundles.back());
+        EXPECT_EQ(m.status().errorMessage(), c.expected);
+        EXPECT_EQ(m.recordings().selected(), desk.bundles.back());
     }
 }
 
@@ -479,7 +479,7 @@ TEST_F(AppModelRecordingTest, TracksThatStopOrSwitchAreShownDuringTheTakeAndSaid
         EXPECT_EQ(desk.trackWarnings[0].first, QString::fromUtf8(c.title));
         EXPECT_EQ(desk.trackWarnings[0].second, QString::fromUtf8(c.sentence));
         stop();
-        EXPECT_EQ(m.errorMessage(), QString::fromUtf8(c.sentence));
+        EXPECT_EQ(m.status().errorMessage(), QString::fromUtf8(c.sentence));
         takes.push_back(desk.bundles.back());
     }
 
@@ -488,9 +488,9 @@ TEST_F(AppModelRecordingTest, TracksThatStopOrSwitchAreShownDuringTheTakeAndSaid
     m.refreshLibrary();
     for (std::size_t i = 0; i < takes.size(); ++i) {
         m.selectSession(quiet);
-        EXPECT_FALSE(m.errorMessage());
+        EXPECT_FALSE(m.status().errorMessage());
         m.selectSession(takes[i]);
-        EXPECT_EQ(m.errorMessage(), QString::fromUtf8(cases[i].sentence));
+        EXPECT_EQ(m.status().errorMessage(), QString::fromUtf8(cases[i].sentence));
     }
 
     // With the other warnings of a stop: after an early stop's, before the missing tracks' and
@@ -503,7 +503,7 @@ TEST_F(AppModelRecordingTest, TracksThatStopOrSwitchAreShownDuringTheTakeAndSaid
     record();
     stop(std::make_exception_ptr(std::runtime_error("the display went away")));
     EXPECT_EQ(
-        m.errorMessage(),
+        m.status().errorMessage(),
         QStringLiteral("Recording was stopped early: the display went away. ") +
             QString::fromUtf8(cases[1].sentence) + QLatin1Char(' ') +
             QString::fromUtf8(cases[2].sentence) +
@@ -529,8 +529,8 @@ TEST_F(AppModelRecordingTest, DiskGuardStopsTheTakeWhenTheDiskIsAlmostFull) {
     clock.advance(1);
     EXPECT_TRUE(m.takes().isStopping());
     finishTasks();
-    EXPECT_EQ(m.phase().kind, Kind::idle);
-    EXPECT_EQ(m.errorMessage(),
+    EXPECT_EQ(m.status().phase().kind, Kind::idle);
+    EXPECT_EQ(m.status().errorMessage(),
               QStringLiteral("Recording was stopped early: the disk is almost full."));
     EXPECT_TRUE(fs::exists(desk.bundles[0] / "meta.json"));
     const int reads = desk.freeReads;
@@ -546,9 +546,9 @@ TEST_F(AppModelRecordingTest, FailedStartUndoesEverythingAndRemovesOnlyItsOwnFol
     desk.startError = std::make_exception_ptr(Error(24, "window no longer exists"));
     m.takes().startRecording(CaptureTarget::window(5));
     finishTasks();
-    EXPECT_EQ(m.phase().kind, Kind::idle);
+    EXPECT_EQ(m.status().phase().kind, Kind::idle);
     EXPECT_FALSE(m.takes().recordingStarted());
-    EXPECT_EQ(m.errorMessage(),
+    EXPECT_EQ(m.status().errorMessage(),
               QStringLiteral("Could not start recording: window no longer exists"));
     EXPECT_FALSE(fs::exists(desk.bundles[0]));
     EXPECT_TRUE(fs::exists(unfinished));
@@ -614,13 +614,15 @@ TEST_F(AppModelRecordingTest, FailedStopKeepsWhatWasRecordedAndRemovesOnlyAnEmpt
         testing::waitUntilBornAfter(desk.bundles.back());
         fs::create_directories(later);
         stop();
-        EXPECT_EQ(m.errorMessage(), QStringLiteral("Recording failed: no frames captured") +
-                                        QString::fromStdString(c.tail));
+        EXPECT_EQ(m.status().errorMessage(),
+                  QStringLiteral("Recording failed: no frames captured") +
+                      QString::fromStdString(c.tail));
         EXPECT_EQ(fs::exists(desk.bundles.back()), c.folderStays);
         EXPECT_EQ(fs::exists(desk.bundles.back() / "meta.json"), c.listed);
-        EXPECT_EQ(SessionLibrary::find(m.library(), desk.bundles.back()).has_value(), c.listed);
+        EXPECT_EQ(SessionLibrary::find(m.recordings().items(), desk.bundles.back()).has_value(),
+                  c.listed);
         if (c.listed) {
-            EXPECT_EQ(m.selectedSession(), desk.bundles.back());
+            EXPECT_EQ(m.recordings().selected(), desk.bundles.back());
         }
         EXPECT_TRUE(fs::exists(later));
         EXPECT_TRUE(fs::exists(listed));
@@ -635,9 +637,9 @@ TEST_F(AppModelRecordingTest, StopSelectsItsOwnRecordingEvenWhenANewerIsListed) 
     testing::waitUntilBornAfter(desk.bundles[0]);
     const fs::path newer = testing::makeBundle(sessions(), "newer.mirvo", testing::meta("N"));
     stop();
-    ASSERT_EQ(m.library().size(), 2u);
-    EXPECT_EQ(m.library().front().url, newer);
-    EXPECT_EQ(m.selectedSession(), desk.bundles[0]);
+    ASSERT_EQ(m.recordings().items().size(), 2u);
+    EXPECT_EQ(m.recordings().items().front().url, newer);
+    EXPECT_EQ(m.recordings().selected(), desk.bundles[0]);
 }
 
 // The countdown and stop panels name the keys that end them as they work now: rebound, or none
@@ -661,7 +663,7 @@ TEST_F(AppModelRecordingTest, ThePanelsNameTheStopKeysThatWork) {
         desk.recordHotkey = c.held;
         desk.stopKeys.clear();
         m.takes().startRecording(CaptureTarget::display());
-        ASSERT_EQ(m.phase().kind, Kind::countingDown);
+        ASSERT_EQ(m.status().phase().kind, Kind::countingDown);
         m.takes().cancelCountdown();
         change([](AppSettings& s) { s.countdownSeconds = 0; });
         record();
@@ -678,7 +680,7 @@ TEST_F(AppModelRecordingTest, StopPanelStaysOutOfTheTakeAndStopsItOnceWhileItSti
     ASSERT_EQ(desk.settings.size(), 1u);
     EXPECT_EQ(desk.settings[0].excludeWindowIDs, (std::vector<std::uint32_t>{42}));
     EXPECT_EQ(desk.settings[0].stopKey,
-              hotkeyCombo(m.settings().shortcuts, ShortcutAction::toggleRecording));
+              hotkeyCombo(m.settingsStore().settings().shortcuts, ShortcutAction::toggleRecording));
     EXPECT_EQ(desk.settings[0].target, CaptureTarget::window(5));
     ASSERT_TRUE(desk.onStop);
     desk.onStop();
@@ -688,7 +690,7 @@ TEST_F(AppModelRecordingTest, StopPanelStaysOutOfTheTakeAndStopsItOnceWhileItSti
     EXPECT_EQ(desk.count("stop"), 0);  // start() still runs
     desk.setGate(true);
     finishTasks();
-    EXPECT_EQ(m.phase().kind, Kind::idle);
+    EXPECT_EQ(m.status().phase().kind, Kind::idle);
     EXPECT_EQ(desk.count("stop"), 1);
     EXPECT_LT(desk.indexOf("hide"), desk.indexOf("start"));
     EXPECT_TRUE(fs::exists(desk.bundles[0] / "meta.json"));
@@ -702,9 +704,10 @@ TEST_F(AppModelRecordingTest, StopAskedForWhileTheStartFailsEndsAsAFailedStart) 
     m.takes().stopRecording(nullptr);
     desk.setGate(true);
     finishTasks();
-    EXPECT_EQ(m.phase().kind, Kind::idle);
+    EXPECT_EQ(m.status().phase().kind, Kind::idle);
     EXPECT_FALSE(m.takes().isStopping());
-    EXPECT_EQ(m.errorMessage(), QStringLiteral("Could not start recording: no display available"));
+    EXPECT_EQ(m.status().errorMessage(),
+              QStringLiteral("Could not start recording: no display available"));
     EXPECT_EQ(desk.count("stop"), 0);
     EXPECT_FALSE(fs::exists(desk.bundles[0]));
     // The next take starts as usual.
@@ -744,8 +747,8 @@ TEST_F(AppModelRecordingTest, StreamEndStopsTheTakeWithItsReason) {
     });
     capture.join();
     finishTasks();
-    EXPECT_EQ(m.phase().kind, Kind::idle);
-    EXPECT_EQ(m.errorMessage(),
+    EXPECT_EQ(m.status().phase().kind, Kind::idle);
+    EXPECT_EQ(m.status().errorMessage(),
               QStringLiteral("Recording was stopped early: the X server went away."));
 }
 
@@ -759,14 +762,14 @@ TEST_F(AppModelRecordingTest, PickedAreaIsRecordedAndNoAreaShowsTheApplication) 
     ASSERT_EQ(desk.count("pick"), 1);
     desk.pickDone(std::nullopt);
     EXPECT_EQ(desk.calls.back(), "show");
-    EXPECT_EQ(m.phase().kind, Kind::idle);
+    EXPECT_EQ(m.status().phase().kind, Kind::idle);
 
     // A start refused for want of space shows the window that says why.
     desk.freeBytes = 1'000'000'000;
     m.takes().pickArea();
     clock.advance(0.25);
     desk.pickDone(QRectF(10, 20, 300, 200));
-    EXPECT_TRUE(m.errorMessage());
+    EXPECT_TRUE(m.status().errorMessage());
     EXPECT_EQ(desk.calls.back(), "show");
 
     desk.freeBytes = 10'000'000'000;
@@ -774,7 +777,7 @@ TEST_F(AppModelRecordingTest, PickedAreaIsRecordedAndNoAreaShowsTheApplication) 
     clock.advance(0.25);
     desk.pickDone(QRectF(10, 20, 300, 200));
     finishTasks();
-    EXPECT_EQ(m.phase().kind, Kind::recording);
+    EXPECT_EQ(m.status().phase().kind, Kind::recording);
     EXPECT_EQ(desk.settings.back().target, CaptureTarget::area(10, 20, 300, 200));
     stop();
 }
@@ -782,7 +785,7 @@ TEST_F(AppModelRecordingTest, PickedAreaIsRecordedAndNoAreaShowsTheApplication) 
 TEST_F(AppModelRecordingTest, PickingAnAreaOutsideIdleHidesNothingAndATakeBegunMeanwhileWins) {
     AppModel& m = startModel(3);
     m.takes().startRecording(CaptureTarget::display());
-    ASSERT_EQ(m.phase().kind, Kind::countingDown);
+    ASSERT_EQ(m.status().phase().kind, Kind::countingDown);
     const std::size_t before = desk.calls.size();
     m.takes().pickArea();
     clock.advance(0.25);
@@ -843,7 +846,7 @@ TEST_F(AppModelRecordingTest, QuitSavesTheTakeBeforeTheEventLoopEnds) {
     EXPECT_EQ(desk.count("stop"), 1);
     ASSERT_EQ(desk.bundles.size(), 1u);
     EXPECT_TRUE(fs::exists(desk.bundles[0] / "meta.json"));
-    EXPECT_EQ(model->phase().kind, Kind::idle);
+    EXPECT_EQ(model->status().phase().kind, Kind::idle);
     model->prepareToQuit();
     EXPECT_EQ(desk.count("stop"), 1);
 }

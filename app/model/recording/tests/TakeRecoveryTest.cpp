@@ -176,13 +176,13 @@ TEST_F(TakeRecoveryTest, ACutOffTakeIsCompletedListedAndSaidToBeRecovered) {
         // The cut-short line and the input after the last picture are gone.
         EXPECT_EQ(loaded.events, std::vector<InputEvent>(journalled.begin(), journalled.end() - 1));
 
-        ASSERT_EQ(m.library().size(), 1u);
-        EXPECT_EQ(m.library().front().url, bundle);
-        EXPECT_EQ(m.library().front().duration, loaded.meta.duration);
-        EXPECT_EQ(m.selectedSession(), bundle);
-        EXPECT_EQ(m.errorMessage(),
-                  "Mirvo recovered a recording that was cut off: " + m.library().front().name +
-                      ". Its last second may be missing.");
+        ASSERT_EQ(m.recordings().items().size(), 1u);
+        EXPECT_EQ(m.recordings().items().front().url, bundle);
+        EXPECT_EQ(m.recordings().items().front().duration, loaded.meta.duration);
+        EXPECT_EQ(m.recordings().selected(), bundle);
+        EXPECT_EQ(m.status().errorMessage(), "Mirvo recovered a recording that was cut off: " +
+                                                 m.recordings().items().front().name +
+                                                 ". Its last second may be missing.");
     }
 }
 
@@ -238,7 +238,7 @@ TEST_F(TakeRecoveryTest, ASigkilledTakeIsRecoveredWithItsSideTracksInPlace) {
 
     AppModel& m = start();
 
-    ASSERT_EQ(m.library().size(), 1u);
+    ASSERT_EQ(m.recordings().items().size(), 1u);
     const SessionBundle loaded = SessionBundle::load(bundle);
     EXPECT_GT(loaded.meta.duration, 0.9);
     ASSERT_TRUE(loaded.meta.narrationOffset && loaded.meta.systemAudioOffset &&
@@ -253,8 +253,8 @@ TEST_F(TakeRecoveryTest, SeveralRecoveredTakesAreCountedInOneSentence) {
     cutOffTake("2026-01-02T03-04-05Z.mirvo");
     cutOffTake("2026-01-02T03-09-00Z.mirvo");
     AppModel& m = start();
-    EXPECT_EQ(m.library().size(), 2u);
-    EXPECT_EQ(m.errorMessage(),
+    EXPECT_EQ(m.recordings().items().size(), 2u);
+    EXPECT_EQ(m.status().errorMessage(),
               "Mirvo recovered 2 recordings that were cut off; the last second of each may be "
               "missing.");
 }
@@ -293,8 +293,8 @@ TEST_F(TakeRecoveryTest, WhatCannotBeRecoveredOrNeedsNoRecoveryIsLeftAsItIs) {
         AppModel& m = start();
 
         EXPECT_EQ(contents(bundle), before);
-        EXPECT_EQ(m.library().size(), c.listed ? 1u : 0u);
-        EXPECT_FALSE(m.errorMessage());
+        EXPECT_EQ(m.recordings().items().size(), c.listed ? 1u : 0u);
+        EXPECT_FALSE(m.status().errorMessage());
     }
 }
 
@@ -304,7 +304,7 @@ TEST_F(TakeRecoveryTest, OnlyStartUpRecovers) {
     // A take this process records looks the same while it runs: a rescan must leave it alone.
     m.refreshLibrary();
     EXPECT_FALSE(fs::exists(bundle / "meta.json"));
-    EXPECT_TRUE(m.library().empty());
+    EXPECT_TRUE(m.recordings().items().empty());
 }
 
 }  // namespace

@@ -152,8 +152,8 @@ class ExportJobsTest : public testing::ModelFixture {
         services.trash = std::move(fakeTrash);
         services.desktopPicture = [this] { return desktopPicture; };
         model = std::make_unique<AppModel>(std::move(services), sessions);
-        QObject::connect(model.get(), &AppModel::phaseChanged,
-                         [this] { phases.push_back(model->phase()); });
+        QObject::connect(&model->status(), &AppStatus::phaseChanged,
+                         [this] { phases.push_back(model->status().phase()); });
         return *model;
     }
     AppModel& start() {
@@ -176,9 +176,9 @@ class ExportJobsTest : public testing::ModelFixture {
     }
 
     void changeSettings(const std::function<void(AppSettings&)>& change) {
-        AppSettings settings = model->settings();
+        AppSettings settings = model->settingsStore().settings();
         change(settings);
-        model->setSettings(settings);
+        model->settingsStore().setSettings(settings);
     }
 
     // Runs the render and whatever its end starts (the GIF) to their ends.
@@ -203,11 +203,11 @@ TEST_F(ExportJobsTest, ARenderWritesBesideTheRecordingAndItsPlanInside) {
     const fs::path bundle = recording("Demo.mirvo");
     AppModel& m = start();
     m.selectSession(bundle);
-    m.setTrimStart(1);  // an edit: stale, and overrides to save
-    m.setErrorMessage(QStringLiteral("earlier"));
+    m.editSession().setTrimStart(1);  // an edit: stale, and overrides to save
+    m.status().setErrorMessage(QStringLiteral("earlier"));
     m.exportJobs().render();
-    EXPECT_EQ(m.phase(), AppModel::Phase::rendering(0));
-    EXPECT_FALSE(m.errorMessage());
+    EXPECT_EQ(m.status().phase(), AppModel::Phase::rendering(0));
+    EXPECT_FALSE(m.status().errorMessage());
     // Saved at once, not 0.6 s later.
     EXPECT_FALSE(writesOf(overridesFile(bundle)).empty());
     finish();
@@ -222,13 +222,13 @@ TEST_F(ExportJobsTest, ARenderWritesBesideTheRecordingAndItsPlanInside) {
     EXPECT_EQ(plan->output.height, 1080);
     ASSERT_TRUE(plan->focusMoments);
     EXPECT_FALSE(plan->focusMoments->empty());
-    EXPECT_EQ(m.focusMoments(), *plan->focusMoments);
-    EXPECT_EQ(m.phase().kind, Kind::idle);
-    EXPECT_FALSE(m.renderStale());
+    EXPECT_EQ(m.editSession().focusMoments(), *plan->focusMoments);
+    EXPECT_EQ(m.status().phase().kind, Kind::idle);
+    EXPECT_FALSE(m.status().renderStale());
     EXPECT_EQ(m.exportJobs().renderGeneration(), 1);
-    EXPECT_EQ(m.toast(), QStringLiteral("Video exported"));
-    ASSERT_TRUE(m.selectedItem());
-    EXPECT_TRUE(m.selectedItem()->hasRender);
+    EXPECT_EQ(m.status().toast(), QStringLiteral("Video exported"));
+    ASSERT_TRUE(m.recordings().selectedItem());
+    EXPECT_TRUE(m.recordings().selectedItem()->hasRender);
 }
 
 // Analyses of recordings the user has left can fill every thread of the pool for minutes; an
@@ -265,7 +265,7 @@ TEST_F(ExportJobsTest, AnExportStartsWhileAnalysesThatNeverFinishHoldEveryThread
         ASSERT_TRUE(mirvo::testing::waitUntil(
             [&] {
                 QCoreApplication::sendPostedEvents();
-                return m.phase().kind == Kind::idle;
+                return m.status().phase().kind == Kind::idle;
             },
             20));
         m.exportJobs().exportGIF(std::nullopt, false);
@@ -327,17 +327,17 @@ TEST_F(ExportJobsTest, ProgressIsFramesWrittenOverTheLargerOfTotalAndOne) {
 TEST_F(ExportJobsTest, CancellingSaysExportCancelledAndKeepsTheStaleMarkAndTheAction) {
     AppModel& m = start();
     m.selectSession(recording("Demo.mirvo"));
-    m.setTrimStart(1);
+    m.editSession().setTrimStart(1);
     int runs = 0;
     m.exportJobs().setOnRenderComplete([&runs] { ++runs; });
     fake->hold();
     m.exportJobs().render();
     m.exportJobs().cancelRender();
     finish();
-    EXPECT_EQ(m.toast(), QStringLiteral("Export cancelled"));
-    EXPECT_FALSE(m.errorMessage());
-    EXPECT_EQ(m.phase().kind, Kind::idle);
-    EXPECT_TRUE(m.renderStale());
+    EXPECT_EQ(m.status().toast(), QStringLiteral("Export cancelled"));
+    EXPECT_FALSE(m.status().errorMessage());
+    EXPECT_EQ(m.status().phase().kind, Kind::idle);
+    EXPECT_TRUE(m.status().renderStale());
     EXPECT_EQ(m.exportJobs().renderGeneration(), 0);
     EXPECT_EQ(runs, 0);
     EXPECT_TRUE(m.exportJobs().onRenderComplete());
@@ -367,16 +367,16 @@ TEST_F(ExportJobsTest, AFailureSaysRenderFailedWithTheErrorsText) {
         const fs::path bundle = recording(std::string(c.label) + ".mirvo");
         AppModel& m = start();
         m.selectSession(bundle);
-        m.setTrimStart(1);
+        m.editSession().setTrimStart(1);
         c.arrange(bundle, *fake);
         m.exportJobs().render();
         finish();
-        ASSERT_TRUE(m.errorMessage()) << c.label;
-        EXPECT_TRUE(m.errorMessage()->startsWith(QString::fromStdString(c.message)))
-            << c.label << ": " << m.errorMessage()->toStdString();
-        EXPECT_EQ(m.phase().kind, Kind::idle) << c.label;
-        EXPECT_FALSE(m.toast()) << c.label;
-        EXPECT_TRUE(m.renderStale()) << c.label;
+        ASSERT_TRUE(m.status().errorMessage()) << c.label;
+        EXPECT_TRUE(m.status().errorMessage()->startsWith(QString::fromStdString(c.message)))
+            << c.label << ": " << m.status().errorMessage()->toStdString();
+        EXPECT_EQ(m.status().phase().kind, Kind::idle) << c.label;
+        EXPECT_FALSE(m.status().toast()) << c.label;
+        EXPECT_TRUE(m.status().renderStale()) << c.label;
         EXPECT_EQ(m.exportJobs().renderGeneration(), 0) << c.label;
         EXPECT_EQ(fake->exports().size(), c.exported ? 1u : 0u) << c.label;
         model.reset();
@@ -390,14 +390,14 @@ TEST_F(ExportJobsTest, AnEndAfterAnotherRecordingWasSelectedLeavesThatRecordings
     m.selectSession(first);
     m.exportJobs().render();
     m.selectSession(second);
-    m.setTrimStart(1);
+    m.editSession().setTrimStart(1);
     finish();
-    EXPECT_TRUE(m.focusMoments().empty());
-    EXPECT_TRUE(m.renderStale());
+    EXPECT_TRUE(m.editSession().focusMoments().empty());
+    EXPECT_TRUE(m.status().renderStale());
     // The application's own state follows the render all the same.
-    EXPECT_EQ(m.phase().kind, Kind::idle);
+    EXPECT_EQ(m.status().phase().kind, Kind::idle);
     EXPECT_EQ(m.exportJobs().renderGeneration(), 1);
-    EXPECT_EQ(m.toast(), QStringLiteral("Video exported"));
+    EXPECT_EQ(m.status().toast(), QStringLiteral("Video exported"));
     EXPECT_TRUE(writtenPlan(first));
     EXPECT_FALSE(writtenPlan(second));
 }
@@ -426,8 +426,8 @@ TEST_F(ExportJobsTest, TheSheetsGifComesFromTheMovieThisRenderWroteToTheChosenPl
     EXPECT_EQ(gif.gif, dir.path() / "picked.gif");
     EXPECT_EQ(gif.fps, 12);
     EXPECT_EQ(gif.maxWidth, 960);
-    EXPECT_EQ(m.toast(), QStringLiteral("GIF exported"));
-    EXPECT_EQ(m.phase().kind, Kind::idle);
+    EXPECT_EQ(m.status().toast(), QStringLiteral("GIF exported"));
+    EXPECT_EQ(m.status().phase().kind, Kind::idle);
     EXPECT_EQ(share->shown, std::vector<fs::path>{dir.path() / "picked.gif"});
     EXPECT_FALSE(m.exportJobs().onRenderComplete());
 }
@@ -439,10 +439,10 @@ TEST_F(ExportJobsTest, AFailedGifSaysSoAndRevealsNothing) {
     m.selectSession(bundle);
     fake->gifFailure = "no frames to export";
     m.exportJobs().exportGIF(std::nullopt, true);
-    EXPECT_EQ(m.phase().kind, Kind::exportingGIF);
+    EXPECT_EQ(m.status().phase().kind, Kind::exportingGIF);
     finish();
-    EXPECT_EQ(m.errorMessage(), QStringLiteral("GIF export failed: no frames to export"));
-    EXPECT_EQ(m.phase().kind, Kind::idle);
+    EXPECT_EQ(m.status().errorMessage(), QStringLiteral("GIF export failed: no frames to export"));
+    EXPECT_EQ(m.status().phase().kind, Kind::idle);
     EXPECT_TRUE(share->shown.empty());
     ASSERT_EQ(fake->gifs().size(), 1u);
     EXPECT_EQ(fake->gifs()[0].gif, sessions / "Demo.gif");
@@ -460,7 +460,7 @@ TEST_F(ExportJobsTest, GifRevealAndCopyWorkOnTheDefaultExportFileOnly) {
     finish();
     EXPECT_TRUE(phases.empty());
     EXPECT_TRUE(fake->gifs().empty());
-    EXPECT_FALSE(m.toast());
+    EXPECT_FALSE(m.status().toast());
     EXPECT_TRUE(share->shown.empty());
     EXPECT_TRUE(share->copied.empty());
 
@@ -469,7 +469,7 @@ TEST_F(ExportJobsTest, GifRevealAndCopyWorkOnTheDefaultExportFileOnly) {
     m.exportJobs().copyRenderToClipboard();
     EXPECT_EQ(share->shown, std::vector<fs::path>{sessions / "Demo.mp4"});
     EXPECT_EQ(share->copied, std::vector<fs::path>{sessions / "Demo.mp4"});
-    EXPECT_EQ(m.toast(), QStringLiteral("Video copied to clipboard"));
+    EXPECT_EQ(m.status().toast(), QStringLiteral("Video copied to clipboard"));
 }
 
 TEST_F(ExportJobsTest, ExportIsRefusedUnlessIdle) {
@@ -479,20 +479,20 @@ TEST_F(ExportJobsTest, ExportIsRefusedUnlessIdle) {
     m.selectSession(bundle);
 
     // During a take: its end must find the phase it set.
-    m.setPhase(AppModel::Phase{Kind::recording});
+    m.status().setPhase(AppModel::Phase{Kind::recording});
     m.exportJobs().setShowExport(true);
     m.exportJobs().render();
     m.exportJobs().exportFromSheet();
     m.exportJobs().exportGIF(std::nullopt, false);
     finish();
-    EXPECT_EQ(m.phase().kind, Kind::recording);
+    EXPECT_EQ(m.status().phase().kind, Kind::recording);
     EXPECT_TRUE(m.exportJobs().showExport());
     EXPECT_TRUE(fake->exports().empty());
     EXPECT_TRUE(fake->gifs().empty());
     EXPECT_FALSE(writtenPlan(bundle));
 
     // During a render: a second one would write the same files.
-    m.setPhase(AppModel::Phase{});
+    m.status().setPhase(AppModel::Phase{});
     fake->hold();
     m.exportJobs().render();
     m.exportJobs().render(dir.path() / "second.mp4");
@@ -511,8 +511,8 @@ TEST_F(ExportJobsTest, TheExportedMusicPlaysAtTheGainSettingOverTheChosenSection
     AppModel& m = start();
     m.selectSession(bundle);
     changeSettings([](AppSettings& s) { s.musicGainDb = -7; });
-    m.setMusicStart(3);
-    m.setMusicEnd(20);
+    m.editSession().setMusicStart(3);
+    m.editSession().setMusicEnd(20);
     m.exportJobs().render();
     finish();
     const auto plan = writtenPlan(bundle);
@@ -530,7 +530,7 @@ TEST_F(ExportJobsTest, ANarrationWithoutAKnownTranscriptIsTranscribedByTheRender
     replaceFile(bundle / "narration.wav", "RIFF");
     AppModel& m = start();
     // The only recording, selected at start-up.
-    ASSERT_EQ(m.selectedSession(), bundle);
+    ASSERT_EQ(m.recordings().selected(), bundle);
     // Before the selection's transcription is in.
     m.exportJobs().render();
     finish();
@@ -597,8 +597,8 @@ TEST_F(ExportJobsTest, TheSheetsExportWritesTheChosenFileAndRevealsWhatItWrote) 
             s.exportFormat = c.format;
             s.revealAfterExport = c.reveal;
         });
-        m.setTrimEnd(9);  // an edit the export has not seen yet
-        ASSERT_TRUE(m.renderStale());
+        m.editSession().setTrimEnd(9);  // an edit the export has not seen yet
+        ASSERT_TRUE(m.status().renderStale());
         QObject::connect(&m.exportJobs(), &ExportJobs::showExportChanged, [&m] {
             if (!m.exportJobs().showExport()) m.exportJobs().setExportDestination(std::nullopt);
         });
@@ -621,7 +621,7 @@ TEST_F(ExportJobsTest, TheSheetsExportWritesTheChosenFileAndRevealsWhatItWrote) 
         const std::vector<fs::path> shown =
             c.shown ? std::vector<fs::path>{c.gif.value_or(movie)} : std::vector<fs::path>{};
         EXPECT_EQ(share->shown, shown);
-        EXPECT_EQ(m.renderStale(), c.staleAfter);
+        EXPECT_EQ(m.status().renderStale(), c.staleAfter);
         EXPECT_FALSE(m.exportJobs().exportDestination());
         model.reset();
     }
@@ -660,15 +660,15 @@ TEST_F(ExportJobsTest, OnlyAChangeThatReachesTheMovieMarksTheExportStale) {
         // The settings file outlives each model: every case starts from the defaults.
         changeSettings([](AppSettings& s) { s = AppSettings{}; });
         m.selectSession(bundle);
-        m.setTrimEnd(9);  // an edit before the export: stale until it is exported
-        ASSERT_TRUE(m.renderStale());
+        m.editSession().setTrimEnd(9);  // an edit before the export: stale until it is exported
+        ASSERT_TRUE(m.status().renderStale());
         m.exportJobs().exportFromSheet();
         finish();
-        ASSERT_EQ(m.toast(), QStringLiteral("Video exported"));
-        EXPECT_FALSE(m.renderStale());
+        ASSERT_EQ(m.status().toast(), QStringLiteral("Video exported"));
+        EXPECT_FALSE(m.status().renderStale());
         if (c.settings) changeSettings(c.settings);
-        if (c.trim) m.setTrimStart(1);
-        EXPECT_EQ(m.renderStale(), c.stale);
+        if (c.trim) m.editSession().setTrimStart(1);
+        EXPECT_EQ(m.status().renderStale(), c.stale);
         model.reset();
     }
 }
@@ -695,7 +695,7 @@ TEST_F(ExportJobsTest, TheSheetsGifRendersOnlyWhenTheMovieIsStale) {
         finish();
         const fs::path movie = sessions / (std::string(c.label) + ".mp4");
         ASSERT_TRUE(fs::exists(movie));
-        if (c.change) m.setTrimStart(1);
+        if (c.change) m.editSession().setTrimStart(1);
         changeSettings([](AppSettings& s) { s.exportFormat = "gif"; });
         m.exportJobs().exportFromSheet();
         finish();
@@ -704,10 +704,10 @@ TEST_F(ExportJobsTest, TheSheetsGifRendersOnlyWhenTheMovieIsStale) {
         EXPECT_EQ(fake->gifs()[0].video, movie);
         const fs::path gif = sessions / (std::string(c.label) + ".gif");
         EXPECT_EQ(fake->gifs()[0].gif, gif);
-        EXPECT_EQ(m.toast(), QStringLiteral("GIF exported"));
-        EXPECT_EQ(m.toastFile(), gif);
+        EXPECT_EQ(m.status().toast(), QStringLiteral("GIF exported"));
+        EXPECT_EQ(m.status().toastFile(), gif);
         EXPECT_FALSE(m.exportJobs().onRenderComplete());
-        EXPECT_FALSE(m.renderStale());
+        EXPECT_FALSE(m.status().renderStale());
         model.reset();
     }
 }
@@ -737,16 +737,16 @@ TEST_F(ExportJobsTest, TheToastAfterAnExportNamesTheFileAndShowsItInItsFolder) {
         m.exportJobs().exportFromSheet();
         finish();
         const fs::path written = std::string(c.written) == "picked" ? picked : sessions / c.written;
-        EXPECT_EQ(m.toast(), QStringLiteral("Video exported"));
-        EXPECT_EQ(m.toastFile(), written);
+        EXPECT_EQ(m.status().toast(), QStringLiteral("Video exported"));
+        EXPECT_EQ(m.status().toastFile(), written);
         const std::size_t revealed = share->shown.size();
         EXPECT_EQ(revealed, c.reveal ? 1u : 0u);
         m.exportJobs().showToastFileInFolder();
         ASSERT_EQ(share->shown.size(), revealed + 1);
         EXPECT_EQ(share->shown.back(), written);
 
-        m.setToast(QStringLiteral("Export cancelled"));
-        EXPECT_FALSE(m.toastFile());
+        m.status().setToast(QStringLiteral("Export cancelled"));
+        EXPECT_FALSE(m.status().toastFile());
         m.exportJobs().showToastFileInFolder();
         EXPECT_EQ(share->shown.size(), revealed + 1);
         model.reset();
@@ -791,14 +791,14 @@ TEST_F(ExportJobsTest, ALeftOverActionNeverRunsForAnotherRecordingsRender) {
     fake->failure = "disk full";
     m.exportJobs().exportFromSheet();
     finish();
-    ASSERT_TRUE(m.errorMessage());
+    ASSERT_TRUE(m.status().errorMessage());
     EXPECT_TRUE(m.exportJobs().onRenderComplete());
 
     fake->failure.reset();
     m.selectSession(second);
     m.exportJobs().render();
     finish();
-    EXPECT_EQ(m.toast(), QStringLiteral("Video exported"));
+    EXPECT_EQ(m.status().toast(), QStringLiteral("Video exported"));
     EXPECT_TRUE(share->shown.empty());
     EXPECT_FALSE(m.exportJobs().onRenderComplete());
 }
@@ -812,7 +812,7 @@ TEST_F(ExportJobsTest, TheRecordingAtWorkCannotGoToTheTrash) {
     const fs::path last = recording("Last.mirvo");
     AppModel& m = start();
     const auto item = [&](const fs::path& bundle) {
-        const auto found = SessionLibrary::find(m.library(), bundle);
+        const auto found = SessionLibrary::find(m.recordings().items(), bundle);
         EXPECT_TRUE(found) << bundle;
         return found.value_or(SessionItem{});
     };
@@ -827,7 +827,7 @@ TEST_F(ExportJobsTest, TheRecordingAtWorkCannotGoToTheTrash) {
     m.selectSession(busy);
     fake->hold();
     m.exportJobs().render();
-    ASSERT_EQ(m.phase().kind, Kind::rendering);
+    ASSERT_EQ(m.status().phase().kind, Kind::rendering);
     m.selectSession(other);
     EXPECT_EQ(trashable(), "01") << "rendering";
     m.deleteSession(item(busy));
@@ -839,7 +839,7 @@ TEST_F(ExportJobsTest, TheRecordingAtWorkCannotGoToTheTrash) {
 
     m.selectSession(busy);
     m.exportJobs().exportGIF(std::nullopt, false);
-    ASSERT_EQ(m.phase().kind, Kind::exportingGIF);
+    ASSERT_EQ(m.status().phase().kind, Kind::exportingGIF);
     m.selectSession(other);
     EXPECT_EQ(trashable(), "01") << "making a GIF";
     m.deleteSession(item(busy));
@@ -849,7 +849,7 @@ TEST_F(ExportJobsTest, TheRecordingAtWorkCannotGoToTheTrash) {
     finish();
     EXPECT_EQ(trashable(), "11") << "GIF made";
 
-    m.setPhase(AppModel::Phase::rendering(0.5));
+    m.status().setPhase(AppModel::Phase::rendering(0.5));
     EXPECT_EQ(trashable(), "00") << "a render of a recording not known";
 }
 
@@ -866,8 +866,8 @@ TEST_F(ExportJobsTest, TheComputersExportersWriteAMovieAndAGifThatDecode) {
     m.selectSession(bundle);
     m.exportJobs().exportFromSheet();
     finish();
-    ASSERT_FALSE(m.errorMessage()) << m.errorMessage()->toStdString();
-    EXPECT_EQ(m.toast(), QStringLiteral("GIF exported"));
+    ASSERT_FALSE(m.status().errorMessage()) << m.status().errorMessage()->toStdString();
+    EXPECT_EQ(m.status().toast(), QStringLiteral("GIF exported"));
 
     const auto count = [](const fs::path& file, QSize& size) {
         platform::VideoDecoder decoder(file);
@@ -898,7 +898,7 @@ TEST_F(ExportJobsTest, TheSheetsGifLeavesAnUpToDateMovieUntouched) {
     m.selectSession(bundle);
     m.exportJobs().exportFromSheet();
     finish();
-    ASSERT_FALSE(m.errorMessage()) << m.errorMessage()->toStdString();
+    ASSERT_FALSE(m.status().errorMessage()) << m.status().errorMessage()->toStdString();
     const fs::path movie = sessions / "Tiny.mp4";
     const std::string bytes = readFile(movie);
     // A second name for the file: a movie written anew is another file under the same name.
@@ -907,8 +907,8 @@ TEST_F(ExportJobsTest, TheSheetsGifLeavesAnUpToDateMovieUntouched) {
     changeSettings([](AppSettings& s) { s.exportFormat = "gif"; });
     m.exportJobs().exportFromSheet();
     finish();
-    ASSERT_FALSE(m.errorMessage()) << m.errorMessage()->toStdString();
-    EXPECT_EQ(m.toast(), QStringLiteral("GIF exported"));
+    ASSERT_FALSE(m.status().errorMessage()) << m.status().errorMessage()->toStdString();
+    EXPECT_EQ(m.status().toast(), QStringLiteral("GIF exported"));
     EXPECT_TRUE(fs::exists(sessions / "Tiny.gif"));
     EXPECT_TRUE(fs::equivalent(movie, dir.path() / "kept.mp4"));
     EXPECT_EQ(readFile(movie), bytes);
@@ -938,7 +938,7 @@ TEST_F(ExportJobsTest, ExportsClearWhatAKilledExportLeft) {
     m.selectSession(bundle);
     m.exportJobs().render();
     finish();
-    ASSERT_FALSE(m.errorMessage()) << m.errorMessage()->toStdString();
+    ASSERT_FALSE(m.status().errorMessage()) << m.status().errorMessage()->toStdString();
     EXPECT_EQ(namesIn(sessions),
               (std::vector<std::string>{"Tiny.mirvo", "Tiny.mp4", "Tiny.partial.mp4"}));
     EXPECT_EQ(readFile(sessions / "Tiny.partial.mp4"), "a user's partial");
@@ -948,7 +948,7 @@ TEST_F(ExportJobsTest, ExportsClearWhatAKilledExportLeft) {
         mirvo::testing::leaveScratchFilesOfAKilledJob(journals, {sessions / "Tiny.partial.gif"});
     m.exportJobs().exportGIF(std::nullopt, false);
     finish();
-    EXPECT_EQ(m.toast(), QStringLiteral("GIF exported"));
+    EXPECT_EQ(m.status().toast(), QStringLiteral("GIF exported"));
     EXPECT_EQ(namesIn(sessions),
               (std::vector<std::string>{"Tiny.gif", "Tiny.mirvo", "Tiny.mp4", "Tiny.partial.mp4"}));
     EXPECT_TRUE(namesIn(journals).empty());

@@ -70,18 +70,18 @@ class ExportSharingTest : public ModelFixture {
 
 TEST_F(ExportSharingTest, WithoutAnExportTheButtonAsksForOneAndOpensTheExportSheet) {
     AppModel& m = startWith(false);
-    ASSERT_EQ(m.selectedSession(), recording);
+    ASSERT_EQ(m.recordings().selected(), recording);
 
     m.exportJobs().shareLastExport();
-    EXPECT_EQ(m.toast(), QStringLiteral("Export the video first"));
+    EXPECT_EQ(m.status().toast(), QStringLiteral("Export the video first"));
     EXPECT_TRUE(m.exportJobs().showExport());
     EXPECT_EQ(sheetChanges, 1);
     EXPECT_TRUE(menus.empty());
 
-    m.setToast(std::nullopt);
+    m.status().setToast(std::nullopt);
     runMenuActions(m);
     EXPECT_TRUE(handed.empty());
-    EXPECT_EQ(m.toast(), std::nullopt);
+    EXPECT_EQ(m.status().toast(), std::nullopt);
 }
 
 TEST_F(ExportSharingTest, WithoutAListedSelectionNothingHappens) {
@@ -99,7 +99,7 @@ TEST_F(ExportSharingTest, WithoutAListedSelectionNothingHappens) {
     runMenuActions(m);
     EXPECT_TRUE(menus.empty());
     EXPECT_TRUE(handed.empty());
-    EXPECT_EQ(m.toast(), std::nullopt);
+    EXPECT_EQ(m.status().toast(), std::nullopt);
     EXPECT_FALSE(m.exportJobs().showExport());
     EXPECT_EQ(sheetChanges, 0);
 }
@@ -108,7 +108,7 @@ TEST_F(ExportSharingTest, WithAnExportTheButtonAsksForTheMenuAndEachActionHandsO
     AppModel& m = startWith(true);
     m.exportJobs().shareLastExport();
     EXPECT_EQ(menus, std::vector<QString>{QFile::decodeName(exportFile.c_str())});
-    EXPECT_EQ(m.toast(), std::nullopt);
+    EXPECT_EQ(m.status().toast(), std::nullopt);
     EXPECT_FALSE(m.exportJobs().showExport());
 
     const struct {
@@ -124,10 +124,10 @@ TEST_F(ExportSharingTest, WithAnExportTheButtonAsksForTheMenuAndEachActionHandsO
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         handed.clear();
-        m.setToast(std::nullopt);
+        m.status().setToast(std::nullopt);
         (m.exportJobs().*c.action)();
         EXPECT_EQ(handed, (std::vector<Handed>{{c.what, exportFile}}));
-        EXPECT_EQ(m.toast(), c.toast);
+        EXPECT_EQ(m.status().toast(), c.toast);
     }
 }
 
@@ -141,7 +141,7 @@ TEST_F(ExportSharingTest, WithoutAMailClientThereIsNoEmail) {
 TEST_F(ExportSharingTest, WhatTheDesktopDidNotTakeIsSaidInTheToast) {
     AppModel& m = startWith(true);
     m.exportJobs().reportShareFailure(QStringLiteral("xdg-email could not be started"));
-    EXPECT_EQ(m.toast(), QStringLiteral("Sharing failed: xdg-email could not be started"));
+    EXPECT_EQ(m.status().toast(), QStringLiteral("Sharing failed: xdg-email could not be started"));
 }
 
 // The library's Show in Folder shows the bundle folder itself, of any recording, exported or not.
@@ -150,14 +150,14 @@ TEST_F(ExportSharingTest, ShowInFolderOfARecordingShowsItsBundle) {
     testing::makeBundle(dir.path() / "sessions", "2025-01-01T00-00-00Z.mirvo",
                         testing::meta("Old"));
     m.refreshLibrary();
-    ASSERT_EQ(m.library().size(), 2u);
-    ASSERT_EQ(m.selectedSession(), recording);
-    for (const SessionItem& item : m.library()) {
+    ASSERT_EQ(m.recordings().items().size(), 2u);
+    ASSERT_EQ(m.recordings().selected(), recording);
+    for (const SessionItem& item : m.recordings().items()) {
         handed.clear();
         m.exportJobs().revealSession(item);
         EXPECT_EQ(handed, (std::vector<Handed>{{"show", item.url}}));
     }
-    EXPECT_EQ(m.toast(), std::nullopt);
+    EXPECT_EQ(m.status().toast(), std::nullopt);
 }
 
 }  // namespace

@@ -82,8 +82,8 @@ class HotkeyBindingsTest : public ::testing::Test {
 TEST_F(HotkeyBindingsTest, SetComboStoresOnlyWhatDiffersFromTheDefault) {
     AppModel& m = start();
     int assignments = 0, rebindings = 0;
-    QObject::connect(&m, &AppModel::settingsChanged, [&] { ++assignments; });
-    QObject::connect(&m, &AppModel::shortcutsChanged, [&] { ++rebindings; });
+    QObject::connect(&m.settingsStore(), &SettingsStore::settingsChanged, [&] { ++assignments; });
+    QObject::connect(&m.settingsStore(), &SettingsStore::shortcutsChanged, [&] { ++rebindings; });
     const struct {
         const char* label;
         std::optional<KeyCombo> combo;
@@ -119,7 +119,7 @@ TEST_F(HotkeyBindingsTest, SetComboStoresOnlyWhatDiffersFromTheDefault) {
         system.log.clear();
         assignments = rebindings = 0;
         m.hotkeyBindings().setCombo(s.combo, s.action);
-        EXPECT_EQ(m.settings().shortcuts, s.shortcuts);
+        EXPECT_EQ(m.settingsStore().settings().shortcuts, s.shortcuts);
         EXPECT_EQ(!system.log.empty(), s.registersAgain);
         // One assignment of the settings, even when it changes nothing; the shortcuts' own
         // signal only when they changed.
@@ -127,9 +127,9 @@ TEST_F(HotkeyBindingsTest, SetComboStoresOnlyWhatDiffersFromTheDefault) {
         EXPECT_EQ(rebindings, s.registersAgain ? 1 : 0);
     }
     // A write of another field leaves the shortcuts' watchers alone.
-    AppSettings other = m.settings();
+    AppSettings other = m.settingsStore().settings();
     other.autoCheckUpdates = !other.autoCheckUpdates;
-    m.setSettings(other);
+    m.settingsStore().setSettings(other);
     EXPECT_EQ(rebindings, 0);
 }
 
@@ -142,7 +142,7 @@ TEST_F(HotkeyBindingsTest, ARebindingTakesTheOldCombinationAway) {
     EXPECT_EQ(system.held.size(), 2u);
     // Undo brings the old combination back.
     clock.advance(0.1);
-    m.undoManager().undo();
+    m.editSession().undoManager().undo();
     EXPECT_TRUE(system.press(kCtrlAltR));
     EXPECT_FALSE(system.press(kShiftSuperR));
     EXPECT_EQ(recordings, 2);
@@ -164,7 +164,7 @@ TEST_F(HotkeyBindingsTest, SuspendedHotKeysLetEveryCombinationThroughUntilTheLas
     m.hotkeyBindings().setCombo(kShiftSuperR, A::toggleRecording);
     EXPECT_TRUE(system.log.empty());
     EXPECT_TRUE(system.held.empty());
-    EXPECT_FALSE(m.errorMessage());
+    EXPECT_FALSE(m.status().errorMessage());
 
     m.hotkeyBindings().resumeHotkeys();
     EXPECT_TRUE(system.held.empty());
@@ -175,8 +175,8 @@ TEST_F(HotkeyBindingsTest, SuspendedHotKeysLetEveryCombinationThroughUntilTheLas
               (std::vector<std::string>{
                   "refused " + FakeHotkeySystem::name(FakeHotkeySystem::keyOf(kShiftSuperR)),
                   "grab " + FakeHotkeySystem::name(FakeHotkeySystem::keyOf(ctrlAlt5))}));
-    ASSERT_TRUE(m.errorMessage());
-    EXPECT_NE(m.errorMessage()->indexOf(QStringLiteral("Shift+Super+R")), -1);
+    ASSERT_TRUE(m.status().errorMessage());
+    EXPECT_NE(m.status().errorMessage()->indexOf(QStringLiteral("Shift+Super+R")), -1);
     EXPECT_TRUE(system.press(ctrlAlt5));
     EXPECT_EQ(panels, 1);
 
@@ -258,7 +258,7 @@ TEST_F(HotkeyBindingsTest, StartUpNamesTheTakenCombinationsInForce) {
         SCOPED_TRACE(c.label);
         saveShortcuts(c.shortcuts);
         system.otherApps = c.taken;
-        const auto message = start().errorMessage();
+        const auto message = start().status().errorMessage();
         EXPECT_EQ(message ? std::optional(message->toStdString()) : std::nullopt, c.message);
     }
 }
@@ -268,8 +268,8 @@ TEST_F(HotkeyBindingsTest, StartUpNamesTheTakenCombinationsInForce) {
 TEST_F(HotkeyBindingsTest, AWaylandSessionBlamesNoOtherApplication) {
     AppModel& m = start(true);
     EXPECT_TRUE(system.held.empty());  // neither hot key was registered
-    EXPECT_FALSE(m.errorMessage());
-    EXPECT_TRUE(m.permissionHint());
+    EXPECT_FALSE(m.status().errorMessage());
+    EXPECT_TRUE(m.permissionMonitor().hint());
 }
 
 // The user learns of a taken combination when binding it, not only at the next start.
@@ -291,10 +291,11 @@ TEST_F(HotkeyBindingsTest, ARebindingNamesTheCombinationAnotherAppHolds) {
         AppModel& m = start();
         system.otherApps = {FakeHotkeySystem::keyOf(kShiftSuperR)};
         std::optional<QString> heard;
-        QObject::connect(&m, &AppModel::shortcutsChanged, [&] { heard = m.errorMessage(); });
+        QObject::connect(&m.settingsStore(), &SettingsStore::shortcutsChanged,
+                         [&] { heard = m.status().errorMessage(); });
         m.hotkeyBindings().setCombo(c.combo, A::toggleRecording);
         EXPECT_EQ(system.press(c.combo), !c.message);
-        const auto message = m.errorMessage();
+        const auto message = m.status().errorMessage();
         EXPECT_EQ(message ? std::optional(message->toStdString()) : std::nullopt, c.message);
         // The shortcuts' watchers hear of a rebinding once the hot keys have followed it.
         EXPECT_EQ(heard ? std::optional(heard->toStdString()) : std::nullopt, c.message);
@@ -341,7 +342,7 @@ TEST_F(HotkeyBindingsTest, WithoutATrayTheMessageSaysHowATakeStops) {
         system.otherApps = c.taken;
         AppModel& m = start();
         m.hotkeyBindings().setTrayShown(c.tray);
-        const auto message = m.errorMessage();
+        const auto message = m.status().errorMessage();
         EXPECT_EQ(message ? std::optional(message->toStdString()) : std::nullopt, c.message);
     }
 }
@@ -352,13 +353,13 @@ TEST_F(HotkeyBindingsTest, ATrayThatComesTakesOnlyItsOwnSentenceAway) {
     system.otherApps.clear();
     AppModel& m = start();
     m.hotkeyBindings().setTrayShown(false);
-    ASSERT_TRUE(m.errorMessage());
+    ASSERT_TRUE(m.status().errorMessage());
     m.hotkeyBindings().setTrayShown(true);
-    EXPECT_FALSE(m.errorMessage());
+    EXPECT_FALSE(m.status().errorMessage());
     m.hotkeyBindings().setTrayShown(false);
-    m.setErrorMessage(QStringLiteral("Render failed: disk full"));
+    m.status().setErrorMessage(QStringLiteral("Render failed: disk full"));
     m.hotkeyBindings().setTrayShown(true);
-    EXPECT_EQ(m.errorMessage(), QStringLiteral("Render failed: disk full"));
+    EXPECT_EQ(m.status().errorMessage(), QStringLiteral("Render failed: disk full"));
 }
 
 TEST_F(HotkeyBindingsTest, APressAfterTheModelIsGoneDoesNothing) {

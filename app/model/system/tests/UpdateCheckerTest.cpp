@@ -181,7 +181,7 @@ TEST_F(UpdateCheckerTest, ChecksAtLaunchOnlyWhenOnAndOverAWeekSinceTheLastCheck)
             EXPECT_EQ(lastCheck(), c.last);
         }
         // Up to date: a check at launch says nothing.
-        EXPECT_FALSE(m.toast());
+        EXPECT_FALSE(m.status().toast());
         EXPECT_TRUE(alerts.empty());
     }
 }
@@ -233,7 +233,7 @@ TEST_F(UpdateCheckerTest, SaysWhatTheCheckFound) {
         AppModel& m = start(QString::fromUtf8(c.running));
         m.updateChecker().checkForUpdates(false);
         waitForAnswers(answered + 1);
-        EXPECT_EQ(m.toast(), c.toast);
+        EXPECT_EQ(m.status().toast(), c.toast);
         EXPECT_EQ(alerts.size(), c.alert ? 1u : 0u);
         if (c.alert && !alerts.empty()) {
             EXPECT_EQ(alerts.front(), *c.alert);
@@ -250,7 +250,7 @@ TEST_F(UpdateCheckerTest, DownloadOpensTheAddressAlsoFromACheckAtLaunch) {
     ASSERT_EQ(alerts.size(), 1u);
     EXPECT_EQ(opened,
               std::vector<QUrl>{QUrl(QStringLiteral("https://mirvo.test/Mirvo-2.0.tar.xz"))});
-    EXPECT_FALSE(m.toast());
+    EXPECT_FALSE(m.status().toast());
 }
 
 TEST_F(UpdateCheckerTest, ASilentCheckThatFailsSaysNothing) {
@@ -258,7 +258,7 @@ TEST_F(UpdateCheckerTest, ASilentCheckThatFailsSaysNothing) {
     AppModel& m = start(QStringLiteral("1.9"));
     m.updateChecker().checkForUpdates(true);
     waitForAnswers(1);
-    EXPECT_FALSE(m.toast());
+    EXPECT_FALSE(m.status().toast());
     EXPECT_TRUE(alerts.empty());
 }
 
@@ -268,7 +268,7 @@ TEST_F(UpdateCheckerTest, AnUnreachableHostFails) {
                              QStringLiteral("/version.json")));
     m.updateChecker().checkForUpdates(false);
     waitForAnswers(1);
-    EXPECT_EQ(m.toast(), kFailed);
+    EXPECT_EQ(m.status().toast(), kFailed);
 }
 
 TEST_F(UpdateCheckerTest, GivesUpAfterSixtySeconds) {
@@ -283,10 +283,10 @@ TEST_F(UpdateCheckerTest, GivesUpAfterSixtySeconds) {
     clock.advance(NetworkUpdateCheck::kTimeout - 0.1);
     QCoreApplication::processEvents();
     EXPECT_EQ(answered, 0);
-    EXPECT_FALSE(m.toast());
+    EXPECT_FALSE(m.status().toast());
     clock.advance(0.1);
     waitForAnswers(1);
-    EXPECT_EQ(m.toast(), kFailed);
+    EXPECT_EQ(m.status().toast(), kFailed);
 }
 
 // A web host that answers without end, with a length past the bound, stops midway or never answers
@@ -342,7 +342,7 @@ TEST_F(UpdateCheckerTest, AnAnswerPastItsBoundsFails) {
             clock.advance(0.1);
         }
         waitForAnswers(before + 1);
-        EXPECT_EQ(m.toast(), kFailed);
+        EXPECT_EQ(m.status().toast(), kFailed);
         EXPECT_TRUE(alerts.empty());
         EXPECT_LT(memory.growth(), 300 << 20);
     }
@@ -353,7 +353,7 @@ TEST_F(UpdateCheckerTest, WithoutAWebHostFailsAtOnceWithoutTheNetwork) {
     m.updateChecker().checkForUpdates(false);
     clock.runPending();
     EXPECT_EQ(answered, 1);
-    EXPECT_EQ(m.toast(), kFailed);
+    EXPECT_EQ(m.status().toast(), kFailed);
     QCoreApplication::processEvents();
     EXPECT_TRUE(server.requests().empty());
 }
@@ -364,7 +364,7 @@ TEST_F(UpdateCheckerTest, ACheckOnRequestRestartsTheWeekEvenWhenItFails) {
     m.updateChecker().checkForUpdates(false);
     EXPECT_EQ(lastCheck(), dateAgo(0)) << "stored before the fetch";
     clock.runPending();
-    EXPECT_EQ(m.toast(), kFailed);
+    EXPECT_EQ(m.status().toast(), kFailed);
     clock.advance(6 * kDay);
     start(QStringLiteral("1.9"), true, QString());
     clock.runPending();

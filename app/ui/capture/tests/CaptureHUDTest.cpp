@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/model/AppModel.h"
+#include "app/model/recording/AreaPick.h"
 #include "app/model/tests/FakeClock.h"
 #include "app/ui/capture/CaptureHUDController.h"
 #include "app/ui/capture/FloatingPanel.h"
@@ -127,12 +128,13 @@ class HUDRig {
                                   std::make_unique<HUDFakePanels>(events), QRect(0, 0, 1920, 1080));
         events.hud = &hud;
         // The model says its phase also while it goes, when the pointer to it is already null.
-        QObject::connect(model.get(), &AppModel::phaseChanged, [this, m = model.get()] {
-            if (m->phase().kind == Kind::countingDown) events.note("countdown");
+        QObject::connect(&model->status(), &AppStatus::phaseChanged, [this, m = model.get()] {
+            if (m->status().phase().kind == Kind::countingDown) events.note("countdown");
         });
-        QObject::connect(model.get(), &AppModel::pendingWindowPickerChanged,
+        QObject::connect(&model->mainWindowState(), &MainWindowState::pendingWindowPickerChanged,
                          [this] { events.note("window picker"); });
-        QObject::connect(model.get(), &AppModel::pendingShotWindowPickerChanged,
+        QObject::connect(&model->mainWindowState(),
+                         &MainWindowState::pendingShotWindowPickerChanged,
                          [this] { events.note("screenshot window picker"); });
     }
     ~HUDRig() {
@@ -171,9 +173,7 @@ TEST(CaptureHUD, EachButtonClosesThePanelThenActs) {
     } cases[] = {
         {"Record Screen", 0, {"countdown", "hide application"}},
         {"Record Window", 0, {"main window", "window picker"}},
-        {"Record Area",
-         AppModel::kAreaPickerDelay,
-         {"hide application", "area picker", "show application"}},
+        {"Record Area", kAreaPickerDelay, {"hide application", "area picker", "show application"}},
         {"Screenshot Window", 0, {"main window", "screenshot window picker"}},
         {"Close", 0, {}},
         // The model's screenshot commands hide the application first, the panel already gone.
@@ -219,26 +219,26 @@ TEST(CaptureHUD, SourceSwitchesFlipTheirSettingAndKeepThePanel) {
         EXPECT_EQ(toggle->toolTip().toStdString(),
                   "Record the " + QString(source.label).toLower().toStdString() +
                       " with your next recording");
-        EXPECT_FALSE(rig.model->settings().*source.setting);
+        EXPECT_FALSE(rig.model->settingsStore().settings().*source.setting);
         QTest::mouseClick(toggle, Qt::LeftButton);
-        EXPECT_TRUE(rig.model->settings().*source.setting);
+        EXPECT_TRUE(rig.model->settingsStore().settings().*source.setting);
         EXPECT_TRUE(toggle->isChecked());
         EXPECT_EQ(rig.hud.panel(), panel);
         EXPECT_TRUE(panel->isVisible());
-        EXPECT_EQ(rig.model->undoManager().undoActionName(), "Settings");
+        EXPECT_EQ(rig.model->editSession().undoManager().undoActionName(), "Settings");
 
-        rig.model->undoManager().undo();
-        EXPECT_FALSE(rig.model->settings().*source.setting);
+        rig.model->editSession().undoManager().undo();
+        EXPECT_FALSE(rig.model->settingsStore().settings().*source.setting);
         EXPECT_FALSE(toggle->isChecked()) << "the switch follows an undo";
         QTest::mouseClick(toggle, Qt::LeftButton);
         QTest::mouseClick(toggle, Qt::LeftButton);
-        EXPECT_FALSE(rig.model->settings().*source.setting);
+        EXPECT_FALSE(rig.model->settingsStore().settings().*source.setting);
         EXPECT_FALSE(toggle->isChecked());
     }
     // Only the switches are checkable: they never close the panel, in any phase.
-    rig.model->setPhase(AppModel::Phase::rendering(0.3));
+    rig.model->status().setPhase(AppModel::Phase::rendering(0.3));
     QTest::mouseClick(rig.button("Mic"), Qt::LeftButton);
-    EXPECT_TRUE(rig.model->settings().recordNarration);
+    EXPECT_TRUE(rig.model->settingsStore().settings().recordNarration);
     EXPECT_EQ(rig.hud.panel(), panel);
     EXPECT_TRUE(rig.events.seen.empty());
 }
@@ -262,15 +262,15 @@ TEST(CaptureHUD, OnePanelThatTogglesAndGoesWhenATakeBegins) {
 
     for (const AppModel::Phase phase :
          {AppModel::Phase::rendering(0.5), AppModel::Phase{Kind::exportingGIF}, AppModel::Phase{}})
-        rig.model->setPhase(phase);
+        rig.model->status().setPhase(phase);
     EXPECT_NE(rig.hud.panel(), nullptr) << "only a take closes it";
-    rig.model->setPhase({Kind::countingDown});
+    rig.model->status().setPhase({Kind::countingDown});
     EXPECT_EQ(rig.hud.panel(), nullptr);
     EXPECT_EQ(HUDRig::panelsShown(), 0);
     // A take under way does not keep it from opening again.
     rig.hud.toggle(*rig.model);
     EXPECT_EQ(HUDRig::panelsShown(), 1);
-    rig.model->setPhase({Kind::recording});
+    rig.model->status().setPhase({Kind::recording});
     EXPECT_EQ(HUDRig::panelsShown(), 0);
 }
 

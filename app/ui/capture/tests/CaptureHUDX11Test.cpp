@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "app/model/AppModel.h"
+#include "app/model/recording/AreaPick.h"
 #include "app/model/settings/GlobalHotkeyService.h"
 #include "app/model/settings/ModelHotkeyActions.h"
 #include "app/model/tests/FakeClock.h"
@@ -129,9 +130,8 @@ class X11CaptureHUD : public ::testing::Test {
         // The window manager has had its say on where it stands, and Qt has heard it, before
         // anyone clicks it.
         auto server = platform::connectX11DisplayServer();
-        if (!waitFor([&] {
-                return panelOnScreen() && testing::placeKnown(*hud->panel(), *server);
-            }))
+        if (!waitFor(
+                [&] { return panelOnScreen() && testing::placeKnown(*hud->panel(), *server); }))
             return 0;
         settleEvents();
         return m_panelWindow;
@@ -210,7 +210,7 @@ TEST_F(X11CaptureHUD, SwitchesWorkWhileAnotherApplicationStaysActive) {
     for (const auto& source : sources) {
         SCOPED_TRACE(source.name);
         ASSERT_EQ(click(source.name), 0);
-        ASSERT_TRUE(waitFor([&] { return model->settings().*source.setting; }));
+        ASSERT_TRUE(waitFor([&] { return model->settingsStore().settings().*source.setting; }));
         settleEvents();
         EXPECT_EQ(ask("getactivewindow"), otherWindow);
         EXPECT_NE(ask("getwindowfocus"), panel);
@@ -227,7 +227,7 @@ TEST_F(X11CaptureHUD, AreaTakesThePanelOffTheScreenBeforeThePicker) {
     // A click right after the panel maps can be lost under load: click until it has gone.
     ASSERT_TRUE(waitFor([&] { return hud->panel() == nullptr || (click("Record Area"), false); }));
     EXPECT_FALSE(viewable(panel));
-    clock.advance(AppModel::kAreaPickerDelay);
+    clock.advance(kAreaPickerDelay);
     EXPECT_EQ(panels->seen, (std::vector<std::string>{"hide", "picker"}));
     ASSERT_EQ(desktop.run("xdotool key Escape"), 0);
     ASSERT_TRUE(waitFor([&] { return panels->seen.size() == 3; }));
@@ -244,7 +244,7 @@ TEST_F(X11CaptureHUD, TheHotKeyOpensThePanelAndClosesItAgain) {
         hud->toggle(*model);
     });
     GlobalHotkeyService hotkeys(std::move(actions));
-    hotkeys.registerHotkeys(model->settings());
+    hotkeys.registerHotkeys(model->settingsStore().settings());
     ASSERT_TRUE(hotkeys.panelHotkeyRegistered());
 
     ASSERT_EQ(desktop.run("xdotool key ctrl+alt+5"), 0);

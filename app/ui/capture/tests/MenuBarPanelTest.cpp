@@ -105,7 +105,7 @@ TEST_F(MenuBarPanelTest, RowsFollowThePhase) {
         {{Kind::recording}, {"recordingRow", "openMirvo", "quit"}},
     };
     for (const auto& c : cases) {
-        model.setPhase(c.phase);
+        model.status().setPhase(c.phase);
         for (const char* part : parts) {
             const bool expected =
                 std::find_if(c.shown.begin(), c.shown.end(), [part](const char* shown) {
@@ -143,12 +143,12 @@ TEST_F(MenuBarPanelTest, RecordScreenNeedsScreenAndInputNotAccessibility) {
     }
     // A click on the disabled row starts nothing.
     QTest::mouseClick(button("recordRow"), Qt::LeftButton);
-    EXPECT_EQ(model.phase().kind, Kind::idle);
+    EXPECT_EQ(model.status().phase().kind, Kind::idle);
 }
 
 TEST_F(MenuBarPanelTest, CountdownTitleShowsTheSecondsLeft) {
     model.takes().startRecording(capture::CaptureTarget::display());
-    ASSERT_EQ(model.phase().kind, Kind::countingDown);
+    ASSERT_EQ(model.status().phase().kind, Kind::countingDown);
     EXPECT_EQ(label("countdownRow", "title"), QStringLiteral("Recording in 3…"));
     EXPECT_EQ(label("countdownRow", "subtitle"), QStringLiteral("Click to cancel"));
     t.clock.advance(1);
@@ -166,7 +166,7 @@ TEST_F(MenuBarPanelTest, ElapsedTimeTicksOnlyWhileTheOpenPanelShowsATake) {
         {Kind::recording, true, true},
     };
     for (const auto& c : cases) {
-        model.setPhase({c.kind});
+        model.status().setPhase({c.kind});
         panel.setVisible(c.open);
         EXPECT_EQ(panel.ticking(), c.ticking) << int(c.kind) << (c.open ? " open" : " closed");
     }
@@ -189,10 +189,10 @@ TEST_F(MenuBarPanelTest, RowTextsAreLightOnTheDarkPanel) {
 TEST_F(MenuBarPanelTest, HintsNameTheHotKeysInForce) {
     EXPECT_EQ(label("recordRow", "hint"), QStringLiteral("Ctrl+Alt+R"));
     EXPECT_EQ(label("capturePanelRow", "hint"), QStringLiteral("Ctrl+Alt+5"));
-    AppSettings settings = model.settings();
+    AppSettings settings = model.settingsStore().settings();
     settings.shortcuts["toggleRecording"] = KeyCombo("r", false, true, false, true);
     settings.shortcuts["capturePanel"] = KeyCombo("f5", true, false, false, false);
-    model.setSettings(settings);
+    model.settingsStore().setSettings(settings);
     const QString record =
         QString::fromStdString(KeyCombo("r", false, true, false, true).display());
     for (const char* row : {"recordRow", "countdownRow", "recordingRow"})
@@ -200,7 +200,7 @@ TEST_F(MenuBarPanelTest, HintsNameTheHotKeysInForce) {
     EXPECT_EQ(label("capturePanelRow", "hint"), QStringLiteral("Ctrl+F5"));
     // A key of another keyboard is grabbed as it is, and named so.
     settings.shortcuts["toggleRecording"] = KeyCombo("\u00fc", true, false, true, false);
-    model.setSettings(settings);
+    model.settingsStore().setSettings(settings);
     for (const char* row : {"recordRow", "countdownRow", "recordingRow"})
         EXPECT_EQ(label(row, "hint"), QStringLiteral("Ctrl+Alt+\u00dc")) << row;
 }
@@ -208,7 +208,7 @@ TEST_F(MenuBarPanelTest, HintsNameTheHotKeysInForce) {
 // Each row closes the panel and then acts, in the same turn; a click on its text presses it.
 TEST_F(MenuBarPanelTest, EachRowClosesThePanelThenActs) {
     int phaseChangesWhileOpen = 0;
-    QObject::connect(&model, &AppModel::phaseChanged, &panel, [&] {
+    QObject::connect(&model.status(), &AppStatus::phaseChanged, &panel, [&] {
         if (panel.isVisible()) ++phaseChangesWhileOpen;
     });
     const auto press = [&](const char* name) {
@@ -223,14 +223,14 @@ TEST_F(MenuBarPanelTest, EachRowClosesThePanelThenActs) {
     press("openMirvo");
     EXPECT_EQ(opens, 1);
     press("recordRow");
-    EXPECT_EQ(model.phase().kind, Kind::countingDown);
+    EXPECT_EQ(model.status().phase().kind, Kind::countingDown);
     press("countdownRow");
-    EXPECT_EQ(model.phase().kind, Kind::idle);
+    EXPECT_EQ(model.status().phase().kind, Kind::idle);
     EXPECT_TRUE(t.bundles.empty()) << "the countdown was cancelled";
 
-    AppSettings settings = model.settings();
+    AppSettings settings = model.settingsStore().settings();
     settings.countdownSeconds = 0;
-    model.setSettings(settings);
+    model.settingsStore().setSettings(settings);
     model.takes().startRecording(capture::CaptureTarget::display());
     ASSERT_TRUE(t.settleInto(Kind::recording));
     press("recordingRow");

@@ -146,9 +146,9 @@ TEST_F(TrayPanelX11, HidingTheApplicationLeavesTheIconInTheTray) {
 
 TEST_F(TrayPanelX11, StopRecordingInThePanelStopsTheTake) {
     ASSERT_NO_FATAL_FAILURE(startTray());
-    AppSettings settings = t->model->settings();
+    AppSettings settings = t->model->settingsStore().settings();
     settings.countdownSeconds = 0;
-    t->model->setSettings(settings);
+    t->model->settingsStore().setSettings(settings);
     t->model->takes().startRecording(capture::CaptureTarget::display());
     ASSERT_TRUE(t->settleInto(Kind::recording));
 
@@ -159,7 +159,7 @@ TEST_F(TrayPanelX11, StopRecordingInThePanelStopsTheTake) {
     EXPECT_TRUE(panel->ticking());
     keep("recording");
     clickAt(stop->mapToGlobal(stop->rect().center()));
-    EXPECT_TRUE(eventually([&] { return t->model->phase().kind == Kind::idle; }));
+    EXPECT_TRUE(eventually([&] { return t->model->status().phase().kind == Kind::idle; }));
     EXPECT_FALSE(panel->isVisible());
     ASSERT_EQ(t->bundles.size(), 1u);
     EXPECT_TRUE(std::filesystem::exists(t->bundles[0] / "meta.json"));

@@ -49,9 +49,9 @@ struct TrayTestModel {
         std::filesystem::create_directories(sessions);
         model = probedModel(clock, writer, dir.path(), sessions, probe,
                             std::make_unique<TrayTestCapture>(bundles));
-        AppSettings settings = model->settings();
+        AppSettings settings = model->settingsStore().settings();
         settings.countdownSeconds = 3;
-        model->setSettings(settings);
+        model->settingsStore().setSettings(settings);
     }
     ~TrayTestModel() {
         model.reset();
@@ -59,11 +59,11 @@ struct TrayTestModel {
     }
     // Runs the pool's take tasks and what they queued back, until the phase is `kind`.
     bool settleInto(AppModel::Phase::Kind kind) {
-        for (int i = 0; i < 5 && model->phase().kind != kind; ++i) {
+        for (int i = 0; i < 5 && model->status().phase().kind != kind; ++i) {
             QThreadPool::globalInstance()->waitForDone(20'000);
             QCoreApplication::sendPostedEvents();
         }
-        return model->phase().kind == kind;
+        return model->status().phase().kind == kind;
     }
 
     const mirvo::testing::TempDir dir;

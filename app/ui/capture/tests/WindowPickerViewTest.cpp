@@ -180,7 +180,7 @@ class WindowPickerSheetTest : public ::testing::Test {
     WindowPickerSheetTest() {
         fs::create_directories(sessions);
         model = testing::probedModel(clock, writer, dir.path(), sessions, probe);
-        model->setShowWelcome(false);
+        model->mainWindowState().setShowWelcome(false);
         window.resize(900, 700);
         window.show();
         presenter = std::make_unique<SheetPresenter>(*model, window, pickerTestSource());
@@ -206,14 +206,14 @@ class WindowPickerSheetTest : public ::testing::Test {
 };
 
 TEST_F(WindowPickerSheetTest, RecordingPickerStartsTheChosenWindowsRecording) {
-    model->setPendingWindowPicker(true);
+    model->mainWindowState().setPendingWindowPicker(true);
     WindowPickerView* view = picker("pendingWindowPicker");
     ASSERT_NE(view, nullptr);
     ASSERT_TRUE(spinUntil([&] { return settled(view->grid()); }));
     QTest::mouseClick(view->grid().viewport(), Qt::LeftButton, {}, cardCentre(view->grid(), 0));
-    EXPECT_FALSE(model->pendingWindowPicker());
+    EXPECT_FALSE(model->mainWindowState().pendingWindowPicker());
     EXPECT_EQ(picker("pendingWindowPicker"), nullptr);
-    EXPECT_EQ(model->phase().kind, AppModel::Phase::Kind::countingDown);
+    EXPECT_EQ(model->status().phase().kind, AppModel::Phase::Kind::countingDown);
     model->takes().cancelCountdown();
 }
 
@@ -222,25 +222,27 @@ TEST_F(WindowPickerSheetTest, CancelOrACardClosesEitherPickerWithoutStartingARec
         SCOPED_TRACE(flag);
         const bool shot = std::string(flag) == "pendingShotWindowPicker";
         const auto set = [&](bool on) {
-            shot ? model->setPendingShotWindowPicker(on) : model->setPendingWindowPicker(on);
+            shot ? model->mainWindowState().setPendingShotWindowPicker(on)
+                 : model->mainWindowState().setPendingWindowPicker(on);
         };
         const auto pending = [&] {
-            return shot ? model->pendingShotWindowPicker() : model->pendingWindowPicker();
+            return shot ? model->mainWindowState().pendingShotWindowPicker()
+                        : model->mainWindowState().pendingWindowPicker();
         };
         set(true);
         ASSERT_NE(picker(flag), nullptr);
         QTest::mouseClick(picker(flag)->findChild<GlowButton*>("cancel"), Qt::LeftButton);
         EXPECT_FALSE(pending());
         EXPECT_EQ(picker(flag), nullptr);
-        EXPECT_EQ(model->phase().kind, AppModel::Phase::Kind::idle);
+        EXPECT_EQ(model->status().phase().kind, AppModel::Phase::Kind::idle);
     }
-    model->setPendingShotWindowPicker(true);
+    model->mainWindowState().setPendingShotWindowPicker(true);
     WindowPickerView* view = picker("pendingShotWindowPicker");
     ASSERT_TRUE(spinUntil([&] { return settled(view->grid()); }));
     QTest::mouseClick(view->grid().viewport(), Qt::LeftButton, {}, cardCentre(view->grid(), 1));
-    EXPECT_FALSE(model->pendingShotWindowPicker());
+    EXPECT_FALSE(model->mainWindowState().pendingShotWindowPicker());
     EXPECT_EQ(picker("pendingShotWindowPicker"), nullptr);
-    EXPECT_EQ(model->phase().kind, AppModel::Phase::Kind::idle);
+    EXPECT_EQ(model->status().phase().kind, AppModel::Phase::Kind::idle);
 }
 
 }  // namespace

@@ -32,7 +32,7 @@ class CameraPaneTest : public testing::InspectorFixture {
 
 // Nothing in the pane waits for the webcam to be recorded: every control can be changed before.
 TEST_F(CameraPaneTest, SwitchesWriteTheirFieldWhetherOrNotTheWebcamIsRecorded) {
-    ASSERT_FALSE(model->settings().recordWebcam);
+    ASSERT_FALSE(model->settingsStore().settings().recordWebcam);
     for (QWidget* control : pane->widget()->findChildren<QWidget*>())
         EXPECT_TRUE(control->isEnabled()) << control->accessibleName().toStdString();
     testing::expectSwitchesWriteTheirField(*pane->widget(), *model,
@@ -56,10 +56,10 @@ TEST_F(CameraPaneTest, CornerMenuStoresTheCornersName) {
     for (int i = 1; i < 4; ++i) {
         QTest::keyClick(corner, Qt::Key_Down);
         EXPECT_EQ(corner->itemText(i), choices[i].first);
-        EXPECT_EQ(model->settings().webcamCorner, choices[i].second);
+        EXPECT_EQ(model->settingsStore().settings().webcamCorner, choices[i].second);
     }
     QTest::keyClick(corner, Qt::Key_Home);
-    EXPECT_EQ(model->settings().webcamCorner, "bottomLeft");
+    EXPECT_EQ(model->settingsStore().settings().webcamCorner, "bottomLeft");
     edit([](AppSettings& s) { s.webcamCorner = "middle"; });
     EXPECT_EQ(corner->currentIndex(), -1);
 }
@@ -80,14 +80,15 @@ TEST_F(CameraPaneTest, BubbleSlidersAreContinuousBetweenExactEnds) {
         auto* slider = controlIn<SettingSlider>(*pane, c.name);
         ASSERT_NE(slider, nullptr);
         // Shown at the nearest position, not written back.
-        EXPECT_NEAR(slider->doubleValue(), model->settings().*c.field, (c.max - c.min) / 2000);
+        EXPECT_NEAR(slider->doubleValue(), model->settingsStore().settings().*c.field,
+                    (c.max - c.min) / 2000);
         EXPECT_GE(slider->maximum(), 1000);
         QTest::keyClick(slider, Qt::Key_End);
-        EXPECT_EQ(model->settings().*c.field, c.max);
+        EXPECT_EQ(model->settingsStore().settings().*c.field, c.max);
         QTest::keyClick(slider, Qt::Key_Home);
-        EXPECT_EQ(model->settings().*c.field, c.min);
+        EXPECT_EQ(model->settingsStore().settings().*c.field, c.min);
         QTest::keyClick(slider, Qt::Key_Right);
-        const double next = model->settings().*c.field;
+        const double next = model->settingsStore().settings().*c.field;
         EXPECT_GT(next, c.min);
         EXPECT_LE(next - c.min, (c.max - c.min) / 1000 + 1e-12);
     }
@@ -123,7 +124,7 @@ TEST_F(CanvasPaneTest, FramingShowsForPortraitAndSquareOnly) {
         SCOPED_TRACE(c.label);
         EXPECT_EQ(aspect->segment(c.segment)->text(), c.label);
         QTest::mouseClick(aspect->segment(c.segment), Qt::LeftButton);
-        EXPECT_EQ(model->settings().aspect, c.aspect);
+        EXPECT_EQ(model->settingsStore().settings().aspect, c.aspect);
         EXPECT_EQ(framingShown(), c.aspect != AppSettings::Aspect::wide);
     }
     // Between the canvas section and the export note.
@@ -147,19 +148,19 @@ TEST_F(CanvasPaneTest, ContentChoiceAndItsSentenceSurviveTheSectionHiding) {
     EXPECT_EQ(content->currentIndex(), 0);
     EXPECT_EQ(note(), fit);
     QTest::mouseClick(named<QAbstractButton>(*content, "Crop to fill"), Qt::LeftButton);
-    EXPECT_TRUE(model->settings().cropToFill);
+    EXPECT_TRUE(model->settingsStore().settings().cropToFill);
     EXPECT_EQ(note(), crop);
 
     edit([](AppSettings& s) { s.aspect = AppSettings::Aspect::wide; });
     EXPECT_FALSE(framingShown());
-    EXPECT_TRUE(model->settings().cropToFill);
+    EXPECT_TRUE(model->settingsStore().settings().cropToFill);
     edit([](AppSettings& s) { s.aspect = AppSettings::Aspect::square; });
     EXPECT_TRUE(framingShown());
     EXPECT_EQ(content->currentIndex(), 1);
     EXPECT_EQ(note(), crop);
 
     QTest::mouseClick(named<QAbstractButton>(*content, "Fit with background"), Qt::LeftButton);
-    EXPECT_FALSE(model->settings().cropToFill);
+    EXPECT_FALSE(model->settingsStore().settings().cropToFill);
     EXPECT_EQ(note(), fit);
 }
 

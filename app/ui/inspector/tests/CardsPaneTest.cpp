@@ -258,8 +258,7 @@ TEST_F(CardPreviewRenders, TheOutlineFollowsThePictureItIsDrawnOnWithoutARender)
         EXPECT_EQ(QColor(middle).name(), QColor(picture).name());
         // One pixel in, past a one-pixel border: the picture again, not an older, wider ring.
         if (c.width < 2) {
-            EXPECT_EQ(QColor(preview.grab().toImage().pixel(80, 1)).name(),
-                      QColor(picture).name());
+            EXPECT_EQ(QColor(preview.grab().toImage().pixel(80, 1)).name(), QColor(picture).name());
         }
     }
     EXPECT_EQ(pending.size(), 1u);
@@ -360,9 +359,9 @@ class CardsPaneTest : public testing::MusicViewsFixture {
         return found;
     }
     void change(const std::function<void(AppSettings&)>& edit) {
-        AppSettings s = model->settings();
+        AppSettings s = model->settingsStore().settings();
         edit(s);
-        model->setSettings(s);
+        model->settingsStore().setSettings(s);
         settleRenders();
     }
     bool shown(QWidget* w) const { return w->isVisibleTo(pane.get()); }
@@ -435,7 +434,7 @@ TEST_F(CardsPaneTest, OnlyChangesOfWhatACardShowsRenderAgain) {
         change(c.edit);
         EXPECT_EQ(renders.size(), c.renders) << c.change;
     }
-    EXPECT_EQ(model->settings().cardSeconds, 3.0);
+    EXPECT_EQ(model->settingsStore().settings().cardSeconds, 3.0);
 }
 
 // The samples and the cards share one style: finding the desktop's picture may read files.
@@ -489,7 +488,7 @@ TEST_F(CardsPaneTest, DesignTilesShowSamplesAndStoreTheirId) {
     auto* terminal = child<QAbstractButton>(QStringLiteral("design:mono"));
     EXPECT_EQ(terminal->accessibleName(), QStringLiteral("Terminal"));
     QTest::mouseClick(terminal, Qt::LeftButton);
-    EXPECT_EQ(model->settings().cardDesign, "mono");
+    EXPECT_EQ(model->settingsStore().settings().cardDesign, "mono");
 }
 
 TEST_F(CardsPaneTest, AccentSwatchesMatchTheStoredAccentInAnyCase) {
@@ -509,7 +508,7 @@ TEST_F(CardsPaneTest, AccentSwatchesMatchTheStoredAccentInAnyCase) {
 
     // A tap stores the swatch's own string, and clicking the chosen one keeps it chosen.
     QTest::mouseClick(swatch("#22D3EE"), Qt::LeftButton);
-    EXPECT_EQ(model->settings().cardAccentHex, "#22D3EE");
+    EXPECT_EQ(model->settingsStore().settings().cardAccentHex, "#22D3EE");
     QTest::mouseClick(swatch("#22D3EE"), Qt::LeftButton);
     EXPECT_EQ(checked(), std::vector<std::string>{"#22D3EE"});
 }
@@ -557,11 +556,13 @@ TEST_F(CardsPaneTest, TheChosenSwatchRepaintsWithThePicturesOfItsAccent) {
     };
 
     const std::size_t before = promises.size();
-    AppSettings s = model->settings();
+    AppSettings s = model->settingsStore().settings();
     s.cardAccentHex = "#FF375F";
-    model->setSettings(s);
-    EXPECT_TRUE(static_cast<QAbstractButton*>(widget(QStringLiteral("accent:#FF375F")))->isChecked());
-    EXPECT_FALSE(static_cast<QAbstractButton*>(widget(QStringLiteral("accent:#7C6CFF")))->isChecked());
+    model->settingsStore().setSettings(s);
+    EXPECT_TRUE(
+        static_cast<QAbstractButton*>(widget(QStringLiteral("accent:#FF375F")))->isChecked());
+    EXPECT_FALSE(
+        static_cast<QAbstractButton*>(widget(QStringLiteral("accent:#7C6CFF")))->isChecked());
     ASSERT_EQ(promises.size(), before + 6) << "the six tiles render the new accent";
     QCoreApplication::processEvents();
     EXPECT_TRUE(paints.count.empty()) << "no repaint before the pictures";
@@ -571,7 +572,7 @@ TEST_F(CardsPaneTest, TheChosenSwatchRepaintsWithThePicturesOfItsAccent) {
     // Pictures that do not come do not hold the swatches back.
     paints.count.clear();
     s.cardAccentHex = "#7C6CFF";
-    model->setSettings(s);
+    model->settingsStore().setSettings(s);
     QTRY_VERIFY_WITH_TIMEOUT(repainted(), 2000);
     finishAll();
 }
@@ -580,12 +581,12 @@ TEST_F(CardsPaneTest, PickedColourIsStoredAsUpperCaseHex) {
     auto* well = child<QAbstractButton>(QStringLiteral("accentPicker"));
     picked = QColor::fromRgbF(0.5f, 0, 1);
     QTest::mouseClick(well, Qt::LeftButton);
-    EXPECT_EQ(model->settings().cardAccentHex, "#8000FF");
+    EXPECT_EQ(model->settingsStore().settings().cardAccentHex, "#8000FF");
     // A cancelled dialog and a colour with no sRGB form leave the accent.
     for (const std::optional<QColor> answer : {std::optional<QColor>(), std::optional(QColor())}) {
         picked = answer;
         QTest::mouseClick(well, Qt::LeftButton);
-        EXPECT_EQ(model->settings().cardAccentHex, "#8000FF");
+        EXPECT_EQ(model->settingsStore().settings().cardAccentHex, "#8000FF");
     }
 }
 
@@ -608,7 +609,7 @@ TEST_F(CardsPaneTest, FieldsOfACardSwitchedOffAreDisabledAndKeepTheirText) {
         ASSERT_TRUE(field->isEnabled());
         field->clear();
         QTest::keyClicks(field, "Ship it");
-        EXPECT_EQ(model->settings().*c.text, "Ship it");
+        EXPECT_EQ(model->settingsStore().settings().*c.text, "Ship it");
         change([&](AppSettings& s) { s.*c.card = false; });
         EXPECT_FALSE(field->isEnabled());
         EXPECT_EQ(field->text(), QStringLiteral("Ship it"));

@@ -85,7 +85,7 @@ TEST_F(EditPaneTest, CameraSegmentsChooseTheIntensity) {
     for (int i = 2; i >= 0; --i) {
         EXPECT_EQ(picker->segment(i)->text(), segments[i].first);
         QTest::mouseClick(picker->segment(i), Qt::LeftButton);
-        EXPECT_EQ(model->settings().cameraIntensity, segments[i].second);
+        EXPECT_EQ(model->settingsStore().settings().cameraIntensity, segments[i].second);
     }
     edit([](AppSettings& s) { s.cameraIntensity = AppSettings::CameraIntensity::dramatic; });
     EXPECT_EQ(picker->currentIndex(), 2);
@@ -114,13 +114,13 @@ TEST_F(EditPaneTest, SlidersMoveOnTheirGrids) {
             const double steps = (slider->valueAt(i) - c.min) / c.step;
             EXPECT_NEAR(steps, std::round(steps), 1e-9) << i;
         }
-        QSignalSpy writes(model.get(), &AppModel::settingsChanged);
+        QSignalSpy writes(&model->settingsStore(), &SettingsStore::settingsChanged);
         QTest::keyClick(slider, Qt::Key_End);
-        EXPECT_EQ(model->settings().*c.field, c.max);
+        EXPECT_EQ(model->settingsStore().settings().*c.field, c.max);
         QTest::keyClick(slider, Qt::Key_Home);
-        EXPECT_EQ(model->settings().*c.field, c.min);
+        EXPECT_EQ(model->settingsStore().settings().*c.field, c.min);
         QTest::keyClick(slider, Qt::Key_Right);
-        EXPECT_DOUBLE_EQ(model->settings().*c.field, c.min + c.step);
+        EXPECT_DOUBLE_EQ(model->settingsStore().settings().*c.field, c.min + c.step);
         EXPECT_EQ(writes.count(), 3);
         edit([&](AppSettings& s) { s.*c.field = c.byDefault; });
         EXPECT_EQ(slider->doubleValue(), c.byDefault);
@@ -141,7 +141,7 @@ TEST_F(EditPaneTest, PauseThresholdWaitsWhileIdleTimeIsKept) {
     QTest::mouseClick(cut, Qt::LeftButton);
     EXPECT_TRUE(rowEnabled("Cut pauses over"));
     EXPECT_EQ(threshold->doubleValue(), 2.4);
-    EXPECT_EQ(model->settings().idleThreshold, 2.4);
+    EXPECT_EQ(model->settingsStore().settings().idleThreshold, 2.4);
 }
 
 // A tile chooses its style, highlighted alone, with its hint; "Hidden" leaves nothing to size or
@@ -167,7 +167,7 @@ TEST_F(EditPaneTest, PointerTilesChooseTheStyleAndItsHint) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         QTest::mouseClick(tile(c.name), Qt::LeftButton);
-        EXPECT_EQ(model->settings().pointerStyle, c.id);
+        EXPECT_EQ(model->settingsStore().settings().pointerStyle, c.id);
         for (int i = 0; i < picker()->count(); ++i)
             EXPECT_EQ(picker()->tile(i)->isChecked(), picker()->tile(i) == tile(c.name)) << i;
         EXPECT_EQ(hint(), c.hint);
@@ -176,10 +176,10 @@ TEST_F(EditPaneTest, PointerTilesChooseTheStyleAndItsHint) {
         EXPECT_EQ(rowEnabled("Hide when idle"), drawn);
     }
     // The tile already chosen writes again: the click is the user's.
-    QSignalSpy writes(model.get(), &AppModel::settingsChanged);
+    QSignalSpy writes(&model->settingsStore(), &SettingsStore::settingsChanged);
     QTest::mouseClick(tile("Hand"), Qt::LeftButton);
     EXPECT_EQ(writes.count(), 1);
-    EXPECT_EQ(model->settings().pointerStyle, "hand");
+    EXPECT_EQ(model->settingsStore().settings().pointerStyle, "hand");
 }
 
 // A style the tiles do not know (ids are compared exactly) is drawn as the hand: no tile lit,
@@ -191,7 +191,7 @@ TEST_F(EditPaneTest, UnknownPointerStyleLightsNoTile) {
     EXPECT_TRUE(rowEnabled("Hide when idle"));
     EXPECT_EQ(hint(), kHandHint);
     QTest::mouseClick(tile("Circle"), Qt::LeftButton);
-    EXPECT_EQ(model->settings().pointerStyle, "circle");
+    EXPECT_EQ(model->settingsStore().settings().pointerStyle, "circle");
 }
 
 // The sentence under the semantic switch says whether the model can be used, asked again each

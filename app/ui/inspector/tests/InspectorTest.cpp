@@ -62,9 +62,9 @@ TEST_F(InspectorTest, TabBarItemsSelectTheirTab) {
             EXPECT_GT(item->x(), bar->item(kAllSettingsTabs[i - 1])->x());
         }
 
-        QSignalSpy changes(model.get(), &AppModel::inspectorTabChanged);
+        QSignalSpy changes(&model->mainWindowState(), &MainWindowState::inspectorTabChanged);
         QTest::mouseClick(item, Qt::LeftButton);
-        EXPECT_EQ(model->inspectorTab(), tab);
+        EXPECT_EQ(model->mainWindowState().inspectorTab(), tab);
         EXPECT_EQ(storedTab(), title);
         QTest::mouseClick(item, Qt::LeftButton);  // again: assigned and stored again
         EXPECT_EQ(changes.count(), 2);
@@ -79,7 +79,7 @@ TEST_F(InspectorTest, OnlyTheChosenItemIsTintedAndUnderlined) {
     InspectorTabBar bar(*model);
     bar.resize(284, 46);
     for (const SettingsTab chosen : {SettingsTab::camera, SettingsTab::canvas}) {
-        model->setInspectorTab(chosen);
+        model->mainWindowState().setInspectorTab(chosen);
         const QImage image = drawnAlone(bar);
         for (const SettingsTab tab : kAllSettingsTabs) {
             SCOPED_TRACE(std::string(rawValue(tab)));
@@ -116,7 +116,7 @@ TEST_F(InspectorTest, ColumnShowsThePaneOfTheModelsTab) {
     for (const SettingsTab tab :
          {SettingsTab::canvas, SettingsTab::sound, SettingsTab::edit, SettingsTab::cards,
           SettingsTab::camera, SettingsTab::style, SettingsTab::canvas}) {
-        model->setInspectorTab(tab);
+        model->mainWindowState().setInspectorTab(tab);
         ASSERT_NE(view.currentPane(), nullptr);
         EXPECT_EQ(view.currentPane()->objectName(), paneOf(tab));
         EXPECT_TRUE(view.currentPane()->isVisible());
@@ -127,7 +127,7 @@ TEST_F(InspectorTest, ColumnShowsThePaneOfTheModelsTab) {
     std::set<QWidget*> panes;
     for (const auto& [tab, pane] : shown) panes.insert(pane);
     EXPECT_EQ(panes.size(), 6u);
-    model->setInspectorTab(SettingsTab::edit);
+    model->mainWindowState().setInspectorTab(SettingsTab::edit);
     EXPECT_NE(qobject_cast<EditPane*>(view.currentPane()), nullptr);
     const QImage image = drawnAlone(view);
     EXPECT_EQ(image.pixelColor(150, 0).rgba(), theme::cardStroke().rgba());
@@ -156,7 +156,7 @@ TEST_F(InspectorTest, StoredTabComesBackOnlyByItsExactTitle) {
         makeModel();
         InspectorTabBar bar(*model);
         InspectorView view(*model, {});
-        EXPECT_EQ(model->inspectorTab(), c.shown);
+        EXPECT_EQ(model->mainWindowState().inspectorTab(), c.shown);
         EXPECT_TRUE(bar.item(c.shown)->isChecked());
         EXPECT_EQ(view.currentPane()->objectName(), paneOf(c.shown));
     }

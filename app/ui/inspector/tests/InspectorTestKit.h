@@ -38,9 +38,9 @@ class InspectorFixture : public ::testing::Test {
     }
     // The settings with `edit` applied, written as a pane does.
     void edit(const std::function<void(AppSettings&)>& change) {
-        AppSettings settings = model->settings();
+        AppSettings settings = model->settingsStore().settings();
         change(settings);
-        model->setSettings(std::move(settings));
+        model->settingsStore().setSettings(std::move(settings));
     }
     // Lets the pool's tasks finish and runs what they queued.
     static void settle() {
@@ -81,15 +81,15 @@ inline void expectSwitchesWriteTheirField(const QWidget& root, AppModel& model,
         SCOPED_TRACE(c.name);
         auto* toggle = named<ToggleSwitch>(root, QString::fromUtf8(c.name));
         ASSERT_NE(toggle, nullptr);
-        const AppSettings before = model.settings();
+        const AppSettings before = model.settingsStore().settings();
         EXPECT_EQ(toggle->isChecked(), before.*c.field);
-        QSignalSpy writes(&model, &AppModel::settingsChanged);
+        QSignalSpy writes(&model.settingsStore(), &SettingsStore::settingsChanged);
         QTest::mouseClick(toggle, Qt::LeftButton);
         AppSettings expected = before;
         expected.*c.field = !(before.*c.field);
         EXPECT_EQ(writes.count(), 1);
-        EXPECT_EQ(model.settings(), expected);
-        model.setSettings(before);
+        EXPECT_EQ(model.settingsStore().settings(), expected);
+        model.settingsStore().setSettings(before);
         EXPECT_EQ(toggle->isChecked(), before.*c.field);
     }
 }

@@ -228,7 +228,7 @@ TEST_F(MusicSectionTest, DropInstallsTheFirstLocalFileAndIsAlwaysTaken) {
                       QUrl::fromLocalFile(QString::fromStdString(second.string()))}));
     EXPECT_EQ(name(), QStringLiteral("first.wav"));
     EXPECT_EQ(readFile(recording / "music.m4a"), readFile(first));
-    EXPECT_DOUBLE_EQ(model->musicDuration(), 10);
+    EXPECT_DOUBLE_EQ(model->editSession().musicDuration(), 10);
 }
 
 TEST_F(MusicSectionTest, FindOnlineOpensOneSheetWhileItLives) {

@@ -54,32 +54,32 @@ TEST_F(MusicTrimBarTest, DragMovesTheNearerHandleWithinTheTrack) {
     };
     for (const DragCase& c : cases) {
         SCOPED_TRACE(c.what);
-        model->setMusicDuration(c.duration);
-        model->setMusicStart(c.start);
-        model->setMusicEnd(c.end);
+        model->editSession().setMusicDuration(c.duration);
+        model->editSession().setMusicStart(c.start);
+        model->editSession().setMusicEnd(c.end);
         drag(c.xs);
-        EXPECT_DOUBLE_EQ(model->edit().musicStart, c.expectedStart);
-        EXPECT_DOUBLE_EQ(model->edit().musicEnd, c.expectedEnd);
+        EXPECT_DOUBLE_EQ(model->editSession().edit().musicStart, c.expectedStart);
+        EXPECT_DOUBLE_EQ(model->editSession().edit().musicEnd, c.expectedEnd);
     }
 }
 
 TEST_F(MusicTrimBarTest, OneDragIsOneUndoStepBackToWhereItBegan) {
-    model->setMusicDuration(60);
-    model->undoManager().removeAllActions();
+    model->editSession().setMusicDuration(60);
+    model->editSession().undoManager().removeAllActions();
     drag({100, 150, 200, 250});
-    EXPECT_DOUBLE_EQ(model->edit().musicStart, 25);
+    EXPECT_DOUBLE_EQ(model->editSession().edit().musicStart, 25);
     clock.runPending();  // the event loop's pass ends: the step is complete
-    EXPECT_EQ(model->undoManager().undoActionName(), QStringLiteral("Music Section"));
-    model->undoManager().undo();
-    EXPECT_DOUBLE_EQ(model->edit().musicStart, 0);
-    EXPECT_FALSE(model->undoManager().canUndo());
+    EXPECT_EQ(model->editSession().undoManager().undoActionName(), QStringLiteral("Music Section"));
+    model->editSession().undoManager().undo();
+    EXPECT_DOUBLE_EQ(model->editSession().edit().musicStart, 0);
+    EXPECT_FALSE(model->editSession().undoManager().canUndo());
 }
 
 TEST_F(MusicTrimBarTest, BelowTheBarTakesNoPress) {
-    model->setMusicDuration(60);
+    model->editSession().setMusicDuration(60);
     QTest::mouseClick(&bar, Qt::LeftButton, {}, QPoint(200, kBarHeight + 4));
-    EXPECT_DOUBLE_EQ(model->edit().musicStart, 0);
-    EXPECT_DOUBLE_EQ(model->edit().musicEnd, 0);
+    EXPECT_DOUBLE_EQ(model->editSession().edit().musicStart, 0);
+    EXPECT_DOUBLE_EQ(model->editSession().edit().musicEnd, 0);
 }
 
 TEST(MusicTrimBarStamp, WholeMinutesAndSecondsTruncated) {

@@ -89,7 +89,7 @@ class SoundPaneTest : public testing::MusicViewsFixture {
 TEST_F(SoundPaneTest, SwitchesAndSlidersWriteTheirFieldsOnce) {
     SoundPane& pane = host(new SoundPane(*model, {}));
     int writes = 0;
-    QObject::connect(model.get(), &AppModel::settingsChanged, [&] { ++writes; });
+    QObject::connect(&model->settingsStore(), &SettingsStore::settingsChanged, [&] { ++writes; });
 
     const struct {
         const char* name;
@@ -102,17 +102,17 @@ TEST_F(SoundPaneTest, SwitchesAndSlidersWriteTheirFieldsOnce) {
     for (const auto& s : switches) {
         auto* control = pane.findChild<ToggleSwitch*>(QString::fromLatin1(s.name));
         ASSERT_NE(control, nullptr) << s.name;
-        AppSettings expected = model->settings();
+        AppSettings expected = model->settingsStore().settings();
         EXPECT_EQ(control->isChecked(), expected.*s.field) << s.name;
         expected.*s.field = !(expected.*s.field);
         writes = 0;
         QTest::mouseClick(control, Qt::LeftButton);
-        EXPECT_EQ(model->settings(), expected) << s.name;
+        EXPECT_EQ(model->settingsStore().settings(), expected) << s.name;
         EXPECT_EQ(writes, 1) << s.name;
         // And back from the model.
-        AppSettings changed = model->settings();
+        AppSettings changed = model->settingsStore().settings();
         changed.*s.field = !(changed.*s.field);
-        model->setSettings(changed);
+        model->settingsStore().setSettings(changed);
         EXPECT_EQ(control->isChecked(), changed.*s.field) << s.name;
     }
 
@@ -128,15 +128,16 @@ TEST_F(SoundPaneTest, SwitchesAndSlidersWriteTheirFieldsOnce) {
         auto* control = pane.findChild<SettingSlider*>(QString::fromLatin1(s.name));
         ASSERT_NE(control, nullptr) << s.name;
         // The nearest of its thousand positions.
-        EXPECT_NEAR(control->doubleValue(), model->settings().*s.field, (s.max - s.min) / 1000)
+        EXPECT_NEAR(control->doubleValue(), model->settingsStore().settings().*s.field,
+                    (s.max - s.min) / 1000)
             << s.name;
         EXPECT_EQ(control->range().step, 0) << s.name << " moves without steps";
         for (const auto& [key, value] : {std::pair{Qt::Key_End, s.max}, {Qt::Key_Home, s.min}}) {
-            AppSettings expected = model->settings();
+            AppSettings expected = model->settingsStore().settings();
             expected.*s.field = value;
             writes = 0;
             QTest::keyClick(control, key);
-            EXPECT_EQ(model->settings(), expected) << s.name;
+            EXPECT_EQ(model->settingsStore().settings(), expected) << s.name;
             EXPECT_EQ(writes, 1) << s.name;
         }
     }

@@ -131,9 +131,9 @@ class StylePaneTest : public ::testing::Test {
         return layout->itemAtPosition(0, 0)->widget()->objectName();
     }
     void chooseBackground(const std::string& id) {
-        AppSettings settings = model->settings();
+        AppSettings settings = model->settingsStore().settings();
         settings.backgroundID = id;
-        model->setSettings(settings);
+        model->settingsStore().setSettings(settings);
     }
 
     mirvo::testing::TempDir dir;
@@ -163,11 +163,12 @@ TEST_F(StylePaneTest, SlidersStoreTheirRangesEndsExactly) {
         auto* slider = pane->findChild<SettingSlider*>(QString::fromLatin1(c.name));
         ASSERT_NE(slider, nullptr) << c.name;
         slider->setValue(slider->maximum());
-        EXPECT_EQ(model->settings().*c.field, c.max) << c.name;
+        EXPECT_EQ(model->settingsStore().settings().*c.field, c.max) << c.name;
         slider->setValue(slider->minimum());
-        EXPECT_EQ(model->settings().*c.field, c.min) << c.name;
+        EXPECT_EQ(model->settingsStore().settings().*c.field, c.min) << c.name;
         slider->setValue(slider->maximum() / 2);
-        EXPECT_NEAR(model->settings().*c.field, (c.min + c.max) / 2, c.max / 500) << c.name;
+        EXPECT_NEAR(model->settingsStore().settings().*c.field, (c.min + c.max) / 2, c.max / 500)
+            << c.name;
     }
 }
 
@@ -197,9 +198,9 @@ TEST_F(StylePaneTest, MarkFollowsTheStoredBackground) {
 TEST_F(StylePaneTest, PressingATileStoresItsId) {
     writePicture(at("walls/Dune.png"), Qt::yellow);
     writePicture(at("desk.png"), Qt::blue);
-    AppSettings settings = model->settings();
+    AppSettings settings = model->settingsStore().settings();
     settings.customBackgroundPath = at("mine.png").toStdString();
-    model->setSettings(settings);
+    model->settingsStore().setSettings(settings);
     open(at("desk.png"));
     const QString dune = QStringLiteral("wallpaper:") + at("walls/Dune.png");
     const std::pair<QString, std::string> cases[] = {
@@ -213,8 +214,9 @@ TEST_F(StylePaneTest, PressingATileStoresItsId) {
         QAbstractButton* button = tile(name);
         ASSERT_NE(button, nullptr) << name.toStdString();
         QTest::mouseClick(button, Qt::LeftButton);
-        EXPECT_EQ(model->settings().backgroundID, id);
-        EXPECT_EQ(model->settings().customBackgroundPath, at("mine.png").toStdString());
+        EXPECT_EQ(model->settingsStore().settings().backgroundID, id);
+        EXPECT_EQ(model->settingsStore().settings().customBackgroundPath,
+                  at("mine.png").toStdString());
         EXPECT_TRUE(button->isChecked());
     }
 }
@@ -308,9 +310,9 @@ TEST_F(StylePaneTest, OnlyTilesWhoseMarkChangesRepaint) {
     QTest::qWait(50);
     counter.painted.clear();
 
-    AppSettings settings = model->settings();
+    AppSettings settings = model->settingsStore().settings();
     settings.cornerRadius += 1;
-    model->setSettings(settings);
+    model->settingsStore().setSettings(settings);
     QTest::qWait(50);
     EXPECT_TRUE(counter.painted.empty());
 
@@ -337,7 +339,7 @@ TEST_F(StylePaneTest, RepeatedIdsKeepTheirPreviewsAndMarkTheFirst) {
     chooseBackground("lagoon");
     EXPECT_EQ(marked(), QStringList{QStringLiteral("trios/lagoon")});
     QTest::mouseClick(tile("radials/lagoon"), Qt::LeftButton);
-    EXPECT_EQ(model->settings().backgroundID, "lagoon");
+    EXPECT_EQ(model->settingsStore().settings().backgroundID, "lagoon");
     EXPECT_EQ(marked(), QStringList{QStringLiteral("trios/lagoon")});
 }
 
@@ -357,13 +359,13 @@ TEST_F(StylePaneTest, UseImageCopiesThePictureBesideTheSettings) {
     EXPECT_EQ(firstGradient(), QStringLiteral("duos/indigo-night"));
     for (const auto& c : cases) {
         picked = at(c.source);
-        QSignalSpy writes(model.get(), &AppModel::settingsChanged);
+        QSignalSpy writes(&model->settingsStore(), &SettingsStore::settingsChanged);
         QTest::mouseClick(pane->findChild<QAbstractButton*>(QStringLiteral("useImage")),
                           Qt::LeftButton);
         const QString stored = settingsFolder() + QLatin1Char('/') + QLatin1String(c.stored);
         EXPECT_EQ(contents(stored), contents(*picked)) << c.stored;
-        EXPECT_EQ(model->settings().customBackgroundPath, stored.toStdString());
-        EXPECT_EQ(model->settings().backgroundID, "custom");
+        EXPECT_EQ(model->settingsStore().settings().customBackgroundPath, stored.toStdString());
+        EXPECT_EQ(model->settingsStore().settings().backgroundID, "custom");
         EXPECT_EQ(writes.count(), 1) << c.stored;
         EXPECT_EQ(firstGradient(), QStringLiteral("user/custom"));
         EXPECT_EQ(marked(), QStringList{QStringLiteral("user/custom")});
@@ -381,13 +383,13 @@ TEST_F(StylePaneTest, UseImageCopiesThePictureBesideTheSettings) {
     gallery().pickImage();
     EXPECT_EQ(inodeOf(*picked), inode);
     EXPECT_EQ(contents(*picked), before);
-    EXPECT_EQ(model->settings().customBackgroundPath, picked->toStdString());
-    EXPECT_EQ(model->settings().backgroundID, "custom");
+    EXPECT_EQ(model->settingsStore().settings().customBackgroundPath, picked->toStdString());
+    EXPECT_EQ(model->settingsStore().settings().backgroundID, "custom");
     // Cancelled: nothing changes.
-    const AppSettings settled = model->settings();
+    const AppSettings settled = model->settingsStore().settings();
     picked.reset();
     gallery().pickImage();
-    EXPECT_EQ(model->settings(), settled);
+    EXPECT_EQ(model->settingsStore().settings(), settled);
 }
 
 // A copy that fails leaves the settings and the stored picture as they were.
@@ -400,10 +402,10 @@ TEST_F(StylePaneTest, FailedCopyChangesNothing) {
     const QByteArray kept = contents(stored);
     ASSERT_FALSE(kept.isEmpty());
     chooseBackground("royal");
-    const AppSettings before = model->settings();
+    const AppSettings before = model->settingsStore().settings();
 
     EXPECT_FALSE(gallery().useImage(at("in/gone.png")));  // the file went away
-    EXPECT_EQ(model->settings(), before);
+    EXPECT_EQ(model->settingsStore().settings(), before);
     EXPECT_EQ(contents(stored), kept);
     EXPECT_EQ(QDir(settingsFolder())
                   .entryList(QDir::Files | QDir::Hidden)
@@ -418,7 +420,7 @@ TEST_F(StylePaneTest, FailedCopyChangesNothing) {
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     EXPECT_FALSE(gallery().useImage(at("in/a.png")));
-    EXPECT_EQ(model->settings(), before);
+    EXPECT_EQ(model->settingsStore().settings(), before);
 }
 
 // Previews render off the GUI thread and may finish out of order: the one of the latest

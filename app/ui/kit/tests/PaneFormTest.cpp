@@ -68,40 +68,40 @@ TEST_F(SettingsBinderTest, EachControlWritesItsFieldOnceAndFollowsOtherChanges) 
     binder.enabledWhen(idle, [](const AppSettings& s) { return s.cutIdle; });
 
     int writes = 0;
-    QObject::connect(model.get(), &AppModel::settingsChanged, [&] { ++writes; });
+    QObject::connect(&model->settingsStore(), &SettingsStore::settingsChanged, [&] { ++writes; });
     cut->click();
-    EXPECT_FALSE(model->settings().cutIdle);
+    EXPECT_FALSE(model->settingsStore().settings().cutIdle);
     EXPECT_FALSE(idle->isEnabled());
     EXPECT_EQ(writes, 1);
 
     idle->setValue(idle->maximum());
-    EXPECT_EQ(model->settings().idleThreshold, 4);
+    EXPECT_EQ(model->settingsStore().settings().idleThreshold, 4);
     heading->setFocus();
     heading->selectAll();
     QTest::keyClicks(heading, "Go");
-    EXPECT_EQ(model->settings().endCardHeading, "Go");
+    EXPECT_EQ(model->settingsStore().settings().endCardHeading, "Go");
     aspect->segment(1)->click();
-    EXPECT_EQ(model->settings().aspect, AppSettings::Aspect::vertical);
+    EXPECT_EQ(model->settingsStore().settings().aspect, AppSettings::Aspect::vertical);
     corner->setCurrentIndex(1);
     emit corner->activated(1);
-    EXPECT_EQ(model->settings().webcamCorner, "topRight");
+    EXPECT_EQ(model->settingsStore().settings().webcamCorner, "topRight");
     EXPECT_EQ(writes, 6);  // one per move or keystroke
 
     // A change made elsewhere (undo, another window) shows in every control.
-    AppSettings other = model->settings();
+    AppSettings other = model->settingsStore().settings();
     other.cutIdle = true;
     other.idleThreshold = 2.2;
     other.endCardHeading = "Try it today";
     other.aspect = AppSettings::Aspect::square;
     other.webcamCorner = "nowhere";
-    model->setSettings(other);
+    model->settingsStore().setSettings(other);
     EXPECT_TRUE(cut->isChecked());
     EXPECT_TRUE(idle->isEnabled());
     EXPECT_EQ(idle->doubleValue(), 2.2);
     EXPECT_EQ(heading->text(), "Try it today");
     EXPECT_EQ(aspect->currentIndex(), -1);
     EXPECT_EQ(corner->currentIndex(), -1);
-    EXPECT_EQ(model->settings(), other);  // showing wrote nothing back
+    EXPECT_EQ(model->settingsStore().settings(), other);  // showing wrote nothing back
 }
 
 }  // namespace

@@ -60,7 +60,7 @@ class MainMenusTest : public ::testing::Test {
         if (!menus.screens) menus.screens = [this] { return screens; };
         model = testing::probedModel(clock, writer, dir.path(), sessions, probe,
                                      std::make_unique<MenusFakeCapture>(asked));
-        model->setShowWelcome(false);
+        model->mainWindowState().setShowWelcome(false);
         window = std::make_unique<MainWindow>(
             *model, clock, nullptr,
             MainWindow::Options{
@@ -166,12 +166,12 @@ TEST_F(MainMenusTest, EnabledStatesFollowPhaseGrantsAndSelection) {
         for (std::size_t s = 0; s < 3; ++s) {
             const auto& runs = c.granted ? missingWhenGranted : missingWhenNot;
             for (std::size_t missing = 0; missing < runs.size(); ++missing) {
-                model->setPhase({});
+                model->status().setPhase({});
                 model->selectSession(selections[s]);
                 probe->screen = probe->input = probe->accessible = true;
                 if (runs[missing]) probe->*runs[missing] = false;
                 model->permissionMonitor().poll();
-                model->setPhase(c.phase);
+                model->status().setPhase(c.phase);
                 const char* expected[] = {c.none, c.selected, c.exported};
                 SCOPED_TRACE(::testing::Message()
                              << "phase " << int(c.phase.kind) << ", missing " << missing
@@ -296,22 +296,22 @@ TEST_F(MainMenusTest, UndoAndRedoNameTheTrim) {
     open();
     addBundle("Demo", false);
     model->refreshLibrary();
-    ASSERT_TRUE(model->selectedSession());
-    model->setTrimStart(2.5);
+    ASSERT_TRUE(model->recordings().selected());
+    model->editSession().setTrimStart(2.5);
     clock.runPending();
     EXPECT_EQ(action("undo")->text(), "Undo Trim\tCtrl+Z");
     EXPECT_TRUE(action("undo")->isEnabled());
     EXPECT_FALSE(action("redo")->isEnabled());
 
     action("undo")->trigger();
-    EXPECT_EQ(model->edit().trimStart, 0);
+    EXPECT_EQ(model->editSession().edit().trimStart, 0);
     EXPECT_EQ(action("undo")->text(), "Undo\tCtrl+Z");
     EXPECT_FALSE(action("undo")->isEnabled());
     EXPECT_EQ(action("redo")->text(), "Redo Trim\tCtrl+Shift+Z");
     EXPECT_TRUE(action("redo")->isEnabled());
 
     action("redo")->trigger();
-    EXPECT_EQ(model->edit().trimStart, 2.5);
+    EXPECT_EQ(model->editSession().edit().trimStart, 2.5);
     EXPECT_EQ(action("redo")->text(), "Redo\tCtrl+Shift+Z");
 }
 
@@ -347,7 +347,7 @@ TEST_F(MainMenusTest, RecordDisplayListsTheScreensFromTwoOn) {
 
     displays->menu()->actions().at(1)->trigger();
     EXPECT_EQ(asked, std::vector<CaptureTarget>{CaptureTarget::screen(71)});
-    EXPECT_EQ(model->phase().kind, AppModel::Phase::Kind::countingDown);
+    EXPECT_EQ(model->status().phase().kind, AppModel::Phase::Kind::countingDown);
 
     screens.pop_back();
     emit qGuiApp->screenRemoved(QGuiApplication::primaryScreen());
@@ -371,18 +371,18 @@ TEST(MainMenusScreens, DesktopScreensNameEachScreenWithTheDisplayShowingIt) {
 // The sidebar item says what it will do; a tab's key shows the inspector at that tab.
 TEST_F(MainMenusTest, ViewItemsShowTheSidebarAndItsTabs) {
     open();
-    ASSERT_TRUE(model->showInspector());
+    ASSERT_TRUE(model->mainWindowState().showInspector());
     EXPECT_EQ(title("toggleSidebar"), "Hide Settings Sidebar");
     action("toggleSidebar")->trigger();
-    EXPECT_FALSE(model->showInspector());
+    EXPECT_FALSE(model->mainWindowState().showInspector());
     EXPECT_EQ(title("toggleSidebar"), "Show Settings Sidebar");
 
     EXPECT_EQ(title("tabSound"), "Sound Tab");
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     QTest::keyClick(window.get(), Qt::Key_4, Qt::ControlModifier);
-    EXPECT_TRUE(model->showInspector());
-    EXPECT_EQ(model->inspectorTab(), SettingsTab::sound);
+    EXPECT_TRUE(model->mainWindowState().showInspector());
+    EXPECT_EQ(model->mainWindowState().inspectorTab(), SettingsTab::sound);
     EXPECT_EQ(title("toggleSidebar"), "Hide Settings Sidebar");
 }
 
@@ -400,11 +400,11 @@ TEST_F(MainMenusTest, ItemsOpenWhatTheyName) {
         const char* name;
         std::function<bool()> done;
     } cases[] = {
-        {"recordWindow", [&] { return model->pendingWindowPicker(); }},
-        {"screenshotWindow", [&] { return model->pendingShotWindowPicker(); }},
+        {"recordWindow", [&] { return model->mainWindowState().pendingWindowPicker(); }},
+        {"screenshotWindow", [&] { return model->mainWindowState().pendingShotWindowPicker(); }},
         {"capturePanel", [&] { return panelToggles == 1; }},
-        {"recordings", [&] { return model->showLibrary(); }},
-        {"welcomeTour", [&] { return model->showWelcome(); }},
+        {"recordings", [&] { return model->mainWindowState().showLibrary(); }},
+        {"welcomeTour", [&] { return model->mainWindowState().showWelcome(); }},
         {"mirvoHelp", [&] { return opened == QUrl("https://mirvo.test/support"); }},
         {"closeWindow", [&] { return !window->isVisible(); }},
     };

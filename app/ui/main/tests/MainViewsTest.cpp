@@ -74,7 +74,7 @@ class MainViewTest : public ::testing::Test {
         fs::create_directories(sessions);
         model = testing::probedModel(clock, writer, dir.path(), sessions, probe);
         // The tour of a first start would cover what the tests click.
-        model->setShowWelcome(false);
+        model->mainWindowState().setShowWelcome(false);
         view = std::make_unique<MainView>(*model, clock, nullptr);
         view->resize(1180, 760);
         view->show();
@@ -150,8 +150,8 @@ TEST_F(MainViewTest, TopBarFollowsPhaseSelectionAndExport) {
             fs::remove(sessions / "A.mp4");
         model->refreshLibrary();
         model->selectSession(c.selected ? std::optional(bundle) : std::nullopt);
-        model->setRenderStale(c.stale);
-        model->setPhase(c.phase);
+        model->status().setRenderStale(c.stale);
+        model->status().setPhase(c.phase);
         std::string states;
         for (const bool on : {trash->isEnabled(), share->isEnabled(), exportButton->isEnabled(),
                               bar->staleMarkShown()})
@@ -166,15 +166,15 @@ TEST_F(MainViewTest, TopBarFollowsPhaseSelectionAndExport) {
                 << what;
         }
     }
-    model->setPhase({});
+    model->status().setPhase({});
 }
 
 TEST_F(MainViewTest, RecordingsHelpNamesTheCurrentCombination) {
     const auto recordings = child<QAbstractButton>("recordingsButton");
     EXPECT_EQ(recordings->toolTip(), "Recordings  Ctrl+L");
-    AppSettings settings = model->settings();
+    AppSettings settings = model->settingsStore().settings();
     settings.shortcuts["recordings"] = KeyCombo("j", true, true, false, false);
-    model->setSettings(settings);
+    model->settingsStore().setSettings(settings);
     EXPECT_EQ(recordings->toolTip(), "Recordings  Ctrl+Shift+J");
 }
 
@@ -189,16 +189,22 @@ TEST_F(MainViewTest, FlagsOpenSheetsThatWriteTheirClosingBack) {
     };
     AppModel& m = *model;
     const Flag flags[] = {
-        {"showLibrary", [&](bool on) { m.setShowLibrary(on); }, [&] { return m.showLibrary(); }},
-        {"showWelcome", [&](bool on) { m.setShowWelcome(on); }, [&] { return m.showWelcome(); }},
+        {"showLibrary", [&](bool on) { m.mainWindowState().setShowLibrary(on); },
+         [&] { return m.mainWindowState().showLibrary(); }},
+        {"showWelcome", [&](bool on) { m.mainWindowState().setShowWelcome(on); },
+         [&] { return m.mainWindowState().showWelcome(); }},
         {"showExport", [&](bool on) { m.exportJobs().setShowExport(on); },
          [&] { return m.exportJobs().showExport(); }},
-        {"pendingWindowPicker", [&](bool on) { m.setPendingWindowPicker(on); },
-         [&] { return m.pendingWindowPicker(); }},
-        {"pendingShotWindowPicker", [&](bool on) { m.setPendingShotWindowPicker(on); },
-         [&] { return m.pendingShotWindowPicker(); }},
-        {"renaming", [&](bool on) { m.setRenaming(on ? m.selectedItem() : std::nullopt); },
-         [&] { return m.renaming().has_value(); }},
+        {"pendingWindowPicker", [&](bool on) { m.mainWindowState().setPendingWindowPicker(on); },
+         [&] { return m.mainWindowState().pendingWindowPicker(); }},
+        {"pendingShotWindowPicker",
+         [&](bool on) { m.mainWindowState().setPendingShotWindowPicker(on); },
+         [&] { return m.mainWindowState().pendingShotWindowPicker(); }},
+        {"renaming",
+         [&](bool on) {
+             m.recordings().setRenaming(on ? m.recordings().selectedItem() : std::nullopt);
+         },
+         [&] { return m.recordings().renaming().has_value(); }},
     };
     for (const Flag& flag : flags) {
         SCOPED_TRACE(flag.name);
@@ -224,7 +230,7 @@ TEST_F(MainViewTest, FlagsOpenSheetsThatWriteTheirClosingBack) {
 // needs are there, then comes up by itself; accessibility is not one of them.
 TEST_F(MainViewTest, WelcomeWaitsForTheGrantsRecordingNeeds) {
     grant(false, true, true);
-    model->setShowWelcome(true);
+    model->mainWindowState().setShowWelcome(true);
     EXPECT_EQ(sheet("showWelcome"), nullptr);
     grant(true, false, true);
     EXPECT_EQ(sheet("showWelcome"), nullptr);
@@ -234,7 +240,7 @@ TEST_F(MainViewTest, WelcomeWaitsForTheGrantsRecordingNeeds) {
     // Losing a grant hides it without finishing the tour.
     grant(true, false, true);
     EXPECT_EQ(sheet("showWelcome"), nullptr);
-    EXPECT_TRUE(model->showWelcome());
+    EXPECT_TRUE(model->mainWindowState().showWelcome());
 }
 
 // Closing the tour is skipping it: the next start does not show it again; the model closing it
@@ -242,13 +248,13 @@ TEST_F(MainViewTest, WelcomeWaitsForTheGrantsRecordingNeeds) {
 TEST_F(MainViewTest, ClosingTheWelcomeRemembersItForTheNextStart) {
     const QString ini = QString::fromStdString((dir.path() / "Mirvo.conf").string());
     grant(true, true, true);
-    model->setShowWelcome(true);
+    model->mainWindowState().setShowWelcome(true);
     grant(true, false, true);
     EXPECT_FALSE(UserDefaults(ini).boolValue("welcomeShown").value_or(false));
     grant(true, true, true);
     ASSERT_NE(sheet("showWelcome"), nullptr);
     QTest::keyClick(sheet("showWelcome"), Qt::Key_Escape);
-    EXPECT_FALSE(model->showWelcome());
+    EXPECT_FALSE(model->mainWindowState().showWelcome());
     EXPECT_EQ(UserDefaults(ini).boolValue("welcomeShown"), true);
 }
 
@@ -258,7 +264,7 @@ TEST_F(MainViewTest, SidebarControlTogglesTheInspectorAndRemembersIt) {
     const QString ini = QString::fromStdString((dir.path() / "Mirvo.conf").string());
     auto* toggle = child<QAbstractButton>("sidebarButton");
     auto* inspector = child<QWidget>("inspectorToolbar")->parentWidget();
-    ASSERT_TRUE(model->showInspector());
+    ASSERT_TRUE(model->mainWindowState().showInspector());
     EXPECT_TRUE(inspector->isVisible());
     EXPECT_EQ(toggle->accessibleName(), "Hide Settings Sidebar");
     toggle->click();
@@ -278,15 +284,15 @@ TEST_F(MainViewTest, ChoosingInTheLibrarySelectsAndCloses) {
     addRecording("B.mirvo");
     model->selectSession(std::nullopt);
     child<QAbstractButton>("recordingsButton")->click();
-    ASSERT_TRUE(model->showLibrary());
+    ASSERT_TRUE(model->mainWindowState().showLibrary());
     auto* library = qobject_cast<LibrarySheet*>(sheet("showLibrary"));
     ASSERT_NE(library, nullptr);
     QListView* list = library->list();
     ASSERT_EQ(list->model()->rowCount(), 2);
     const QModelIndex row = list->model()->index(1, 0);
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(row).center());
-    EXPECT_EQ(model->selectedSession(), older);
-    EXPECT_FALSE(model->showLibrary());
+    EXPECT_EQ(model->recordings().selected(), older);
+    EXPECT_FALSE(model->mainWindowState().showLibrary());
 }
 
 // The column shows the permission screen while a grant recording needs is missing, with a button
@@ -305,13 +311,13 @@ TEST_F(MainViewTest, DetailShowsPermissionsThenTheEmptyStateWithItsError) {
     ASSERT_NE(empty, nullptr);
     auto* error = empty->findChild<QLabel*>(QStringLiteral("errorMessage"));
     EXPECT_FALSE(error->isVisible());
-    model->setErrorMessage(QStringLiteral("Screenshot failed: no display"));
+    model->status().setErrorMessage(QStringLiteral("Screenshot failed: no display"));
     EXPECT_TRUE(error->isVisible());
     EXPECT_EQ(error->text(), "Screenshot failed: no display");
     // What a screen reader reads: the note's kind, then the message; nothing once it is gone.
     EXPECT_EQ(error->accessibleName(), "Error");
     EXPECT_EQ(error->accessibleDescription(), "Screenshot failed: no display");
-    model->setErrorMessage(std::nullopt);
+    model->status().setErrorMessage(std::nullopt);
     EXPECT_FALSE(error->isVisible());
     EXPECT_EQ(error->accessibleDescription(), "");
 }
@@ -325,7 +331,7 @@ TEST_F(MainViewTest, AccessibilityMissingShowsTheRecordingWithANotice) {
     detail.resize(900, 700);
     detail.show();
     addRecording("A.mirvo");
-    ASSERT_TRUE(model->selectedItem());
+    ASSERT_TRUE(model->recordings().selectedItem());
     auto* notice = detail.findChild<AccessibilityNotice*>();
     ASSERT_NE(notice, nullptr);
     const struct {
@@ -356,14 +362,14 @@ TEST_F(MainViewTest, EmptyStateChipsFollowTheStoredShortcuts) {
     auto* empty = view->findChild<EmptyStateView*>();
     ASSERT_NE(empty, nullptr);
     EXPECT_EQ(empty->chipCombos(), QStringList({"Ctrl+N", "Ctrl+Shift+N", "Ctrl+Alt+N"}));
-    AppSettings settings = model->settings();
+    AppSettings settings = model->settingsStore().settings();
     settings.shortcuts["recordArea"] = KeyCombo("a", true, false, false, true);
-    model->setSettings(settings);
+    model->settingsStore().setSettings(settings);
     EXPECT_EQ(empty->chipCombos().last(),
               QString::fromStdString(KeyCombo("a", true, false, false, true).display()));
     EXPECT_NE(empty->chipCombos().last(), "Ctrl+Alt+N");
     child<QPushButton>("tourButton")->click();
-    EXPECT_TRUE(model->showWelcome());
+    EXPECT_TRUE(model->mainWindowState().showWelcome());
 }
 
 }  // namespace

@@ -169,7 +169,7 @@ TEST_F(MainWindowTest, UndoMenuFollowsTheUndoManager) {
     EXPECT_FALSE(redo->isEnabled());
 
     int value = 1;
-    UndoManager& manager = model->undoManager();
+    UndoManager& manager = model->editSession().undoManager();
     // Assigns and registers the assignment back, as the model's setters do.
     std::function<void(int)> set = [&](int to) {
         const int old = value;
@@ -202,7 +202,7 @@ TEST_F(MainWindowTest, FileMenuActsOnTheSelectedRecording) {
     open();
     EXPECT_FALSE(action("renameRecording")->isEnabled());
     EXPECT_FALSE(action("deleteRecording")->isEnabled());
-    model->setShowLibrary(true);
+    model->mainWindowState().setShowLibrary(true);
     ASSERT_NE(sheet("showLibrary"), nullptr);
     auto* library = qobject_cast<LibrarySheet*>(sheet("showLibrary"));
     ASSERT_NE(library, nullptr);
@@ -211,9 +211,9 @@ TEST_F(MainWindowTest, FileMenuActsOnTheSelectedRecording) {
 
     const fs::path bundle = addBundle("A.mirvo", "Demo");
     model->refreshLibrary();
-    ASSERT_EQ(model->selectedSession(), bundle);
+    ASSERT_EQ(model->recordings().selected(), bundle);
     EXPECT_FALSE(library->showsEmptyState());
-    model->setShowLibrary(false);
+    model->mainWindowState().setShowLibrary(false);
     EXPECT_TRUE(action("renameRecording")->isEnabled());
     alerts->answer = 1;
     action("deleteRecording")->trigger();
@@ -231,17 +231,17 @@ TEST_F(MainWindowTest, PreviewShowsTheSelectedRecording) {
     ASSERT_NE(pane, nullptr);
     auto* music = window->findChild<MusicSection*>();
     ASSERT_NE(music, nullptr);
-    model->setInspectorTab(SettingsTab::sound);
+    model->mainWindowState().setInspectorTab(SettingsTab::sound);
     EXPECT_FALSE(pane->isVisible());
     EXPECT_TRUE(music->isVisible());  // the Sound pane's, with a recording or without
     EXPECT_NEAR(pane->aspect(), 16.0 / 9.0, 1e-9);
 
     addBundle("A.mirvo", "Demo");
     model->refreshLibrary();
-    ASSERT_TRUE(model->selectedSession().has_value());
+    ASSERT_TRUE(model->recordings().selected().has_value());
     EXPECT_TRUE(pane->isVisible());
     EXPECT_TRUE(music->isVisible());
-    model->setInspectorTab(SettingsTab::edit);
+    model->mainWindowState().setInspectorTab(SettingsTab::edit);
     EXPECT_FALSE(music->isVisible());
     model->selectSession(std::nullopt);
     EXPECT_FALSE(pane->isVisible());
@@ -259,8 +259,9 @@ TEST_F(MainWindowTest, FitLeavesAWindowThatThePreviewFills) {
     for (int start = 0; start < 2; ++start) {
         SCOPED_TRACE(start);
         open(nullptr, true);
-        ASSERT_TRUE(model->selectedSession().has_value());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return model->mainContentHeight() > 100; }));
+        ASSERT_TRUE(model->recordings().selected().has_value());
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return model->mainWindowState().mainContentHeight() > 100; }));
         QCoreApplication::processEvents();
         EXPECT_EQ(window->height(), 760);
         window.reset();
@@ -301,7 +302,7 @@ TEST_F(MainWindowTest, RecordAndExportCommandsFollowThePhase) {
     auto* progress = window->findChild<RenderingToast*>();
     ASSERT_NE(progress, nullptr);
     for (const auto& c : cases) {
-        model->setPhase(c.phase);
+        model->status().setPhase(c.phase);
         EXPECT_EQ(enabled(), c.flags) << c.name;
         EXPECT_EQ(progress->isVisible(), c.percent != nullptr) << c.name;
         if (c.percent) {
@@ -321,7 +322,7 @@ TEST_F(MainWindowTest, RenameSheetSavesOrCancels) {
     };
     for (const Case& c : {Case{"Cancel", "Demo"}, Case{"Save", "Launch demo"}}) {
         action("renameRecording")->trigger();
-        ASSERT_TRUE(model->renaming()) << c.button;
+        ASSERT_TRUE(model->recordings().renaming()) << c.button;
         QPointer<RenameDialog> sheet = qobject_cast<RenameDialog*>(this->sheet("renaming"));
         ASSERT_NE(sheet, nullptr);
         EXPECT_TRUE(sheet->isVisible()) << c.button;
@@ -334,7 +335,7 @@ TEST_F(MainWindowTest, RenameSheetSavesOrCancels) {
             if (button->accessibleName() == QLatin1String(c.button)) pressed = button;
         ASSERT_NE(pressed, nullptr) << c.button;
         pressed->click();
-        EXPECT_FALSE(model->renaming()) << c.button;
+        EXPECT_FALSE(model->recordings().renaming()) << c.button;
         EXPECT_TRUE(!sheet || !sheet->isVisible()) << c.button;
         EXPECT_EQ(title(bundle), c.title) << c.button;
     }
@@ -347,23 +348,23 @@ TEST_F(MainWindowTest, ToastClearsAfterItsTimeWithoutRestarting) {
     auto* toast = window->findChild<ToastView*>();
     ASSERT_NE(toast, nullptr);
     EXPECT_FALSE(toast->isVisible());
-    model->setToast(QStringLiteral("Video exported"));
+    model->status().setToast(QStringLiteral("Video exported"));
     EXPECT_TRUE(toast->isVisible());
     clock.advance(1.2);
-    model->setToast(QStringLiteral("GIF exported"));
+    model->status().setToast(QStringLiteral("GIF exported"));
     EXPECT_EQ(toast->text(), "GIF exported");
     clock.advance(0.99);
-    EXPECT_EQ(model->toast(), QStringLiteral("GIF exported"));
+    EXPECT_EQ(model->status().toast(), QStringLiteral("GIF exported"));
     clock.advance(0.02);
-    EXPECT_FALSE(model->toast());
+    EXPECT_FALSE(model->status().toast());
     EXPECT_FALSE(toast->isVisible());
 
     // A toast after that gets its own full time.
-    model->setToast(QStringLiteral("Export cancelled"));
+    model->status().setToast(QStringLiteral("Export cancelled"));
     clock.advance(2.1);
     EXPECT_TRUE(toast->isVisible());
     clock.advance(0.2);
-    EXPECT_FALSE(model->toast());
+    EXPECT_FALSE(model->status().toast());
 }
 
 // A toast about an export names the file and offers Show in Folder, which hands that file to
@@ -377,20 +378,20 @@ TEST_F(MainWindowTest, AnExportToastNamesItsFileAndShowsItInItsFolder) {
     auto* button = toast->findChild<QAbstractButton*>(QStringLiteral("toastShowInFolder"));
     ASSERT_NE(button, nullptr);
     const fs::path file = sessions / "Demo take.gif";
-    model->setToast(QStringLiteral("GIF exported"), file);
+    model->status().setToast(QStringLiteral("GIF exported"), file);
     EXPECT_EQ(toast->text(), QStringLiteral("GIF exported · Demo take.gif"));
     ASSERT_TRUE(button->isVisible());
     EXPECT_FALSE(toast->testAttribute(Qt::WA_TransparentForMouseEvents));
     EXPECT_TRUE(toast->rect().contains(button->geometry()));
     clock.advance(ToastView::kLifetime + 1);
-    ASSERT_TRUE(model->toast());
+    ASSERT_TRUE(model->status().toast());
     QTest::mouseClick(button, Qt::LeftButton);
     EXPECT_EQ(handed, std::vector<std::string>{"show " + file.string()});
     clock.advance(ToastView::kFileLifetime - ToastView::kLifetime);
-    EXPECT_FALSE(model->toast());
+    EXPECT_FALSE(model->status().toast());
     EXPECT_FALSE(toast->isVisible());
 
-    model->setToast(QStringLiteral("Export cancelled"));
+    model->status().setToast(QStringLiteral("Export cancelled"));
     EXPECT_EQ(toast->text(), QStringLiteral("Export cancelled"));
     EXPECT_FALSE(button->isVisible());
     EXPECT_TRUE(toast->testAttribute(Qt::WA_TransparentForMouseEvents));
@@ -407,7 +408,7 @@ TEST_F(MainWindowTest, HelpMenuChecksForUpdatesAndShowsAbout) {
     EXPECT_EQ(about->text(), QStringLiteral("About Mirvo"));
 
     check->trigger();
-    EXPECT_EQ(model->toast(), QStringLiteral("Update check failed — try again later"));
+    EXPECT_EQ(model->status().toast(), QStringLiteral("Update check failed — try again later"));
 
     about->trigger();
     about->trigger();
@@ -465,8 +466,8 @@ TEST_F(MainWindowTest, SheetsOpenCentredInsideTheScreenAndEscapeClosesThem) {
         std::function<void()> show;
     } sheets[] = {
         {"showExport", [&] { model->exportJobs().setShowExport(true); }},
-        {"showLibrary", [&] { model->setShowLibrary(true); }},
-        {"renaming", [&] { model->setRenaming(model->library().front()); }},
+        {"showLibrary", [&] { model->mainWindowState().setShowLibrary(true); }},
+        {"renaming", [&] { model->recordings().setRenaming(model->recordings().items().front()); }},
     };
     for (const auto& c : sheets) {
         SCOPED_TRACE(c.flag);
@@ -516,7 +517,7 @@ TEST_F(MainWindowTest, ClosingTheWindowStoresTheTranscriptLineBeingTyped) {
     model->selectSession(bundle);
     model->analyses().updateTranscript(
         {{0.4, 2.0, "Open the settings"}, {2.5, 4.0, "and pick a theme"}});
-    model->setInspectorTab(SettingsTab::sound);
+    model->mainWindowState().setInspectorTab(SettingsTab::sound);
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     const auto fields = [&] {
@@ -566,7 +567,7 @@ TEST_F(MainWindowTest, ShareOpensTheMenuOfTheDesktopsActionsUnderTheContentsTop)
 
         menu->actions().front()->trigger();
         EXPECT_EQ(handed, std::vector<std::string>{"copy " + exported.string()});
-        EXPECT_EQ(model->toast(), QStringLiteral("Video copied to clipboard"));
+        EXPECT_EQ(model->status().toast(), QStringLiteral("Video copied to clipboard"));
         menu->close();
     }
 }

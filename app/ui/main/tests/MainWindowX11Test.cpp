@@ -61,7 +61,7 @@ class X11MainWindow : public ::testing::Test {
         application = std::make_unique<QApplication>(argc, argv);
         fs::create_directories(dir.path() / "sessions");
         model = testing::probedModel(clock, writer, dir.path(), dir.path() / "sessions", probe);
-        model->setShowWelcome(false);
+        model->mainWindowState().setShowWelcome(false);
     }
     void TearDown() override {
         model.reset();
@@ -116,28 +116,28 @@ TEST_F(X11MainWindow, FitsOnceAndGrowsOnceForALane) {
     const int top = window->view()->detailTop();
     const QRect before = window->geometry();
 
-    model->setMainContentHeight(90);  // not laid out yet: spends nothing
-    model->fitMainWindowToContent();
+    model->mainWindowState().setMainContentHeight(90);  // not laid out yet: spends nothing
+    model->mainWindowState().fitMainWindowToContent();
     settle();
     EXPECT_EQ(window->geometry(), before);
 
-    model->setMainContentHeight(600);
-    model->fitMainWindowToContent();
+    model->mainWindowState().setMainContentHeight(600);
+    model->mainWindowState().fitMainWindowToContent();
     ASSERT_TRUE(waitUntil([&] { return window->height() == 600 + top; }))
         << window->height() << " for " << 600 + top;
     EXPECT_EQ(window->geometry().top(), before.top()) << "the top edge stays";
 
-    model->setMainContentHeight(630);
-    model->fitMainWindowToContent();  // spent
-    model->growMainWindowForLane();
+    model->mainWindowState().setMainContentHeight(630);
+    model->mainWindowState().fitMainWindowToContent();  // spent
+    model->mainWindowState().growMainWindowForLane();
     ASSERT_TRUE(waitUntil([&] { return window->height() == 630 + top; }))
         << window->height() << " for " << 630 + top;
     EXPECT_EQ(window->geometry().top(), before.top());
 
-    model->setMainContentHeight(660);
-    model->growMainWindowForLane();  // spent
-    model->setMainContentHeight(500);
-    model->fitMainWindowToContent();
+    model->mainWindowState().setMainContentHeight(660);
+    model->mainWindowState().growMainWindowForLane();  // spent
+    model->mainWindowState().setMainContentHeight(500);
+    model->mainWindowState().fitMainWindowToContent();
     settle();
     EXPECT_EQ(window->height(), 630 + top);
 }
@@ -168,7 +168,7 @@ TEST_F(X11TwoScreens, SheetsOpenOnTheWindowsScreenWhollyVisibleEachTime) {
         ASSERT_TRUE(screen.contains(window->geometry().center()));
         std::optional<QRect> first;
         for (int opening = 0; opening < 2; ++opening) {
-            model->setShowLibrary(true);
+            model->mainWindowState().setShowLibrary(true);
             QDialog* sheet = nullptr;
             ASSERT_TRUE(waitUntil([&] {
                 sheet = window->view()->sheets()->sheet(QStringLiteral("showLibrary"));
@@ -185,7 +185,7 @@ TEST_F(X11TwoScreens, SheetsOpenOnTheWindowsScreenWhollyVisibleEachTime) {
                 EXPECT_EQ(frame, *first) << "the same place and size each time";
             else
                 first = frame;
-            model->setShowLibrary(false);
+            model->mainWindowState().setShowLibrary(false);
             ASSERT_TRUE(waitUntil(
                 [&] { return !window->view()->sheets()->sheet(QStringLiteral("showLibrary")); }));
         }

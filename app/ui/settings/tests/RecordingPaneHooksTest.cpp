@@ -95,7 +95,7 @@ class RecordingPaneHooksTest : public ::testing::Test {
     void setMuting(bool on) {
         auto* mute = child<ToggleSwitch>("muteNotifications");
         if (mute->isChecked() != on) QTest::mouseClick(mute, Qt::LeftButton);
-        ASSERT_EQ(model->settings().muteNotifications, on);
+        ASSERT_EQ(model->settingsStore().settings().muteNotifications, on);
     }
     void type(const char* field, const QString& text) {
         auto* edit = child<QLineEdit>(field);
@@ -167,7 +167,7 @@ TEST_F(RecordingPaneHooksTest, GreenOnlyWhenBothTypedNamesAreListedExactly) {
     for (const Case& c : cases) {
         type("focusOn", c.on);
         type("focusOff", c.off);
-        EXPECT_EQ(model->settings().focusOnShortcut, c.on.toStdString());
+        EXPECT_EQ(model->settingsStore().settings().focusOnShortcut, c.on.toStdString());
         EXPECT_EQ(green(), c.green) << c.on.toStdString() << " / " << c.off.toStdString();
     }
     EXPECT_EQ(hooks->listings, 1) << "typing checks against the last listing";
@@ -202,9 +202,9 @@ TEST_F(RecordingPaneHooksTest, InstallDefaultHooksMakesBothAndTurnsGreen) {
 TEST_F(RecordingPaneHooksTest, ShorterNoteLeavesTheButtonsWhole) {
     SettingsWindow::Services services;
     services.recording.devices = [] { return std::make_unique<NoHookDevices>(); };
-    AppSettings muted = model->settings();
+    AppSettings muted = model->settingsStore().settings();
     muted.muteNotifications = true;
-    model->setSettings(muted);
+    model->settingsStore().setSettings(muted);
     SettingsWindow window(*model, std::move(services));
     window.show();
     window.tabs()->setCurrentIndex(1);

@@ -227,7 +227,7 @@ TEST_F(SettingsWindowTest, GrantSaysWhatToDoUntilTheGrantArrives) {
         EXPECT_EQ(answer(), QString());
         EXPECT_FALSE(grantButton(c.grant)->isVisibleTo(window.get()));
     }
-    EXPECT_EQ(model->permissionHint(), std::nullopt);
+    EXPECT_EQ(model->permissionMonitor().hint(), std::nullopt);
 
     // Switched on: the row turns green on the poll after the toolkits see it.
     accessibilityFailure.reset();
@@ -247,7 +247,7 @@ TEST_F(SettingsWindowTest, WeeklySwitchWritesTheSettingAndSwapsTheNote) {
     EXPECT_EQ(child<QLabel>("version")->text(), model->updateChecker().appVersion());
     auto* weekly = child<ToggleSwitch>("autoCheckUpdates");
     auto* note = child<QLabel>("updateNote");
-    ASSERT_FALSE(model->settings().autoCheckUpdates);
+    ASSERT_FALSE(model->settingsStore().settings().autoCheckUpdates);
     const QString off = QStringLiteral(
         "Off: checking is manual and fetches one version file from mirvo.example. (The only "
         "other network feature is online music search — also only when you use it.)");
@@ -257,16 +257,16 @@ TEST_F(SettingsWindowTest, WeeklySwitchWritesTheSettingAndSwapsTheNote) {
         "when you use it.)");
     EXPECT_EQ(note->text(), off);
     QTest::mouseClick(weekly, Qt::LeftButton);
-    EXPECT_TRUE(model->settings().autoCheckUpdates);
+    EXPECT_TRUE(model->settingsStore().settings().autoCheckUpdates);
     EXPECT_EQ(note->text(), on);
     // From elsewhere (undo) too.
-    model->undoManager().undo();
+    model->editSession().undoManager().undo();
     EXPECT_FALSE(weekly->isChecked());
     EXPECT_EQ(note->text(), off);
 
     // The model's check, with the switch either way; this model's build names no host.
     QTest::mouseClick(child<QPushButton>("checkForUpdates"), Qt::LeftButton);
-    EXPECT_EQ(model->toast(), QStringLiteral("Update check failed — try again later"));
+    EXPECT_EQ(model->status().toast(), QStringLiteral("Update check failed — try again later"));
 }
 
 TEST_F(SettingsWindowTest, UpdateNoteOfABuildWithoutAHostNamesNone) {
@@ -299,15 +299,15 @@ TEST_F(SettingsWindowTest, CountdownPickerShowsAndWritesTheSeconds) {
         int row;  // -1: none
     } shown[] = {{3, 1}, {0, 0}, {5, 2}, {10, 3}, {7, -1}, {-1, -1}};
     for (const auto& c : shown) {
-        AppSettings settings = model->settings();
+        AppSettings settings = model->settingsStore().settings();
         settings.countdownSeconds = c.stored;
-        model->setSettings(settings);
+        model->settingsStore().setSettings(settings);
         EXPECT_EQ(countdown->currentIndex(), c.row) << c.stored;
     }
     const int written[] = {0, 3, 5, 10};
     for (int i = 0; i < 4; ++i) {
         choose(countdown, i);
-        EXPECT_EQ(model->settings().countdownSeconds, written[i]);
+        EXPECT_EQ(model->settingsStore().settings().countdownSeconds, written[i]);
     }
 }
 
@@ -357,15 +357,15 @@ TEST_F(SettingsWindowTest, DevicePickersFollowPluggingAndKeepTheChoice) {
         EXPECT_EQ(combo->currentIndex(), 0);
 
         choose(combo, 2);
-        EXPECT_EQ(model->settings().*p.field, all[1].uniqueID);
+        EXPECT_EQ(model->settingsStore().settings().*p.field, all[1].uniqueID);
         EXPECT_EQ(combo->itemData(2, Qt::ToolTipRole).toString(), b);
         // Another setting changing leaves the rows (and a list the user has open) alone.
         int removed = 0;
         const auto counting = QObject::connect(combo->model(), &QAbstractItemModel::rowsRemoved,
                                                [&removed] { ++removed; });
-        AppSettings other = model->settings();
+        AppSettings other = model->settingsStore().settings();
         other.countdownSeconds = 5;
-        model->setSettings(other);
+        model->settingsStore().setSettings(other);
         QObject::disconnect(counting);
         EXPECT_EQ(removed, 0);
         EXPECT_EQ(combo->currentIndex(), 2);
@@ -374,7 +374,7 @@ TEST_F(SettingsWindowTest, DevicePickersFollowPluggingAndKeepTheChoice) {
         rescan();
         EXPECT_EQ(rows(combo), (QStringList{"System default", p.name, p.unplugged}));
         EXPECT_EQ(combo->currentIndex(), 2);
-        EXPECT_EQ(model->settings().*p.field, all[1].uniqueID);
+        EXPECT_EQ(model->settingsStore().settings().*p.field, all[1].uniqueID);
 
         devices->*p.list = all;
         rescan();
@@ -382,7 +382,7 @@ TEST_F(SettingsWindowTest, DevicePickersFollowPluggingAndKeepTheChoice) {
         EXPECT_EQ(combo->currentIndex(), 2);
 
         choose(combo, 0);
-        EXPECT_EQ(model->settings().*p.field, "");
+        EXPECT_EQ(model->settingsStore().settings().*p.field, "");
     }
 
     // Shown again, the pane keeps the list it made, which its watch keeps current: no scan.
@@ -396,9 +396,9 @@ TEST_F(SettingsWindowTest, DevicePickersFollowPluggingAndKeepTheChoice) {
 
 // A stored device not plugged in when the pane opens is there, chosen, before any scan.
 TEST_F(SettingsWindowTest, StoredDeviceMissingAtOpeningIsShownUnplugged) {
-    AppSettings settings = model->settings();
+    AppSettings settings = model->settingsStore().settings();
     settings.microphoneID = "alsa_input.gone";
-    model->setSettings(settings);
+    model->settingsStore().setSettings(settings);
     open();
     auto* combo = child<QComboBox>("microphone");
     EXPECT_EQ(rows(combo), (QStringList{"System default", "Unplugged microphone"}));

@@ -100,7 +100,9 @@ class ShortcutRecorderTest : public ::testing::Test {
         QApplication::sendEvent(target, &down);
     }
 
-    const std::map<std::string, KeyCombo>& stored() const { return model->settings().shortcuts; }
+    const std::map<std::string, KeyCombo>& stored() const {
+        return model->settingsStore().settings().shortcuts;
+    }
 
     const mirvo::testing::TempDir dir;
     const mirvo::testing::ScopedEnv dataHome{"XDG_DATA_HOME", (dir.path() / "data").string()};

@@ -94,7 +94,7 @@ class ExportSheetTest : public ::testing::Test {
     ExportSheetTest() {
         fs::create_directories(sessions);
         model = testing::probedModel(clock, writer, dir.path(), sessions, probe);
-        model->setShowWelcome(false);
+        model->mainWindowState().setShowWelcome(false);
     }
     ~ExportSheetTest() override {
         sheet.reset();
@@ -127,9 +127,9 @@ class ExportSheetTest : public ::testing::Test {
     }
     QString destinationText() const { return child<ElidedLabel>("destination")->text(); }
     void changeSettings(const std::function<void(AppSettings&)>& change) {
-        AppSettings settings = model->settings();
+        AppSettings settings = model->settingsStore().settings();
         change(settings);
-        model->setSettings(settings);
+        model->settingsStore().setSettings(settings);
     }
 
     mirvo::testing::TempDir dir;
@@ -162,7 +162,7 @@ TEST_F(ExportSheetTest, GifDisablesResolutionAndFrameRateButKeepsThem) {
     EXPECT_FALSE(child<QLabel>("gifNote")->isVisible());
 
     QTest::mouseClick(format->segment(1), Qt::LeftButton);
-    EXPECT_EQ(model->settings().exportFormat, "gif");
+    EXPECT_EQ(model->settingsStore().settings().exportFormat, "gif");
     EXPECT_FALSE(resolution->isEnabled());
     EXPECT_FALSE(fps->isEnabled());
     EXPECT_EQ(resolution->currentIndex(), 1);
@@ -170,14 +170,14 @@ TEST_F(ExportSheetTest, GifDisablesResolutionAndFrameRateButKeepsThem) {
     EXPECT_TRUE(child<QLabel>("gifNote")->isVisible());
     EXPECT_EQ(exportButton->text(), "Export GIF");
     resolution->segment(2)->click();  // disabled: no change
-    EXPECT_EQ(model->settings().resolution, Resolution::p1440);
+    EXPECT_EQ(model->settingsStore().settings().resolution, Resolution::p1440);
     child<QAbstractButton>("choose")->click();
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].filter, "GIF image (*.gif)");
     EXPECT_EQ(requests[0].suffix, "gif");
 
     QTest::mouseClick(format->segment(0), Qt::LeftButton);
-    EXPECT_EQ(model->settings().exportFormat, "mp4");
+    EXPECT_EQ(model->settingsStore().settings().exportFormat, "mp4");
     EXPECT_TRUE(resolution->isEnabled());
     EXPECT_TRUE(fps->isEnabled());
     EXPECT_FALSE(child<QLabel>("gifNote")->isVisible());
@@ -215,13 +215,13 @@ TEST_F(ExportSheetTest, EveryControlIsASettingsChangeAndTheMoviesOwnMarkTheExpor
     auto* staleNote = child<QLabel>("staleNote");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
-        model->setRenderStale(false);
+        model->status().setRenderStale(false);
         EXPECT_FALSE(staleNote->isVisible());
         c.click();
-        EXPECT_TRUE(c.written(model->settings()));
-        EXPECT_EQ(model->renderStale(), c.stale);
+        EXPECT_TRUE(c.written(model->settingsStore().settings()));
+        EXPECT_EQ(model->status().renderStale(), c.stale);
         EXPECT_EQ(staleNote->isVisible(), c.stale);
-        EXPECT_EQ(model->undoManager().undoActionName(), "Settings");
+        EXPECT_EQ(model->editSession().undoManager().undoActionName(), "Settings");
     }
     EXPECT_EQ(child<QLabel>("canvas")->text(), QString::fromUtf8("16:9 · 3840×2160"));
 }
@@ -265,10 +265,10 @@ TEST_F(ExportSheetTest, AFrameRateOfNeitherSegmentChecksNoneUntilOneIsChosen) {
     EXPECT_EQ(fps->currentIndex(), -1);
     for (int i = 0; i < fps->count(); ++i) EXPECT_FALSE(fps->segment(i)->isChecked()) << i;
     QTest::mouseClick(fps->segment(0), Qt::LeftButton);
-    EXPECT_EQ(model->settings().fps, 30);
+    EXPECT_EQ(model->settingsStore().settings().fps, 30);
     EXPECT_EQ(fps->currentIndex(), 0);
     QTest::mouseClick(fps->segment(1), Qt::LeftButton);
-    EXPECT_EQ(model->settings().fps, 60);
+    EXPECT_EQ(model->settingsStore().settings().fps, 60);
     EXPECT_TRUE(fps->segment(1)->isChecked());
     EXPECT_FALSE(fps->segment(0)->isChecked());
     // A value written elsewhere lets go of the segment again.
@@ -355,7 +355,7 @@ TEST_F(ExportSheetTest, ClosingWithoutExportingForgetsTheDestination) {
 TEST_F(ExportSheetTest, WithoutASelectionTheSheetOffersOnlyTheSettings) {
     model->exportJobs().setShowExport(true);
     open();
-    ASSERT_FALSE(model->selectedItem());
+    ASSERT_FALSE(model->recordings().selectedItem());
     EXPECT_FALSE(child<QLabel>("subtitle")->isVisible());
     EXPECT_FALSE(child<QWidget>("lastExport")->isVisible());
     child<QAbstractButton>("choose")->click();
@@ -365,7 +365,7 @@ TEST_F(ExportSheetTest, WithoutASelectionTheSheetOffersOnlyTheSettings) {
     QTest::keyClick(sheet.get(), Qt::Key_Return);
     child<QAbstractButton>("export")->click();
     EXPECT_TRUE(model->exportJobs().showExport());
-    EXPECT_EQ(model->phase().kind, Kind::idle);
+    EXPECT_EQ(model->status().phase().kind, Kind::idle);
     EXPECT_TRUE(sheet->isVisible());
 }
 
@@ -381,7 +381,7 @@ TEST_F(ExportSheetTest, ExportAndMakeGifAreEnabledOnlyWhileIdle) {
          {Kind::countingDown, Kind::recording, Kind::rendering, Kind::exportingGIF, Kind::idle}) {
         const bool idle = kind == Kind::idle;
         SCOPED_TRACE(int(kind));
-        model->setPhase(AppModel::Phase{kind});
+        model->status().setPhase(AppModel::Phase{kind});
         EXPECT_EQ(exportButton->isEnabled(), idle);
         EXPECT_EQ(makeGif->isEnabled(), idle);
         for (const char* name : {"share", "showInFolder", "copyVideo", "cancel", "choose"})
@@ -404,23 +404,23 @@ TEST_F(ExportSheetTest, FollowsTheModelAndItsLastExportActionsReachIt) {
     EXPECT_FALSE(lastExport->isVisible());
 
     replaceFile(sessions / "Take.mp4", "movie");
-    model->renameSession(*model->selectedItem(), QStringLiteral("Launch"));
+    model->renameSession(*model->recordings().selectedItem(), QStringLiteral("Launch"));
     EXPECT_EQ(subtitle->text(), "Launch");
     EXPECT_TRUE(lastExport->isVisible());
-    model->setRenderStale(true);
+    model->status().setRenderStale(true);
     EXPECT_TRUE(child<QLabel>("staleNote")->isVisible());
-    model->setRenderStale(false);
+    model->status().setRenderStale(false);
     EXPECT_FALSE(child<QLabel>("staleNote")->isVisible());
 
     child<QAbstractButton>("copyVideo")->click();
-    EXPECT_EQ(model->toast(), QStringLiteral("Video copied to clipboard"));
+    EXPECT_EQ(model->status().toast(), QStringLiteral("Video copied to clipboard"));
     child<QAbstractButton>("share")->click();
     auto* menu = sheet->findChild<ShareMenu*>();
     ASSERT_NE(menu, nullptr);
     EXPECT_TRUE(menu->isVisible());
     menu->close();
     child<QAbstractButton>("makeGif")->click();
-    EXPECT_EQ(model->phase().kind, Kind::exportingGIF);
+    EXPECT_EQ(model->status().phase().kind, Kind::exportingGIF);
 
     model->selectSession(std::nullopt);
     EXPECT_FALSE(subtitle->isVisible());

@@ -41,7 +41,7 @@ class LibrarySheetTest : public ::testing::Test {
     LibrarySheetTest() {
         fs::create_directories(sessions);
         model = testing::probedModel(clock, writer, dir.path(), sessions, probe);
-        model->setShowWelcome(false);
+        model->mainWindowState().setShowWelcome(false);
         grant(true, true, true);
         window = std::make_unique<QWidget>();
         window->resize(900, 700);
@@ -61,7 +61,7 @@ class LibrarySheetTest : public ::testing::Test {
         model->permissionMonitor().poll();
     }
     LibrarySheet* open() {
-        model->setShowLibrary(true);
+        model->mainWindowState().setShowLibrary(true);
         return qobject_cast<LibrarySheet*>(presenter->sheet(QStringLiteral("showLibrary")));
     }
     LibrarySheet* shown() const {
@@ -76,7 +76,7 @@ class LibrarySheetTest : public ::testing::Test {
     // one (named by its date) under half a second long, and a titled one.
     void setThreeRecordings() {
         const QDateTime march = local(2025, 3, 7, 9, 5);
-        model->setLibrary({
+        model->recordings().setItems({
             {"/s/1.mirvo", "Quarterly demo", "Quarterly demo", december, 42.6, "Firefox", true},
             {"/s/2.mirvo", dateText(march), std::nullopt, march, 0.4, std::nullopt, false},
             {"/s/3.mirvo", "Demo of the editor", "Demo of the editor", local(2025, 3, 1, 10, 0),
@@ -134,11 +134,11 @@ TEST_F(LibrarySheetTest, SearchListsTheMatchesOrSaysWhyThereAreNone) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.search.toStdString() + (c.empty ? " in an empty library" : ""));
         if (c.empty)
-            model->setLibrary({});
+            model->recordings().setItems({});
         else
             setThreeRecordings();
         sheet->searchField()->setText(c.search);
-        EXPECT_EQ(model->librarySearch(), c.search);
+        EXPECT_EQ(model->recordings().search(), c.search);
         EXPECT_EQ(rowNames(*sheet), c.rows);
         EXPECT_EQ(sheet->showsEmptyState(), c.title != nullptr);
         if (!c.title) continue;
@@ -183,12 +183,12 @@ TEST_F(LibrarySheetTest, ChoosingARowSelectsItAndCloses) {
     EXPECT_FALSE(selection->hasSelection());
     sheet->searchField()->setText(QString());
     EXPECT_TRUE(selection->isRowSelected(1));
-    EXPECT_EQ(model->selectedSession(), older);
-    ASSERT_TRUE(model->showLibrary()) << "no user choice was made";
+    EXPECT_EQ(model->recordings().selected(), older);
+    ASSERT_TRUE(model->mainWindowState().showLibrary()) << "no user choice was made";
 
     clickRow(*sheet, 0);
-    EXPECT_EQ(model->selectedSession(), newer);
-    EXPECT_FALSE(model->showLibrary());
+    EXPECT_EQ(model->recordings().selected(), newer);
+    EXPECT_FALSE(model->mainWindowState().showLibrary());
     EXPECT_EQ(shown(), nullptr);
 }
 
@@ -196,31 +196,31 @@ TEST_F(LibrarySheetTest, ChoosingARowSelectsItAndCloses) {
 // the rows is no deselection.
 TEST_F(LibrarySheetTest, DeselectingTheSelectedRowSelectsNothingAndCloses) {
     const fs::path bundle = addRecording("A.mirvo", "Only");
-    ASSERT_EQ(model->selectedSession(), bundle);
+    ASSERT_EQ(model->recordings().selected(), bundle);
     LibrarySheet* sheet = open();
     QListView* list = sheet->list();
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
                       QPoint(list->viewport()->width() / 2, list->viewport()->height() - 10));
-    EXPECT_EQ(model->selectedSession(), bundle);
-    ASSERT_TRUE(model->showLibrary());
+    EXPECT_EQ(model->recordings().selected(), bundle);
+    ASSERT_TRUE(model->mainWindowState().showLibrary());
 
     clickRow(*sheet, 0, Qt::ControlModifier);
-    EXPECT_EQ(model->selectedSession(), std::nullopt);
-    EXPECT_FALSE(model->showLibrary());
+    EXPECT_EQ(model->recordings().selected(), std::nullopt);
+    EXPECT_FALSE(model->mainWindowState().showLibrary());
 }
 
 // Only a left click chooses: a right press (which opens the row menu) or a middle press on another
 // row leaves the selection and the sheet as they are.
 TEST_F(LibrarySheetTest, OtherButtonsOnARowChooseNothing) {
     setThreeRecordings();
-    model->setSelectedSession(fs::path("/s/1.mirvo"));
+    model->recordings().setSelected(fs::path("/s/1.mirvo"));
     LibrarySheet* sheet = open();
     QListView* list = sheet->list();
     const QPoint third = list->visualRect(list->model()->index(2, 0)).center();
     for (Qt::MouseButton button : {Qt::RightButton, Qt::MiddleButton}) {
         QTest::mouseClick(list->viewport(), button, {}, third);
-        EXPECT_EQ(model->selectedSession(), fs::path("/s/1.mirvo")) << button;
-        EXPECT_TRUE(model->showLibrary()) << button;
+        EXPECT_EQ(model->recordings().selected(), fs::path("/s/1.mirvo")) << button;
+        EXPECT_TRUE(model->mainWindowState().showLibrary()) << button;
     }
 }
 
@@ -230,15 +230,15 @@ TEST_F(LibrarySheetTest, SearchSurvivesClosingAndReopening) {
     setThreeRecordings();
     LibrarySheet* sheet = open();
     QTest::keyClicks(sheet->searchField(), QStringLiteral("quarterly"));
-    EXPECT_EQ(model->librarySearch(), "quarterly");
+    EXPECT_EQ(model->recordings().search(), "quarterly");
     QTest::keyClick(sheet, Qt::Key_Escape);
-    EXPECT_FALSE(model->showLibrary());
+    EXPECT_FALSE(model->mainWindowState().showLibrary());
 
     sheet = open();
     ASSERT_NE(sheet, nullptr);
     EXPECT_EQ(sheet->searchField()->text(), "quarterly");
     EXPECT_EQ(rowNames(*sheet), std::vector<std::string>{"Quarterly demo"});
-    model->setLibrarySearch(QStringLiteral("kate"));
+    model->recordings().setSearch(QStringLiteral("kate"));
     EXPECT_EQ(sheet->searchField()->text(), "kate");
 }
 
@@ -263,9 +263,9 @@ TEST_F(LibrarySheetTest, CtrlBackspaceInTheSearchDeletesAWordNotTheRecording) {
     QTest::keyClicks(search, QStringLiteral("quarterly demo"));
     QTest::keyClick(search, Qt::Key_Backspace, Qt::ControlModifier);
     EXPECT_EQ(search->text(), "quarterly ");
-    EXPECT_EQ(model->librarySearch(), "quarterly ");
+    EXPECT_EQ(model->recordings().search(), "quarterly ");
     EXPECT_EQ(removed, 1);
-    EXPECT_EQ(model->library().size(), 3u);
+    EXPECT_EQ(model->recordings().items().size(), 3u);
 }
 
 // The row menu offers Rename…, Show in Folder and Move to Trash…; Rename opens the rename sheet
@@ -281,11 +281,11 @@ TEST_F(LibrarySheetTest, RowMenuRenamesTheRowsRecording) {
               (std::vector<std::string>{"Rename…", "Show in Folder", "-", "Move to Trash…"}));
     EXPECT_TRUE(menu->actions().back()->isEnabled());
     menu->actions().front()->trigger();
-    ASSERT_TRUE(model->renaming().has_value());
-    EXPECT_EQ(model->renaming()->url, "/s/3.mirvo");
+    ASSERT_TRUE(model->recordings().renaming().has_value());
+    EXPECT_EQ(model->recordings().renaming()->url, "/s/3.mirvo");
     EXPECT_NE(presenter->sheet(QStringLiteral("renaming")), nullptr);
     // An export under way keeps its recording out of the Trash.
-    model->setPhase(AppModel::Phase::rendering(0.5));
+    model->status().setPhase(AppModel::Phase::rendering(0.5));
     EXPECT_FALSE(sheet->rowMenu(2)->actions().back()->isEnabled());
 }
 
@@ -335,22 +335,22 @@ TEST_F(RecordBarTest, RecordButtonsNeedIdleChipsToggleInEveryPhase) {
          {AppModel::Phase{}, AppModel::Phase{Kind::countingDown}, AppModel::Phase{Kind::recording},
           AppModel::Phase::rendering(0.4), AppModel::Phase{Kind::exportingGIF}}) {
         SCOPED_TRACE(int(phase.kind));
-        model->setPhase(phase);
+        model->status().setPhase(phase);
         for (const char* label : {"Screen", "Window", "Area"})
             EXPECT_EQ(button(label)->isEnabled(), phase.kind == Kind::idle) << label;
         for (const auto& chip : chips) {
             QAbstractButton* control = button(chip.label);
             ASSERT_TRUE(control->isEnabled());
-            const bool before = model->settings().*chip.setting;
+            const bool before = model->settingsStore().settings().*chip.setting;
             QTest::mouseClick(control, Qt::LeftButton);
-            EXPECT_EQ(model->settings().*chip.setting, !before) << chip.label;
+            EXPECT_EQ(model->settingsStore().settings().*chip.setting, !before) << chip.label;
             EXPECT_EQ(control->isChecked(), !before) << chip.label;
             QTest::mouseClick(control, Qt::LeftButton);
-            EXPECT_EQ(model->settings().*chip.setting, before) << chip.label;
+            EXPECT_EQ(model->settingsStore().settings().*chip.setting, before) << chip.label;
             EXPECT_EQ(control->isChecked(), before) << chip.label;
         }
     }
-    model->setPhase({});
+    model->status().setPhase({});
     EXPECT_EQ(button("Mic")->toolTip(), "Record the mic with your next recording");
     EXPECT_EQ(button("Camera")->toolTip(), "Record the camera with your next recording");
 }
@@ -359,10 +359,10 @@ TEST_F(RecordBarTest, RecordButtonsNeedIdleChipsToggleInEveryPhase) {
 // recording of the display under the pointer.
 TEST_F(RecordBarTest, WindowOpensThePickerAndScreenStartsTheCountdown) {
     QTest::mouseClick(button("Window"), Qt::LeftButton);
-    EXPECT_TRUE(model->pendingWindowPicker());
-    EXPECT_EQ(model->phase().kind, Kind::idle);
+    EXPECT_TRUE(model->mainWindowState().pendingWindowPicker());
+    EXPECT_EQ(model->status().phase().kind, Kind::idle);
     QTest::mouseClick(button("Screen"), Qt::LeftButton);
-    EXPECT_EQ(model->phase().kind, Kind::countingDown);
+    EXPECT_EQ(model->status().phase().kind, Kind::countingDown);
     model->takes().cancelCountdown();
 }
 

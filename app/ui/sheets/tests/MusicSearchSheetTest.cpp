@@ -218,7 +218,7 @@ TEST_F(MusicSearchSheetTest, FailuresAreSaidInTheNote) {
             EXPECT_TRUE(useButton(i)->isEnabled()) << c.label;
             EXPECT_FALSE(useButton(i)->isBusy()) << c.label;
         }
-        EXPECT_FALSE(model->toast()) << c.label;
+        EXPECT_FALSE(model->status().toast()) << c.label;
     }
     EXPECT_FALSE(fs::exists(first / "music.m4a"));
     EXPECT_FALSE(fs::exists(first / "music-credit.txt"));
@@ -247,8 +247,8 @@ TEST_F(MusicSearchSheetTest, UseInstallsTheTrackThenSavesItsCredit) {
     };
     for (const auto& c : cases) {
         model->removeMusic();
-        model->setToast(std::nullopt);
-        model->setErrorMessage(std::nullopt);
+        model->status().setToast(std::nullopt);
+        model->status().setErrorMessage(std::nullopt);
         sheet = std::make_unique<MusicSearchSheet>(*model, search, players.factory());
         sheet->show();
         search.downloads.clear();
@@ -270,17 +270,17 @@ TEST_F(MusicSearchSheetTest, UseInstallsTheTrackThenSavesItsCredit) {
 
         search.downloads[0](c.file, nullptr);
         EXPECT_FALSE(sheet->isVisible()) << c.label;
-        EXPECT_EQ(model->toast(), c.toast) << c.label;
+        EXPECT_EQ(model->status().toast(), c.toast) << c.label;
         if (c.toast) {
             EXPECT_EQ(readFile(first / "music.m4a"), "sound bytes") << c.label;
             EXPECT_EQ(QString::fromUtf8(readFile(first / "music-credit.txt")),
                       results[c.row].credit())
                 << c.label;
-            EXPECT_FALSE(model->errorMessage()) << c.label;
+            EXPECT_FALSE(model->status().errorMessage()) << c.label;
         } else {
             EXPECT_FALSE(fs::exists(first / "music.m4a")) << c.label;
             EXPECT_FALSE(fs::exists(first / "music-credit.txt")) << c.label;
-            EXPECT_TRUE(model->errorMessage()) << c.label;
+            EXPECT_TRUE(model->status().errorMessage()) << c.label;
         }
     }
 }
@@ -335,7 +335,7 @@ TEST_F(MusicSearchSheetTest, DownloadForARecordingNoLongerSelectedInstallsNothin
         EXPECT_FALSE(fs::exists(bundle / "music.m4a")) << bundle;
         EXPECT_FALSE(fs::exists(bundle / "music-credit.txt")) << bundle;
     }
-    EXPECT_FALSE(model->toast());
+    EXPECT_FALSE(model->status().toast());
 }
 
 TEST_F(MusicSearchSheetTest, OnePreviewPlaysAtATimeAndClosingStopsIt) {
@@ -384,7 +384,7 @@ TEST_F(MusicSearchSheetTest, LateAnswersAreDropped) {
     ASSERT_EQ(search.searches.size(), 3u);
     sheet.reset();
     search.searches[2]({}, failure());
-    EXPECT_FALSE(model->toast());
+    EXPECT_FALSE(model->status().toast());
 }
 
 TEST_F(MusicSearchSheetTest, RowsShowTitleAndDetails) {

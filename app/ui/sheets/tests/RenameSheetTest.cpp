@@ -52,7 +52,7 @@ class RenameSheetTest : public ::testing::Test {
         fs::create_directories(bundle);
         replaceFile(bundle / "meta.json", metaText("Demo"));
         model = testing::probedModel(clock, writer, dir.path(), sessions, probe);
-        model->setShowWelcome(false);
+        model->mainWindowState().setShowWelcome(false);
         window.resize(900, 600);
         window.show();
         presenter = std::make_unique<SheetPresenter>(*model, window);
@@ -66,7 +66,7 @@ class RenameSheetTest : public ::testing::Test {
     // Opens the sheet for the recording as the library lists it now.
     RenameDialog* open() {
         model->refreshLibrary();
-        model->setRenaming(model->library().at(0));
+        model->recordings().setRenaming(model->recordings().items().at(0));
         return qobject_cast<RenameDialog*>(presenter->sheet(QStringLiteral("renaming")));
     }
     QLineEdit* field(RenameDialog* sheet) const { return sheet->findChild<QLineEdit*>(); }
@@ -95,7 +95,8 @@ TEST_F(RenameSheetTest, OpensWithTheTitleOrEmptyWithTheDateAsHint) {
         ASSERT_NE(sheet, nullptr);
         EXPECT_TRUE(sheet->isVisible());
         EXPECT_EQ(field(sheet)->text().toStdString(), title.value_or(""));
-        EXPECT_EQ(field(sheet)->placeholderText(), dateText(model->library().at(0).date));
+        EXPECT_EQ(field(sheet)->placeholderText(),
+                  dateText(model->recordings().items().at(0).date));
         EXPECT_EQ(field(sheet)->accessibleName(), "Title");
         EXPECT_EQ(sheet->width(), RenameDialog::kWidth);
 
@@ -113,7 +114,7 @@ TEST_F(RenameSheetTest, OpensWithTheTitleOrEmptyWithTheDateAsHint) {
         EXPECT_FALSE(buttons[0]->isProminent());
         EXPECT_TRUE(buttons[1]->isProminent());
         EXPECT_GT(buttons[1]->geometry().right(), sheet->width() * 3 / 4);
-        model->setRenaming(std::nullopt);
+        model->recordings().setRenaming(std::nullopt);
         EXPECT_EQ(presenter->sheet(QStringLiteral("renaming")), nullptr);
     }
 }
@@ -147,13 +148,13 @@ TEST_F(RenameSheetTest, ReturnAndSaveRenameWhileEscapeAndCancelTouchNothing) {
             for (QAbstractButton* button : sheet->findChildren<QAbstractButton*>())
                 if (button->accessibleName() == QLatin1String(c.button)) button->click();
         }
-        EXPECT_FALSE(model->renaming()) << c.label;
+        EXPECT_FALSE(model->recordings().renaming()) << c.label;
         EXPECT_EQ(presenter->sheet(QStringLiteral("renaming")), nullptr) << c.label;
         EXPECT_EQ(metaFile(), metaText(c.title)) << c.label;
         if (c.title == "Demo") {
             EXPECT_EQ(metaFile(), before) << c.label;
         }
-        EXPECT_FALSE(model->errorMessage()) << c.label;
+        EXPECT_FALSE(model->status().errorMessage()) << c.label;
     }
 }
 
@@ -166,26 +167,29 @@ TEST_F(RenameSheetTest, AFailedRenameSaysWhyAndKeepsMetaJson) {
     field(sheet)->setText(QStringLiteral("New"));
     QTest::keyClick(field(sheet), Qt::Key_Return);
     EXPECT_EQ(metaFile(), "{\"title\": ");
-    ASSERT_TRUE(model->errorMessage());
-    EXPECT_TRUE(model->errorMessage()->startsWith(u"Rename failed: meta.json does not decode: "))
-        << model->errorMessage()->toStdString();
-    EXPECT_FALSE(model->renaming());
+    ASSERT_TRUE(model->status().errorMessage());
+    EXPECT_TRUE(
+        model->status().errorMessage()->startsWith(u"Rename failed: meta.json does not decode: "))
+        << model->status().errorMessage()->toStdString();
+    EXPECT_FALSE(model->recordings().renaming());
 }
 
 // While the library shows, the rename sheet and the window picker open over it, else over the
 // window; the library closing takes a sheet over it along and ends what that sheet was for.
 TEST_F(RenameSheetTest, OpensOverTheLibraryWhileItShows) {
     model->refreshLibrary();
-    const SessionItem item = model->library().at(0);
+    const SessionItem item = model->recordings().items().at(0);
     const struct {
         const char* flag;
         std::function<void(bool)> set;
         std::function<bool()> isSet;
     } sheets[] = {
-        {"renaming", [&](bool on) { model->setRenaming(on ? std::optional(item) : std::nullopt); },
-         [&] { return model->renaming().has_value(); }},
-        {"pendingWindowPicker", [&](bool on) { model->setPendingWindowPicker(on); },
-         [&] { return model->pendingWindowPicker(); }},
+        {"renaming",
+         [&](bool on) { model->recordings().setRenaming(on ? std::optional(item) : std::nullopt); },
+         [&] { return model->recordings().renaming().has_value(); }},
+        {"pendingWindowPicker",
+         [&](bool on) { model->mainWindowState().setPendingWindowPicker(on); },
+         [&] { return model->mainWindowState().pendingWindowPicker(); }},
     };
     for (const auto& s : sheets) {
         s.set(true);
@@ -193,7 +197,7 @@ TEST_F(RenameSheetTest, OpensOverTheLibraryWhileItShows) {
         EXPECT_EQ(presenter->sheet(QString::fromLatin1(s.flag))->parentWidget(), &window) << s.flag;
         s.set(false);
 
-        model->setShowLibrary(true);
+        model->mainWindowState().setShowLibrary(true);
         QDialog* library = presenter->sheet(QStringLiteral("showLibrary"));
         ASSERT_NE(library, nullptr);
         s.set(true);
@@ -202,11 +206,11 @@ TEST_F(RenameSheetTest, OpensOverTheLibraryWhileItShows) {
         EXPECT_EQ(over->parentWidget(), library) << s.flag;
         EXPECT_TRUE(over->isVisible()) << s.flag;
 
-        model->setShowLibrary(false);
+        model->mainWindowState().setShowLibrary(false);
         ASSERT_TRUE(QTest::qWaitFor([&] { return !presenter->sheet(QString::fromLatin1(s.flag)); }))
             << s.flag;
         EXPECT_FALSE(s.isSet()) << s.flag;
-        EXPECT_FALSE(model->showLibrary());
+        EXPECT_FALSE(model->mainWindowState().showLibrary());
     }
 }
 

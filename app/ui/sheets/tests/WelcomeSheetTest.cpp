@@ -28,7 +28,7 @@ class WelcomeSheetTest : public ::testing::Test {
         fs::create_directories(dir.path() / "sessions");
         model = testing::probedModel(clock, writer, dir.path(), dir.path() / "sessions", probe);
         // No tour from the model's own start: the tests open theirs.
-        model->setShowWelcome(false);
+        model->mainWindowState().setShowWelcome(false);
     }
     ~WelcomeSheetTest() override {
         sheet.reset();
@@ -158,13 +158,13 @@ TEST_F(WelcomeSheetTest, StartThroughThePresenterEndsTheTour) {
     window.show();
     probe->screen = probe->input = probe->accessible = true;
     model->permissionMonitor().poll();
-    model->setShowWelcome(true);
+    model->mainWindowState().setShowWelcome(true);
     auto* shown = qobject_cast<WelcomeSheet*>(presenter.sheet("showWelcome"));
     ASSERT_NE(shown, nullptr);
     EXPECT_EQ(shown->page(), 0);
     for (int i = 0; i < WelcomeSheet::kPageCount; ++i) QTest::keyClick(shown, Qt::Key_Return);
     EXPECT_EQ(presenter.sheet("showWelcome"), nullptr);
-    EXPECT_FALSE(model->showWelcome());
+    EXPECT_FALSE(model->mainWindowState().showWelcome());
     EXPECT_EQ(stored(), true);
 }
 

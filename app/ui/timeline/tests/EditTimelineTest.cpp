@@ -172,7 +172,7 @@ class EditTimelineModelTest : public testing::MusicViewsFixture {
             testing::makeBundle(dir.path() / "sessions", "B.mirvo", testing::meta("B"));
         model->refreshLibrary();
         model->selectSession(bundle);
-        engine.duration = model->selectedItem()->duration;
+        engine.duration = model->recordings().selectedItem()->duration;
         view.resize(828, int(timeline::cardHeight(false)));
     }
     QPoint in(double xInLane) const {
@@ -188,12 +188,12 @@ class EditTimelineModelTest : public testing::MusicViewsFixture {
 };
 
 TEST_F(EditTimelineModelTest, EachGestureIsOneTrimStep) {
-    const double duration = model->selectedItem()->duration;
+    const double duration = model->recordings().selectedItem()->duration;
     ASSERT_GT(duration, 4);
-    model->setTrimStart(duration / 4);
-    model->setTrimEnd(duration * 3 / 4);
+    model->editSession().setTrimStart(duration / 4);
+    model->editSession().setTrimEnd(duration * 3 / 4);
     clock.advance(5);
-    ASSERT_TRUE(model->undoManager().canUndo());
+    ASSERT_TRUE(model->editSession().undoManager().canUndo());
 
     QTest::mousePress(&view, Qt::LeftButton, {}, in(400));  // inside: a move
     step();
@@ -203,11 +203,11 @@ TEST_F(EditTimelineModelTest, EachGestureIsOneTrimStep) {
     }
     QTest::mouseRelease(&view, Qt::LeftButton, {}, in(460));
     step();
-    EXPECT_GT(model->edit().trimStart, duration / 4);
-    EXPECT_EQ(model->undoManager().undoActionName(), "Trim");
-    model->undoManager().undo();
-    EXPECT_DOUBLE_EQ(model->edit().trimStart, duration / 4);
-    EXPECT_DOUBLE_EQ(model->edit().trimEnd, duration * 3 / 4);
+    EXPECT_GT(model->editSession().edit().trimStart, duration / 4);
+    EXPECT_EQ(model->editSession().undoManager().undoActionName(), "Trim");
+    model->editSession().undoManager().undo();
+    EXPECT_DOUBLE_EQ(model->editSession().edit().trimStart, duration / 4);
+    EXPECT_DOUBLE_EQ(model->editSession().edit().trimEnd, duration * 3 / 4);
 }
 
 }  // namespace

@@ -417,7 +417,7 @@ TEST_F(LiveWordsSourceTest, AFailedWriteIsSaidAndTheEditStays) {
     source.updateTranscript({{5, 8, "open the settings"}});
     writer.flush();
     QCoreApplication::sendPostedEvents();
-    ASSERT_FALSE(model->errorMessage());
+    ASSERT_FALSE(model->status().errorMessage());
     // A folder where the file goes: no write can replace it.
     const std::filesystem::path file = recording / "transcript.json";
     std::filesystem::remove(file);
@@ -438,9 +438,10 @@ TEST_F(LiveWordsSourceTest, AFailedWriteIsSaidAndTheEditStays) {
     QCoreApplication::sendPostedEvents();
 
     const QString said = QStringLiteral("Could not save captions: ");
-    ASSERT_TRUE(model->errorMessage());
-    EXPECT_TRUE(model->errorMessage()->startsWith(said)) << model->errorMessage()->toStdString();
-    EXPECT_GT(model->errorMessage()->size(), said.size());  // and why
+    ASSERT_TRUE(model->status().errorMessage());
+    EXPECT_TRUE(model->status().errorMessage()->startsWith(said))
+        << model->status().errorMessage()->toStdString();
+    EXPECT_GT(model->status().errorMessage()->size(), said.size());  // and why
     ASSERT_EQ(model->analyses().currentTranscript().size(), 1u);
     EXPECT_EQ(model->analyses().currentTranscript()[0].text, "open the preferences");
     EXPECT_EQ(source.currentTranscript(), model->analyses().currentTranscript());
