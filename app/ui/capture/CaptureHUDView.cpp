@@ -202,7 +202,7 @@ CaptureHUDView::CaptureHUDView(AppModel& model, Actions actions, QWidget* parent
         toggle->setObjectName(QString::fromLatin1(source.label));
         toggle->setAccessibleName(QString::fromLatin1(source.label));
         connect(toggle, &QAbstractButton::clicked, this,
-                [this, &source] { flipRecordingSource(m_model, source); });
+                [this, &source] { flipRecordingSource(m_model.settingsStore(), source); });
         with->addWidget(toggle);
         m_sources.push_back(toggle);
     }

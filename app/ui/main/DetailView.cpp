@@ -21,8 +21,9 @@ DetailView::DetailView(AppModel& model, LivePreviewEngine* engine, QWidget* pare
     layout->addWidget(m_accessibilityNotice);
     m_pages = new QStackedWidget(this);
     layout->addWidget(m_pages, 1);
-    m_permissions = new PermissionsView(m_model, m_pages);
-    m_empty = new EmptyStateView(m_model, m_pages);
+    m_permissions = new PermissionsView(m_model.permissionMonitor(), m_pages);
+    m_empty = new EmptyStateView(m_model.status(), m_model.settingsStore(),
+                                 m_model.mainWindowState(), m_pages);
     m_pages->addWidget(m_permissions);
     m_pages->addWidget(m_empty);
     if (engine) {

@@ -6,7 +6,10 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/model/AppModel.h"
+#include "app/model/settings/SettingsStore.h"
+#include "app/model/settings/ShortcutAction.h"
+#include "app/model/system/AppStatus.h"
+#include "app/model/system/MainWindowState.h"
 #include "app/ui/kit/GlassCard.h"
 #include "app/ui/kit/GradientTile.h"
 #include "app/ui/kit/Theme.h"
@@ -25,7 +28,9 @@ constexpr Chip kChips[] = {{"Screen", ShortcutAction::recordScreen},
 
 }  // namespace
 
-EmptyStateView::EmptyStateView(AppModel& model, QWidget* parent) : QWidget(parent), m_model(model) {
+EmptyStateView::EmptyStateView(AppStatus& status, SettingsStore& settings, MainWindowState& window,
+                               QWidget* parent)
+    : QWidget(parent), m_status(status), m_settings(settings), m_window(window) {
     setObjectName(QStringLiteral("emptyState"));
     auto* column = new QVBoxLayout(this);
     column->setSpacing(14);
@@ -85,11 +90,9 @@ EmptyStateView::EmptyStateView(AppModel& model, QWidget* parent) : QWidget(paren
     column->addWidget(m_error, 0, Qt::AlignHCenter);
     column->addStretch(1);
 
-    connect(tour, &QPushButton::clicked, this,
-            [this] { m_model.mainWindowState().setShowWelcome(true); });
-    connect(&m_model.settingsStore(), &SettingsStore::settingsChanged, this,
-            &EmptyStateView::showCombos);
-    connect(&m_model.status(), &AppStatus::errorMessageChanged, this, &EmptyStateView::showError);
+    connect(tour, &QPushButton::clicked, this, [this] { m_window.setShowWelcome(true); });
+    connect(&m_settings, &SettingsStore::settingsChanged, this, &EmptyStateView::showCombos);
+    connect(&m_status, &AppStatus::errorMessageChanged, this, &EmptyStateView::showError);
     showCombos();
     showError();
 }
@@ -103,14 +106,13 @@ QStringList EmptyStateView::chipCombos() const {
 void EmptyStateView::showCombos() {
     for (int i = 0; i < 3; ++i)
         m_combos[i]->setText(QString::fromStdString(
-            effectiveCombo(m_model.settingsStore().settings().shortcuts, kChips[i].action)
-                .display()));
+            effectiveCombo(m_settings.settings().shortcuts, kChips[i].action).display()));
 }
 
 void EmptyStateView::showError() {
-    m_error->setText(m_model.status().errorMessage().value_or(QString()));
+    m_error->setText(m_status.errorMessage().value_or(QString()));
     m_error->setAccessibleDescription(m_error->text());
-    m_error->setVisible(m_model.status().errorMessage().has_value());
+    m_error->setVisible(m_status.errorMessage().has_value());
 }
 
 }  // namespace mirvo::app

@@ -8,13 +8,16 @@ class QLabel;
 
 namespace mirvo::app {
 
-class AppModel;
+class AppStatus;
+class MainWindowState;
+class SettingsStore;
 
 class EmptyStateView final : public QWidget {
     Q_OBJECT
 
   public:
-    explicit EmptyStateView(AppModel& model, QWidget* parent = nullptr);
+    EmptyStateView(AppStatus& status, SettingsStore& settings, MainWindowState& window,
+                   QWidget* parent = nullptr);
 
     // The combinations the chips show, Screen, Window and Area in order.
     QStringList chipCombos() const;
@@ -23,7 +26,9 @@ class EmptyStateView final : public QWidget {
     void showCombos();
     void showError();
 
-    AppModel& m_model;
+    AppStatus& m_status;
+    SettingsStore& m_settings;
+    MainWindowState& m_window;
     QLabel* m_combos[3] = {};
     QLabel* m_error = nullptr;
 };

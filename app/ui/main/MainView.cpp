@@ -57,8 +57,8 @@ MainView::MainView(AppModel& model, Clock& clock, LivePreviewEngine* engine,
     side->addWidget(new InspectorView(m_model, std::move(musicSearch), m_inspector), 1);
     row->addWidget(m_inspector);
 
-    new ToastView(m_model, clock, this);
-    new RenderingToast(m_model, this);
+    new ToastView(m_model.status(), m_model.exportJobs(), clock, this);
+    new RenderingToast(m_model.status(), m_model.exportJobs(), this);
     m_sheets = new SheetPresenter(m_model, *this);
 
     const auto showInspector = [this] {

@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/model/AppModel.h"
+#include "app/model/system/Permissions.h"
 #include "app/model/system/SingleInstance.h"
 #include "app/ui/kit/GlassCard.h"
 #include "app/ui/kit/GlowButton.h"
@@ -26,8 +26,8 @@ QFont titleFont(const QFont& base) {
 
 }  // namespace
 
-PermissionsView::PermissionsView(AppModel& model, QWidget* parent)
-    : QWidget(parent), m_model(model) {
+PermissionsView::PermissionsView(PermissionMonitor& permissions, QWidget* parent)
+    : QWidget(parent), m_permissions(permissions) {
     setObjectName(QStringLiteral("permissionsView"));
     auto* outer = new QVBoxLayout(this);
     outer->setSpacing(20);
@@ -77,12 +77,11 @@ PermissionsView::PermissionsView(AppModel& model, QWidget* parent)
     outer->addWidget(card, 0, Qt::AlignHCenter);
     outer->addStretch(1);
 
-    connect(m_screen.button, &QPushButton::clicked, this, [this] {
-        say(m_model.permissionMonitor().hint().value_or(PermissionMonitor::kWaylandHint));
-    });
+    connect(m_screen.button, &QPushButton::clicked, this,
+            [this] { say(m_permissions.hint().value_or(PermissionMonitor::kWaylandHint)); });
     connect(m_input.button, &QPushButton::clicked, this, [this] {
-        m_model.permissionMonitor().requestInputPermission();
-        say(m_model.permissionMonitor().hint().value_or(PermissionMonitor::kInputHint));
+        m_permissions.requestInputPermission();
+        say(m_permissions.hint().value_or(PermissionMonitor::kInputHint));
     });
     connect(m_accessibility.button, &QPushButton::clicked, this, [this] {
         // The poll shows the row turn green once the toolkits see the switch.
@@ -95,7 +94,7 @@ PermissionsView::PermissionsView(AppModel& model, QWidget* parent)
                          {SingleInstance::kRelaunchedArgument}, [] { QApplication::quit(); }))
             say(QStringLiteral("Could not restart Mirvo: ") + *failed);
     });
-    connect(&m_model.permissionMonitor(), &PermissionMonitor::permissionsChanged, this,
+    connect(&m_permissions, &PermissionMonitor::permissionsChanged, this,
             &PermissionsView::showPermissions);
     showPermissions();
 }
@@ -128,7 +127,7 @@ PermissionsView::Row PermissionsView::addRow(QVBoxLayout* card, const QString& t
 }
 
 void PermissionsView::showPermissions() {
-    const Permissions& p = m_model.permissionMonitor().permissions();
+    const Permissions& p = m_permissions.permissions();
     const auto show = [this](Row& row, bool granted) {
         row.status->setPixmap(IconSet::pixmap(
             granted ? IconSet::Symbol::checkmarkCircleFill : IconSet::Symbol::circleDashed,

@@ -13,7 +13,7 @@ class QVBoxLayout;
 
 namespace mirvo::app {
 
-class AppModel;
+class PermissionMonitor;
 
 // The three grants in this desktop's terms: every view that lists them names them alike.
 inline constexpr char kScreenGrantTitle[] = "Screen capture (X11 session)";
@@ -27,7 +27,7 @@ class PermissionsView final : public QWidget {
     Q_OBJECT
 
   public:
-    explicit PermissionsView(AppModel& model, QWidget* parent = nullptr);
+    explicit PermissionsView(PermissionMonitor& permissions, QWidget* parent = nullptr);
 
   private:
     struct Row {
@@ -39,7 +39,7 @@ class PermissionsView final : public QWidget {
     void showPermissions();
     void say(const QString& text);
 
-    AppModel& m_model;
+    PermissionMonitor& m_permissions;
     Row m_screen, m_input, m_accessibility;
     QLabel* m_answer = nullptr;  // what a button found out
 };

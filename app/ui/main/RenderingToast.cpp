@@ -11,7 +11,8 @@
 #include <QVariantAnimation>
 #include <cmath>
 
-#include "app/model/AppModel.h"
+#include "app/model/render/ExportJobs.h"
+#include "app/model/system/AppStatus.h"
 #include "app/ui/kit/CrossButton.h"
 #include "app/ui/kit/IconSet.h"
 #include "app/ui/kit/Theme.h"
@@ -51,7 +52,8 @@ class GradientBar final : public QWidget {
 
 }  // namespace
 
-RenderingToast::RenderingToast(AppModel& model, QWidget* parent) : QWidget(parent), m_model(model) {
+RenderingToast::RenderingToast(AppStatus& status, ExportJobs& jobs, QWidget* parent)
+    : QWidget(parent), m_status(status) {
     setObjectName(QStringLiteral("renderingToast"));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(20, 13, 20, 13);
@@ -87,14 +89,14 @@ RenderingToast::RenderingToast(AppModel& model, QWidget* parent) : QWidget(paren
     m_cancel->setObjectName(QStringLiteral("cancelExport"));
     m_cancel->setToolTip(QStringLiteral("Cancel export"));
     m_cancel->setAccessibleName(QStringLiteral("Cancel export"));
-    connect(m_cancel, &QToolButton::clicked, &m_model.exportJobs(), &ExportJobs::cancelRender);
+    connect(m_cancel, &QToolButton::clicked, &jobs, &ExportJobs::cancelRender);
     row->addWidget(wand);
     row->addLayout(column);
     row->addWidget(m_percent);
     row->addWidget(m_cancel);
     theme::dropShadow(*this, QColor::fromRgbF(0, 0, 0, 0.33f), 18, 0);
     parent->installEventFilter(this);
-    connect(&m_model.status(), &AppStatus::phaseChanged, this, &RenderingToast::showPhase);
+    connect(&m_status, &AppStatus::phaseChanged, this, &RenderingToast::showPhase);
     showPhase();
 }
 
@@ -108,8 +110,8 @@ QString RenderingToast::percentShown() const {
 }
 
 void RenderingToast::showPhase() {
-    const AppModel::Phase& phase = m_model.status().phase();
-    const bool rendering = phase.kind == AppModel::Phase::Kind::rendering;
+    const AppStatus::Phase& phase = m_status.phase();
+    const bool rendering = phase.kind == AppStatus::Phase::Kind::rendering;
     setVisible(rendering);
     if (!rendering) {
         m_pulse->stop();

@@ -1,8 +1,8 @@
 #pragma once
 // What the main window shows while a video renders: a dark card at the bottom centre with a
 // pulsing wand, "Rendering your video…" over a 220-px gradient bar, the whole percent done
-// (truncated: 0.999 is 99%) and a button that cancels the export. Present only in the rendering phase. It places
-// itself 20 px above its parent's bottom edge. GUI thread only.
+// (truncated: 0.999 is 99%) and a button that cancels the export. Present only in the rendering
+// phase. It places itself 20 px above its parent's bottom edge. GUI thread only.
 #include <QWidget>
 
 class QLabel;
@@ -11,7 +11,8 @@ class QVariantAnimation;
 
 namespace mirvo::app {
 
-class AppModel;
+class AppStatus;
+class ExportJobs;
 
 class RenderingToast final : public QWidget {
     Q_OBJECT
@@ -20,7 +21,7 @@ class RenderingToast final : public QWidget {
     static constexpr int kBarWidth = 220;
     static constexpr int kLift = 20;
 
-    RenderingToast(AppModel& model, QWidget* parent);
+    RenderingToast(AppStatus& status, ExportJobs& jobs, QWidget* parent);
 
     // The progress as a whole percent, never rounded up: "42%".
     static QString percentText(double progress);
@@ -35,7 +36,7 @@ class RenderingToast final : public QWidget {
     void showPhase();
     void place();
 
-    AppModel& m_model;
+    AppStatus& m_status;
     QWidget* m_bar = nullptr;
     QLabel* m_percent = nullptr;
     QToolButton* m_cancel = nullptr;

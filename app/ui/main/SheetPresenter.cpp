@@ -32,7 +32,11 @@ SheetPresenter::SheetPresenter(AppModel& model, QWidget& window, WindowSourceFac
          .wanted = [m] { return m->mainWindowState().showWelcome() && requiredGrants(*m); },
          // Closing the tour is skipping it: it does not come back at the next start.
          .closedByUser = [m] { m->mainWindowState().finishWelcome(); },
-         .make = [m, w] { return new WelcomeSheet(*m, w); }});
+         .make =
+             [m, w] {
+                 return new WelcomeSheet(m->settingsStore(), m->hotkeyBindings(),
+                                         m->mainWindowState(), w);
+             }});
     add({.flag = QStringLiteral("showExport"),
          .wanted = [m] { return m->exportJobs().showExport(); },
          .closedByUser =
@@ -42,7 +46,11 @@ SheetPresenter::SheetPresenter(AppModel& model, QWidget& window, WindowSourceFac
                  m->exportJobs().setExportDestination(std::nullopt);
                  m->exportJobs().setShowExport(false);
              },
-         .make = [m, w] { return new ExportSheet(*m, ExportSheet::systemFileChooser(), w); }});
+         .make =
+             [m, w] {
+                 return new ExportSheet(m->status(), m->settingsStore(), m->recordings(),
+                                        m->exportJobs(), ExportSheet::systemFileChooser(), w);
+             }});
     // The library's record bar asks for this one over the library.
     add({.flag = QStringLiteral("pendingWindowPicker"),
          .wanted = [m] { return m->mainWindowState().pendingWindowPicker(); },

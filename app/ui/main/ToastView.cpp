@@ -5,7 +5,8 @@
 #include <QPainter>
 #include <algorithm>
 
-#include "app/model/AppModel.h"
+#include "app/model/render/ExportJobs.h"
+#include "app/model/system/AppStatus.h"
 #include "app/ui/kit/GlowButton.h"
 #include "app/ui/kit/Theme.h"
 
@@ -18,8 +19,8 @@ constexpr int kButtonGap = 12;
 constexpr int kButtonInset = 5;
 }  // namespace
 
-ToastView::ToastView(AppModel& model, Clock& clock, QWidget* parent)
-    : QWidget(parent), m_model(model), m_clock(clock) {
+ToastView::ToastView(AppStatus& status, ExportJobs& jobs, Clock& clock, QWidget* parent)
+    : QWidget(parent), m_status(status), m_clock(clock) {
     setObjectName(QStringLiteral("toast"));
     setAccessibleName(QStringLiteral("Notification"));
     setFont(theme::pixelFont(font(), 12, QFont::Medium));
@@ -28,11 +29,10 @@ ToastView::ToastView(AppModel& model, Clock& clock, QWidget* parent)
     m_showInFolder->setAccessibleName(m_showInFolder->text());
     m_showInFolder->setFont(theme::pixelFont(font(), 12, QFont::DemiBold));
     m_showInFolder->hide();
-    connect(m_showInFolder, &QAbstractButton::clicked, &m_model.exportJobs(),
-            &ExportJobs::showToastFileInFolder);
+    connect(m_showInFolder, &QAbstractButton::clicked, &jobs, &ExportJobs::showToastFileInFolder);
     hide();
     parent->installEventFilter(this);
-    connect(&m_model.status(), &AppStatus::toastChanged, this, &ToastView::showToast);
+    connect(&m_status, &AppStatus::toastChanged, this, &ToastView::showToast);
     showToast();
 }
 
@@ -41,14 +41,14 @@ ToastView::~ToastView() {
 }
 
 void ToastView::showToast() {
-    const std::optional<QString>& toast = m_model.status().toast();
+    const std::optional<QString>& toast = m_status.toast();
     if (!toast) {
         if (m_clear) m_clock.cancel(m_clear);
         m_clear = 0;
         hide();
         return;
     }
-    const std::optional<std::filesystem::path>& file = m_model.status().toastFile();
+    const std::optional<std::filesystem::path>& file = m_status.toastFile();
     // What a screen reader says is the confirmation itself; the button says which file it shows.
     setAccessibleDescription(*toast);
     m_text = *toast;
@@ -64,7 +64,7 @@ void ToastView::showToast() {
     if (!m_clear)
         m_clear = m_clock.schedule(file ? kFileLifetime : kLifetime, [this] {
             m_clear = 0;
-            m_model.status().setToast(std::nullopt);
+            m_status.setToast(std::nullopt);
         });
     place();
     show();

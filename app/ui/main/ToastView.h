@@ -3,14 +3,15 @@
 // It clears the toast 2.2 s after it first showed, on the model's clock; a new text while it shows
 // replaces the words but keeps that time. A toast about a file just written names the file and
 // offers Show in Folder, and stays 6 s, long enough to be clicked. It places itself centred 18 px
-// above its parent's bottom edge. GUI thread only; the model and the clock outlive it.
+// above its parent's bottom edge. GUI thread only; the model's parts and the clock outlive it.
 #include <QWidget>
 
 #include "app/model/system/Clock.h"
 
 namespace mirvo::app {
 
-class AppModel;
+class AppStatus;
+class ExportJobs;
 class GlowButton;
 
 class ToastView final : public QWidget {
@@ -21,7 +22,7 @@ class ToastView final : public QWidget {
     static constexpr double kFileLifetime = 6.0;  // seconds, for a toast that names a file
     static constexpr int kLift = 18;
 
-    ToastView(AppModel& model, Clock& clock, QWidget* parent);
+    ToastView(AppStatus& status, ExportJobs& jobs, Clock& clock, QWidget* parent);
     ~ToastView() override;
 
     // The words shown: the toast, and the name of its file when it has one.
@@ -36,7 +37,7 @@ class ToastView final : public QWidget {
     void showToast();
     void place();
 
-    AppModel& m_model;
+    AppStatus& m_status;
     Clock& m_clock;
     GlowButton* m_showInFolder;
     QString m_text;

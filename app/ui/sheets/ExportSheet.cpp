@@ -15,8 +15,11 @@
 #include <iterator>
 #include <utility>
 
-#include "app/model/AppModel.h"
 #include "app/model/edit/PlanInputs.h"
+#include "app/model/library/RecordingLibrary.h"
+#include "app/model/render/ExportJobs.h"
+#include "app/model/settings/SettingsStore.h"
+#include "app/model/system/AppStatus.h"
 #include "app/ui/kit/AppBackground.h"
 #include "app/ui/kit/ElidedLabel.h"
 #include "app/ui/kit/GlassCard.h"
@@ -169,8 +172,14 @@ QString ExportSheet::homeRelative(const QString& path, const QString& home) {
     return path;
 }
 
-ExportSheet::ExportSheet(AppModel& model, FileChooser chooseFile, QWidget* parent)
-    : QDialog(parent), m_model(model), m_chooseFile(std::move(chooseFile)) {
+ExportSheet::ExportSheet(AppStatus& status, SettingsStore& settings, RecordingLibrary& recordings,
+                         ExportJobs& jobs, FileChooser chooseFile, QWidget* parent)
+    : QDialog(parent),
+      m_status(status),
+      m_settings(settings),
+      m_recordings(recordings),
+      m_jobs(jobs),
+      m_chooseFile(std::move(chooseFile)) {
     setWindowTitle(QStringLiteral("Export"));
     setWindowModality(Qt::WindowModal);
 
@@ -301,16 +310,15 @@ ExportSheet::ExportSheet(AppModel& model, FileChooser chooseFile, QWidget* paren
     m_lastExport->setObjectName(QStringLiteral("lastExport"));
     stack->addWidget(m_lastExport);
 
-    ExportJobs& jobs = m_model.exportJobs();
     connect(m_share, &QAbstractButton::clicked, this, [this] {
-        auto* menu = new ShareMenu(m_model.exportJobs(), this);
+        auto* menu = new ShareMenu(m_jobs, this);
         menu->setAttribute(Qt::WA_DeleteOnClose);
         menu->popup(m_share->mapToGlobal(QPoint(0, m_share->height() + kMenuDrop)));
     });
     connect(reveal, &QAbstractButton::clicked, &jobs, &ExportJobs::revealRender);
     connect(copy, &QAbstractButton::clicked, &jobs, &ExportJobs::copyRenderToClipboard);
     connect(m_makeGif, &QAbstractButton::clicked, this,
-            [this] { m_model.exportJobs().exportGIF(std::nullopt, true); });
+            [this] { m_jobs.exportGIF(std::nullopt, true); });
 
     // Buttons.
     auto* buttons = new QHBoxLayout;
@@ -327,30 +335,30 @@ ExportSheet::ExportSheet(AppModel& model, FileChooser chooseFile, QWidget* paren
     connect(cancel, &QAbstractButton::clicked, this, &QDialog::reject);
     connect(m_export, &QAbstractButton::clicked, &jobs, &ExportJobs::exportFromSheet);
 
-    connect(&m_model.settingsStore(), &SettingsStore::settingsChanged, this, &ExportSheet::refresh);
+    connect(&m_settings, &SettingsStore::settingsChanged, this, &ExportSheet::refresh);
     for (auto signal : {&AppStatus::phaseChanged, &AppStatus::renderStaleChanged})
-        connect(&m_model.status(), signal, this, &ExportSheet::refresh);
+        connect(&m_status, signal, this, &ExportSheet::refresh);
     for (auto signal : {&RecordingLibrary::itemsChanged, &RecordingLibrary::selectionChanged})
-        connect(&m_model.recordings(), signal, this, &ExportSheet::refresh);
+        connect(&m_recordings, signal, this, &ExportSheet::refresh);
     refresh();
 }
 
 void ExportSheet::chooseDestination() {
-    const std::optional<SessionItem> item = m_model.recordings().selectedItem();
+    const std::optional<SessionItem> item = m_recordings.selectedItem();
     if (!item || !m_chooseFile) return;
-    const bool gif = m_model.settingsStore().settings().exportFormat == "gif";
+    const bool gif = m_settings.settings().exportFormat == "gif";
     const SaveRequest request{
-        m_model.recordings().sessionsFolder(), suggestedFileName(item->name),
+        m_recordings.sessionsFolder(), suggestedFileName(item->name),
         gif ? QStringLiteral("GIF image (*.gif)") : QStringLiteral("MP4 video (*.mp4)"),
         gif ? QStringLiteral("gif") : QStringLiteral("mp4")};
     const std::optional<fs::path> file = m_chooseFile(*this, request);
     if (!file) return;
-    m_model.exportJobs().setExportDestination(*file);
+    m_jobs.setExportDestination(*file);
     refresh();
 }
 
 void ExportSheet::resetDestination() {
-    m_model.exportJobs().setExportDestination(std::nullopt);
+    m_jobs.setExportDestination(std::nullopt);
     refresh();
 }
 
@@ -365,16 +373,16 @@ void ExportSheet::keyPressEvent(QKeyEvent* event) {
 }
 
 void ExportSheet::changeSettings(const std::function<void(AppSettings&)>& change) {
-    AppSettings settings = m_model.settingsStore().settings();
+    AppSettings settings = m_settings.settings();
     change(settings);
-    m_model.settingsStore().setSettings(std::move(settings));
+    m_settings.setSettings(std::move(settings));
 }
 
 void ExportSheet::refresh() {
-    const std::optional<SessionItem> item = m_model.recordings().selectedItem();
-    const AppSettings& settings = m_model.settingsStore().settings();
+    const std::optional<SessionItem> item = m_recordings.selectedItem();
+    const AppSettings& settings = m_settings.settings();
     const bool gif = settings.exportFormat == "gif";
-    const bool idle = m_model.status().phase().kind == AppModel::Phase::Kind::idle;
+    const bool idle = m_status.phase().kind == AppStatus::Phase::Kind::idle;
 
     m_subtitle->setText(item ? item->name : QString());
     m_subtitle->setVisible(item.has_value());
@@ -393,15 +401,15 @@ void ExportSheet::refresh() {
     m_gifNote->setVisible(gif);
 
     const QString home = QDir::homePath();
-    const std::optional<fs::path>& destination = m_model.exportJobs().exportDestination();
-    const std::optional<fs::path> target = m_model.exportJobs().sheetExportFile();
+    const std::optional<fs::path>& destination = m_jobs.exportDestination();
+    const std::optional<fs::path> target = m_jobs.sheetExportFile();
     if (destination && target) {
         m_destination->setText(homeRelative(QFile::decodeName(target->c_str()), home));
         theme::styleLabel(m_destination, m_destination->font(), Qt::white);
     } else {
         m_destination->setText(
             QStringLiteral("Beside the recording in ") +
-            homeRelative(QFile::decodeName(m_model.recordings().sessionsFolder().c_str()), home));
+            homeRelative(QFile::decodeName(m_recordings.sessionsFolder().c_str()), home));
         theme::styleLabel(m_destination, m_destination->font(), theme::secondaryText());
     }
     m_fileName->setText(target ? QStringLiteral("Saved as ") +
@@ -414,7 +422,7 @@ void ExportSheet::refresh() {
 
     m_lastExport->setVisible(item && item->hasRender);
     m_makeGif->setEnabled(idle);
-    m_staleNote->setVisible(m_model.status().renderStale());
+    m_staleNote->setVisible(m_status.renderStale());
 
     m_export->setText(gif ? QStringLiteral("Export GIF") : QStringLiteral("Export video"));
     m_export->setAccessibleName(m_export->text());

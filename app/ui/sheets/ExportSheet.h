@@ -17,7 +17,10 @@ class QCheckBox;
 
 namespace mirvo::app {
 
-class AppModel;
+class AppStatus;
+class ExportJobs;
+class RecordingLibrary;
+class SettingsStore;
 class ElidedLabel;
 class GlowButton;
 class SegmentedPicker;
@@ -43,7 +46,8 @@ class ExportSheet final : public QDialog {
     // The desktop's save dialog.
     static FileChooser systemFileChooser();
 
-    ExportSheet(AppModel& model, FileChooser chooseFile, QWidget* parent = nullptr);
+    ExportSheet(AppStatus& status, SettingsStore& settings, RecordingLibrary& recordings,
+                ExportJobs& jobs, FileChooser chooseFile, QWidget* parent = nullptr);
 
     // "16:9 · 1920×1080": the aspect's label and the export canvas of these settings.
     static QString canvasText(AppSettings::Aspect aspect, AppSettings::Resolution resolution);
@@ -63,7 +67,10 @@ class ExportSheet final : public QDialog {
     void changeSettings(const std::function<void(AppSettings&)>& change);
     void refresh();
 
-    AppModel& m_model;
+    AppStatus& m_status;
+    SettingsStore& m_settings;
+    RecordingLibrary& m_recordings;
+    ExportJobs& m_jobs;
     FileChooser m_chooseFile;
     QLabel* m_subtitle;
     SegmentedPicker* m_format;

@@ -1,16 +1,14 @@
 #include "app/ui/sheets/LibraryListModel.h"
 
-#include "app/model/AppModel.h"
+#include "app/model/library/RecordingLibrary.h"
 
 namespace mirvo::app {
 
-LibraryListModel::LibraryListModel(AppModel& model, QObject* parent)
-    : QAbstractListModel(parent), m_model(model) {
-    connect(&m_model.recordings(), &RecordingLibrary::itemsChanged, this,
-            &LibraryListModel::refresh);
-    connect(&m_model.recordings(), &RecordingLibrary::searchChanged, this,
-            &LibraryListModel::refresh);
-    m_items = m_model.recordings().filtered();
+LibraryListModel::LibraryListModel(RecordingLibrary& recordings, QObject* parent)
+    : QAbstractListModel(parent), m_recordings(recordings) {
+    connect(&m_recordings, &RecordingLibrary::itemsChanged, this, &LibraryListModel::refresh);
+    connect(&m_recordings, &RecordingLibrary::searchChanged, this, &LibraryListModel::refresh);
+    m_items = m_recordings.filtered();
     m_details.resize(m_items.size());
 }
 
@@ -51,7 +49,7 @@ QString LibraryListModel::detailText(const SessionItem& item, const DateTextForm
 
 void LibraryListModel::refresh() {
     beginResetModel();
-    m_items = m_model.recordings().filtered();
+    m_items = m_recordings.filtered();
     m_dates = DateTextFormat();
     m_details.assign(m_items.size(), QString());
     endResetModel();

@@ -10,7 +10,7 @@
 
 namespace mirvo::app {
 
-class AppModel;
+class RecordingLibrary;
 
 class LibraryListModel final : public QAbstractListModel {
     Q_OBJECT
@@ -21,7 +21,7 @@ class LibraryListModel final : public QAbstractListModel {
         ExportedRole,                   // bool: an export lies beside the recording
     };
 
-    explicit LibraryListModel(AppModel& model, QObject* parent = nullptr);
+    explicit LibraryListModel(RecordingLibrary& recordings, QObject* parent = nullptr);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
@@ -37,7 +37,7 @@ class LibraryListModel final : public QAbstractListModel {
   private:
     void refresh();
 
-    AppModel& m_model;
+    RecordingLibrary& m_recordings;
     std::vector<SessionItem> m_items;
     // Made afresh at each refresh, so that a changed locale or time zone shows.
     DateTextFormat m_dates;

@@ -51,7 +51,7 @@ QWidget* divider(QWidget* parent) {
 LibrarySheet::LibrarySheet(AppModel& model, QWidget* parent) : QDialog(parent), m_model(model) {
     setWindowTitle(QStringLiteral("Recordings"));
     setFixedSize(kWidth, kHeight);
-    m_rows = new LibraryListModel(model, this);
+    m_rows = new LibraryListModel(model.recordings(), this);
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -83,7 +83,8 @@ LibrarySheet::LibrarySheet(AppModel& model, QWidget* parent) : QDialog(parent), 
     column->addWidget(m_body, 1);
 
     column->addWidget(divider(this));
-    auto* bar = new RecordBar(model, this);
+    auto* bar = new RecordBar(model.status(), model.settingsStore(), model.takes(),
+                              model.permissionMonitor(), model.mainWindowState(), this);
     auto* foot = new QVBoxLayout;
     foot->setContentsMargins(kBarMargin, kBarMargin, kBarMargin, kBarMargin);
     foot->addWidget(bar);

@@ -8,7 +8,11 @@
 #include <QVBoxLayout>
 #include <functional>
 
-#include "app/model/AppModel.h"
+#include "app/model/recording/TakeLifecycle.h"
+#include "app/model/settings/SettingsStore.h"
+#include "app/model/system/AppStatus.h"
+#include "app/model/system/MainWindowState.h"
+#include "app/model/system/Permissions.h"
 #include "app/ui/capture/RecordingSources.h"
 #include "app/ui/kit/IconSet.h"
 #include "app/ui/kit/Theme.h"
@@ -141,7 +145,14 @@ QHBoxLayout* centredRow(QVBoxLayout& column) {
 
 }  // namespace
 
-RecordBar::RecordBar(AppModel& model, QWidget* parent) : QWidget(parent), m_model(model) {
+RecordBar::RecordBar(AppStatus& status, SettingsStore& settings, TakeLifecycle& takes,
+                     PermissionMonitor& permissions, MainWindowState& window, QWidget* parent)
+    : QWidget(parent),
+      m_status(status),
+      m_settings(settings),
+      m_takes(takes),
+      m_permissions(permissions),
+      m_window(window) {
     setObjectName(QStringLiteral("recordBar"));
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);
@@ -160,19 +171,17 @@ RecordBar::RecordBar(AppModel& model, QWidget* parent) : QWidget(parent), m_mode
     const struct {
         IconSet::Symbol symbol;
         const char* label;
-        std::function<void(AppModel&)> action;
+        std::function<void()> action;
     } records[] = {
         {IconSet::Symbol::display, "Screen",
-         [](AppModel& m) { m.takes().startRecording(capture::CaptureTarget::display()); }},
-        {IconSet::Symbol::macwindow, "Window",
-         [](AppModel& m) { m.mainWindowState().setPendingWindowPicker(true); }},
-        {IconSet::Symbol::rectangleDashed, "Area", [](AppModel& m) { m.takes().pickArea(); }},
+         [this] { m_takes.startRecording(capture::CaptureTarget::display()); }},
+        {IconSet::Symbol::macwindow, "Window", [this] { m_window.setPendingWindowPicker(true); }},
+        {IconSet::Symbol::rectangleDashed, "Area", [this] { m_takes.pickArea(); }},
     };
     for (std::size_t i = 0; i < m_buttons.size(); ++i) {
         auto* tile =
             new RecordTile(records[i].symbol, QString::fromLatin1(records[i].label), m_controls);
-        connect(tile, &QAbstractButton::clicked, this,
-                [this, action = records[i].action] { action(m_model); });
+        connect(tile, &QAbstractButton::clicked, this, records[i].action);
         buttons->addWidget(tile);
         m_buttons[i] = tile;
     }
@@ -182,36 +191,34 @@ RecordBar::RecordBar(AppModel& model, QWidget* parent) : QWidget(parent), m_mode
         const RecordingSource& source = kRecordingSources[i];
         auto* chip = new SourceChip(source, m_controls);
         connect(chip, &QAbstractButton::clicked, this,
-                [this, &source] { flipRecordingSource(m_model, source); });
+                [this, &source] { flipRecordingSource(m_settings, source); });
         chips->addWidget(chip);
         m_chips[i] = chip;
     }
     chips->addStretch(1);
     stack->addWidget(m_controls);
 
-    connect(&m_model.permissionMonitor(), &PermissionMonitor::permissionsChanged, this,
-            &RecordBar::showGrants);
-    connect(&m_model.status(), &AppStatus::phaseChanged, this, &RecordBar::showPhase);
-    connect(&m_model.settingsStore(), &SettingsStore::settingsChanged, this,
-            &RecordBar::showSources);
+    connect(&m_permissions, &PermissionMonitor::permissionsChanged, this, &RecordBar::showGrants);
+    connect(&m_status, &AppStatus::phaseChanged, this, &RecordBar::showPhase);
+    connect(&m_settings, &SettingsStore::settingsChanged, this, &RecordBar::showSources);
     showGrants();
     showPhase();
     showSources();
 }
 
 void RecordBar::showGrants() {
-    const bool ready = canRecord(m_model.permissionMonitor().permissions());
+    const bool ready = canRecord(m_permissions.permissions());
     m_hint->setVisible(!ready);
     m_controls->setVisible(ready);
 }
 
 void RecordBar::showPhase() {
-    const bool idle = m_model.status().phase().kind == AppModel::Phase::Kind::idle;
+    const bool idle = m_status.phase().kind == AppStatus::Phase::Kind::idle;
     for (QAbstractButton* button : m_buttons) button->setEnabled(idle);
 }
 
 void RecordBar::showSources() {
-    const AppSettings& settings = m_model.settingsStore().settings();
+    const AppSettings& settings = m_settings.settings();
     for (std::size_t i = 0; i < m_chips.size(); ++i)
         m_chips[i]->setChecked(settings.*kRecordingSources[i].setting);
 }

@@ -13,20 +13,29 @@ class QLabel;
 
 namespace mirvo::app {
 
-class AppModel;
+class AppStatus;
+class MainWindowState;
+class PermissionMonitor;
+class SettingsStore;
+class TakeLifecycle;
 
 class RecordBar final : public QWidget {
     Q_OBJECT
 
   public:
-    explicit RecordBar(AppModel& model, QWidget* parent = nullptr);
+    RecordBar(AppStatus& status, SettingsStore& settings, TakeLifecycle& takes,
+              PermissionMonitor& permissions, MainWindowState& window, QWidget* parent = nullptr);
 
   private:
     void showGrants();
     void showPhase();
     void showSources();
 
-    AppModel& m_model;
+    AppStatus& m_status;
+    SettingsStore& m_settings;
+    TakeLifecycle& m_takes;
+    PermissionMonitor& m_permissions;
+    MainWindowState& m_window;
     QLabel* m_hint = nullptr;
     QWidget* m_controls = nullptr;
     std::array<QAbstractButton*, 3> m_buttons{};

@@ -12,8 +12,10 @@
 #include <array>
 #include <optional>
 
-#include "app/model/AppModel.h"
+#include "app/model/settings/HotkeyBindings.h"
+#include "app/model/settings/SettingsStore.h"
 #include "app/model/settings/ShortcutAction.h"
+#include "app/model/system/MainWindowState.h"
 #include "app/ui/kit/AppBackground.h"
 #include "app/ui/kit/GlowButton.h"
 #include "app/ui/kit/GradientTile.h"
@@ -150,7 +152,9 @@ class WelcomeDots final : public QWidget {
     int m_current = 0;
 };
 
-WelcomeSheet::WelcomeSheet(AppModel& model, QWidget* parent) : QDialog(parent), m_model(model) {
+WelcomeSheet::WelcomeSheet(SettingsStore& settings, HotkeyBindings& hotkeys,
+                           MainWindowState& window, QWidget* parent)
+    : QDialog(parent), m_settings(settings), m_hotkeys(hotkeys), m_window(window) {
     setObjectName(QStringLiteral("welcomeSheet"));
     setWindowTitle(QStringLiteral("Welcome to Mirvo"));
 
@@ -195,8 +199,7 @@ WelcomeSheet::WelcomeSheet(AppModel& model, QWidget* parent) : QDialog(parent), 
     column->addLayout(footer);
 
     // A rebinding in the settings shows at once.
-    connect(&m_model.settingsStore(), &SettingsStore::settingsChanged, this,
-            &WelcomeSheet::showChips);
+    connect(&m_settings, &SettingsStore::settingsChanged, this, &WelcomeSheet::showChips);
     showPage(false);
 }
 
@@ -220,7 +223,7 @@ void WelcomeSheet::advance() {
 }
 
 void WelcomeSheet::finish() {
-    m_model.mainWindowState().finishWelcome();
+    m_window.finishWelcome();
     // Under the main window's presenter the model's change has closed the sheet already.
     if (isVisible()) accept();
 }
@@ -305,8 +308,7 @@ QWidget* WelcomeSheet::makePage(int index) {
     for (std::size_t i = 0; i < content.lines.size(); ++i) {
         // Only the tray line depends on the desktop: the page is made when it is shown.
         const bool tray = index == 0 && i == 2;
-        const WelcomeLine& line =
-            tray && !m_model.hotkeyBindings().trayShown() ? noTrayLine() : content.lines[i];
+        const WelcomeLine& line = tray && !m_hotkeys.trayShown() ? noTrayLine() : content.lines[i];
         auto* row = new QHBoxLayout;
         row->setSpacing(kLineSpacing);
         auto* slot = new QWidget(lines);
@@ -336,7 +338,7 @@ QWidget* WelcomeSheet::makePage(int index) {
 }
 
 void WelcomeSheet::showChips() {
-    const AppSettings& settings = m_model.settingsStore().settings();
+    const AppSettings& settings = m_settings.settings();
     int slot = kChipSlot;
     for (const Chip& chip : m_chips) {
         const WelcomeLine& line = *chip.line;

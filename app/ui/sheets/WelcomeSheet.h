@@ -16,7 +16,9 @@ class QStackedLayout;
 
 namespace mirvo::app {
 
-class AppModel;
+class HotkeyBindings;
+class MainWindowState;
+class SettingsStore;
 class GlowButton;
 class WelcomeDots;
 
@@ -48,7 +50,8 @@ class WelcomeSheet final : public QDialog {
     static constexpr int kPageCount = 4;
     static constexpr int kFadeMs = 200;
 
-    explicit WelcomeSheet(AppModel& model, QWidget* parent = nullptr);
+    WelcomeSheet(SettingsStore& settings, HotkeyBindings& hotkeys, MainWindowState& window,
+                 QWidget* parent = nullptr);
 
     int page() const { return m_page; }
     // The page shown (fading in, when it is).
@@ -68,7 +71,9 @@ class WelcomeSheet final : public QDialog {
     QWidget* makePage(int index);
     void showChips();
 
-    AppModel& m_model;
+    SettingsStore& m_settings;
+    HotkeyBindings& m_hotkeys;
+    MainWindowState& m_window;
     int m_page = 0;
     QWidget* m_stage;
     QStackedLayout* m_pages;

@@ -112,7 +112,8 @@ class ExportSheetTest : public ::testing::Test {
     }
     ExportSheet& open() {
         sheet = std::make_unique<ExportSheet>(
-            *model, [this](QWidget&, const ExportSheet::SaveRequest& request) {
+            model->status(), model->settingsStore(), model->recordings(), model->exportJobs(),
+            [this](QWidget&, const ExportSheet::SaveRequest& request) {
                 requests.push_back(request);
                 return chosen;
             });

@@ -292,7 +292,8 @@ TEST_F(LibrarySheetTest, RowMenuRenamesTheRowsRecording) {
 class RecordBarTest : public LibrarySheetTest {
   protected:
     RecordBarTest() {
-        bar = new RecordBar(*model, window.get());
+        bar = new RecordBar(model->status(), model->settingsStore(), model->takes(),
+                            model->permissionMonitor(), model->mainWindowState(), window.get());
         bar->show();
     }
     QAbstractButton* button(const char* label) const {

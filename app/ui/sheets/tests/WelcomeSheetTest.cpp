@@ -37,7 +37,8 @@ class WelcomeSheetTest : public ::testing::Test {
     }
 
     WelcomeSheet& open() {
-        sheet = std::make_unique<WelcomeSheet>(*model);
+        sheet = std::make_unique<WelcomeSheet>(model->settingsStore(), model->hotkeyBindings(),
+                                               model->mainWindowState());
         sheet->show();
         return *sheet;
     }
