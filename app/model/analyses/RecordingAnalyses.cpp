@@ -114,7 +114,7 @@ void RecordingAnalyses::analyzeFramingIfNeeded() {
     startAnalysis(bundle, [bundle, engines = m_engines](const SessionBundle& loaded) -> Apply {
         std::vector<FramingHint> hints;
         try {
-            hints = engines->framingHints(loaded);
+            hints = engines->framingHints(loaded, {});
         } catch (const std::exception&) {
             // Cached empty all the same, so a failing movie is not analysed again this run.
         }
@@ -133,7 +133,7 @@ void RecordingAnalyses::analyzeNarrationIfNeeded() {
     startAnalysis(bundle, [bundle, engines = m_engines](const SessionBundle& loaded) -> Apply {
         std::vector<TranscriptSegment> segments;
         try {
-            segments = engines->transcript(loaded);
+            segments = engines->transcript(loaded, {});
         } catch (const std::exception&) {
             // Not expected of a transcriber; stored as a recording in which nothing was heard.
         }
@@ -167,7 +167,7 @@ void RecordingAnalyses::analyzeSemanticsIfNeeded() {
                    engines = m_engines](const SessionBundle& loaded) -> Apply {
                       std::optional<SemanticNotes> notes;
                       try {
-                          notes = engines->semantics(loaded, transcript);
+                          notes = engines->semantics(loaded, transcript, {});
                       } catch (const std::exception&) {
                       }
                       return [bundle, notes = std::move(notes)](RecordingAnalyses& part) {

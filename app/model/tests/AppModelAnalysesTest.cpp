@@ -91,7 +91,7 @@ struct Script {
 
 struct FakeEngines final : AnalysisEngines {
     explicit FakeEngines(std::shared_ptr<Script> script) : script(std::move(script)) {}
-    std::vector<FramingHint> framingHints(const SessionBundle& bundle) override {
+    std::vector<FramingHint> framingHints(const SessionBundle& bundle, std::stop_token) override {
         const std::string name = bundle.url.filename().string();
         script->log("framing " + name, bundle);
         if (name == script->gatedBundle) script->framingGate.pass();
@@ -100,7 +100,8 @@ struct FakeEngines final : AnalysisEngines {
         if (script->framingFails.contains(name)) throw std::runtime_error("movie unreadable");
         return script->hints[name];
     }
-    std::vector<TranscriptSegment> transcript(const SessionBundle& bundle) override {
+    std::vector<TranscriptSegment> transcript(const SessionBundle& bundle,
+                                              std::stop_token) override {
         const std::string name = bundle.url.filename().string();
         if (name == script->gatedBundle) script->transcriptGate.pass();
         script->log("transcript " + name, bundle);
@@ -108,8 +109,9 @@ struct FakeEngines final : AnalysisEngines {
         const std::lock_guard lock(script->mutex);
         return script->transcripts[name];
     }
-    std::optional<SemanticNotes> semantics(
-        const SessionBundle& bundle, const std::vector<TranscriptSegment>& transcript) override {
+    std::optional<SemanticNotes> semantics(const SessionBundle& bundle,
+                                           const std::vector<TranscriptSegment>& transcript,
+                                           std::stop_token) override {
         const std::string name = bundle.url.filename().string();
         script->log("semantics " + name, bundle);
         const std::lock_guard lock(script->mutex);

@@ -24,10 +24,15 @@ namespace fs = std::filesystem;
 const std::vector<FramingHint> kHints = {{1.5, {10, 20, 300, 200}}};
 
 struct HintingEngines final : AnalysisEngines {
-    std::vector<FramingHint> framingHints(const SessionBundle&) override { return kHints; }
-    std::vector<TranscriptSegment> transcript(const SessionBundle&) override { return {}; }
+    std::vector<FramingHint> framingHints(const SessionBundle&, std::stop_token) override {
+        return kHints;
+    }
+    std::vector<TranscriptSegment> transcript(const SessionBundle&, std::stop_token) override {
+        return {};
+    }
     std::optional<SemanticNotes> semantics(const SessionBundle&,
-                                           const std::vector<TranscriptSegment>&) override {
+                                           const std::vector<TranscriptSegment>&,
+                                           std::stop_token) override {
         return std::nullopt;
     }
 };
