@@ -54,13 +54,20 @@ class Gate {
     }
     void pass() {
         std::unique_lock lock(m_mutex);
+        ++m_reached;
         m_changed.wait_for(lock, std::chrono::seconds(20), [this] { return m_open; });
+    }
+    // How many calls came to the gate, open or not.
+    int reached() {
+        const std::lock_guard lock(m_mutex);
+        return m_reached;
     }
 
   private:
     std::mutex m_mutex;
     std::condition_variable m_changed;
     bool m_open = true;
+    int m_reached = 0;
 };
 
 // What the fake engines answer per bundle name, and what they were asked, in order. Shared by the
@@ -401,10 +408,11 @@ TEST_F(AppModelAnalysesTest, ATranscriptArrivingForAnotherRecordingStaysWithItsO
     AppModel& m = start();
 
     m.selectSession(a);
+    // Running when A is left, so it is asked to stop, which this transcriber does not heed.
+    ASSERT_TRUE(waitUntil([&] { return script->transcriptGate.reached() == 1; }));
     m.selectSession(b);
     ASSERT_TRUE(waitUntil([&] {
-        return m.analyses().cachedFramingHints(b) && m.analyses().cachedFramingHints(a) &&
-               script->count("semantics b.mirvo") == 1;
+        return m.analyses().cachedFramingHints(b) && script->count("semantics b.mirvo") == 1;
     }));
     EXPECT_EQ(script->count("transcript a.mirvo"), 0);
     const std::size_t pushesForB = pushes.size();
@@ -456,6 +464,8 @@ TEST_F(AppModelAnalysesTest, AResultArrivingAfterTheModelIsGoneIsDropped) {
     script->gatedBundle = "a.mirvo";
     script->transcriptGate.close();
     start().selectSession(a);
+    // Quitting skips an analysis still queued.
+    ASSERT_TRUE(waitUntil([&] { return script->transcriptGate.reached() == 1; }));
     model.reset();
     script->transcriptGate.open();
     settle();
