@@ -54,6 +54,7 @@ RecordingAnalyses::~RecordingAnalyses() {
 }
 
 void RecordingAnalyses::cancelAll() {
+    stopAnalysesBut(std::nullopt);
     m_engines->cancelAll();
 }
 
@@ -72,20 +73,38 @@ std::optional<SemanticNotes> RecordingAnalyses::cachedSemantics(const fs::path& 
 }
 
 void RecordingAnalyses::analyzeSelected() {
-    if (!m_context.selected()) return;
+    // Recordings the user has left must not hold the pool's threads, and the CPU, that the
+    // selected one and the exports need; their caches make the work done so far cheap to resume.
+    const auto selected = m_context.selected();
+    stopAnalysesBut(selected);
+    if (!selected) return;
     analyzeMusicIfNeeded();
     analyzeFramingIfNeeded();
     analyzeNarrationIfNeeded();
     analyzeSemanticsIfNeeded();
 }
 
-void RecordingAnalyses::startAnalysis(const fs::path& bundle,
-                                      std::function<Apply(const SessionBundle&)> work) {
-    // Nothing marks a task as running and a selection change cancels none: a recording selected
-    // again before its result arrived is analysed again, and the result stored last wins.
+void RecordingAnalyses::stopAnalysesBut(const std::optional<fs::path>& kept) {
+    for (auto entry = m_stops.begin(); entry != m_stops.end();) {
+        if (entry->first == kept) {
+            ++entry;
+            continue;
+        }
+        entry->second.request_stop();
+        entry = m_stops.erase(entry);
+    }
+}
+
+void RecordingAnalyses::startAnalysis(
+    const fs::path& bundle, std::function<Apply(const SessionBundle&, std::stop_token)> work) {
+    // Nothing marks a task as running: a recording selected again before its result arrived is
+    // analysed again, and the result stored last wins.
     // The bundle comes through the cache the preview plans from: an hour-long take's events are
     // decoded once for both.
-    runOnPool([bundle, work = std::move(work), results = m_results, bundles = m_bundles, this] {
+    runOnPool([bundle, work = std::move(work), stop = m_stops[bundle].get_token(),
+               results = m_results, bundles = m_bundles, this] {
+        // Left before its turn came: the bundle is not even loaded.
+        if (stop.stop_requested()) return;
         std::shared_ptr<const SessionBundle> loaded;
         try {
             loaded = bundles->load(bundle);
@@ -95,9 +114,9 @@ void RecordingAnalyses::startAnalysis(const fs::path& bundle,
         }
         Apply apply;
         try {
-            apply = work(*loaded);
+            apply = work(*loaded, stop);
         } catch (const Cancelled&) {
-            // Quitting: a stopped analysis has no result to store.
+            // Left or quitting: a stopped analysis has no result to store, and nothing failed.
             return;
         }
         // `this` is only reached through the queued call, which never runs once the part is
@@ -111,18 +130,20 @@ void RecordingAnalyses::analyzeFramingIfNeeded() {
     if (!selected) return;
     const fs::path bundle = *selected;
     if (m_framingHints.contains(bundle)) return;
-    startAnalysis(bundle, [bundle, engines = m_engines](const SessionBundle& loaded) -> Apply {
-        std::vector<FramingHint> hints;
-        try {
-            hints = engines->framingHints(loaded);
-        } catch (const std::exception&) {
-            // Cached empty all the same, so a failing movie is not analysed again this run.
-        }
-        return [bundle, hints = std::move(hints)](RecordingAnalyses& part) {
-            part.m_framingHints[bundle] = hints;
-            if (!hints.empty() && part.m_context.selected() == bundle) part.pushPreviewUpdate();
-        };
-    });
+    startAnalysis(
+        bundle,
+        [bundle, engines = m_engines](const SessionBundle& loaded, std::stop_token stop) -> Apply {
+            std::vector<FramingHint> hints;
+            try {
+                hints = engines->framingHints(loaded, std::move(stop));
+            } catch (const std::exception&) {
+                // Cached empty all the same, so a failing movie is not analysed again this run.
+            }
+            return [bundle, hints = std::move(hints)](RecordingAnalyses& part) {
+                part.m_framingHints[bundle] = hints;
+                if (!hints.empty() && part.m_context.selected() == bundle) part.pushPreviewUpdate();
+            };
+        });
 }
 
 void RecordingAnalyses::analyzeNarrationIfNeeded() {
@@ -130,22 +151,25 @@ void RecordingAnalyses::analyzeNarrationIfNeeded() {
     if (!selected) return;
     const fs::path bundle = *selected;
     if (m_transcripts.contains(bundle) || !fileExists(bundle / "narration.wav")) return;
-    startAnalysis(bundle, [bundle, engines = m_engines](const SessionBundle& loaded) -> Apply {
-        std::vector<TranscriptSegment> segments;
-        try {
-            segments = engines->transcript(loaded);
-        } catch (const std::exception&) {
-            // Not expected of a transcriber; stored as a recording in which nothing was heard.
-        }
-        return [bundle, segments = std::move(segments)](RecordingAnalyses& part) {
-            part.m_transcripts[bundle] = segments;
-            part.raiseTranscriptVersion();
-            if (!segments.empty() && part.m_context.selected() == bundle) part.pushPreviewUpdate();
-            // Serves whatever is selected now; when that is another recording, this one's read
-            // starts the next time it is selected.
-            part.analyzeSemanticsIfNeeded();
-        };
-    });
+    startAnalysis(
+        bundle,
+        [bundle, engines = m_engines](const SessionBundle& loaded, std::stop_token stop) -> Apply {
+            std::vector<TranscriptSegment> segments;
+            try {
+                segments = engines->transcript(loaded, std::move(stop));
+            } catch (const std::exception&) {
+                // Not expected of a transcriber; stored as a recording in which nothing was heard.
+            }
+            return [bundle, segments = std::move(segments)](RecordingAnalyses& part) {
+                part.m_transcripts[bundle] = segments;
+                part.raiseTranscriptVersion();
+                if (!segments.empty() && part.m_context.selected() == bundle)
+                    part.pushPreviewUpdate();
+                // Serves whatever is selected now; when that is another recording, this one's read
+                // starts the next time it is selected.
+                part.analyzeSemanticsIfNeeded();
+            };
+        });
 }
 
 void RecordingAnalyses::analyzeSemanticsIfNeeded() {
@@ -163,11 +187,11 @@ void RecordingAnalyses::analyzeSemanticsIfNeeded() {
     // The read runs whatever semanticEdit says: the setting only decides whether its notes are
     // used, and turning it on must not wait for a read.
     startAnalysis(bundle,
-                  [bundle, transcript = std::move(transcript),
-                   engines = m_engines](const SessionBundle& loaded) -> Apply {
+                  [bundle, transcript = std::move(transcript), engines = m_engines](
+                      const SessionBundle& loaded, std::stop_token stop) -> Apply {
                       std::optional<SemanticNotes> notes;
                       try {
-                          notes = engines->semantics(loaded, transcript);
+                          notes = engines->semantics(loaded, transcript, std::move(stop));
                       } catch (const std::exception&) {
                       }
                       return [bundle, notes = std::move(notes)](RecordingAnalyses& part) {

@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <utility>
 #include <vector>
 
@@ -59,9 +60,11 @@ class RecordingAnalyses final : public QObject {
     RecordingAnalyses(Services services, Context context, QObject* parent = nullptr);
     ~RecordingAnalyses() override;
 
-    // Starts what the selected recording still lacks: the beat grid of its music, then its framing
-    // hints, transcript and semantic notes (see the analyze functions below). Nothing without a
-    // selection.
+    // Follows the selection: the analyses of every other recording stop (a queued one never runs,
+    // a running one ends soon and stores nothing, as if never started), then what the selected
+    // recording still lacks starts: the beat grid of its music, then its framing hints,
+    // transcript and semantic notes (see the analyze functions below). Selecting a recording
+    // again starts its stopped analyses afresh. Nothing starts without a selection.
     void analyzeSelected();
     // Makes sure the selected recording's music file has a beat grid: when none is cached, the
     // file is analysed in the background and the preview fed once the grid is in. A failed
@@ -124,9 +127,12 @@ class RecordingAnalyses final : public QObject {
     void analyzeSemanticsIfNeeded();
     // Loads `bundle` on a pool thread and runs `work` on it there; what `work` returns is then run
     // on the GUI thread, unless the part is gone. A bundle that does not load ends the task.
+    // `work` is handed the bundle's stop, asked once the selection leaves it.
     using Apply = std::function<void(RecordingAnalyses&)>;
     void startAnalysis(const std::filesystem::path& bundle,
-                       std::function<Apply(const SessionBundle&)> work);
+                       std::function<Apply(const SessionBundle&, std::stop_token)> work);
+    // Asks the analyses of every recording but `kept` to stop and forgets their stops.
+    void stopAnalysesBut(const std::optional<std::filesystem::path>& kept);
     // Counts a stored or forgotten transcript and tells the views.
     void raiseTranscriptVersion();
     std::optional<std::filesystem::path> selectedMusicFile() const;
@@ -141,6 +147,8 @@ class RecordingAnalyses final : public QObject {
     std::map<std::filesystem::path, std::vector<FramingHint>> m_framingHints;
     std::map<std::filesystem::path, std::vector<TranscriptSegment>> m_transcripts;
     std::map<std::filesystem::path, SemanticNotes> m_semantics;
+    // The stop shared by the tasks started for a recording since it was last selected.
+    std::map<std::filesystem::path, std::stop_source> m_stops;
     int m_transcriptVersion = 0;
     std::map<std::filesystem::path, BeatGrid> m_beatGrids;               // by music file
     std::map<std::filesystem::path, std::uint64_t> m_musicFileVersions;  // by music file

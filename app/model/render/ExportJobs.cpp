@@ -43,7 +43,7 @@ EditPlan planForExport(const RenderJob& job, const SessionBundle& loaded,
                                           job.in.musicStart, job.in.musicEnd};
     throwIfStopped(stop);
     try {
-        in.framingHints = job.in.analyses->framingHints(loaded);
+        in.framingHints = job.in.analyses->framingHints(loaded, stop);
     } catch (const std::exception&) {
         // The edit is planned without hints.
     }
@@ -52,7 +52,7 @@ EditPlan planForExport(const RenderJob& job, const SessionBundle& loaded,
     in.style = job.in.settings.styleSpec(job.in.desktopPicture);
     if (in.transcript.empty() && in.narration)
         in.transcript =
-            PlanInputs::transcript(job.in.settings, job.in.analyses->transcript(loaded));
+            PlanInputs::transcript(job.in.settings, job.in.analyses->transcript(loaded, stop));
     throwIfStopped(stop);
     in.output = PlanInputs::exportOutput(job.in.settings);
     EditPlan plan = EditPlanner::plan(in);

@@ -54,13 +54,20 @@ class Gate {
     }
     void pass() {
         std::unique_lock lock(m_mutex);
+        ++m_reached;
         m_changed.wait_for(lock, std::chrono::seconds(20), [this] { return m_open; });
+    }
+    // How many calls came to the gate, open or not.
+    int reached() {
+        const std::lock_guard lock(m_mutex);
+        return m_reached;
     }
 
   private:
     std::mutex m_mutex;
     std::condition_variable m_changed;
     bool m_open = true;
+    int m_reached = 0;
 };
 
 // What the fake engines answer per bundle name, and what they were asked, in order. Shared by the
@@ -91,7 +98,7 @@ struct Script {
 
 struct FakeEngines final : AnalysisEngines {
     explicit FakeEngines(std::shared_ptr<Script> script) : script(std::move(script)) {}
-    std::vector<FramingHint> framingHints(const SessionBundle& bundle) override {
+    std::vector<FramingHint> framingHints(const SessionBundle& bundle, std::stop_token) override {
         const std::string name = bundle.url.filename().string();
         script->log("framing " + name, bundle);
         if (name == script->gatedBundle) script->framingGate.pass();
@@ -100,7 +107,8 @@ struct FakeEngines final : AnalysisEngines {
         if (script->framingFails.contains(name)) throw std::runtime_error("movie unreadable");
         return script->hints[name];
     }
-    std::vector<TranscriptSegment> transcript(const SessionBundle& bundle) override {
+    std::vector<TranscriptSegment> transcript(const SessionBundle& bundle,
+                                              std::stop_token) override {
         const std::string name = bundle.url.filename().string();
         if (name == script->gatedBundle) script->transcriptGate.pass();
         script->log("transcript " + name, bundle);
@@ -108,8 +116,9 @@ struct FakeEngines final : AnalysisEngines {
         const std::lock_guard lock(script->mutex);
         return script->transcripts[name];
     }
-    std::optional<SemanticNotes> semantics(
-        const SessionBundle& bundle, const std::vector<TranscriptSegment>& transcript) override {
+    std::optional<SemanticNotes> semantics(const SessionBundle& bundle,
+                                           const std::vector<TranscriptSegment>& transcript,
+                                           std::stop_token) override {
         const std::string name = bundle.url.filename().string();
         script->log("semantics " + name, bundle);
         const std::lock_guard lock(script->mutex);
@@ -399,10 +408,11 @@ TEST_F(AppModelAnalysesTest, ATranscriptArrivingForAnotherRecordingStaysWithItsO
     AppModel& m = start();
 
     m.selectSession(a);
+    // Running when A is left, so it is asked to stop, which this transcriber does not heed.
+    ASSERT_TRUE(waitUntil([&] { return script->transcriptGate.reached() == 1; }));
     m.selectSession(b);
     ASSERT_TRUE(waitUntil([&] {
-        return m.analyses().cachedFramingHints(b) && m.analyses().cachedFramingHints(a) &&
-               script->count("semantics b.mirvo") == 1;
+        return m.analyses().cachedFramingHints(b) && script->count("semantics b.mirvo") == 1;
     }));
     EXPECT_EQ(script->count("transcript a.mirvo"), 0);
     const std::size_t pushesForB = pushes.size();
@@ -454,6 +464,8 @@ TEST_F(AppModelAnalysesTest, AResultArrivingAfterTheModelIsGoneIsDropped) {
     script->gatedBundle = "a.mirvo";
     script->transcriptGate.close();
     start().selectSession(a);
+    // Quitting skips an analysis still queued.
+    ASSERT_TRUE(waitUntil([&] { return script->transcriptGate.reached() == 1; }));
     model.reset();
     script->transcriptGate.open();
     settle();

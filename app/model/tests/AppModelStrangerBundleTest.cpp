@@ -40,15 +40,18 @@ class ComputersAnalyses final : public AnalysisEngines {
         m_server.health(200);
         m_server.chat(R"({"heroIndex":0,"chapters":[{"startIndex":0,"title":"Signing up"}]})");
     }
-    std::vector<FramingHint> framingHints(const SessionBundle& bundle) override {
-        return m_device.framingHints(bundle);
+    std::vector<FramingHint> framingHints(const SessionBundle& bundle,
+                                          std::stop_token stop) override {
+        return m_device.framingHints(bundle, std::move(stop));
     }
-    std::vector<TranscriptSegment> transcript(const SessionBundle& bundle) override {
-        return m_device.transcript(bundle);
+    std::vector<TranscriptSegment> transcript(const SessionBundle& bundle,
+                                              std::stop_token stop) override {
+        return m_device.transcript(bundle, std::move(stop));
     }
-    std::optional<SemanticNotes> semantics(
-        const SessionBundle& bundle, const std::vector<TranscriptSegment>& transcript) override {
-        LocalModelServer model(m_server.address(), {1s, 5s});
+    std::optional<SemanticNotes> semantics(const SessionBundle& bundle,
+                                           const std::vector<TranscriptSegment>& transcript,
+                                           std::stop_token stop) override {
+        LocalModelServer model(m_server.address(), {1s, 5s}, std::move(stop));
         return SemanticAnalyzer::loadOrAnalyze(model, bundle.url, bundle.meta, bundle.events,
                                                transcript);
     }

@@ -44,13 +44,16 @@ struct CountingFeed final : PreviewFeed {
 // Hears nothing in any narration; the fixture waits for its tasks before `calls` goes.
 struct CountingEngines final : AnalysisEngines {
     explicit CountingEngines(CountedCalls& calls) : calls(calls) {}
-    std::vector<FramingHint> framingHints(const SessionBundle&) override { return {}; }
-    std::vector<TranscriptSegment> transcript(const SessionBundle&) override {
+    std::vector<FramingHint> framingHints(const SessionBundle&, std::stop_token) override {
+        return {};
+    }
+    std::vector<TranscriptSegment> transcript(const SessionBundle&, std::stop_token) override {
         ++calls.transcriptions;
         return {};
     }
     std::optional<SemanticNotes> semantics(const SessionBundle&,
-                                           const std::vector<TranscriptSegment>&) override {
+                                           const std::vector<TranscriptSegment>&,
+                                           std::stop_token) override {
         return std::nullopt;
     }
     CountedCalls& calls;
