@@ -211,10 +211,10 @@ const ShotFramer::Backdrop& ShotEditor::backdrop(QSize picture, double border) {
     return m_backdrop;
 }
 
-QImage ShotEditor::previewPart(const QRect& part, double scale) {
-    PartKey key{{m_state.doc, m_state.draft, m_state.style}, part, scale};
+QImage ShotEditor::previewPart(const QRectF& placed, const QRect& part) {
+    PartKey key{{m_state.doc, m_state.draft, m_state.style}, placed, part};
     if (m_partKey == key) return m_part;
-    if (part.isEmpty() || !(scale > 0)) return {};
+    if (part.isEmpty() || placed.isEmpty()) return {};
 
     // The display copy's pixels that preview() frames: the crop scaled to the copy, rounded
     // outward and kept inside it, as the renderer cuts it.
@@ -231,16 +231,22 @@ QImage ShotEditor::previewPart(const QRect& part, double scale) {
     const ShotStyle& style = m_state.style;
     const ShotFramer::Backdrop& frame =
         backdrop(cut.size(), ShotComposer::border(style, height) * f);
-    const QRectF placed = frame.image.isNull() ? QRectF(QPointF(), cut.size()) : frame.picture;
-    const double placedScale = placed.width() / cut.width();
+    const QRectF picture = frame.image.isNull() ? QRectF(QPointF(), cut.size()) : frame.picture;
+    const double pictureScale = picture.width() / cut.width();
+    const QSizeF framed = frame.image.isNull() ? QSizeF(cut.size()) : QSizeF(frame.image.size());
+    // Drawn at its own size, a picture is moved by whole pixels, as QPainter moves one: between
+    // them it would come out blurred.
+    const QPointF corner = placed.size() == framed ? placed.topLeft().toPoint() : placed.topLeft();
+    const QTransform toPart =
+        QTransform::fromScale(placed.width() / framed.width(), placed.height() / framed.height()) *
+        QTransform::fromTranslate(corner.x() - part.x(), corner.y() - part.y());
 
     // The picture's pixels under the part, with two to spare for the resampling at its edges,
     // and every blur touching them whole: a blur's cells are laid out over its whole rectangle.
-    const QRectF shown(part.x() / scale, part.y() / scale, part.width() / scale,
-                       part.height() / scale);
+    const QRectF shown = toPart.inverted().mapRect(QRectF(QPointF(), QSizeF(part.size())));
     const QRect inCut(QPoint(), cut.size());
     QRect visible =
-        QRectF((shown.topLeft() - placed.topLeft()) / placedScale, shown.size() / placedScale)
+        QRectF((shown.topLeft() - picture.topLeft()) / pictureScale, shown.size() / pictureScale)
             .toAlignedRect()
             .adjusted(-2, -2, 2, 2) &
         inCut;
@@ -263,8 +269,7 @@ QImage ShotEditor::previewPart(const QRect& part, double scale) {
     out.fill(Qt::transparent);
     QPainter painter(&out);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.translate(-QPointF(part.topLeft()));
-    painter.scale(scale, scale);
+    painter.setTransform(toPart);
     if (!frame.image.isNull()) painter.drawImage(QPointF(), frame.image);
     if (!visible.isEmpty()) {
         const QImage marked = AnnotationRenderer::flatten(
@@ -273,16 +278,23 @@ QImage ShotEditor::previewPart(const QRect& part, double scale) {
         if (marked.isNull()) return {};
         // Laid into the backdrop as the compositor lays the whole picture: at its place, its
         // rounded corners and edges blended with what lies beneath.
-        const QPointF at = placed.topLeft() + QPointF(visible.topLeft()) * placedScale;
+        const QPointF at = picture.topLeft() + QPointF(visible.topLeft()) * pictureScale;
         QBrush pixels(marked);
         pixels.setTransform(
-            QTransform::fromTranslate(at.x(), at.y()).scale(placedScale, placedScale));
+            QTransform::fromTranslate(at.x(), at.y()).scale(pictureScale, pictureScale));
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
         painter.setBrush(pixels);
-        painter.setClipRect(QRectF(at, QSizeF(visible.size()) * placedScale));
+        // The marked pixels repeat past their edges: cut them off where they end short of the
+        // picture's, and leave the picture's own edges to the rounded rectangle, whose
+        // antialiasing a clip there would cut.
+        QRectF area(at, QSizeF(visible.size()) * pictureScale);
+        area.adjust(visible.left() == 0 ? -2 : 0, visible.top() == 0 ? -2 : 0,
+                    visible.right() == inCut.right() ? 2 : 0,
+                    visible.bottom() == inCut.bottom() ? 2 : 0);
+        painter.setClipRect(area);
         const double radius = frame.image.isNull() ? 0 : std::max(style.cornerRadius, 0.0);
-        painter.drawRoundedRect(placed, radius, radius);
+        painter.drawRoundedRect(picture, radius, radius);
     }
     painter.end();
     m_part = std::move(out);

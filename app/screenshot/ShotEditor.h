@@ -115,11 +115,12 @@ class ShotEditor final : public QObject {
     // output's line widths, cut to the crop and framed with the output's border, all scaled to
     // the copy. Made again only when the document, the draft or the look changed.
     QImage preview();
-    // The pixels `part` of the preview drawn `scale` times its size: what the canvas shows of it,
-    // the same as preview() scaled, but made from the visible part of the picture alone, so that
-    // it costs what the canvas shows rather than what the picture holds. Made again only when the
-    // document, the draft, the look or the part changed; null when the marks cannot be drawn.
-    QImage previewPart(const QRect& part, double scale);
+    // What drawing the preview stretched into `placed` (smoothly) would put into the pixels
+    // `part`: the part of it the canvas shows, made from the visible part of the picture alone,
+    // so that it costs what the canvas shows rather than what the picture holds. Made again only
+    // when the document, the draft, the look or the part changed; null when the marks cannot be
+    // drawn.
+    QImage previewPart(const QRectF& placed, const QRect& part);
     // The finished picture at full resolution: marks, crop and look; null when it cannot be made
     // whole (memory ran out, a blur could not be pixelated).
     QImage flattened() const;
@@ -184,8 +185,8 @@ class ShotEditor final : public QObject {
     QImage m_preview;
     struct PartKey {
         PreviewKey shown;
+        QRectF placed;
         QRect part;
-        double scale = 1;
         bool operator==(const PartKey&) const = default;
     };
     std::optional<PartKey> m_partKey;

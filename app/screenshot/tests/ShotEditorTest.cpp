@@ -814,20 +814,22 @@ TEST(ShotEditorPreview, APartIsThatPartOfTheWholePreviewAtAnyScale) {
         QSize picture;
         ShotStyle style;
         std::optional<QRectF> crop;
-        double scale;
-        QRect part;  // pixels of the preview drawn `scale` times its size
+        double scale;  // the preview drawn this many times its size…
+        QPointF at;    // …with its corner here
+        QRect part;    // the pixels asked for
         bool wholePixels = true;
     } cases[] = {
-        {"whole, framed", {800, 500}, look, {}, 1, {0, 0, 884, 584}},
-        {"corner, framed", {800, 500}, look, {}, 1, {0, 0, 200, 150}},
-        {"middle through the blur", {800, 500}, look, {}, 1, {300, 170, 240, 120}},
-        {"bare", {800, 500}, kBare, {}, 1, {100, 100, 300, 200}},
-        {"cropped", {800, 500}, look, QRectF(40.5, 30, 500, 400), 1, {20, 20, 400, 300}},
-        {"shrunk", {800, 500}, look, {}, 0.6, {0, 0, 400, 300}},
-        {"shrunk middle", {800, 500}, look, {}, 0.6, {150, 100, 200, 120}},
-        {"enlarged", {800, 500}, look, {}, 1.5, {500, 300, 300, 200}},
-        {"half-size copy", {1800, 900}, look, {}, 0.8, {200, 100, 500, 300}, false},
-        {"tall", {800, 6000}, look, {}, 1, {0, 2000, 884, 600}, false},
+        {"whole, framed", {800, 500}, look, {}, 1, {}, {0, 0, 884, 584}},
+        {"corner, framed", {800, 500}, look, {}, 1, {}, {0, 0, 200, 150}},
+        {"middle through the blur", {800, 500}, look, {}, 1, {}, {300, 170, 240, 120}},
+        {"bare", {800, 500}, kBare, {}, 1, {}, {100, 100, 300, 200}},
+        {"cropped", {800, 500}, look, QRectF(40.5, 30, 500, 400), 1, {}, {20, 20, 400, 300}},
+        {"moved", {800, 500}, look, {}, 1, {-300.4, 10.25}, {0, 0, 500, 400}},
+        {"shrunk", {800, 500}, look, {}, 0.6, {}, {0, 0, 400, 300}},
+        {"shrunk middle, moved", {800, 500}, look, {}, 0.6, {12.3, -40.7}, {150, 100, 200, 120}},
+        {"enlarged", {800, 500}, look, {}, 1.5, {}, {500, 300, 300, 200}},
+        {"half-size copy", {1800, 900}, look, {}, 0.8, {}, {200, 100, 500, 300}, false},
+        {"tall", {800, 6000}, look, {}, 1, {}, {0, 2000, 884, 600}, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -860,24 +862,25 @@ TEST(ShotEditorPreview, APartIsThatPartOfTheWholePreviewAtAnyScale) {
         editor.selectTool(EditorTool::draw(Kind::arrow));
         editor.dragChanged(QPointF(200, 120 + down) * k, QPointF(600, 330 + down) * k, map);
 
-        // What the canvas drew before: the whole preview, scaled smoothly.
+        // What the canvas drew before: the whole preview, stretched smoothly into its place.
         const QImage whole = editor.preview();
-        QImage drawn((QSizeF(whole.size()) * c.scale).toSize(),
+        const QRectF placed(c.at, QSizeF(whole.size()) * c.scale);
+        QImage drawn(placed.toAlignedRect().united(c.part).size() + QSize(1, 1),
                      QImage::Format_ARGB32_Premultiplied);
         drawn.fill(Qt::transparent);
         {
             QPainter painter(&drawn);
             painter.setRenderHint(QPainter::SmoothPixmapTransform);
-            painter.drawImage(QRectF(QPointF(), QSizeF(whole.size()) * c.scale), whole);
+            painter.drawImage(placed, whole);
         }
-        const QRect part = c.part & drawn.rect();
-        const QImage shown = editor.previewPart(part, c.scale);
+        const QRect part = c.part & placed.toAlignedRect();
+        const QImage shown = editor.previewPart(placed, part);
         ASSERT_EQ(shown.size(), part.size());
         // Placed on whole pixels the picture comes out the same; placed between them (its frame's
         // border a fraction) it is resampled once instead of twice, which moves edges a little.
         EXPECT_LE(shareDiffering(shown, drawn.copy(part), 2), c.wholePixels ? 0.005 : 0.15);
         EXPECT_LE(shareDiffering(shown, drawn.copy(part), 24), 0.002);
-        EXPECT_EQ(editor.previewPart(part, c.scale).constBits(), shown.constBits()) << "kept";
+        EXPECT_EQ(editor.previewPart(placed, part).constBits(), shown.constBits()) << "kept";
         editor.dragEnded(QPointF(200, 120 + down) * k, QPointF(600, 330 + down) * k, map);
 
         // The saved picture is the whole document at full size, as ever.

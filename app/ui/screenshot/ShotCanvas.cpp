@@ -101,17 +101,12 @@ void ShotCanvas::paintEvent(QPaintEvent*) {
     const CanvasMap map = canvasMap();
     const QRectF shown = map.fit.intersected(QRectF(rect()));
     if (!shown.isEmpty()) {
-        // Only what is in view is rendered, at the size it is shown, from the preview's corner
-        // put on a whole device pixel.
+        // Only what is in view is rendered, at the size it is shown, in device pixels.
         const double dpr = devicePixelRatioF();
-        const QPoint corner = (map.fit.topLeft() * dpr).toPoint();
-        const QRect whole = QRectF(QPointF(), map.fit.size() * dpr).toAlignedRect();
-        const QRect part =
-            QRectF(shown.topLeft() * dpr - QPointF(corner), shown.size() * dpr).toAlignedRect() &
-            whole;
-        const QImage picture = m_editor.previewPart(part, map.shownScale() * dpr);
-        painter.drawImage(QRectF(QPointF(corner + part.topLeft()) / dpr, QSizeF(part.size()) / dpr),
-                          picture);
+        const QRectF placed(map.fit.topLeft() * dpr, map.fit.size() * dpr);
+        const QRect part = QRectF(shown.topLeft() * dpr, shown.size() * dpr).toAlignedRect();
+        painter.drawImage(QRectF(QPointF(part.topLeft()) / dpr, QSizeF(part.size()) / dpr),
+                          m_editor.previewPart(placed, part));
     }
     paintOverlay(painter, map);
 }
