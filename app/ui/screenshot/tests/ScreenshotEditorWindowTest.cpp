@@ -509,8 +509,8 @@ TEST(ScreenshotEditorWindow, AScreenSizedCaptureLooksAsItDid) {
 }
 
 // Under a display, MIRVO_EDITOR_SHOTS=<folder> saves how the editor looks with marks (a label
-// put down at the picture's corner among them), a selection and the text row, and with its style
-// popover open, for a person to judge.
+// put down at the picture's corner among them), a selection and the text row, with its style
+// popover open, and on a tall scrolling capture, for a person to judge.
 TEST(ScreenshotEditorWindow, SavesHowItLooksWhenAsked) {
     const QString folder = qEnvironmentVariable("MIRVO_EDITOR_SHOTS");
     if (folder.isEmpty()) GTEST_SKIP() << "MIRVO_EDITOR_SHOTS names no folder for the pictures";
@@ -549,6 +549,36 @@ TEST(ScreenshotEditorWindow, SavesHowItLooksWhenAsked) {
     window.findChild<QAbstractButton*>(QStringLiteral("styleButton"))->click();
     QTest::qWait(300);
     EXPECT_TRUE(screen->grabWindow(0).save(folder + QStringLiteral("/editor-style.png")));
+
+    // A scrolling capture of a long page, scrolled down a little, with a mark in view.
+    QImage page(1600, 20000, QImage::Format_RGB32);
+    page.fill(QColor(250, 250, 252));
+    {
+        QPainter painter(&page);
+        for (int y = 60, i = 0; y < 20000; y += 34, ++i) {
+            if (i % 12 == 0) {
+                painter.fillRect(120, y, 700, 22, QColor(40, 44, 56));
+                painter.drawText(900, y + 16, QStringLiteral("Section %1").arg(i / 12));
+            } else {
+                painter.fillRect(120, y + 4, 1100 + (i * 37) % 300, 12, QColor(150, 156, 170));
+            }
+        }
+    }
+    ScreenshotEditorWindow tall(page, 1, AppSettings{});
+    showActive(tall);
+    auto* canvas = tall.findChild<ShotCanvas*>();
+    for (int i = 0; i < 6; ++i) {
+        QWheelEvent wheel(QPointF(300, 300), canvas->mapToGlobal(QPointF(300, 300)), QPoint(),
+                          QPoint(0, -120), Qt::NoButton, {}, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(canvas, &wheel);
+    }
+    const CanvasMap tallMap = canvas->canvasMap();
+    const QPointF from = tallMap.toRaw({200, 200}), to = tallMap.toRaw({600, 400});
+    tall.editor().dragChanged(tallMap.toCanvas(from), tallMap.toCanvas(from), tallMap);
+    tall.editor().dragChanged(tallMap.toCanvas(from), tallMap.toCanvas(to), tallMap);
+    tall.editor().dragEnded(tallMap.toCanvas(from), tallMap.toCanvas(to), tallMap);
+    QTest::qWait(300);
+    EXPECT_TRUE(tall.grab().save(folder + QStringLiteral("/editor-tall.png")));
 }
 
 }  // namespace
