@@ -70,13 +70,11 @@ void ShotCanvas::setView(const CanvasView& view) {
         CanvasMap::scrollRange(QSizeF(size()), map.beautifiedSize(), map.shownScale());
     m_view.scroll = QPointF(std::clamp(m_view.scroll.x(), 0.0, range.width()),
                             std::clamp(m_view.scroll.y(), 0.0, range.height()));
-    placeScrollBars();
+    placeScrollBars(range);
     update();
 }
 
-void ShotCanvas::placeScrollBars() {
-    const QSizeF range = CanvasMap::scrollRange(QSizeF(size()), canvasMap().beautifiedSize(),
-                                                canvasMap().shownScale());
+void ShotCanvas::placeScrollBars(const QSizeF& range) {
     m_placing = true;
     const int thick = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
     const bool across = range.width() > 0, down = range.height() > 0;

@@ -2,6 +2,7 @@
 // The screenshot editor's canvas: the framed preview laid into it (fitted, or zoomed and
 // scrolled), the selection and the crop being dragged drawn over it, and the mouse drag handed to
 // the editor's gestures. Only the part of the preview in view is drawn. GUI thread.
+#include <QSizeF>
 #include <QWidget>
 #include <optional>
 
@@ -41,7 +42,8 @@ class ShotCanvas final : public QWidget {
     void zoomBy(double times, QPointF about);
     // The view kept within what the preview's size allows, and the scroll bars following it.
     void setView(const CanvasView& view);
-    void placeScrollBars();
+    // The scroll bars for a view that scrolls as far as `range`.
+    void placeScrollBars(const QSizeF& range);
 
     ShotEditor& m_editor;
     CanvasView m_view;
