@@ -2,7 +2,8 @@
 // the editor (an arrow's end follows the pointer) and the canvas painted again, offscreen, in a
 // canvas the size of the editor window's. A 1600 × 20000 scrolling capture beside a 1600 × 1000
 // screen, each with a dozen marks of every kind spread over it; rounds alternate the two, and
-// medians and the ratio ("x_screen", goal: under 2) are reported.
+// medians and the ratio ("x_screen", goal: under 2) are reported. Beside it, a change of look,
+// which makes the frame around the whole picture again.
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -101,5 +102,27 @@ void BM_CanvasDragStep(benchmark::State& state) {
     comparison.report(state, "tall", "screen", "ms");
 }
 BENCHMARK(BM_CanvasDragStep)->Iterations(30)->Unit(benchmark::kMillisecond);
+
+// A look chosen and the canvas painted again: the frame around the picture is made anew, once.
+void BM_CanvasLookChange(benchmark::State& state) {
+    Canvas tall(tallPicture());
+    Canvas screen(screenPicture(kWidth, kScreenHeight));
+    const ShotStyle looks[] = {look(),
+                               {StyleSpec::Background::color("#F2F2F2"), 0.03, 10, 0.3, false}};
+    bench::Comparison comparison;
+    int n = 0;
+    const auto change = [&](Canvas& canvas) {
+        canvas.editor->chooseLook(looks[n % 2], QStringLiteral("bench"));
+        canvas.canvas->repaint();
+    };
+    for (auto _ : state) {
+        ++n;
+        const bench::Timing tallChange = bench::timed(RUSAGE_SELF, [&] { change(tall); });
+        const bench::Timing screenChange = bench::timed(RUSAGE_SELF, [&] { change(screen); });
+        comparison.add(tallChange, screenChange);
+    }
+    comparison.report(state, "tall", "screen", "ms");
+}
+BENCHMARK(BM_CanvasLookChange)->Iterations(6)->Unit(benchmark::kMillisecond);
 
 }  // namespace
