@@ -227,6 +227,7 @@ QImage ShotEditor::previewPart(const QRectF& placed, const QRect& part) {
             QRectF(c.x() * f, c.y() * f, c.width() * f, c.height() * f).toAlignedRect() & copy;
         if (!kept.isEmpty()) cut = kept;
     }
+    if (cut.isEmpty()) return {};
     const double height = lineHeight();
     const ShotStyle& style = m_state.style;
     const ShotFramer::Backdrop& frame =

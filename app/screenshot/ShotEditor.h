@@ -2,8 +2,8 @@
 // One screenshot editor without its widgets: the picture and its display copy, the document with
 // its undo and redo stacks, the tool, colour and weight for new marks, the gestures' drafts, the
 // selection, the pending text mark and the look; the commands and canvas gestures that change
-// them; and the preview and full-resolution pictures. GUI thread only; every change says
-// changed().
+// them; and the preview (whole, or the part in view) and full-resolution pictures. GUI thread
+// only; every change says changed().
 #include <QImage>
 #include <QObject>
 #include <QString>
