@@ -12,6 +12,13 @@ namespace {
 constexpr double kCanvasInset = 12;
 constexpr double kGrabPoints = 8;
 
+// The scale at which `framed` fits `canvas` whole, inset on every side.
+double wholeScale(const QSizeF& canvas, const QSizeF& framed) {
+    if (framed.isEmpty()) return 1;
+    return std::max(0.0, std::min((canvas.width() - 2 * kCanvasInset) / framed.width(),
+                                  (canvas.height() - 2 * kCanvasInset) / framed.height()));
+}
+
 }  // namespace
 
 double CanvasMap::borderPx(const ShotStyle& style, const QSizeF& crop, double factor) {
@@ -26,19 +33,72 @@ QSizeF CanvasMap::beautifiedSize(const QSizeF& crop, double factor, double borde
 
 QRectF CanvasMap::fitRect(const QSizeF& canvas, const QSizeF& framed) {
     if (framed.isEmpty()) return {QPointF(canvas.width() / 2, canvas.height() / 2), QSizeF()};
-    const double g =
-        std::max(0.0, std::min((canvas.width() - 2 * kCanvasInset) / framed.width(),
-                               (canvas.height() - 2 * kCanvasInset) / framed.height()));
-    const QSizeF size = framed * g;
-    return {QPointF((canvas.width() - size.width()) / 2, (canvas.height() - size.height()) / 2),
+    return layoutRect(canvas, framed, wholeScale(canvas, framed), {});
+}
+
+double CanvasMap::fitScale(const QSizeF& canvas, const QSizeF& framed) {
+    const double whole = wholeScale(canvas, framed);
+    if (whole >= kLeastScale || framed.isEmpty()) return whole;
+    return std::max(whole, std::min((canvas.width() - 2 * kCanvasInset) / framed.width(), 1.0));
+}
+
+double CanvasMap::leastScale(const QSizeF& canvas, const QSizeF& framed) {
+    return std::min(
+        {fitScale(canvas, framed), std::max(wholeScale(canvas, framed), kLeastScale), 1.0});
+}
+
+double CanvasMap::mostScale(const QSizeF& canvas, const QSizeF& framed) {
+    constexpr double kMostScale = 8;
+    return std::max(fitScale(canvas, framed), kMostScale);
+}
+
+QSizeF CanvasMap::scrollRange(const QSizeF& canvas, const QSizeF& framed, double scale) {
+    return {std::max(0.0, framed.width() * scale + 2 * kCanvasInset - canvas.width()),
+            std::max(0.0, framed.height() * scale + 2 * kCanvasInset - canvas.height())};
+}
+
+QRectF CanvasMap::layoutRect(const QSizeF& canvas, const QSizeF& framed, double scale,
+                             QPointF scroll) {
+    const QSizeF size = framed * scale;
+    const QSizeF range = scrollRange(canvas, framed, scale);
+    const auto along = [](double room, double length, double overhang, double scrolled) {
+        if (!(overhang > 0)) return (room - length) / 2;
+        return kCanvasInset - std::clamp(scrolled, 0.0, overhang);
+    };
+    return {QPointF(along(canvas.width(), size.width(), range.width(), scroll.x()),
+                    along(canvas.height(), size.height(), range.height(), scroll.y())),
             size};
 }
 
+CanvasView CanvasMap::zoomed(const QSizeF& canvas, const QSizeF& framed, const CanvasView& view,
+                             double times, QPointF about) {
+    if (framed.isEmpty()) return view;
+    const double was = view.scale.value_or(fitScale(canvas, framed));
+    const double scale =
+        std::clamp(was * times, leastScale(canvas, framed), mostScale(canvas, framed));
+    const QRectF before = layoutRect(canvas, framed, was, view.scroll);
+    // The display pixel under `about` before, and where the preview's corner must go to keep it
+    // there; an axis that fits is centred whatever the scroll says.
+    const QPointF pixel = (about - before.topLeft()) / was;
+    const QPointF corner = about - pixel * scale;
+    const QSizeF range = scrollRange(canvas, framed, scale);
+    const QPointF scroll(std::clamp(kCanvasInset - corner.x(), 0.0, range.width()),
+                         std::clamp(kCanvasInset - corner.y(), 0.0, range.height()));
+    return {scale, scroll};
+}
+
 CanvasMap CanvasMap::make(const ShotStyle& style, const QRectF& crop, double factor,
-                          const QSizeF& canvas) {
+                          const QSizeF& canvas, const CanvasView& view) {
     CanvasMap map{crop, factor, borderPx(style, crop.size(), factor), {}};
-    map.fit = fitRect(canvas, map.beautifiedSize());
+    const QSizeF framed = map.beautifiedSize();
+    map.fit =
+        layoutRect(canvas, framed, view.scale.value_or(fitScale(canvas, framed)), view.scroll);
     return map;
+}
+
+double CanvasMap::shownScale() const {
+    const QSizeF framed = beautifiedSize();
+    return framed.width() > 0 ? fit.width() / framed.width() : 1;
 }
 
 QPointF CanvasMap::toRaw(QPointF p) const {

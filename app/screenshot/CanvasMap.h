@@ -5,10 +5,18 @@
 #include <QPointF>
 #include <QRectF>
 #include <QSizeF>
+#include <optional>
 
 #include "app/screenshot/ShotComposer.h"
 
 namespace mirvo::app {
+
+// How the canvas shows the framed preview: how large, and how far it is scrolled.
+struct CanvasView {
+    std::optional<double> scale;  // canvas points per display pixel; none: CanvasMap::fitScale
+    QPointF scroll;               // how far the preview has moved left and up, canvas points
+    bool operator==(const CanvasView&) const = default;
+};
 
 struct CanvasMap {
     QRectF crop;        // the current crop in picture pixels (the whole picture without one)
@@ -24,11 +32,34 @@ struct CanvasMap {
     // The largest rectangle of `framed`'s shape that fits `canvas` less 12 points on every side,
     // centred; small pictures are enlarged.
     static QRectF fitRect(const QSizeF& canvas, const QSizeF& framed);
+    // The scale (canvas points per display pixel) of fitRect; but a picture that would be shown
+    // at less than kLeastScale that way (a tall scrolling capture) is fitted to the canvas's
+    // width instead, at most at its own size, and scrolled.
+    static constexpr double kLeastScale = 0.25;
+    static double fitScale(const QSizeF& canvas, const QSizeF& framed);
+    // The scales a zoom goes between: down to fitScale, the whole picture, kLeastScale or its own
+    // size, whichever is least of the first and the larger of the next two, and the last; up to
+    // 8 or fitScale.
+    static double leastScale(const QSizeF& canvas, const QSizeF& framed);
+    static double mostScale(const QSizeF& canvas, const QSizeF& framed);
+    // How far the preview shown at `scale` can be scrolled on each axis: what it and 12 points
+    // around it overhang the canvas.
+    static QSizeF scrollRange(const QSizeF& canvas, const QSizeF& framed, double scale);
+    // Where `framed` lies at `scale`, scrolled by `scroll` (kept within scrollRange): centred on
+    // an axis where it fits, else 12 points from the canvas's edge less the scroll.
+    static QRectF layoutRect(const QSizeF& canvas, const QSizeF& framed, double scale,
+                             QPointF scroll);
+    // `view` zoomed by `times` (kept between leastScale and mostScale) about canvas point
+    // `about`, which stays over the same pixel wherever the preview can be scrolled so.
+    static CanvasView zoomed(const QSizeF& canvas, const QSizeF& framed, const CanvasView& view,
+                             double times, QPointF about);
     // All of it for a canvas of `canvas` points.
     static CanvasMap make(const ShotStyle& style, const QRectF& crop, double factor,
-                          const QSizeF& canvas);
+                          const QSizeF& canvas, const CanvasView& view = {});
 
     QSizeF beautifiedSize() const { return beautifiedSize(crop.size(), factor, border); }
+    // Canvas points per display pixel.
+    double shownScale() const;
     // The picture pixel under canvas point `p`, clamped into the crop (a point on the border
     // lands on the nearest edge).
     QPointF toRaw(QPointF p) const;

@@ -3,6 +3,7 @@
 // of background around it, rounded corners and a soft drop shadow, drawn by the video's frame
 // compositor so that a framed screenshot and a framed recording look alike. GUI thread (fonts).
 #include <QImage>
+#include <QRectF>
 #include <memory>
 #include <optional>
 
@@ -52,8 +53,22 @@ class ShotFramer {
     QImage beautify(const QImage& image, const ShotStyle& style,
                     std::optional<double> border = std::nullopt);
 
+    // What beautify() puts around a picture of `size`, without the picture: the background and
+    // the shadow, clear where the picture goes but for the rim that its rounded corners and
+    // edges blend with the background. Nothing for a bare style or when it cannot be made.
+    struct Backdrop {
+        QImage image;
+        QRectF picture;  // where beautify() puts the picture on it
+    };
+    Backdrop backdrop(QSize size, const ShotStyle& style,
+                      std::optional<double> border = std::nullopt);
+
   private:
     struct Kept;
+    // Keeps a compositor for a picture of `size` in `style`; false when none can be made.
+    bool prepare(QSize size, const ShotStyle& style, std::optional<double> border);
+    QImage compose(const QImage& source);
+
     std::unique_ptr<Kept> m_kept;
 };
 

@@ -1,5 +1,6 @@
 #include "app/screenshot/ShotEditor.h"
 
+#include <QPainter>
 #include <algorithm>
 
 #include "app/screenshot/AnnotationRenderer.h"
@@ -18,8 +19,8 @@ QRectF ShotEditor::currentCrop() const {
     return m_state.doc.crop.value_or(QRectF(0, 0, m_base.width(), m_base.height()));
 }
 
-CanvasMap ShotEditor::canvasMap(const QSizeF& canvas) const {
-    return CanvasMap::make(m_state.style, currentCrop(), m_display.factor, canvas);
+CanvasMap ShotEditor::canvasMap(const QSizeF& canvas, const CanvasView& view) const {
+    return CanvasMap::make(m_state.style, currentCrop(), m_display.factor, canvas, view);
 }
 
 const Annotation* ShotEditor::selectedMark() const {
@@ -168,15 +169,20 @@ void ShotEditor::setSavedNote(const QString& note) {
     emit changed();
 }
 
+std::vector<Annotation> ShotEditor::displayMarks() const {
+    const double f = m_display.factor;
+    std::vector<Annotation> marks;
+    marks.reserve(m_state.doc.annotations.size() + 1);
+    for (const Annotation& mark : m_state.doc.annotations) marks.push_back(mark.scaled(f));
+    if (m_state.draft) marks.push_back(m_state.draft->scaled(f));
+    return marks;
+}
+
 QImage ShotEditor::preview() {
     PreviewKey key{m_state.doc, m_state.draft, m_state.style};
     if (m_previewKey == key) return m_preview;
 
     const double f = m_display.factor;
-    std::vector<Annotation> marks;
-    marks.reserve(key.doc.annotations.size() + 1);
-    for (const Annotation& mark : key.doc.annotations) marks.push_back(mark.scaled(f));
-    if (key.draft) marks.push_back(key.draft->scaled(f));
     std::optional<QRectF> crop;
     if (key.doc.crop) {
         const QRectF& c = *key.doc.crop;
@@ -186,11 +192,115 @@ QImage ShotEditor::preview() {
     // down: measured on the copy they would be too thick wherever the 4-pixel and 40-pixel
     // floors apply, so the preview would not show what copy and save give.
     const double height = lineHeight();
-    const QImage marked = AnnotationRenderer::flatten(
-        m_display.image, marks, crop, AnnotationRenderer::baseLineWidth(height) * f, m_pixelate);
+    const QImage marked =
+        AnnotationRenderer::flatten(m_display.image, displayMarks(), crop,
+                                    AnnotationRenderer::baseLineWidth(height) * f, m_pixelate);
     m_preview = m_framer.beautify(marked, key.style, ShotComposer::border(key.style, height) * f);
     m_previewKey = std::move(key);
     return m_preview;
+}
+
+const ShotFramer::Backdrop& ShotEditor::backdrop(QSize picture, double border) {
+    BackdropKey key{m_state.style, picture, border};
+    if (m_backdropKey != key) {
+        // A framer of its own, let go at once: a tall picture's compositor holds several pictures
+        // of the whole frame, and the backdrop is made again only when the look or crop changes.
+        m_backdrop = ShotFramer().backdrop(picture, m_state.style, border);
+        m_backdropKey = std::move(key);
+    }
+    return m_backdrop;
+}
+
+QImage ShotEditor::previewPart(const QRectF& placed, const QRect& part) {
+    PartKey key{{m_state.doc, m_state.draft, m_state.style}, placed, part};
+    if (m_partKey == key) return m_part;
+    if (part.isEmpty() || placed.isEmpty()) return {};
+
+    // The display copy's pixels that preview() frames: the crop scaled to the copy, rounded
+    // outward and kept inside it, as the renderer cuts it.
+    const double f = m_display.factor;
+    const QRect copy = m_display.image.rect();
+    QRect cut = copy;
+    if (m_state.doc.crop) {
+        const QRectF& c = *m_state.doc.crop;
+        const QRect kept =
+            QRectF(c.x() * f, c.y() * f, c.width() * f, c.height() * f).toAlignedRect() & copy;
+        if (!kept.isEmpty()) cut = kept;
+    }
+    if (cut.isEmpty()) return {};
+    const double height = lineHeight();
+    const ShotStyle& style = m_state.style;
+    const ShotFramer::Backdrop& frame =
+        backdrop(cut.size(), ShotComposer::border(style, height) * f);
+    const QRectF picture = frame.image.isNull() ? QRectF(QPointF(), cut.size()) : frame.picture;
+    const double pictureScale = picture.width() / cut.width();
+    const QSizeF framed = frame.image.isNull() ? QSizeF(cut.size()) : QSizeF(frame.image.size());
+    // Drawn at its own size, a picture is moved by whole pixels, as QPainter moves one: between
+    // them it would come out blurred.
+    const QPointF corner = placed.size() == framed ? placed.topLeft().toPoint() : placed.topLeft();
+    const QTransform toPart =
+        QTransform::fromScale(placed.width() / framed.width(), placed.height() / framed.height()) *
+        QTransform::fromTranslate(corner.x() - part.x(), corner.y() - part.y());
+
+    // The picture's pixels under the part, with two to spare for the resampling at its edges,
+    // and every blur touching them whole: a blur's cells are laid out over its whole rectangle.
+    const QRectF shown = toPart.inverted().mapRect(QRectF(QPointF(), QSizeF(part.size())));
+    const QRect inCut(QPoint(), cut.size());
+    QRect visible =
+        QRectF((shown.topLeft() - picture.topLeft()) / pictureScale, shown.size() / pictureScale)
+            .toAlignedRect()
+            .adjusted(-2, -2, 2, 2) &
+        inCut;
+    std::vector<Annotation> marks = displayMarks();
+    for (bool grown = !visible.isEmpty(); grown;) {
+        grown = false;
+        for (const Annotation& mark : marks) {
+            if (mark.kind != Annotation::Kind::blur) continue;
+            const QRect blur =
+                mark.rect().translated(-QPointF(cut.topLeft())).toAlignedRect() & inCut;
+            if (blur.intersects(visible) && !visible.contains(blur)) {
+                visible |= blur;
+                grown = true;
+            }
+        }
+    }
+
+    QImage out(part.size(), QImage::Format_ARGB32_Premultiplied);
+    if (out.isNull()) return {};
+    out.fill(Qt::transparent);
+    QPainter painter(&out);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.setTransform(toPart);
+    if (!frame.image.isNull()) painter.drawImage(QPointF(), frame.image);
+    if (!visible.isEmpty()) {
+        const QImage marked = AnnotationRenderer::flatten(
+            m_display.image, marks, QRectF(visible.translated(cut.topLeft())),
+            AnnotationRenderer::baseLineWidth(height) * f, m_pixelate);
+        if (marked.isNull()) return {};
+        // Laid into the backdrop as the compositor lays the whole picture: at its place, its
+        // rounded corners and edges blended with what lies beneath.
+        const QPointF at = picture.topLeft() + QPointF(visible.topLeft()) * pictureScale;
+        QBrush pixels(marked);
+        pixels.setTransform(
+            QTransform::fromTranslate(at.x(), at.y()).scale(pictureScale, pictureScale));
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(pixels);
+        // The marked pixels repeat past their edges: cut them off where they end short of the
+        // picture's, and leave the picture's own edges to the rounded rectangle, whose
+        // antialiasing a clip there would cut.
+        QRectF area(at, QSizeF(visible.size()) * pictureScale);
+        area.adjust(visible.left() == 0 ? -2 : 0, visible.top() == 0 ? -2 : 0,
+                    visible.right() == inCut.right() ? 2 : 0,
+                    visible.bottom() == inCut.bottom() ? 2 : 0);
+        painter.setClipRect(area);
+        const double radius = frame.image.isNull() ? 0 : std::max(style.cornerRadius, 0.0);
+        painter.drawRoundedRect(picture, radius, radius);
+    }
+    painter.end();
+    m_part = std::move(out);
+    m_partKey = std::move(key);
+    return m_part;
 }
 
 QImage ShotEditor::flattened() const {

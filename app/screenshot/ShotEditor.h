@@ -2,8 +2,8 @@
 // One screenshot editor without its widgets: the picture and its display copy, the document with
 // its undo and redo stacks, the tool, colour and weight for new marks, the gestures' drafts, the
 // selection, the pending text mark and the look; the commands and canvas gestures that change
-// them; and the preview and full-resolution pictures. GUI thread only; every change says
-// changed().
+// them; and the preview (whole, or the part in view) and full-resolution pictures. GUI thread
+// only; every change says changed().
 #include <QImage>
 #include <QObject>
 #include <QString>
@@ -71,8 +71,8 @@ class ShotEditor final : public QObject {
     const ShotEditorState& state() const { return m_state; }
     // The document's crop, or the whole picture.
     QRectF currentCrop() const;
-    // The canvas geometry for a canvas of `canvas` points.
-    CanvasMap canvasMap(const QSizeF& canvas) const;
+    // The canvas geometry for a canvas of `canvas` points showing the preview as `view` says.
+    CanvasMap canvasMap(const QSizeF& canvas, const CanvasView& view = {}) const;
     // The selected mark, when the selection names one of the document.
     const Annotation* selectedMark() const;
 
@@ -115,6 +115,12 @@ class ShotEditor final : public QObject {
     // output's line widths, cut to the crop and framed with the output's border, all scaled to
     // the copy. Made again only when the document, the draft or the look changed.
     QImage preview();
+    // What drawing the preview stretched into `placed` (smoothly) would put into the pixels
+    // `part`: the part of it the canvas shows, made from the visible part of the picture alone,
+    // so that it costs what the canvas shows rather than what the picture holds. Made again only
+    // when the document, the draft, the look or the part changed; null when the marks cannot be
+    // drawn.
+    QImage previewPart(const QRectF& placed, const QRect& part);
     // The finished picture at full resolution: marks, crop and look; null when it cannot be made
     // whole (memory ran out, a blur could not be pixelated).
     QImage flattened() const;
@@ -134,6 +140,10 @@ class ShotEditor final : public QObject {
     void moveDocument(std::vector<ShotDocument>& from, std::vector<ShotDocument>& to);
     // The line height the renderer measures the current crop's line widths by.
     double lineHeight() const;
+    // The document's marks and the draft, scaled to the display copy.
+    std::vector<Annotation> displayMarks() const;
+    // The look's frame around the display copy cut to the crop, kept while look and crop stay.
+    const ShotFramer::Backdrop& backdrop(QSize picture, double border);
     void selectDragChanged(QPointF start, QPointF now, const CanvasMap& map);
     // What a release at `now` does, in picture pixels.
     void finishDrag(QPointF start, QPointF now);
@@ -173,6 +183,22 @@ class ShotEditor final : public QObject {
     };
     std::optional<PreviewKey> m_previewKey;
     QImage m_preview;
+    struct PartKey {
+        PreviewKey shown;
+        QRectF placed;
+        QRect part;
+        bool operator==(const PartKey&) const = default;
+    };
+    std::optional<PartKey> m_partKey;
+    QImage m_part;
+    struct BackdropKey {
+        ShotStyle style;
+        QSize picture;
+        double border = 0;
+        bool operator==(const BackdropKey&) const = default;
+    };
+    std::optional<BackdropKey> m_backdropKey;
+    ShotFramer::Backdrop m_backdrop;
     AnnotationRenderer::Pixelator m_pixelate = &platform::pixelate;
 };
 

@@ -1,12 +1,14 @@
 #include "app/screenshot/ShotEditor.h"
 
 #include <gtest/gtest.h>
+#include <QPainter>
 #include <QSignalSpy>
 #include <cmath>
 #include <functional>
 #include <string>
 
 #include "app/screenshot/AnnotationRenderer.h"
+#include "app/screenshot/tests/ShotPictures.h"
 
 namespace mirvo::app {
 namespace {
@@ -705,6 +707,190 @@ TEST(ShotEditorPreview, FramesWithTheOutputsBorderScaledToTheCopy) {
     const QSizeF expected = CanvasMap::beautifiedSize(QSizeF(3200, 2000), 0.5, 32);
     EXPECT_EQ(editor.canvasMap(QSizeF(800, 600)).beautifiedSize(), expected);
     EXPECT_EQ(QSizeF(editor.preview().size()), expected);
+}
+
+TEST(CanvasMap, ATallPictureIsShownAtItsWidthAndMapsAtAnyScrollAndZoom) {
+    const QSizeF canvas(1040, 600);
+    const ShotStyle look{StyleSpec::Background::color("#202020"), 0.055, 18, 0.5, false};
+    const struct {
+        const char* name;
+        QSize picture;
+        ShotStyle style;
+        CanvasView view;
+        QPointF point;     // canvas points
+        QPointF expected;  // the picture pixel under it
+    } cases[] = {
+        // Fitted whole as ever: min(1016 / 1600, 576 / 1000) = 0.576, centred across.
+        {"screen fitted", {1600, 1000}, kBare, {}, {59.2 + 57.6, 12 + 57.6}, {100, 100}},
+        // Whole it would be 0.0288 points a pixel: fitted to the width instead, 1016 / 1600.
+        {"tall fitted", {1600, 20000}, kBare, {}, {12 + 63.5, 12 + 190.5}, {100, 300}},
+        {"tall scrolled",
+         {1600, 20000},
+         kBare,
+         {{}, {0, 6350}},
+         {12 + 63.5, 12 + 190.5},
+         {100, 10300}},
+        // Scrolled past its end: kept at the end, 20000 × 0.635 + 24 − 600 = 12124 points.
+        {"tall scrolled too far",
+         {1600, 20000},
+         kBare,
+         {{}, {50, 99999}},
+         {12 + 63.5, 588},
+         {100, 20000}},
+        {"screen zoomed and scrolled", {1600, 1000}, kBare, {2.0, {100, 50}}, {12, 12}, {50, 25}},
+        // A half-size display copy shown at its own size: two picture pixels a point.
+        {"wide copy at its size", {3200, 2000}, kBare, {1.0, {}}, {62, 112}, {100, 200}},
+        // The look's border, 1600 × 0.055 × 1.6 = 140.8 pixels, lies before the picture.
+        {"tall framed", {1600, 20000}, look, {}, {12 + 140.8 * 1016 / 1881.6, 12}, {0, 0}},
+        {"tall framed zoomed",
+         {1600, 20000},
+         look,
+         {1.0, {0, 1000}},
+         {12 + 140.8 + 10, 12},
+         {10, 1000 - 140.8}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ShotEditor editor(picture(c.picture.width(), c.picture.height()), 1, c.style);
+        const CanvasMap map = editor.canvasMap(canvas, c.view);
+        const QPointF raw = map.toRaw(c.point);
+        EXPECT_NEAR(raw.x(), c.expected.x(), 1e-6);
+        EXPECT_NEAR(raw.y(), c.expected.y(), 1e-6);
+        for (const QPointF q : {QPointF(0, 0), QPointF(777, 333), QPointF(c.picture.width(), 0)})
+            EXPECT_LT(QLineF(map.toRaw(map.toCanvas(q)), q).length(), 1e-6);
+        // Eight points, whatever the zoom.
+        EXPECT_NEAR(map.grabTolerance() * map.factor * map.shownScale(), 8, 1e-9);
+    }
+}
+
+TEST(CanvasMap, AZoomKeepsThePixelUnderThePointerWithinItsBounds) {
+    const QSizeF canvas(1040, 600), tall(1600, 20000), screen(1600, 1000);
+    const QPointF pointer(300, 400);
+    const auto pixelUnder = [&](const QSizeF& framed, const CanvasView& view) {
+        const QRectF fit = CanvasMap::layoutRect(
+            canvas, framed, view.scale.value_or(CanvasMap::fitScale(canvas, framed)), view.scroll);
+        return (pointer - fit.topLeft()) / (fit.width() / framed.width());
+    };
+    const CanvasView scrolled{{}, {0, 5000}};
+    const CanvasView in = CanvasMap::zoomed(canvas, tall, scrolled, 1.25, pointer);
+    EXPECT_NEAR(*in.scale, 0.635 * 1.25, 1e-9);
+    EXPECT_LT(QLineF(pixelUnder(tall, in), pixelUnder(tall, scrolled)).length(), 1e-6);
+
+    // Out as far as a quarter of a point a pixel, never to the whole 20000 rows in 600 points.
+    CanvasView out = scrolled;
+    for (int i = 0; i < 20; ++i) out = CanvasMap::zoomed(canvas, tall, out, 0.8, pointer);
+    EXPECT_DOUBLE_EQ(*out.scale, CanvasMap::kLeastScale);
+    // A screen-sized picture goes no smaller than fitted, and up to eight points a pixel.
+    EXPECT_DOUBLE_EQ(*CanvasMap::zoomed(canvas, screen, {}, 0.5, pointer).scale, 0.576);
+    EXPECT_DOUBLE_EQ(*CanvasMap::zoomed(canvas, screen, {}, 100, pointer).scale, 8);
+    // Zoomed in on a fitted screen, the pixel under the pointer stays there too.
+    const CanvasView screenIn = CanvasMap::zoomed(canvas, screen, {}, 3, pointer);
+    EXPECT_LT(QLineF(pixelUnder(screen, screenIn), pixelUnder(screen, {})).length(), 1e-6);
+}
+
+// The share of pixels of `a` and `b` whose channels differ by more than `tolerance`.
+double shareDiffering(const QImage& a, const QImage& b, int tolerance) {
+    const QImage x = a.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QImage y = b.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    if (x.size() != y.size()) return 1;
+    qint64 differing = 0;
+    for (int row = 0; row < x.height(); ++row)
+        for (int col = 0; col < x.width(); ++col) {
+            const QRgb p = x.pixel(col, row), q = y.pixel(col, row);
+            if (std::abs(qRed(p) - qRed(q)) > tolerance ||
+                std::abs(qGreen(p) - qGreen(q)) > tolerance ||
+                std::abs(qBlue(p) - qBlue(q)) > tolerance ||
+                std::abs(qAlpha(p) - qAlpha(q)) > tolerance)
+                ++differing;
+        }
+    return double(differing) / (double(x.width()) * x.height());
+}
+
+TEST(ShotEditorPreview, APartIsThatPartOfTheWholePreviewAtAnyScale) {
+    const ShotStyle look{StyleSpec::Background::linearGradient("#2A2E3D", "#0C0E14"), 0.055, 18,
+                         0.5, false};
+    const struct {
+        const char* name;
+        QSize picture;
+        ShotStyle style;
+        std::optional<QRectF> crop;
+        double scale;  // the preview drawn this many times its size…
+        QPointF at;    // …with its corner here
+        QRect part;    // the pixels asked for
+        bool wholePixels = true;
+    } cases[] = {
+        {"whole, framed", {800, 500}, look, {}, 1, {}, {0, 0, 884, 584}},
+        {"corner, framed", {800, 500}, look, {}, 1, {}, {0, 0, 200, 150}},
+        {"middle through the blur", {800, 500}, look, {}, 1, {}, {300, 170, 240, 120}},
+        {"bare", {800, 500}, kBare, {}, 1, {}, {100, 100, 300, 200}},
+        {"cropped", {800, 500}, look, QRectF(40.5, 30, 500, 400), 1, {}, {20, 20, 400, 300}},
+        {"moved", {800, 500}, look, {}, 1, {-300.4, 10.25}, {0, 0, 500, 400}},
+        {"shrunk", {800, 500}, look, {}, 0.6, {}, {0, 0, 400, 300}},
+        {"shrunk middle, moved", {800, 500}, look, {}, 0.6, {12.3, -40.7}, {150, 100, 200, 120}},
+        {"enlarged", {800, 500}, look, {}, 1.5, {}, {500, 300, 300, 200}},
+        {"half-size copy", {1800, 900}, look, {}, 0.8, {}, {200, 100, 500, 300}, false},
+        {"tall", {800, 6000}, look, {}, 1, {}, {0, 2000, 884, 600}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QImage base = shotTestPicture(c.picture.width(), c.picture.height());
+        ShotEditor editor(base, 1, c.style);
+        EditorOnCanvas on;
+        const double k = c.picture.width() / 800.0;  // the marks are placed for 800 pixels
+        const CanvasMap map{QRectF(QPointF(), QSizeF(c.picture)), 1, 0,
+                            QRectF(QPointF(), QSizeF(c.picture))};
+        const auto drag = [&](Kind kind, QPointF a, QPointF b) {
+            editor.selectTool(EditorTool::draw(kind));
+            for (const QPointF p : {a, (a + b) / 2, b}) editor.dragChanged(a * k, p * k, map);
+            editor.dragEnded(a * k, b * k, map);
+        };
+        const double down = c.picture.height() > 1000 ? 2200 : 0;
+        drag(Kind::blur, {360, 150 + down}, {520, 260 + down});
+        drag(Kind::spotlight, {100, 100 + down}, {300, 300 + down});
+        drag(Kind::box, {60, 40 + down}, {700, 420 + down});
+        drag(Kind::pen, {120, 380 + down}, {420, 200 + down});
+        drag(Kind::badge, {30, 30 + down}, {30, 30 + down});
+        drag(Kind::text, {400, 300 + down}, {400, 300 + down});
+        editor.setTextInput(QStringLiteral("Look"));
+        editor.commitText();
+        if (c.crop) {
+            editor.selectTool(EditorTool::crop());
+            editor.dragChanged(c.crop->topLeft(), c.crop->bottomRight(), map);
+            editor.dragEnded(c.crop->topLeft(), c.crop->bottomRight(), map);
+        }
+        // The arrow being drawn, into the part.
+        editor.selectTool(EditorTool::draw(Kind::arrow));
+        editor.dragChanged(QPointF(200, 120 + down) * k, QPointF(600, 330 + down) * k, map);
+
+        // What the canvas drew before: the whole preview, stretched smoothly into its place.
+        const QImage whole = editor.preview();
+        const QRectF placed(c.at, QSizeF(whole.size()) * c.scale);
+        QImage drawn(placed.toAlignedRect().united(c.part).size() + QSize(1, 1),
+                     QImage::Format_ARGB32_Premultiplied);
+        drawn.fill(Qt::transparent);
+        {
+            QPainter painter(&drawn);
+            painter.setRenderHint(QPainter::SmoothPixmapTransform);
+            painter.drawImage(placed, whole);
+        }
+        const QRect part = c.part & placed.toAlignedRect();
+        const QImage shown = editor.previewPart(placed, part);
+        ASSERT_EQ(shown.size(), part.size());
+        // Placed on whole pixels the picture comes out the same; placed between them (its frame's
+        // border a fraction) it is resampled once instead of twice, which moves edges a little.
+        EXPECT_LE(shareDiffering(shown, drawn.copy(part), 2), c.wholePixels ? 0.005 : 0.15);
+        EXPECT_LE(shareDiffering(shown, drawn.copy(part), 24), 0.002);
+        EXPECT_EQ(editor.previewPart(placed, part).constBits(), shown.constBits()) << "kept";
+        editor.dragEnded(QPointF(200, 120 + down) * k, QPointF(600, 330 + down) * k, map);
+
+        // The saved picture is the whole document at full size, as ever.
+        const QImage saved = editor.flattened();
+        const QImage expected =
+            ShotComposer::beautify(AnnotationRenderer::flatten(base, editor.state().doc.annotations,
+                                                               editor.state().doc.crop),
+                                   c.style);
+        EXPECT_EQ(saved, expected);
+    }
 }
 
 }  // namespace

@@ -146,6 +146,13 @@ void ScreenshotEditorWindow::buildShortcuts() {
             &ScreenshotEditorWindow::copy);
     connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_S), this), &QShortcut::activated, this,
             &ScreenshotEditorWindow::save);
+    const auto zoom = [this](QKeySequence keys, void (ShotCanvas::*action)()) {
+        connect(new QShortcut(keys, this), &QShortcut::activated, m_canvas, action);
+    };
+    zoom(QKeySequence::ZoomIn, &ShotCanvas::zoomIn);
+    zoom(QKeySequence(Qt::CTRL | Qt::Key_Equal), &ShotCanvas::zoomIn);
+    zoom(QKeySequence::ZoomOut, &ShotCanvas::zoomOut);
+    zoom(QKeySequence(Qt::CTRL | Qt::Key_0), &ShotCanvas::zoomToFit);
 }
 
 void ScreenshotEditorWindow::updateShortcuts() {

@@ -19,9 +19,11 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSet>
 #include <QTest>
 #include <QToolButton>
+#include <QWheelEvent>
 #include <functional>
 #include <memory>
 
@@ -400,9 +402,115 @@ TEST(ScreenshotEditorWindow, AFailedPixelationIsAnErrorAndWritesNoFile) {
                     .isEmpty());
 }
 
+// A scrolling capture: light rows with a dark band every 1000 rows, its number of thousands
+// told by its width, so that what the canvas shows says where in the picture it is.
+QImage tallPicture(int width, int height) {
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(QColor(240, 240, 240));
+    QPainter painter(&image);
+    for (int k = 0; k * 1000 < height; ++k)
+        painter.fillRect(0, k * 1000, 100 + 50 * k, 40, QColor(20, 40, 160));
+    return image;
+}
+
+void wheel(QWidget& widget, QPointF at, QPoint angle, Qt::KeyboardModifiers modifiers = {}) {
+    QWheelEvent event(at, widget.mapToGlobal(at), QPoint(), angle, Qt::NoButton, modifiers,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&widget, &event);
+}
+
+TEST(ScreenshotEditorWindow, ATallCaptureIsShownAtItsWidthToScrollAndZoom) {
+    ScreenshotEditorWindow window(tallPicture(1600, 20000), 1, bareSettings());
+    showActive(window);
+    ShotEditor& editor = window.editor();
+    auto* canvas = window.findChild<ShotCanvas*>();
+    ASSERT_TRUE(canvas);
+    const QSizeF room = QSizeF(canvas->size()) - QSizeF(24, 24);
+    const CanvasMap fitted = canvas->canvasMap();
+    EXPECT_NEAR(fitted.fit.width(), room.width(), 1e-6) << "fitted to the width";
+    EXPECT_GT(fitted.fit.height(), room.height());
+    auto* down = canvas->findChild<QScrollBar*>();
+    ASSERT_TRUE(down);
+    EXPECT_TRUE(canvas->findChildren<QScrollBar*>().back()->isVisible()) << "a bar to scroll by";
+
+    // The wheel scrolls down; what the canvas shows and where the pointer draws follow.
+    const QPointF middle = QRectF(canvas->rect()).center();
+    for (int i = 0; i < 40; ++i) wheel(*canvas, middle, {0, -120});
+    const CanvasMap scrolled = canvas->canvasMap();
+    EXPECT_GT(canvas->view().scroll.y(), 0);
+    const double top = scrolled.toRaw({middle.x(), 0}).y();
+    EXPECT_GT(top, 1000);
+    const int band = int(std::ceil(top / 1000)) * 1000;  // the first band wholly in view
+    const QPoint onBand = scrolled.toCanvas({50, band + 20.0}).toPoint();
+    ASSERT_LT(onBand.y(), canvas->height());
+    const QImage shown = canvas->grab().toImage();
+    EXPECT_LT(qGray(shown.pixel(onBand)), 90) << "the band at row " << band << " is in view";
+    EXPECT_GT(qGray(shown.pixel(onBand - QPoint(0, int(40 * scrolled.shownScale())))), 200);
+
+    const QPoint from = scrolled.toCanvas({300, band + 200.0}).toPoint();
+    const QPoint to = scrolled.toCanvas({600, band + 300.0}).toPoint();
+    QTest::mousePress(canvas, Qt::LeftButton, {}, from);
+    QTest::mouseMove(canvas, to);
+    QTest::mouseRelease(canvas, Qt::LeftButton, {}, to);
+    ASSERT_EQ(editor.state().doc.annotations.size(), 1u);
+    const Annotation& arrow = editor.state().doc.annotations[0];
+    EXPECT_LT(QLineF(arrow.start, QPointF(300, band + 200)).length(), 2);
+    EXPECT_LT(QLineF(arrow.end, QPointF(600, band + 300)).length(), 2);
+
+    // Ctrl+wheel zooms about the pointer; the keys zoom and Ctrl+0 fits again.
+    const QPointF pixel = scrolled.toRaw(to);
+    wheel(*canvas, to, {0, 120}, Qt::ControlModifier);
+    const CanvasMap zoomed = canvas->canvasMap();
+    EXPECT_NEAR(zoomed.shownScale(), scrolled.shownScale() * 1.25, 1e-9);
+    EXPECT_LT(QLineF(zoomed.toRaw(to), pixel).length(), 1);
+    QTest::keyClick(&window, Qt::Key_0, Qt::ControlModifier);
+    EXPECT_EQ(canvas->view(), CanvasView{});
+    EXPECT_EQ(canvas->canvasMap().fit, fitted.fit);
+    QTest::keyClick(&window, Qt::Key_Minus, Qt::ControlModifier);
+    EXPECT_LT(canvas->canvasMap().shownScale(), fitted.shownScale());
+    QTest::keyClick(&window, Qt::Key_Equal, Qt::ControlModifier);
+    EXPECT_NEAR(canvas->canvasMap().shownScale(), fitted.shownScale(), 1e-9);
+}
+
+// A screen-sized capture is fitted whole and drawn as the whole preview scaled into its place.
+TEST(ScreenshotEditorWindow, AScreenSizedCaptureLooksAsItDid) {
+    QImage desktop = tallPicture(2400, 1500);
+    ScreenshotEditorWindow window(desktop, 2, AppSettings{});
+    showActive(window);
+    ShotEditor& editor = window.editor();
+    auto* canvas = window.findChild<ShotCanvas*>();
+    const CanvasMap map = canvas->canvasMap();
+    const QPointF a = map.toCanvas({300, 300}), b = map.toCanvas({1500, 900});
+    editor.selectTool(EditorTool::draw(Kind::arrow));
+    editor.dragChanged(a, a, map);
+    editor.dragChanged(a, b, map);
+    editor.dragEnded(a, b, map);
+    EXPECT_EQ(map.fit, CanvasMap::fitRect(QSizeF(canvas->size()), map.beautifiedSize()));
+    for (QScrollBar* bar : canvas->findChildren<QScrollBar*>()) EXPECT_FALSE(bar->isVisible());
+
+    QImage before(canvas->size(), QImage::Format_ARGB32_Premultiplied);
+    {
+        QPainter painter(&before);
+        painter.fillRect(before.rect(), QColor::fromRgbF(0.07f, 0.07f, 0.09f));
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(map.fit, editor.preview());
+    }
+    const QImage now = canvas->grab().toImage().convertToFormat(before.format());
+    ASSERT_EQ(now.size(), before.size());
+    int differing = 0;
+    for (int y = 0; y < now.height(); ++y)
+        for (int x = 0; x < now.width(); ++x) {
+            const QRgb p = now.pixel(x, y), q = before.pixel(x, y);
+            if (std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                          std::abs(qBlue(p) - qBlue(q))}) > 32)
+                ++differing;
+        }
+    EXPECT_LE(differing, now.width() * now.height() / 500);
+}
+
 // Under a display, MIRVO_EDITOR_SHOTS=<folder> saves how the editor looks with marks (a label
-// put down at the picture's corner among them), a selection and the text row, and with its style
-// popover open, for a person to judge.
+// put down at the picture's corner among them), a selection and the text row, with its style
+// popover open, and on a tall scrolling capture, for a person to judge.
 TEST(ScreenshotEditorWindow, SavesHowItLooksWhenAsked) {
     const QString folder = qEnvironmentVariable("MIRVO_EDITOR_SHOTS");
     if (folder.isEmpty()) GTEST_SKIP() << "MIRVO_EDITOR_SHOTS names no folder for the pictures";
@@ -441,6 +549,36 @@ TEST(ScreenshotEditorWindow, SavesHowItLooksWhenAsked) {
     window.findChild<QAbstractButton*>(QStringLiteral("styleButton"))->click();
     QTest::qWait(300);
     EXPECT_TRUE(screen->grabWindow(0).save(folder + QStringLiteral("/editor-style.png")));
+
+    // A scrolling capture of a long page, scrolled down a little, with a mark in view.
+    QImage page(1600, 20000, QImage::Format_RGB32);
+    page.fill(QColor(250, 250, 252));
+    {
+        QPainter painter(&page);
+        for (int y = 60, i = 0; y < 20000; y += 34, ++i) {
+            if (i % 12 == 0) {
+                painter.fillRect(120, y, 700, 22, QColor(40, 44, 56));
+                painter.drawText(900, y + 16, QStringLiteral("Section %1").arg(i / 12));
+            } else {
+                painter.fillRect(120, y + 4, 1100 + (i * 37) % 300, 12, QColor(150, 156, 170));
+            }
+        }
+    }
+    ScreenshotEditorWindow tall(page, 1, AppSettings{});
+    showActive(tall);
+    auto* canvas = tall.findChild<ShotCanvas*>();
+    for (int i = 0; i < 6; ++i) {
+        QWheelEvent wheel(QPointF(300, 300), canvas->mapToGlobal(QPointF(300, 300)), QPoint(),
+                          QPoint(0, -120), Qt::NoButton, {}, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(canvas, &wheel);
+    }
+    const CanvasMap tallMap = canvas->canvasMap();
+    const QPointF from = tallMap.toRaw({200, 200}), to = tallMap.toRaw({600, 400});
+    tall.editor().dragChanged(tallMap.toCanvas(from), tallMap.toCanvas(from), tallMap);
+    tall.editor().dragChanged(tallMap.toCanvas(from), tallMap.toCanvas(to), tallMap);
+    tall.editor().dragEnded(tallMap.toCanvas(from), tallMap.toCanvas(to), tallMap);
+    QTest::qWait(300);
+    EXPECT_TRUE(tall.grab().save(folder + QStringLiteral("/editor-tall.png")));
 }
 
 }  // namespace
