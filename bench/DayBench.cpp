@@ -248,7 +248,10 @@ bool dropFile(const QWidget& root, const fs::path& file) {
 
 class Script {
   public:
+    // Room for every step, so that the watchdog's thread may read a name while steps begin.
+    Script() { m_names.reserve(1024); }
     void begin(std::string name) {
+        if (m_names.size() == m_names.capacity()) return;
         m_names.push_back(std::move(name));
         m_current = static_cast<int>(m_names.size()) - 1;
         m_began.push_back(std::chrono::steady_clock::now());
@@ -504,7 +507,19 @@ int day(int recordings) {
     std::printf("library: %zu recordings listed\n", application->model().library().size());
 
     const auto start = std::chrono::steady_clock::now();
-    watch.start();
+    // With MIRVO_DAY_STACKS=<ms> set, the GUI thread's stack is printed (through gdb, which stops
+    // the process a while: the figures then mean nothing) once in every stall that lasts that long.
+    std::function<void(int)> showStack;
+    const char* stacksAfter = std::getenv("MIRVO_DAY_STACKS");
+    if (stacksAfter)
+        showStack = [&script](int step) {
+            std::fprintf(stderr, "--- the GUI thread blocked in: %s\n", script.name(step).c_str());
+            std::system(("gdb -p " + std::to_string(::getpid()) +
+                         " -batch -ex 'thread 1' -ex bt 2>/dev/null | grep '^#' >&2")
+                            .c_str());
+        };
+    watch.start(showStack,
+                std::chrono::milliseconds(stacksAfter ? std::max(10, std::atoi(stacksAfter)) : 0));
     runDay(script, *application, files);
     watch.stop();
     const double seconds = mirvo::bench::secondsSince(start);

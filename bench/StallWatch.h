@@ -13,6 +13,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -42,11 +44,23 @@ class StallWatch final : public QObject {
     StallWatch(const StallWatch&) = delete;
     StallWatch& operator=(const StallWatch&) = delete;
 
-    void start() {
+    // `onLongStall`, when given, runs on the watchdog's own thread once in each stall that lasts
+    // `after`, while the GUI thread is still blocked (to look at what it is doing).
+    void start(std::function<void(int step)> onLongStall = {},
+               std::chrono::milliseconds after = std::chrono::seconds(1)) {
         m_running = true;
-        m_prober = std::thread([this] {
+        m_prober = std::thread([this, onLongStall = std::move(onLongStall), after] {
             auto next = Clock::now();
+            std::int64_t reported = -1;  // the answers counted when the last report ran
             while (m_running) {
+                const std::int64_t answered = m_answered.load();
+                if (onLongStall && answered != reported && m_posted - answered > 1 &&
+                    Clock::now() - Clock::time_point(Clock::duration(m_lastAnswer.load())) >
+                        after) {
+                    reported = answered;
+                    onLongStall(m_step.load());
+                }
+                ++m_posted;
                 QCoreApplication::postEvent(this, new ProbeEvent(Clock::now(), m_step.load()));
                 next += std::chrono::milliseconds(1);
                 const auto now = Clock::now();
@@ -96,6 +110,8 @@ class StallWatch final : public QObject {
         if (event->type() != kProbeType) return QObject::event(event);
         const auto* probe = static_cast<const ProbeEvent*>(event);
         m_probes.push_back({probe->posted, Clock::now(), probe->step});
+        m_lastAnswer = m_probes.back().answered.time_since_epoch().count();
+        ++m_answered;
         return true;
     }
 
@@ -110,6 +126,9 @@ class StallWatch final : public QObject {
 
     const std::atomic<int>& m_step;
     std::atomic<bool> m_running{false};
+    std::int64_t m_posted = 0;  // the watchdog's thread only
+    std::atomic<std::int64_t> m_answered{0};
+    std::atomic<Clock::rep> m_lastAnswer{Clock::now().time_since_epoch().count()};
     std::thread m_prober;
     std::vector<Probe> m_probes;
 };
