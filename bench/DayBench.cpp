@@ -49,6 +49,7 @@
 
 #include "app/model/AppModel.h"
 #include "app/model/library/SessionLibrary.h"
+#include "app/preview/LivePreviewEngine.h"
 #include "app/ui/main/MainWindow.h"
 #include "bench/Measure.h"
 #include "bench/StallWatch.h"
@@ -651,14 +652,28 @@ int idleMemory(const fs::path& home, const fs::path& stash, std::chrono::seconds
     printArenas();
     ::malloc_trim(0);
     printMemory("after malloc_trim:", memoryNow());
-    // What one parsed copy of the recording holds (the bundle cache keeps such copies).
-    const double before = memoryNow().heapInUseMB;
-    {
-        const SessionBundle parsed = SessionBundle::load(bundle);
-        std::printf("  %-34s %.1f MB in use for %zu events\n",
-                    "one parsed copy of the recording:", memoryNow().heapInUseMB - before,
-                    parsed.events.size());
-    }
+    // What the larger things the application keeps for a recording cost: a copy of each made
+    // here, measured by what malloc has in use.
+    const auto copyCost = [](const auto& value) {
+        const double before = memoryNow().heapInUseMB;
+        const auto copy = value;
+        return memoryNow().heapInUseMB - before;
+    };
+    const SessionBundle parsed = SessionBundle::load(bundle);
+    std::printf("  %-34s %.1f MB for %zu events (the bundle cache keeps such copies)\n",
+                "one parsed copy of the recording:", copyCost(parsed), parsed.events.size());
+    const app::LivePreviewEngine& preview = application.preview();
+    double thumbnails = 0;
+    for (const QImage& thumbnail : preview.thumbnails())
+        thumbnails += static_cast<double>(thumbnail.sizeInBytes()) / (1 << 20);
+    std::printf(
+        "  %-34s plan %.1f MB, timeline's plan %.1f MB, waveform %.1f MB, %zu thumbnails "
+        "%.1f MB, frame %.1f MB\n",
+        "the preview holds:", preview.plan() ? copyCost(*preview.plan()) : 0.0,
+        preview.timelinePlan() ? copyCost(*preview.timelinePlan()) : 0.0,
+        static_cast<double>(preview.waveform().size() * sizeof(float)) / (1 << 20),
+        preview.thumbnails().size(), thumbnails,
+        static_cast<double>(preview.frame().sizeInBytes()) / (1 << 20));
     return 0;
 }
 

@@ -176,5 +176,8 @@ AppModel& WholeApplication::model() {
 MainWindow& WholeApplication::window() {
     return *m_parts->window;
 }
+LivePreviewEngine& WholeApplication::preview() {
+    return *m_parts->preview;
+}
 
 }  // namespace mirvo::bench

@@ -8,6 +8,7 @@
 
 namespace mirvo::app {
 class AppModel;
+class LivePreviewEngine;
 class MainWindow;
 }  // namespace mirvo::app
 
@@ -29,6 +30,8 @@ class WholeApplication {
 
     app::AppModel& model();
     app::MainWindow& window();
+    // The model's preview engine, which the window's preview observes.
+    app::LivePreviewEngine& preview();
 
   private:
     struct Parts;
