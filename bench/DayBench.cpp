@@ -128,6 +128,17 @@ void showDesktopPicture(const fs::path& home) {
     ::setenv("XDG_CURRENT_DESKTOP", "GNOME", 1);
 }
 
+// A take as capture writes it: a ProRes master at 30 fps, narration and system audio.
+mirvo::testing::BundleSpec takeSpec(int width, int height, double seconds) {
+    mirvo::testing::BundleSpec spec;
+    spec.width = width;
+    spec.height = height;
+    spec.duration = seconds;
+    spec.narration = true;
+    spec.systemAudio = true;
+    return spec;
+}
+
 // `count` recordings made from one real one: the first `copies` are whole copies (the ones the
 // script selects, whose proxies and caches are their own), the others share its media through
 // hard links. Each has its own "meta.json" and title.
@@ -154,6 +165,27 @@ std::vector<fs::path> fillLibrary(const fs::path& library, const fs::path& origi
         bundles.push_back(bundle);
     }
     return bundles;
+}
+
+// The desktop the application runs on, with a session bus and a sound server; none (said why)
+// when it cannot start.
+std::unique_ptr<mirvo::testing::TestDesktop> startDesktop() {
+    auto desktop = std::make_unique<mirvo::testing::TestDesktop>(
+        mirvo::testing::TestDesktop::Options{.accessibility = true, .pulseAudio = true});
+    if (desktop->ok()) return desktop;
+    std::fprintf(stderr, "mirvo_day_bench: no desktop: %s\n", desktop->whyNot().c_str());
+    return nullptr;
+}
+
+// The Qt application on the desktop's X server, named as the executable names it.
+std::unique_ptr<QApplication> makeQApplication() {
+    static int argc = 1;
+    static char name[] = "mirvo_day_bench";
+    static char* argv[] = {name, nullptr};
+    ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+    auto qt = std::make_unique<QApplication>(argc, argv);
+    mirvo::bench::nameApplication();
+    return qt;
 }
 
 // ---- Driving the window ---------------------------------------------------------------------
@@ -454,25 +486,17 @@ void reportStalls(const StallWatch& watch, const Script& script, double seconds)
 }
 
 int day(int recordings) {
-    mirvo::testing::TestDesktop desktop({.accessibility = true, .pulseAudio = true});
-    if (!desktop.ok()) {
-        std::fprintf(stderr, "mirvo_day_bench: no desktop: %s\n", desktop.whyNot().c_str());
-        return 1;
-    }
+    const std::unique_ptr<mirvo::testing::TestDesktop> desktopMade = startDesktop();
+    if (!desktopMade) return 1;
+    mirvo::testing::TestDesktop& desktop = *desktopMade;
     const fs::path home = desktop.folder() / "home";
     const fs::path library = useHome(home);
     showDesktopPicture(home);
 
     std::printf("Making %d recordings…\n", recordings);
     std::fflush(stdout);
-    mirvo::testing::BundleSpec spec;
-    spec.width = 1280;
-    spec.height = 720;
-    spec.duration = 12;
-    spec.narration = true;
-    spec.systemAudio = true;
     const fs::path original = desktop.folder() / "original.mirvo";
-    mirvo::testing::writeSyntheticBundle(original, spec);
+    mirvo::testing::writeSyntheticBundle(original, takeSpec(1280, 720, 12));
     constexpr int kSelected = 8;
     DayFiles files;
     files.selected = fillLibrary(library, original, recordings, kSelected);
@@ -486,12 +510,7 @@ int day(int recordings) {
                      quoted(files.music)))
         return 1;
 
-    int argc = 1;
-    char name[] = "mirvo_day_bench";
-    char* argv[] = {name, nullptr};
-    ::setenv("QT_QPA_PLATFORM", "xcb", 1);
-    QApplication qt(argc, argv);
-    mirvo::bench::nameApplication();
+    const std::unique_ptr<QApplication> qt = makeQApplication();
 
     Script script;
     StallWatch watch(script.current());
@@ -626,12 +645,7 @@ double settle(std::chrono::seconds limit, std::string* timeline = nullptr) {
 // `stash` moved into it and selected.
 int idleMemory(const fs::path& home, const fs::path& stash, std::chrono::seconds limit) {
     const fs::path library = useHome(home);
-    int argc = 1;
-    char name[] = "mirvo_day_bench";
-    char* argv[] = {name, nullptr};
-    ::setenv("QT_QPA_PLATFORM", "xcb", 1);
-    QApplication qt(argc, argv);
-    mirvo::bench::nameApplication();
+    const std::unique_ptr<QApplication> qt = makeQApplication();
     WholeApplication application;
     settle(30s);
     printMemory("no recording, idle:", memoryNow());
@@ -681,21 +695,14 @@ int idleMemory(const fs::path& home, const fs::path& stash, std::chrono::seconds
 // and the hour (1920×1080 H.264 at 5 fps from a minute looped, an hour of silent narration and the
 // pointer moving all the time), each in a home of its own, measured in turn.
 int memory(const fs::path& self) {
-    mirvo::testing::TestDesktop desktop({.accessibility = true, .pulseAudio = true});
-    if (!desktop.ok()) {
-        std::fprintf(stderr, "mirvo_day_bench: no desktop: %s\n", desktop.whyNot().c_str());
-        return 1;
-    }
+    const std::unique_ptr<mirvo::testing::TestDesktop> desktopMade = startDesktop();
+    if (!desktopMade) return 1;
+    mirvo::testing::TestDesktop& desktop = *desktopMade;
     std::printf("Making a 30 s and a 1-hour recording…\n");
     std::fflush(stdout);
     const fs::path shortHome = desktop.folder() / "home-30s";
     const fs::path shortTake = desktop.folder() / "30 s.mirvo";
-    mirvo::testing::BundleSpec spec;
-    spec.width = 1920;
-    spec.height = 1080;
-    spec.duration = 30;
-    spec.narration = true;
-    spec.systemAudio = true;
+    mirvo::testing::BundleSpec spec = takeSpec(1920, 1080, 30);
     mirvo::testing::writeSyntheticBundle(shortTake, spec);
     retitle(shortTake, "Thirty seconds");
 
