@@ -287,7 +287,6 @@ class Script {
         if (m_names.size() == m_names.capacity()) return;
         m_names.push_back(std::move(name));
         m_current = static_cast<int>(m_names.size()) - 1;
-        m_began.push_back(std::chrono::steady_clock::now());
     }
     const std::atomic<int>& current() const { return m_current; }
     const std::string& name(int step) const {
@@ -298,7 +297,6 @@ class Script {
 
   private:
     std::vector<std::string> m_names;
-    std::vector<std::chrono::steady_clock::time_point> m_began;
     std::atomic<int> m_current{-1};
 };
 
@@ -406,7 +404,8 @@ void runDay(Script& script, WholeApplication& application, const DayFiles& files
             std::fprintf(stderr, "mirvo_day_bench: the screenshot editor did not open\n");
         pump(1500);
         script.begin("close the screenshot editor");
-        while (QWidget* editor = opened()) editor->close();
+        for (QWidget* w : shownWindows())
+            if (std::find(before.begin(), before.end(), w) == before.end()) w->close();
         pump(1000);
     }
 
