@@ -4,10 +4,11 @@
 //   mirvo_day_bench day [recordings]   a scripted day with a watchdog on the GUI thread (see
 //       StallWatch): start-up with a library of `recordings` (300) generated recordings, each
 //       selected in turn, every inspector pane opened with the desktop picture as background,
-//       every slider dragged, a large music file dropped, the permission poll running, a window
-//       screenshot and an export. Prints the longest stall and the 99th percentile, and the step
-//       of the script each of the longest happened in. Aim on two cores: longest under 50 ms,
-//       99th percentile under 16 ms.
+//       every slider dragged, a large music file dropped, a rename, the permission poll running,
+//       a window screenshot and an export. Prints the longest stall and the 99th percentile, and
+//       the step of the script each of the longest happened in. Aim on two cores: longest under
+//       50 ms, 99th percentile under 16 ms. MIRVO_DAY_STACKS=<ms> prints the GUI thread's stack
+//       in every stall that long instead (the figures then do not count).
 //   mirvo_day_bench memory             the resident memory of the application idle after selecting
 //       a 30 s and a 1-hour recording, each in a fresh process. Aim: under 400 MB and under
 //       600 MB.
