@@ -339,9 +339,9 @@ void runDay(Script& script, WholeApplication& application, const DayFiles& files
                 desktop->click();
             } else {
                 std::fprintf(stderr, "mirvo_day_bench: no \"Your desktop\" tile; set directly\n");
-                app::AppSettings settings = model.settings();
+                app::AppSettings settings = model.settingsStore().settings();
                 settings.backgroundID = "desktop";
-                model.setSettings(settings);
+                model.settingsStore().setSettings(settings);
             }
             pump(1500);
             openEveryPane(script, window, "open pane on the desktop picture");
@@ -358,8 +358,9 @@ void runDay(Script& script, WholeApplication& application, const DayFiles& files
             script.begin("drop a large music file");
             if (!dropFile(window, files.music))
                 std::fprintf(stderr, "mirvo_day_bench: nowhere to drop the music\n");
-            if (pumpUntil([&] { return model.musicDuration() > 0; }, 30s))
-                std::printf("script: the music installed, %.0f s long\n", model.musicDuration());
+            if (pumpUntil([&] { return model.editSession().musicDuration() > 0; }, 30s))
+                std::printf("script: the music installed, %.0f s long\n",
+                            model.editSession().musicDuration());
             else
                 std::fprintf(stderr, "mirvo_day_bench: the music was not installed\n");
             pump(2000);
@@ -374,7 +375,7 @@ void runDay(Script& script, WholeApplication& application, const DayFiles& files
     }
 
     script.begin("rename a recording (the library rescanned)");
-    if (const std::optional<app::SessionItem> item = model.selectedItem())
+    if (const std::optional<app::SessionItem> item = model.recordings().selectedItem())
         model.renameSession(*item, QStringLiteral("Renamed during the day"));
     pump(1500);
 
@@ -411,9 +412,9 @@ void runDay(Script& script, WholeApplication& application, const DayFiles& files
     }
 
     script.begin("export");
-    app::AppSettings settings = model.settings();
+    app::AppSettings settings = model.settingsStore().settings();
     settings.revealAfterExport = false;  // no file manager on this desktop
-    model.setSettings(settings);
+    model.settingsStore().setSettings(settings);
     const int exportsBefore = model.exportJobs().renderGeneration();
     if (QAbstractButton* exportButton = button(window, QStringLiteral("Export"))) {
         exportButton->click();
@@ -524,7 +525,8 @@ int day(int recordings) {
         30s);
     std::printf("start-up: the model and the window made and shown in %.2f s (not watched)\n",
                 mirvo::bench::secondsSince(made));
-    std::printf("library: %zu recordings listed\n", application->model().library().size());
+    std::printf("library: %zu recordings listed\n",
+                application->model().recordings().items().size());
 
     const auto start = std::chrono::steady_clock::now();
     // With MIRVO_DAY_STACKS=<ms> set, the GUI thread's stack is printed (through gdb, which stops
@@ -654,7 +656,8 @@ int idleMemory(const fs::path& home, const fs::path& stash, std::chrono::seconds
     const fs::path bundle = library / stash.filename();
     fs::rename(stash, bundle);
     application.model().refreshLibrary();
-    if (application.model().selectedSession() != bundle) application.model().selectSession(bundle);
+    if (application.model().recordings().selected() != bundle)
+        application.model().selectSession(bundle);
     std::string timeline;
     const double took = settle(limit, &timeline);
     if (took < 0)

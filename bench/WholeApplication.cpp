@@ -119,8 +119,8 @@ struct WholeApplication::Parts {
             model->exportJobs().reportShareFailure(description);
         });
         hotkeys->attach(model.get());
-        QObject::connect(model.get(), &AppModel::phaseChanged, &tray, [this] {
-            tray.setRecording(model->phase().kind == AppModel::Phase::Kind::recording);
+        QObject::connect(&model.get()->status(), &AppStatus::phaseChanged, &tray, [this] {
+            tray.setRecording(model->status().phase().kind == AppModel::Phase::Kind::recording);
         });
         model->hotkeyBindings().setTrayShown(tray.shown());
         QObject::connect(&tray, &TrayIcon::availabilityChanged, &model->hotkeyBindings(),
