@@ -22,6 +22,7 @@
 
 #include "app/model/AppModel.h"
 #include "app/model/analyses/OnDeviceAnalyses.h"
+#include "app/model/system/WorkPool.h"
 #include "app/model/tests/FakeClock.h"
 #include "bench/Comparison.h"
 #include "core/FileIO.h"
@@ -88,7 +89,7 @@ void BM_RenderAgainstExporter(benchmark::State& state) {
     model.settingsStore().setSettings(settings);
     model.selectSession(bundle.url);
     // The selection's analyses (framing, and a semantic read that finds no model server).
-    QThreadPool::globalInstance()->waitForDone();
+    workPool()->waitForDone();
     QCoreApplication::processEvents();
 
     Comparison rounds;

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "app/model/AppModel.h"
+#include "app/model/system/WorkPool.h"
 #include "app/model/tests/FakeClock.h"
 #include "app/model/tests/ProbedModel.h"
 #include "app/model/tests/TestBundles.h"
@@ -161,7 +162,7 @@ void BM_CardsPaneAccentAgainstOneThread(benchmark::State& state) {
     const auto renderOnAPoolThread = [&] {
         // Not waitForDone(): that ends the pool's threads, and the pane would start new ones.
         std::promise<Timing> timing;
-        QThreadPool::globalInstance()->start(
+        mirvo::app::workPool()->start(
             [&] { timing.set_value(mirvo::bench::timedOnThisThread(renderOnOneThread)); });
         return timing.get_future().get();
     };
@@ -183,7 +184,7 @@ void BM_CardsPaneAccentAgainstOneThread(benchmark::State& state) {
     rounds.report(state, "pane_gui_thread", "one_thread", "ms");
     state.counters["pane_answer_cpu_ms"] = mirvo::bench::median(answers) * 1000;
     state.counters["model_write_cpu_ms"] = mirvo::bench::median(modelWrites) * 1000;
-    QThreadPool::globalInstance()->waitForDone();
+    mirvo::app::workPool()->waitForDone();
 }
 
 BENCHMARK(BM_CardsPaneAccentAgainstOneThread)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -24,6 +24,7 @@
 
 #include "app/model/AppModel.h"
 #include "app/model/settings/WallpaperCatalog.h"
+#include "app/model/system/WorkPool.h"
 #include "app/model/tests/FakeClock.h"
 #include "app/model/tests/ProbedModel.h"
 #include "app/ui/inspector/BackgroundGallery.h"
@@ -136,7 +137,7 @@ void BM_GalleryFillAgainstOneThread(benchmark::State& state) {
         };
         while (!filled() && !gaveUp) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         const Timing timing{mirvo::bench::secondsSince(start), mirvo::bench::threadSeconds() - cpu};
-        QThreadPool::globalInstance()->waitForDone();
+        mirvo::app::workPool()->waitForDone();
         return timing;
     };
     const auto oneThread = [&]() -> Timing {

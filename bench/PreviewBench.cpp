@@ -30,6 +30,7 @@
 
 #include "app/model/edit/PlanInputs.h"
 #include "app/model/library/BundleCache.h"
+#include "app/model/system/WorkPool.h"
 #include "app/model/tests/FakeClock.h"
 #include "app/preview/LivePreviewEngine.h"
 #include "app/preview/ProxyStore.h"
@@ -207,7 +208,7 @@ struct Preview {
     // frame the apply asked for) end before the next job is timed.
     static void settle() {
         for (int pass = 0; pass < 2; ++pass) {
-            QThreadPool::globalInstance()->waitForDone();
+            workPool()->waitForDone();
             waitFor([] { return false; }, 0.25);
         }
     }

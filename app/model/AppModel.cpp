@@ -19,6 +19,7 @@
 #include "app/model/recording/TrackWarnings.h"
 #include "app/model/recording/X11CaptureService.h"
 #include "app/model/settings/WallpaperCatalog.h"
+#include "app/model/system/WorkPool.h"
 #include "core/EditPlan.h"
 #include "core/FileIO.h"
 #include "core/Json.h"
@@ -451,7 +452,7 @@ void AppModel::showApplicationUnlessTakeRuns() {
 
 void AppModel::runOnPool(std::function<void()> task) {
     // Once the application object is gone there is no pool, and no event loop to apply a result.
-    if (QThreadPool* pool = QThreadPool::globalInstance()) pool->start(std::move(task));
+    if (QThreadPool* pool = workPool()) pool->start(std::move(task));
 }
 
 }  // namespace mirvo::app

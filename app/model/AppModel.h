@@ -176,7 +176,7 @@ class AppModel final : public QObject {
     PreviewInputs previewBasis() const;
     const std::optional<std::filesystem::path>& selected() const { return m_recordings.selected(); }
     std::optional<std::filesystem::path> selectedMusicFile() const;
-    // Starts `task` on the global pool; nothing once the application object is gone. The
+    // Starts `task` on the work pool; nothing once the application object is gone. The
     // facade's background tasks (the music's length) start here and post through m_results.
     static void runOnPool(std::function<void()> task);
 

@@ -1,4 +1,5 @@
 #include "app/music/MusicLibrary.h"
+#include "app/model/system/WorkPool.h"
 
 #include <QFile>
 #include <QStandardPaths>
@@ -199,7 +200,7 @@ fs::path ensure(const Track& track, const Writer& write) {
 
 void ensureInBackground(const Track& track, QueuedResults results,
                         std::function<void(std::optional<fs::path>)> done) {
-    QThreadPool::globalInstance()->start(
+    workPool()->start(
         [track, results = std::move(results), done = std::move(done)] {
             std::optional<fs::path> file;
             try {

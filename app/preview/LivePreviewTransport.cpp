@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/model/system/WorkPool.h"
 #include "app/preview/LivePreviewEngine.h"
 #include "app/preview/TimelineData.h"
 #include "platform/media/FrameGrabber.h"
@@ -138,9 +139,9 @@ void LivePreviewEngine::rebuildTimeline() {
     if (m_bundle) {
         auto cancel = std::make_shared<std::atomic<bool>>(false);
         m_waveformCancel = cancel;
-        QThreadPool::globalInstance()->start([plan = *m_timelinePlan, duration = m_timelineDuration,
-                                              bundle = *m_bundle, results = m_results, generation,
-                                              waveformGeneration, cancel, this] {
+        workPool()->start([plan = *m_timelinePlan, duration = m_timelineDuration,
+                           bundle = *m_bundle, results = m_results, generation, waveformGeneration,
+                           cancel, this] {
             auto levels =
                 AudioMixer::waveform(plan, duration, bundle, timeline::kWaveformBins, cancel.get());
             // Runs on the GUI thread while the engine lives, or not at all.
@@ -177,9 +178,8 @@ void LivePreviewEngine::refreshThumbnails() {
     auto cancel = std::make_shared<std::atomic<bool>>(false);
     m_thumbnailCancel = cancel;
     const int generation = m_generation;
-    QThreadPool::globalInstance()->start([movie = *m_bundle / "screen.mov",
-                                          times = std::move(times), cancel, results = m_results,
-                                          generation, thumbnailGeneration, this] {
+    workPool()->start([movie = *m_bundle / "screen.mov", times = std::move(times), cancel,
+                       results = m_results, generation, thumbnailGeneration, this] {
         std::vector<QImage> images;
         try {
             platform::FrameGrabber grabber(

@@ -16,6 +16,7 @@
 #include "app/model/library/BundleCache.h"
 #include "app/model/library/BundleFiles.h"
 #include "app/model/render/FileWriter.h"
+#include "app/model/system/WorkPool.h"
 #include "core/Cancelled.h"
 #include "core/Json.h"
 #include "intelligence/NarrationTranscriber.h"
@@ -32,10 +33,10 @@ std::optional<typename Map::mapped_type> lookUp(const Map& map, const fs::path& 
     return found->second;
 }
 
-// Starts `task` on the global pool; nothing once the application object is gone.
+// Starts `task` on the work pool; nothing once the application object is gone.
 void runOnPool(std::function<void()> task) {
     // Once the application object is gone there is no pool, and no event loop to apply a result.
-    if (QThreadPool* pool = QThreadPool::globalInstance()) pool->start(std::move(task));
+    if (QThreadPool* pool = workPool()) pool->start(std::move(task));
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "app/model/recording/TrackWarnings.h"
 #include "app/model/settings/GlobalHotkeyService.h"
 #include "app/model/system/QtXConnection.h"
+#include "app/model/system/WorkPool.h"
 #include "core/Error.h"
 #include "platform/x11/X11DisplayServer.h"
 
@@ -317,7 +318,7 @@ void TakeLifecycle::runTakeTask(const std::shared_ptr<Recording>& recording, boo
         });
     };
     // A thread of its own at once: a take must not wait behind analyses for a free thread.
-    if (QThreadPool* pool = QThreadPool::globalInstance()) {
+    if (QThreadPool* pool = workPool()) {
         pool->reserveThread();
         pool->startOnReservedThread(std::move(task));
     } else {

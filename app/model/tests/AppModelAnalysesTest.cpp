@@ -23,6 +23,7 @@
 #include "app/model/edit/PlanInputs.h"
 #include "app/model/edit/SavedOverrides.h"
 #include "app/model/library/SessionLibrary.h"
+#include "app/model/system/WorkPool.h"
 #include "app/model/tests/FakeClock.h"
 #include "app/model/tests/PostedResults.h"
 #include "app/model/tests/TestBundles.h"
@@ -167,7 +168,7 @@ class AppModelAnalysesTest : public ::testing::Test {
         // Tasks the model left behind end before their bundles' folder goes.
         script->framingGate.open();
         script->transcriptGate.open();
-        QThreadPool::globalInstance()->waitForDone(20000);
+        workPool()->waitForDone(20000);
         for (std::size_t i = 0; i < saved.size(); ++i) {
             if (saved[i])
                 ::setenv(kVariables[i], saved[i]->c_str(), 1);
@@ -210,7 +211,7 @@ class AppModelAnalysesTest : public ::testing::Test {
         // A result starts at most one further analysis (a transcript the semantic read), so three
         // rounds drain every chain.
         for (int round = 0; round < 3; ++round) {
-            ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(20000));
+            ASSERT_TRUE(workPool()->waitForDone(20000));
             QCoreApplication::processEvents();
         }
     }
@@ -486,7 +487,7 @@ TEST_F(AppModelAnalysesTest, QuittingEndsTheRunningAnalysesAndStoresNothingOfThe
 
     m.prepareToQuit();
     // Without the cancel the gates hold both tasks for 20 s.
-    ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(5000));
+    ASSERT_TRUE(workPool()->waitForDone(5000));
     QCoreApplication::processEvents();
     EXPECT_EQ(m.analyses().cachedFramingHints(a), std::nullopt);
     EXPECT_EQ(m.analyses().cachedTranscript(a), std::nullopt);

@@ -15,6 +15,7 @@
 
 #include "app/model/AppModel.h"
 #include "app/model/edit/SavedOverrides.h"
+#include "app/model/system/WorkPool.h"
 #include "app/model/tests/FakeClock.h"
 #include "app/model/tests/FakeTrash.h"
 #include "app/model/tests/TestBundles.h"
@@ -344,8 +345,8 @@ TEST_F(AppModelLibraryTest, StartUpSelectsARecordingWhateverItsSideFilesAre) {
             else
                 fs::create_symlink(mirvo::testing::zeroDevice(home.path()), newBundle / name);
             AppModel& m = start();
-            ASSERT_TRUE(QThreadPool::globalInstance());
-            EXPECT_TRUE(QThreadPool::globalInstance()->waitForDone(20'000));
+            ASSERT_TRUE(workPool());
+            EXPECT_TRUE(workPool()->waitForDone(20'000));
             if (fifo) {
                 EXPECT_FALSE(fifo->releasedAReader()) << "waited on the FIFO";
             }

@@ -17,6 +17,7 @@
 #include "app/model/AppModel.h"
 #include "app/model/analyses/OnDeviceAnalyses.h"
 #include "app/model/render/FileWriter.h"
+#include "app/model/system/WorkPool.h"
 #include "app/model/tests/ModelFixture.h"
 #include "core/FileIO.h"
 #include "core/tests/FilesBelow.h"
@@ -85,7 +86,7 @@ class AppModelStrangerBundleTest : public ::testing::Test {
     }
     ~AppModelStrangerBundleTest() override {
         model.reset();
-        QThreadPool::globalInstance()->waitForDone();
+        workPool()->waitForDone();
     }
 
     // Puts each link of the received bundle back in place of whatever a write left there.
@@ -125,7 +126,7 @@ class AppModelStrangerBundleTest : public ::testing::Test {
     // Runs what the last step started (analyses, a render) to its end and writes what it saved.
     void finish() {
         for (int round = 0; round < 4; ++round) {
-            ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(60'000));
+            ASSERT_TRUE(workPool()->waitForDone(60'000));
             QCoreApplication::sendPostedEvents();
         }
         writer.flush();

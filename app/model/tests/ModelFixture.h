@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/model/AppModel.h"
+#include "app/model/system/WorkPool.h"
 #include "app/model/tests/FakeClock.h"
 #include "app/model/tests/TestBundles.h"
 #include "core/FileIO.h"
@@ -69,7 +70,7 @@ class ModelFixture : public ::testing::Test {
     ~ModelFixture() override {
         model.reset();
         // Tasks of this test must not run on into the next one.
-        QThreadPool::globalInstance()->waitForDone();
+        workPool()->waitForDone();
         if (oldDataHome)
             ::setenv("XDG_DATA_HOME", oldDataHome->c_str(), 1);
         else
@@ -110,7 +111,7 @@ class ModelFixture : public ::testing::Test {
 
     // Lets the pool's tasks finish (bounded) and runs what they queued for the model.
     void settle() {
-        ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(20'000));
+        ASSERT_TRUE(workPool()->waitForDone(20'000));
         QCoreApplication::sendPostedEvents();
     }
 

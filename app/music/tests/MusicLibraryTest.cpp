@@ -1,3 +1,4 @@
+#include "app/model/system/WorkPool.h"
 #include "app/music/MusicLibrary.h"
 
 #include <gtest/gtest.h>
@@ -273,7 +274,7 @@ TEST_F(MusicLibraryFolder, EnsureInBackgroundAnswersOnTheReceiversThread) {
     MusicLibrary::ensureInBackground(pulse, results, [&](auto) { called = true; });
     results.close();
     receiver.reset();
-    ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(30'000));
+    ASSERT_TRUE(workPool()->waitForDone(30'000));
     QCoreApplication::processEvents();
     EXPECT_FALSE(called);
 }

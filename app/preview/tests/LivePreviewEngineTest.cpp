@@ -1,3 +1,4 @@
+#include "app/model/system/WorkPool.h"
 #include "app/preview/LivePreviewEngine.h"
 
 #include <gtest/gtest.h>
@@ -45,7 +46,7 @@ bool waitFor(const std::function<bool()>& condition) {
 // Lets every task started so far finish and its results arrive (a load takes two trips).
 void settle() {
     for (int i = 0; i < 3; ++i) {
-        QThreadPool::globalInstance()->waitForDone();
+        workPool()->waitForDone();
         QCoreApplication::sendPostedEvents();
     }
 }

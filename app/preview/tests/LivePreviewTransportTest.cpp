@@ -8,6 +8,7 @@
 #include <cmath>
 #include <limits>
 
+#include "app/model/system/WorkPool.h"
 #include "app/model/tests/FakeClock.h"
 #include "app/preview/LivePreviewEngine.h"
 #include "app/preview/tests/LivePreviewEngineProbe.h"
@@ -246,7 +247,7 @@ class LivePreviewTimeline : public LivePreviewTransport {
     }
     // Lets the pool finish and delivers what it posted back.
     static void settle() {
-        ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(30000));
+        ASSERT_TRUE(workPool()->waitForDone(30000));
         QCoreApplication::sendPostedEvents();
     }
     // A plan of the whole recording up to `seconds`, its narration mixed in.

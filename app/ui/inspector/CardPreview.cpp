@@ -1,4 +1,5 @@
 #include "app/ui/inspector/CardPreview.h"
+#include "app/model/system/WorkPool.h"
 
 #include <QCoreApplication>
 #include <QPainter>
@@ -216,7 +217,7 @@ void CardPreview::start(const TextCard& card, const StyleSpec& style) {
     };
     if (!m_render) {
         // Made and framed in one job, with nothing to wait on: no future to keep.
-        PoolQueue::of(*QThreadPool::globalInstance(), kUserPriority)
+        PoolQueue::of(*workPool(), kUserPriority)
             .push([card, style, finish = std::move(finish)]() mutable {
                 finish(render(card, style));
             });
@@ -226,7 +227,7 @@ void CardPreview::start(const TextCard& card, const StyleSpec& style) {
     // Framed on the thread that finishes the render, without another pool task; a render that
     // is done already would be framed here, so it goes to the pool.
     if (future.isFinished())
-        future.then(QThreadPool::globalInstance(), std::move(finish));
+        future.then(workPool(), std::move(finish));
     else
         future.then(QtFuture::Launch::Sync, std::move(finish));
 }

@@ -1,4 +1,5 @@
 #include "app/ui/inspector/EditPane.h"
+#include "app/model/system/WorkPool.h"
 
 #include <QFormLayout>
 #include <QLabel>
@@ -156,16 +157,15 @@ void EditPane::showEvent(QShowEvent* event) {
 
 void EditPane::askStatus() {
     const int ask = ++m_statusAsks;
-    QThreadPool::globalInstance()->start(
-        [this, ask, results = m_results, status = m_services.copyStatus] {
-            const CopyEngineStatus answer = status();
-            // Runs only while the pane lives: its destructor closes the way back.
-            results.post([this, ask, answer] {
-                if (ask != m_statusAsks) return;
-                m_semanticNote->setText(semanticNote(answer));
-                m_semanticNote->show();
-            });
+    workPool()->start([this, ask, results = m_results, status = m_services.copyStatus] {
+        const CopyEngineStatus answer = status();
+        // Runs only while the pane lives: its destructor closes the way back.
+        results.post([this, ask, answer] {
+            if (ask != m_statusAsks) return;
+            m_semanticNote->setText(semanticNote(answer));
+            m_semanticNote->show();
         });
+    });
 }
 
 }  // namespace mirvo::app

@@ -1,4 +1,5 @@
 #include "app/ui/inspector/SwatchThumb.h"
+#include "app/model/system/WorkPool.h"
 
 #include <QPainter>
 #include <QPointer>
@@ -50,7 +51,7 @@ SwatchThumb::SwatchThumb(StyleSpec::Background background, Services services, QW
       m_background(std::move(background)),
       m_services(std::move(services)) {
     if (!m_services.render) m_services.render = BackgroundRenderer::image;
-    if (!m_services.pool) m_services.pool = QThreadPool::globalInstance();
+    if (!m_services.pool) m_services.pool = workPool();
 }
 
 void SwatchThumb::setBackground(StyleSpec::Background background) {

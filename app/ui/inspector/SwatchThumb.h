@@ -26,7 +26,7 @@ class SwatchThumb final : public GalleryThumb {
     using Render = std::function<QImage(const StyleSpec::Background&, int width, int height)>;
     struct Services {
         Render render;                // null: BackgroundRenderer::image
-        QThreadPool* pool = nullptr;  // null: the global pool
+        QThreadPool* pool = nullptr;  // null: the work pool
     };
 
     SwatchThumb(StyleSpec::Background background, Services services, QWidget* parent = nullptr);

@@ -1,4 +1,5 @@
 #include "app/ui/screenshot/PresetSwatch.h"
+#include "app/model/system/WorkPool.h"
 
 #include <QFutureWatcher>
 #include <QPainter>
@@ -79,7 +80,7 @@ void PresetSwatch::render() {
     });
     watcher->setFuture(promise->future());
     promise->start();
-    QThreadPool::globalInstance()->start(
+    workPool()->start(
         [promise, background = m_style.background] {
             promise->addResult(
                 BackgroundRenderer::image(background, kWidth * kPixelScale, kHeight * kPixelScale));

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "app/model/AppModel.h"
+#include "app/model/system/WorkPool.h"
 #include "app/model/tests/FakeClock.h"
 #include "app/model/tests/TestBundles.h"
 #include "core/FileIO.h"
@@ -52,7 +53,7 @@ class MusicViewsFixture : public ::testing::Test {
     }
     ~MusicViewsFixture() override {
         model.reset();
-        QThreadPool::globalInstance()->waitForDone();
+        workPool()->waitForDone();
     }
 
     // A "music file" outside the recording, `seconds` long to the fake reader.
@@ -64,7 +65,7 @@ class MusicViewsFixture : public ::testing::Test {
 
     // Lets the pool's tasks finish (bounded) and runs what they queued.
     void settle() {
-        ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(20'000));
+        ASSERT_TRUE(workPool()->waitForDone(20'000));
         QCoreApplication::sendPostedEvents();
     }
 

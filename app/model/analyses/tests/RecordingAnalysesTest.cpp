@@ -22,6 +22,7 @@
 #include "app/model/analyses/MusicAnalysis.h"
 #include "app/model/library/BundleCache.h"
 #include "app/model/render/FileWriter.h"
+#include "app/model/system/WorkPool.h"
 #include "app/model/tests/PostedResults.h"
 #include "app/model/tests/TestBundles.h"
 #include "core/Cancelled.h"
@@ -87,7 +88,7 @@ TEST(RecordingAnalysesTest, AClosedPartDropsTheResultsStillToCome) {
 
         part.analyzeSelected();
         if (c.close) part.close();
-        ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(20000)) << c.name;
+        ASSERT_TRUE(workPool()->waitForDone(20000)) << c.name;
         QCoreApplication::processEvents();
 
         EXPECT_EQ(part.cachedFramingHints(bundle), c.close ? std::nullopt : std::optional(kHints))
@@ -183,13 +184,13 @@ class RecordingAnalysesSelectionTest : public ::testing::Test {
             std::move(context));
         QObject::connect(part.get(), &RecordingAnalyses::captionSaveFailed,
                          [this] { ++failuresSaid; });
-        QThreadPool::globalInstance()->setMaxThreadCount(1);
+        workPool()->setMaxThreadCount(1);
     }
     ~RecordingAnalysesSelectionTest() override {
         engines->cancelAll();
-        QThreadPool::globalInstance()->waitForDone(40000);
+        workPool()->waitForDone(40000);
         part.reset();
-        QThreadPool::globalInstance()->setMaxThreadCount(threads);
+        workPool()->setMaxThreadCount(threads);
     }
 
     // A recording with a narration, so that all three analyses run on it.
@@ -210,7 +211,7 @@ class RecordingAnalysesSelectionTest : public ::testing::Test {
     int argc = 0;
     QCoreApplication application{argc, nullptr};
     // The pool of this application object: each has its own.
-    const int threads = QThreadPool::globalInstance()->maxThreadCount();
+    const int threads = workPool()->maxThreadCount();
     const mirvo::testing::TempDir home;
     FileWriter writer;
     CountingPreview preview;
@@ -273,7 +274,7 @@ TEST_F(RecordingAnalysesSelectionTest, ClearingTheSelectionStopsTheAnalysesOfThe
     selected.reset();
     part->analyzeSelected();
     ASSERT_TRUE(waitUntil([&] { return engines->stopped("framing a.mirvo") == 1; }));
-    ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(20000));
+    ASSERT_TRUE(workPool()->waitForDone(20000));
     EXPECT_EQ(engines->started("transcript a.mirvo"), 0);
 }
 

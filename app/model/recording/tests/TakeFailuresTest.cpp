@@ -24,6 +24,7 @@
 
 #include "app/model/library/SessionLibrary.h"
 #include "app/model/recording/X11CaptureService.h"
+#include "app/model/system/WorkPool.h"
 #include "app/model/tests/FakeDisplayServer.h"
 #include "app/model/tests/ModelFixture.h"
 #include "capture/CaptureSession.h"
@@ -125,7 +126,7 @@ class TakeFailuresTest : public testing::ModelFixture {
     // A model (the one before it gone) that records narration at once on the devices.
     AppModel& startRecorder() {
         model.reset();
-        QThreadPool::globalInstance()->waitForDone();
+        workPool()->waitForDone();
         AppServices services = fixtureServices();
         services.capture = std::make_unique<DeviceCapture>(devices, bundles);
         AppModel& m = start(std::move(services));
@@ -237,7 +238,7 @@ TEST_F(TakeFailuresTest, ADiskThatFillsUpEndsTheTakeWhichIsListedOnceThereIsRoom
     ASSERT_TRUE(item) << "the take is not listed";
     EXPECT_GE(item->duration, 1.0);
     model.reset();
-    QThreadPool::globalInstance()->waitForDone();
+    workPool()->waitForDone();
 }
 
 // A take whose process is killed is recovered at the next start up to about a second before the

@@ -22,6 +22,7 @@
 #include "app/model/recording/X11CaptureService.h"
 #include "app/model/recording/tests/CutOffTakes.h"
 #include "app/model/settings/ModelHotkeyActions.h"
+#include "app/model/system/WorkPool.h"
 #include "app/model/tests/ModelFixture.h"
 #include "core/Error.h"
 #include "core/FileIO.h"
@@ -186,7 +187,7 @@ class AppModelRecordingTest : public testing::ModelFixture {
     // The model quits (stopping a take) into the fakes, which go before the base's members.
     ~AppModelRecordingTest() override {
         model.reset();
-        QThreadPool::globalInstance()->waitForDone();
+        workPool()->waitForDone();
     }
 
     AppModel& startModel(int countdown = 3) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/model/recording/tests/CutOffTakes.h"
+#include "app/model/system/WorkPool.h"
 #include "app/model/tests/FakeDisplayServer.h"
 #include "app/model/tests/ModelFixture.h"
 #include "capture/CaptureSession.h"
@@ -116,7 +117,7 @@ class TakeRecoveryTest : public testing::ModelFixture {
     // No model and an empty sessions folder, for the next case of a table.
     void restart() {
         model.reset();
-        QThreadPool::globalInstance()->waitForDone();
+        workPool()->waitForDone();
         fs::remove_all(sessions());
         fs::create_directories(sessions());
     }

@@ -20,6 +20,7 @@
 #include "app/model/library/SessionLibrary.h"
 #include "app/model/render/DesktopShare.h"
 #include "app/model/render/RenderEngine.h"
+#include "app/model/system/WorkPool.h"
 #include "app/model/tests/FakeTrash.h"
 #include "app/model/tests/ModelFixture.h"
 #include "core/Cancelled.h"
@@ -238,7 +239,7 @@ TEST_F(ExportJobsTest, AnExportStartsWhileAnalysesThatNeverFinishHoldEveryThread
     AppModel& m = start();
     m.selectSession(bundle);
     settle();
-    QThreadPool& pool = *QThreadPool::globalInstance();
+    QThreadPool& pool = *workPool();
     std::mutex lock;
     std::condition_variable released;
     bool release = false;

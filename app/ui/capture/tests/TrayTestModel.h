@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/model/AppModel.h"
+#include "app/model/system/WorkPool.h"
 #include "app/model/tests/FakeClock.h"
 #include "app/model/tests/ProbedModel.h"
 #include "app/model/tests/TestBundles.h"
@@ -55,12 +56,12 @@ struct TrayTestModel {
     }
     ~TrayTestModel() {
         model.reset();
-        QThreadPool::globalInstance()->waitForDone();
+        workPool()->waitForDone();
     }
     // Runs the pool's take tasks and what they queued back, until the phase is `kind`.
     bool settleInto(AppModel::Phase::Kind kind) {
         for (int i = 0; i < 5 && model->status().phase().kind != kind; ++i) {
-            QThreadPool::globalInstance()->waitForDone(20'000);
+            workPool()->waitForDone(20'000);
             QCoreApplication::sendPostedEvents();
         }
         return model->status().phase().kind == kind;

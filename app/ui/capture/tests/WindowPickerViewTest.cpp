@@ -7,6 +7,7 @@
 #include <map>
 
 #include "app/model/recording/WindowList.h"
+#include "app/model/system/WorkPool.h"
 #include "app/model/tests/FakeClock.h"
 #include "app/model/tests/ProbedModel.h"
 #include "app/ui/capture/WindowGrid.h"
@@ -188,7 +189,7 @@ class WindowPickerSheetTest : public ::testing::Test {
     ~WindowPickerSheetTest() override {
         presenter.reset();
         model.reset();
-        QThreadPool::globalInstance()->waitForDone();
+        workPool()->waitForDone();
     }
     WindowPickerView* picker(const char* flag) {
         return qobject_cast<WindowPickerView*>(presenter->sheet(QString::fromLatin1(flag)));

@@ -1,3 +1,4 @@
+#include "app/model/system/WorkPool.h"
 #include "app/ui/inspector/CardsPane.h"
 
 #include <gtest/gtest.h>
@@ -26,7 +27,7 @@ namespace {
 
 // Lets the pool finish what the previews handed it and delivers the results.
 void settleRenders() {
-    ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(20'000));
+    ASSERT_TRUE(workPool()->waitForDone(20'000));
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
 }

@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "app/model/AppModel.h"
+#include "app/model/system/WorkPool.h"
 #include "app/model/tests/FakeClock.h"
 #include "app/model/tests/ProbedModel.h"
 #include "app/ui/kit/PaneForm.h"
@@ -27,7 +28,7 @@ class InspectorFixture : public ::testing::Test {
     InspectorFixture() { makeModel(); }
     ~InspectorFixture() override {
         model.reset();
-        QThreadPool::globalInstance()->waitForDone();
+        workPool()->waitForDone();
     }
 
     // A model (again) from what the folder holds.
@@ -44,7 +45,7 @@ class InspectorFixture : public ::testing::Test {
     }
     // Lets the pool's tasks finish and runs what they queued.
     static void settle() {
-        ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(20'000));
+        ASSERT_TRUE(workPool()->waitForDone(20'000));
         QCoreApplication::sendPostedEvents();
     }
 

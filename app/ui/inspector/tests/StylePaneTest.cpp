@@ -24,6 +24,7 @@
 #include <sys/stat.h>
 
 #include "app/model/AppModel.h"
+#include "app/model/system/WorkPool.h"
 #include "app/model/tests/FakeClock.h"
 #include "app/model/tests/ProbedModel.h"
 #include "app/ui/inspector/BackgroundGallery.h"
@@ -89,7 +90,7 @@ class StylePaneTest : public ::testing::Test {
     ~StylePaneTest() override {
         pane.reset();
         model.reset();
-        QThreadPool::globalInstance()->waitForDone();
+        workPool()->waitForDone();
     }
 
     QString at(const char* relative) const {

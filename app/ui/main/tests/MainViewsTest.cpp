@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "app/model/AppModel.h"
+#include "app/model/system/WorkPool.h"
 #include "app/model/tests/FakeClock.h"
 #include "app/model/tests/ProbedModel.h"
 #include "app/model/tests/TestBundles.h"
@@ -82,7 +83,7 @@ class MainViewTest : public ::testing::Test {
     ~MainViewTest() override {
         view.reset();
         model.reset();
-        QThreadPool::globalInstance()->waitForDone();
+        workPool()->waitForDone();
     }
 
     fs::path addRecording(const char* name) {

@@ -19,6 +19,7 @@
 #include <utility>
 
 #include "app/model/AppModel.h"
+#include "app/model/system/WorkPool.h"
 #include "app/model/tests/FakeClock.h"
 #include "app/model/tests/ProbedModel.h"
 #include "app/ui/main/MainView.h"
@@ -65,7 +66,7 @@ class X11MainWindow : public ::testing::Test {
     }
     void TearDown() override {
         model.reset();
-        QThreadPool::globalInstance()->waitForDone();
+        workPool()->waitForDone();
         application.reset();
     }
 

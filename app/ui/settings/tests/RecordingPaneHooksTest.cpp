@@ -16,6 +16,7 @@
 #include <QTabWidget>
 #include "app/model/AppModel.h"
 #include "app/model/capture/FocusHooks.h"
+#include "app/model/system/WorkPool.h"
 #include "app/model/tests/FakeClock.h"
 #include "app/ui/kit/PaneForm.h"
 #include "app/ui/settings/RecordingPane.h"
@@ -74,7 +75,7 @@ class RecordingPaneHooksTest : public ::testing::Test {
     ~RecordingPaneHooksTest() override {
         pane.reset();
         model.reset();
-        QThreadPool::globalInstance()->waitForDone();
+        workPool()->waitForDone();
     }
 
     template <class T>

@@ -2,6 +2,7 @@
 // permission rows and what "Grant…" says, the update switch and its note, the storage line, the
 // countdown and the device pickers through plugging and unplugging, the window's tabs and the
 // menu command that opens it.
+#include "app/model/system/WorkPool.h"
 #include "app/ui/settings/SettingsWindow.h"
 
 #include <gtest/gtest.h>
@@ -61,7 +62,7 @@ class SettingsWindowTest : public ::testing::Test {
     ~SettingsWindowTest() override {
         window.reset();
         model.reset();
-        QThreadPool::globalInstance()->waitForDone();
+        workPool()->waitForDone();
     }
 
     SettingsWindow::Services services() {

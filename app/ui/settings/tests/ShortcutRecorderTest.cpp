@@ -1,6 +1,7 @@
 // The recorders of the Shortcuts tab and the tab itself, on a model whose global hot keys go to a
 // fake window system: what a key press while recording stores, beeps or ignores, the conflict and
 // reset marks on every row, and the hot keys given back while a combination is typed.
+#include "app/model/system/WorkPool.h"
 #include "app/ui/settings/ShortcutRecorder.h"
 
 #include <gtest/gtest.h>
@@ -51,7 +52,7 @@ class ShortcutRecorderTest : public ::testing::Test {
     ~ShortcutRecorderTest() override {
         window.reset();
         model.reset();
-        QThreadPool::globalInstance()->waitForDone();
+        workPool()->waitForDone();
     }
 
     ShortcutRecorder::Services services() {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/model/AppModel.h"
+#include "app/model/system/WorkPool.h"
 #include "app/model/tests/FakeClock.h"
 #include "app/model/tests/ProbedModel.h"
 #include "app/model/tests/TestBundles.h"
@@ -99,7 +100,7 @@ class ExportSheetTest : public ::testing::Test {
     ~ExportSheetTest() override {
         sheet.reset();
         model.reset();
-        QThreadPool::globalInstance()->waitForDone();
+        workPool()->waitForDone();
     }
 
     // A listed, selected recording titled `title`; with its export beside it when `exported`.

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/model/AppModel.h"
+#include "app/model/system/WorkPool.h"
 #include "app/model/tests/FakeClock.h"
 #include "app/model/tests/ProbedModel.h"
 #include "app/model/tests/TestBundles.h"
@@ -51,7 +52,7 @@ class LibrarySheetTest : public ::testing::Test {
     ~LibrarySheetTest() override {
         window.reset();
         model.reset();
-        QThreadPool::globalInstance()->waitForDone();
+        workPool()->waitForDone();
     }
 
     void grant(bool screen, bool input, bool accessibility) {

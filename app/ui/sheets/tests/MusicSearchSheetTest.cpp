@@ -1,3 +1,4 @@
+#include "app/model/system/WorkPool.h"
 #include "app/ui/sheets/MusicSearchSheet.h"
 
 #include <gtest/gtest.h>
@@ -97,7 +98,7 @@ class MusicSearchSheetTest : public ::testing::Test {
     }
     ~MusicSearchSheetTest() override {
         sheet.reset();
-        QThreadPool::globalInstance()->waitForDone();
+        workPool()->waitForDone();
         model.reset();
     }
 

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "app/model/AppModel.h"
+#include "app/model/system/WorkPool.h"
 #include "app/model/tests/FakeClock.h"
 #include "app/model/tests/ProbedModel.h"
 #include "app/ui/kit/GlowButton.h"
@@ -60,7 +61,7 @@ class RenameSheetTest : public ::testing::Test {
     ~RenameSheetTest() override {
         presenter.reset();
         model.reset();
-        QThreadPool::globalInstance()->waitForDone();
+        workPool()->waitForDone();
     }
 
     // Opens the sheet for the recording as the library lists it now.

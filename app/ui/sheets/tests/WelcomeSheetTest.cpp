@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "app/model/AppModel.h"
+#include "app/model/system/WorkPool.h"
 #include "app/model/tests/FakeClock.h"
 #include "app/model/tests/ProbedModel.h"
 #include "app/ui/kit/GlowButton.h"
@@ -33,7 +34,7 @@ class WelcomeSheetTest : public ::testing::Test {
     ~WelcomeSheetTest() override {
         sheet.reset();
         model.reset();
-        QThreadPool::globalInstance()->waitForDone();
+        workPool()->waitForDone();
     }
 
     WelcomeSheet& open() {
