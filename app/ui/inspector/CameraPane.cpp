@@ -38,7 +38,7 @@ QLabel* endSymbol(IconSet::Symbol symbol, const QString& name, QWidget* parent) 
 
 CameraPane::CameraPane(AppModel& model, QWidget* parent) : PaneForm(parent) {
     setObjectName(QStringLiteral("CameraPane"));
-    auto* binder = new SettingsBinder(model, this);
+    auto* binder = new SettingsBinder(model.settingsStore(), this);
     PaneSection* section = addSection(QStringLiteral("Camera bubble"));
     const auto toggle = [&](const QString& label, bool AppSettings::*field) {
         section->addRow(label, binder->toggle(label, field, this));

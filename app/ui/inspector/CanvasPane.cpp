@@ -13,7 +13,7 @@ namespace mirvo::app {
 
 CanvasPane::CanvasPane(AppModel& model, QWidget* parent) : PaneForm(parent) {
     setObjectName(QStringLiteral("CanvasPane"));
-    auto* binder = new SettingsBinder(model, this);
+    auto* binder = new SettingsBinder(model.settingsStore(), this);
 
     PaneSection* canvas = addSection(QStringLiteral("Canvas"));
     std::vector<std::pair<QString, AppSettings::Aspect>> aspects;

@@ -39,7 +39,7 @@ EditPane::EditPane(AppModel& model, Services services, QWidget* parent)
     : PaneForm(parent), m_services(std::move(services)) {
     setObjectName(QStringLiteral("EditPane"));
     if (!m_services.copyStatus) m_services.copyStatus = localModelStatus;
-    auto* binder = new SettingsBinder(model, this);
+    auto* binder = new SettingsBinder(model.settingsStore(), this);
     buildCamera(*binder);
     buildPacing(*binder);
     buildSemanticEdit(*binder);

@@ -10,7 +10,7 @@ StylePane::StylePane(AppModel& model, QWidget* parent)
 StylePane::StylePane(AppModel& model, BackgroundGallery::Services gallery, QWidget* parent)
     : PaneForm(parent) {
     setObjectName(QStringLiteral("StylePane"));
-    auto* binder = new SettingsBinder(model, this);
+    auto* binder = new SettingsBinder(model.settingsStore(), this);
     PaneSection* frame = addSection();
     const struct {
         const char* label;
