@@ -28,7 +28,7 @@ StylePane::StylePane(AppModel& model, BackgroundGallery::Services gallery, QWidg
         frame->addRow(QLatin1String(row.label), slider);
     }
     // The sliders and the gallery's header stay in place; only the tiles scroll.
-    m_gallery = new BackgroundGallery(model, std::move(gallery));
+    m_gallery = new BackgroundGallery(model.settingsStore(), std::move(gallery));
     addWidget(m_gallery, 1);
 }
 
