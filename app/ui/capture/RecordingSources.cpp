@@ -1,6 +1,6 @@
 #include "app/ui/capture/RecordingSources.h"
 
-#include "app/model/AppModel.h"
+#include "app/model/settings/SettingsStore.h"
 
 namespace mirvo::app {
 
@@ -9,10 +9,10 @@ QString recordingSourceHelp(const RecordingSource& source) {
            QStringLiteral(" with your next recording");
 }
 
-void flipRecordingSource(AppModel& model, const RecordingSource& source) {
-    AppSettings settings = model.settingsStore().settings();
-    settings.*source.setting = !(settings.*source.setting);
-    model.settingsStore().setSettings(std::move(settings));
+void flipRecordingSource(SettingsStore& settings, const RecordingSource& source) {
+    AppSettings next = settings.settings();
+    next.*source.setting = !(next.*source.setting);
+    settings.setSettings(std::move(next));
 }
 
 }  // namespace mirvo::app

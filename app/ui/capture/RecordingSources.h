@@ -9,7 +9,7 @@
 
 namespace mirvo::app {
 
-class AppModel;
+class SettingsStore;
 
 struct RecordingSource {
     IconSet::Symbol symbol;
@@ -26,6 +26,6 @@ inline constexpr std::array<RecordingSource, 3> kRecordingSources = {{
 // What a source's switch says it does: "Record the mic with your next recording".
 QString recordingSourceHelp(const RecordingSource& source);
 // Turns the source on when off and off when on, as a settings change (saved, undoable).
-void flipRecordingSource(AppModel& model, const RecordingSource& source);
+void flipRecordingSource(SettingsStore& settings, const RecordingSource& source);
 
 }  // namespace mirvo::app

@@ -182,7 +182,7 @@ RecordBar::RecordBar(AppModel& model, QWidget* parent) : QWidget(parent), m_mode
         const RecordingSource& source = kRecordingSources[i];
         auto* chip = new SourceChip(source, m_controls);
         connect(chip, &QAbstractButton::clicked, this,
-                [this, &source] { flipRecordingSource(m_model, source); });
+                [this, &source] { flipRecordingSource(m_model.settingsStore(), source); });
         chips->addWidget(chip);
         m_chips[i] = chip;
     }
