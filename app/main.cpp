@@ -136,7 +136,12 @@ int main(int argc, char** argv) {
         if (mainWindow) mainWindow->present();
     });
     const auto toggleCapturePanel = [&captureHUD, &recorder] {
-        if (recorder) captureHUD.toggle(*recorder);
+        if (recorder)
+            captureHUD.toggle({.status = recorder->status(),
+                               .settings = recorder->settingsStore(),
+                               .takes = recorder->takes(),
+                               .captureTools = recorder->captureTools(),
+                               .window = recorder->mainWindowState()});
     };
     hotkeys.setCapturePanelToggle(toggleCapturePanel);
     auto panels = std::make_unique<WidgetRecordingPanels>(&tray);
@@ -203,14 +208,17 @@ int main(int argc, char** argv) {
     mainWindow = &window;
     windowAlerts.setWindow(&window);
     MenuBarPanel trayPanel(
-        model, {.toggleCapturePanel = toggleCapturePanel,
-                .openApplication =
-                    [&recordingPanels, &window] {
-                        // What a take hid comes back, then the window.
-                        recordingPanels.showApplication();
-                        window.present();
-                    },
-                .desktopIcons = MenuBarPanel::desktopIconsOf(model.captureTools().desktopIcons())});
+        model.status(), model.settingsStore(), model.takes(), model.captureTools(),
+        model.permissionMonitor(),
+        {.toggleCapturePanel = toggleCapturePanel,
+         .openApplication =
+             [&recordingPanels, &window] {
+                 // What a take hid comes back, then the window.
+                 recordingPanels.showApplication();
+                 window.present();
+             },
+         .quit = [&model] { model.quit(); },
+         .desktopIcons = MenuBarPanel::desktopIconsOf(model.captureTools().desktopIcons())});
     tray.setPanel(&trayPanel);
     const auto openBundles = [&model](const QStringList& paths) {
         for (const QString& path : paths) model.openFromSearch(path);

@@ -109,7 +109,7 @@ void BM_GalleryFillAgainstOneThread(benchmark::State& state) {
         BackgroundGallery::Services services;
         services.catalogue = &catalogue;
         const double made = mirvo::bench::threadSeconds();
-        BackgroundGallery gallery(*model, services);
+        BackgroundGallery gallery(model->settingsStore(), services);
         gallery.resize(300, gallery.sizeHint().height());
         const QList<GalleryThumb*> thumbs = gallery.findChildren<GalleryThumb*>();
         tiles = std::size_t(thumbs.size());

@@ -7,7 +7,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "app/model/AppModel.h"
+#include "app/model/system/AppStatus.h"
 #include "app/ui/capture/CaptureHUDView.h"
 #include "app/ui/capture/FloatingPanel.h"
 #include "app/ui/capture/ScreenLocator.h"
@@ -22,11 +22,13 @@ constexpr qreal kRadius = 16;
 // The panel's window: the row on a dark rounded slab with a faint edge, as large as the row.
 class CaptureHUDPanel final : public FloatingPanel {
   public:
-    CaptureHUDPanel(AppModel& model, CaptureHUDView::Actions actions) : FloatingPanel(QSize(1, 1)) {
+    CaptureHUDPanel(const CaptureHUDController::Parts& parts, CaptureHUDView::Actions actions)
+        : FloatingPanel(QSize(1, 1)) {
         setWindowTitle(QStringLiteral("Capture"));
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
-        auto* view = new CaptureHUDView(model, std::move(actions), this);
+        auto* view = new CaptureHUDView(parts.settings, parts.takes, parts.captureTools,
+                                        parts.window, std::move(actions), this);
         layout->addWidget(view);
         setFixedSize(view->sizeHint());
     }
@@ -84,19 +86,19 @@ std::optional<QRect> CaptureHUDController::frameFor(QSize size,
     return frame;
 }
 
-void CaptureHUDController::show(AppModel& model) {
+void CaptureHUDController::show(const Parts& parts) {
     if (m_panel) return;
     auto* panel =
-        new CaptureHUDPanel(model, {.close = [this] { close(); }, .presentMain = m_presentMain});
+        new CaptureHUDPanel(parts, {.close = [this] { close(); }, .presentMain = m_presentMain});
     m_panel = panel;
     // A take begun from anywhere (the panel's own buttons, a hot key, the menus) must not find
     // the panel over what it records; a render or a GIF export leaves it open.
-    m_phaseWatch =
-        QObject::connect(&model.status(), &AppStatus::phaseChanged, panel, [this, &model] {
-            using Kind = AppModel::Phase::Kind;
-            const Kind kind = model.status().phase().kind;
-            if (kind == Kind::countingDown || kind == Kind::recording) close();
-        });
+    AppStatus& status = parts.status;
+    m_phaseWatch = QObject::connect(&status, &AppStatus::phaseChanged, panel, [this, &status] {
+        using Kind = AppStatus::Phase::Kind;
+        const Kind kind = status.phase().kind;
+        if (kind == Kind::countingDown || kind == Kind::recording) close();
+    });
 
     std::vector<ScreenArea> screens;
     std::optional<std::size_t> primary;
@@ -112,11 +114,11 @@ void CaptureHUDController::show(AppModel& model) {
     panel->showAt(*frame);
 }
 
-void CaptureHUDController::toggle(AppModel& model) {
+void CaptureHUDController::toggle(const Parts& parts) {
     if (m_panel)
         close();
     else
-        show(model);
+        show(parts);
 }
 
 void CaptureHUDController::close() {

@@ -17,7 +17,11 @@
 
 namespace mirvo::app {
 
-class AppModel;
+class AppStatus;
+class CaptureTools;
+class MainWindowState;
+class SettingsStore;
+class TakeLifecycle;
 
 class CaptureHUDController final {
   public:
@@ -31,16 +35,25 @@ class CaptureHUDController final {
         QRect available;
     };
 
+    // The parts of the model the panel observes and asks; they outlive the open panel.
+    struct Parts {
+        AppStatus& status;
+        SettingsStore& settings;
+        TakeLifecycle& takes;
+        CaptureTools& captureTools;
+        MainWindowState& window;
+    };
+
     // `presentMain` shows the main window in front, also after it was closed.
     explicit CaptureHUDController(std::function<void()> presentMain = {});
     ~CaptureHUDController();
     CaptureHUDController(const CaptureHUDController&) = delete;
     CaptureHUDController& operator=(const CaptureHUDController&) = delete;
 
-    // Opens the panel for `model` on the screen under the pointer; nothing while one is open.
-    void show(AppModel& model);
+    // Opens the panel for `parts` on the screen under the pointer; nothing while one is open.
+    void show(const Parts& parts);
     // Closes the open panel, else opens one.
-    void toggle(AppModel& model);
+    void toggle(const Parts& parts);
     // Takes the panel off the screen (returning once the X server has) and lets it go.
     void close();
     // The open panel; null when none is.

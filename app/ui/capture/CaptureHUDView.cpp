@@ -7,7 +7,10 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
-#include "app/model/AppModel.h"
+#include "app/model/capture/CaptureTools.h"
+#include "app/model/recording/TakeLifecycle.h"
+#include "app/model/settings/SettingsStore.h"
+#include "app/model/system/MainWindowState.h"
 #include "app/ui/capture/RecordingSources.h"
 #include "app/ui/kit/CrossButton.h"
 #include "app/ui/kit/IconSet.h"
@@ -143,8 +146,10 @@ QHBoxLayout* addGroup(QHBoxLayout& row, const QString& title, QWidget* parent) {
 
 }  // namespace
 
-CaptureHUDView::CaptureHUDView(AppModel& model, Actions actions, QWidget* parent)
-    : QWidget(parent), m_model(model), m_actions(std::move(actions)) {
+CaptureHUDView::CaptureHUDView(SettingsStore& settings, TakeLifecycle& takes,
+                               CaptureTools& captureTools, MainWindowState& window, Actions actions,
+                               QWidget* parent)
+    : QWidget(parent), m_settings(settings), m_actions(std::move(actions)) {
     setObjectName(QStringLiteral("captureHUD"));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(kPadding);
@@ -153,31 +158,33 @@ CaptureHUDView::CaptureHUDView(AppModel& model, Actions actions, QWidget* parent
 
     using capture::CaptureTarget;
     using Symbol = IconSet::Symbol;
-    AppModel* m = &m_model;
+    TakeLifecycle* t = &takes;
+    CaptureTools* tools = &captureTools;
+    MainWindowState* w = &window;
     const struct {
         Symbol symbol;
         const char* label;
         const char* name;  // also what assistive technology reads, with the group's title
         std::function<void()> act;
     } record[] = {{Symbol::display, "Screen", "Record Screen",
-                   [m] { m->takes().startRecording(CaptureTarget::display()); }},
+                   [t] { t->startRecording(CaptureTarget::display()); }},
                   {Symbol::macwindow, "Window", "Record Window",
-                   [this, m] {
+                   [this, w] {
                        if (m_actions.presentMain) m_actions.presentMain();
-                       m->mainWindowState().setPendingWindowPicker(true);
+                       w->setPendingWindowPicker(true);
                    }},
-                  {Symbol::rectangleDashed, "Area", "Record Area", [m] { m->takes().pickArea(); }}},
-      shots[] = {{Symbol::camera, "Screen", "Screenshot Screen",
-                  [m] { m->captureTools().screenshotScreen(); }},
-                 {Symbol::cameraMacro, "Window", "Screenshot Window",
-                  [this, m] {
-                      if (m_actions.presentMain) m_actions.presentMain();
-                      m->mainWindowState().setPendingShotWindowPicker(true);
-                  }},
-                 {Symbol::cameraViewfinder, "Area", "Screenshot Area",
-                  [m] { m->captureTools().screenshotArea(); }},
-                 {Symbol::arrowDownDoc, "Scrolling", "Scrolling Capture",
-                  [m] { m->captureTools().screenshotScrolling(); }}};
+                  {Symbol::rectangleDashed, "Area", "Record Area", [t] { t->pickArea(); }}},
+      shots[] = {
+          {Symbol::camera, "Screen", "Screenshot Screen", [tools] { tools->screenshotScreen(); }},
+          {Symbol::cameraMacro, "Window", "Screenshot Window",
+           [this, w] {
+               if (m_actions.presentMain) m_actions.presentMain();
+               w->setPendingShotWindowPicker(true);
+           }},
+          {Symbol::cameraViewfinder, "Area", "Screenshot Area",
+           [tools] { tools->screenshotArea(); }},
+          {Symbol::arrowDownDoc, "Scrolling", "Scrolling Capture",
+           [tools] { tools->screenshotScrolling(); }}};
     const auto addButtons = [&](QHBoxLayout& items, const auto& commands) {
         for (const auto& command : commands) {
             auto* button = new HUDButton(command.symbol, QString::fromLatin1(command.label), this);
@@ -202,7 +209,7 @@ CaptureHUDView::CaptureHUDView(AppModel& model, Actions actions, QWidget* parent
         toggle->setObjectName(QString::fromLatin1(source.label));
         toggle->setAccessibleName(QString::fromLatin1(source.label));
         connect(toggle, &QAbstractButton::clicked, this,
-                [this, &source] { flipRecordingSource(m_model.settingsStore(), source); });
+                [this, &source] { flipRecordingSource(m_settings, source); });
         with->addWidget(toggle);
         m_sources.push_back(toggle);
     }
@@ -217,13 +224,12 @@ CaptureHUDView::CaptureHUDView(AppModel& model, Actions actions, QWidget* parent
     });
     row->addWidget(close, 0, Qt::AlignVCenter);
 
-    connect(&m_model.settingsStore(), &SettingsStore::settingsChanged, this,
-            &CaptureHUDView::showSources);
+    connect(&m_settings, &SettingsStore::settingsChanged, this, &CaptureHUDView::showSources);
     showSources();
 }
 
 void CaptureHUDView::showSources() {
-    const AppSettings& settings = m_model.settingsStore().settings();
+    const AppSettings& settings = m_settings.settings();
     for (std::size_t i = 0; i < m_sources.size(); ++i)
         m_sources[i]->setChecked(settings.*kRecordingSources[i].setting);
 }

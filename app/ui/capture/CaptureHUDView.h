@@ -12,7 +12,10 @@ class QAbstractButton;
 
 namespace mirvo::app {
 
-class AppModel;
+class CaptureTools;
+class MainWindowState;
+class SettingsStore;
+class TakeLifecycle;
 
 class CaptureHUDView final : public QWidget {
     Q_OBJECT
@@ -26,12 +29,13 @@ class CaptureHUDView final : public QWidget {
         std::function<void()> presentMain;
     };
 
-    CaptureHUDView(AppModel& model, Actions actions, QWidget* parent = nullptr);
+    CaptureHUDView(SettingsStore& settings, TakeLifecycle& takes, CaptureTools& captureTools,
+                   MainWindowState& window, Actions actions, QWidget* parent = nullptr);
 
   private:
     void showSources();
 
-    AppModel& m_model;
+    SettingsStore& m_settings;
     Actions m_actions;
     std::vector<QAbstractButton*> m_sources;  // in the order of the switches' settings
 };

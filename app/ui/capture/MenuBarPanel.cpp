@@ -11,7 +11,12 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "app/model/AppModel.h"
+#include "app/model/capture/CaptureTools.h"
+#include "app/model/recording/TakeLifecycle.h"
+#include "app/model/settings/SettingsStore.h"
+#include "app/model/settings/ShortcutAction.h"
+#include "app/model/system/AppStatus.h"
+#include "app/model/system/Permissions.h"
 #include "app/ui/capture/StopPanel.h"
 #include "app/ui/kit/AppBackground.h"
 #include "app/ui/kit/ElidedLabel.h"
@@ -204,8 +209,15 @@ StateRow& row(QAbstractButton* button) {
 
 }  // namespace
 
-MenuBarPanel::MenuBarPanel(AppModel& model, Options options, QWidget* parent)
-    : QWidget(parent, Qt::Popup), m_model(model), m_options(std::move(options)) {
+MenuBarPanel::MenuBarPanel(AppStatus& status, SettingsStore& settings, TakeLifecycle& takes,
+                           CaptureTools& captureTools, PermissionMonitor& permissions,
+                           Options options, QWidget* parent)
+    : QWidget(parent, Qt::Popup),
+      m_status(status),
+      m_settings(settings),
+      m_takes(takes),
+      m_permissions(permissions),
+      m_options(std::move(options)) {
     setObjectName(QStringLiteral("menuBarPanel"));
     setWindowTitle(QStringLiteral("Mirvo"));
     // The press on the tray icon that closes the panel must not reach the icon and open it again.
@@ -224,7 +236,8 @@ MenuBarPanel::MenuBarPanel(AppModel& model, Options options, QWidget* parent)
                 [this, action = std::move(action)] { dismissThen(action); });
         return button;
     };
-    AppModel* m = &m_model;
+    TakeLifecycle* t = &m_takes;
+    CaptureTools* tools = &captureTools;
     const QList<QColor> accent{theme::accentA(), theme::accentB()};
     m_idleRows = new QWidget(this);
     auto* idle = new QVBoxLayout(m_idleRows);
@@ -233,7 +246,7 @@ MenuBarPanel::MenuBarPanel(AppModel& model, Options options, QWidget* parent)
     m_record = addRow("recordRow", new GradientTile(IconSet::Symbol::recordCircle, accent, kTile),
                       QStringLiteral("Record screen"), QStringLiteral("Display under your cursor"),
                       theme::cardFill(), theme::cardStroke(),
-                      [m] { m->takes().startRecording(capture::CaptureTarget::display()); });
+                      [t] { t->startRecording(capture::CaptureTarget::display()); });
     m_capturePanel =
         addRow("capturePanelRow",
                new GradientTile(IconSet::Symbol::rectangleDashedBadgeRecord,
@@ -247,11 +260,11 @@ MenuBarPanel::MenuBarPanel(AppModel& model, Options options, QWidget* parent)
     column->addWidget(m_idleRows);
     m_countdown = addRow("countdownRow", new GradientTile(IconSet::Symbol::timer, accent, kTile),
                          QString(), QStringLiteral("Click to cancel"), theme::cardFill(),
-                         theme::cardStroke(), [m] { m->takes().cancelCountdown(); });
+                         theme::cardStroke(), [t] { t->cancelCountdown(); });
     column->addWidget(m_countdown);
-    m_recording = addRow("recordingRow", new StopBadge, QStringLiteral("Stop recording"), QString(),
-                         theme::systemRed(0.1), theme::systemRed(0.35),
-                         [m] { m->takes().stopRecording(nullptr); });
+    m_recording =
+        addRow("recordingRow", new StopBadge, QStringLiteral("Stop recording"), QString(),
+               theme::systemRed(0.1), theme::systemRed(0.35), [t] { t->stopRecording(nullptr); });
     QFont elapsedFont = theme::captionFont(font());
     elapsedFont.setFamilies({QStringLiteral("JetBrains Mono"), elapsedFont.family()});
     elapsedFont.setStyleHint(QFont::Monospace);
@@ -273,11 +286,11 @@ MenuBarPanel::MenuBarPanel(AppModel& model, Options options, QWidget* parent)
     connect(
         addSmall("captureArea", IconSet::Symbol::cameraViewfinder, QStringLiteral("Capture area")),
         &QAbstractButton::clicked, this,
-        [this, m] { dismissThen([m] { m->captureTools().screenshotArea(); }); });
+        [this, tools] { dismissThen([tools] { tools->screenshotArea(); }); });
     connect(addSmall("scrollingCapture", IconSet::Symbol::arrowDownDoc,
                      QStringLiteral("Scrolling capture")),
             &QAbstractButton::clicked, this,
-            [this, m] { dismissThen([m] { m->captureTools().screenshotScrolling(); }); });
+            [this, tools] { dismissThen([tools] { tools->screenshotScrolling(); }); });
     column->addWidget(m_smallActions);
 
     auto* footer = new QHBoxLayout;
@@ -292,7 +305,9 @@ MenuBarPanel::MenuBarPanel(AppModel& model, Options options, QWidget* parent)
     auto* quit = new QuietButton(QStringLiteral("Quit"), this);
     quit->setObjectName(QStringLiteral("quit"));
     // Quitting leaves the panel as it is: the application goes with it.
-    connect(quit, &QAbstractButton::clicked, this, [m] { m->quit(); });
+    connect(quit, &QAbstractButton::clicked, this, [this] {
+        if (m_options.quit) m_options.quit();
+    });
     footer->addWidget(open);
     footer->addStretch(1);
     footer->addWidget(quit);
@@ -304,18 +319,15 @@ MenuBarPanel::MenuBarPanel(AppModel& model, Options options, QWidget* parent)
     m_tick->setTimerType(Qt::PreciseTimer);
     connect(m_tick, &QTimer::timeout, this, &MenuBarPanel::tick);
 
-    connect(&m_model.status(), &AppStatus::phaseChanged, this, &MenuBarPanel::showState);
-    connect(&m_model.permissionMonitor(), &PermissionMonitor::permissionsChanged, this,
-            &MenuBarPanel::showState);
-    TakeLifecycle* takes = &m_model.takes();
-    connect(takes, &TakeLifecycle::countdownRemainingChanged, this, &MenuBarPanel::showState);
+    connect(&m_status, &AppStatus::phaseChanged, this, &MenuBarPanel::showState);
+    connect(&m_permissions, &PermissionMonitor::permissionsChanged, this, &MenuBarPanel::showState);
+    connect(t, &TakeLifecycle::countdownRemainingChanged, this, &MenuBarPanel::showState);
     // A new start moves the seconds' turn.
-    connect(takes, &TakeLifecycle::recordingStartedChanged, this, [this] {
+    connect(t, &TakeLifecycle::recordingStartedChanged, this, [this] {
         m_tick->stop();
         showState();
     });
-    connect(&m_model.settingsStore(), &SettingsStore::settingsChanged, this,
-            &MenuBarPanel::showHints);
+    connect(&m_settings, &SettingsStore::settingsChanged, this, &MenuBarPanel::showHints);
     showHints();
     showState();
 }
@@ -377,7 +389,7 @@ void MenuBarPanel::dismissThen(const std::function<void()>& action) {
 void MenuBarPanel::showHints() {
     const auto combo = [this](ShortcutAction action) {
         return QString::fromStdString(
-            hotkeyCombo(m_model.settingsStore().settings().shortcuts, action).display());
+            hotkeyCombo(m_settings.settings().shortcuts, action).display());
     };
     const QString record = combo(ShortcutAction::toggleRecording);
     for (QAbstractButton* button : {m_record, m_countdown, m_recording})
@@ -386,17 +398,17 @@ void MenuBarPanel::showHints() {
 }
 
 void MenuBarPanel::showState() {
-    using Kind = AppModel::Phase::Kind;
-    const Kind kind = m_model.status().phase().kind;
+    using Kind = AppStatus::Phase::Kind;
+    const Kind kind = m_status.phase().kind;
     const bool counting = kind == Kind::countingDown, recording = kind == Kind::recording;
     m_idleRows->setVisible(!counting && !recording);
     m_countdown->setVisible(counting);
     m_recording->setVisible(recording);
     m_smallActions->setVisible(kind == Kind::idle);
-    m_record->setEnabled(canRecord(m_model.permissionMonitor().permissions()));
+    m_record->setEnabled(canRecord(m_permissions.permissions()));
     row(m_countdown)
         .title()
-        .setText(QStringLiteral("Recording in %1…").arg(m_model.takes().countdownRemaining()));
+        .setText(QStringLiteral("Recording in %1…").arg(m_takes.countdownRemaining()));
     if (m_desktopTile) {
         m_desktopTile->setText(m_desktopHidden ? QStringLiteral("Show desktop")
                                                : QStringLiteral("Hide desktop"));
@@ -410,15 +422,14 @@ void MenuBarPanel::showState() {
         m_tick->stop();
         row(m_recording)
             .subtitle()
-            .setText(
-                elapsedText(m_model.takes().recordingStarted(), QDateTime::currentDateTimeUtc()));
+            .setText(elapsedText(m_takes.recordingStarted(), QDateTime::currentDateTimeUtc()));
     }
     if (isVisible()) adjustSize();
 }
 
 void MenuBarPanel::tick() {
     const QDateTime now = QDateTime::currentDateTimeUtc();
-    const std::optional<QDateTime>& started = m_model.takes().recordingStarted();
+    const std::optional<QDateTime>& started = m_takes.recordingStarted();
     row(m_recording).subtitle().setText(elapsedText(started, now));
     m_tick->start(msToNextSecond(started.value_or(now), now));
 }

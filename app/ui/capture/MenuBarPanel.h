@@ -16,8 +16,12 @@ class QTimer;
 
 namespace mirvo::app {
 
-class AppModel;
+class AppStatus;
+class CaptureTools;
 class DesktopIcons;
+class PermissionMonitor;
+class SettingsStore;
+class TakeLifecycle;
 
 class MenuBarPanel final : public QWidget {
     Q_OBJECT
@@ -38,12 +42,16 @@ class MenuBarPanel final : public QWidget {
         std::function<void()> toggleCapturePanel;
         // Brings the application's windows back as they were.
         std::function<void()> openApplication;
+        // The Quit command: saves a take under way, then ends the application.
+        std::function<void()> quit;
         // None: no desktop-icons tile. Otherwise the tile shows while the panel is open and the
         // desktop can switch its icons.
         std::optional<DesktopIcons> desktopIcons;
     };
 
-    MenuBarPanel(AppModel& model, Options options, QWidget* parent = nullptr);
+    MenuBarPanel(AppStatus& status, SettingsStore& settings, TakeLifecycle& takes,
+                 CaptureTools& captureTools, PermissionMonitor& permissions, Options options,
+                 QWidget* parent = nullptr);
 
     // The tile's calls into `icons`, which must outlive the panel.
     static std::optional<DesktopIcons> desktopIconsOf(app::DesktopIcons& icons);
@@ -75,7 +83,10 @@ class MenuBarPanel final : public QWidget {
     // Closes the panel, then runs `action`.
     void dismissThen(const std::function<void()>& action);
 
-    AppModel& m_model;
+    AppStatus& m_status;
+    SettingsStore& m_settings;
+    TakeLifecycle& m_takes;
+    PermissionMonitor& m_permissions;
     Options m_options;
     QWidget* m_idleRows = nullptr;
     QAbstractButton* m_record = nullptr;

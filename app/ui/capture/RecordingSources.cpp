@@ -10,9 +10,9 @@ QString recordingSourceHelp(const RecordingSource& source) {
 }
 
 void flipRecordingSource(SettingsStore& settings, const RecordingSource& source) {
-    AppSettings changed = settings.settings();
-    changed.*source.setting = !(changed.*source.setting);
-    settings.setSettings(std::move(changed));
+    AppSettings next = settings.settings();
+    next.*source.setting = !(next.*source.setting);
+    settings.setSettings(std::move(next));
 }
 
 }  // namespace mirvo::app

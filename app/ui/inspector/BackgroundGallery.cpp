@@ -15,7 +15,7 @@
 #include <QVBoxLayout>
 #include <utility>
 
-#include "app/model/AppModel.h"
+#include "app/model/settings/SettingsStore.h"
 #include "app/ui/inspector/MusicChip.h"
 #include "app/ui/inspector/WallpaperThumb.h"
 #include "app/ui/kit/PaneForm.h"
@@ -118,18 +118,18 @@ class GalleryTile final : public QAbstractButton {
     QString m_shownName;  // the name shortened to the tile's width
 };
 
-BackgroundGallery::BackgroundGallery(AppModel& model, QWidget* parent)
-    : BackgroundGallery(model, Services{}, parent) {}
+BackgroundGallery::BackgroundGallery(SettingsStore& settings, QWidget* parent)
+    : BackgroundGallery(settings, Services{}, parent) {}
 
-BackgroundGallery::BackgroundGallery(AppModel& model, Services services, QWidget* parent)
-    : QWidget(parent), m_model(model), m_services(std::move(services)) {
+BackgroundGallery::BackgroundGallery(SettingsStore& settings, Services services, QWidget* parent)
+    : QWidget(parent), m_settings(settings), m_services(std::move(services)) {
     setObjectName(QStringLiteral("BackgroundGallery"));
     if (!m_services.pickImage) m_services.pickImage = chooseImageFile;
     if (!m_services.catalogue) m_services.catalogue = &WallpaperCatalog::shared();
     // The tiles keep what they show: the presets are not kept.
     const GalleryPresets presets =
         std::exchange(m_services.presets, std::nullopt).value_or(GalleryPresets::builtIn());
-    m_binder = new SettingsBinder(m_model, this);
+    m_binder = new SettingsBinder(m_settings, this);
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -295,7 +295,7 @@ void BackgroundGallery::showWallpapers() {
          {static_cast<QWidget*>(m_wallpapersHeading), m_wallpaperGrid.widget,
           static_cast<QWidget*>(m_wallpapersNote), static_cast<QWidget*>(m_gradientsHeading)})
         item->setVisible(shown);
-    showSelection(m_model.settingsStore().settings());
+    showSelection(m_settings.settings());
 }
 
 void BackgroundGallery::showCustom(const AppSettings& settings) {
@@ -355,8 +355,7 @@ void BackgroundGallery::pickImage() {
 }
 
 bool BackgroundGallery::useImage(const QString& source) {
-    if (!m_model.settingsStore().useBackgroundImage(QFile::encodeName(source).toStdString()))
-        return false;
+    if (!m_settings.useBackgroundImage(QFile::encodeName(source).toStdString())) return false;
     // The same path may hold a new picture now.
     if (m_custom) m_custom->thumb()->reload();
     return true;

@@ -20,9 +20,9 @@ class QLabel;
 
 namespace mirvo::app {
 
-class AppModel;
 class GalleryTile;
 class SettingsBinder;
+class SettingsStore;
 
 // The presets the gallery shows, each group in display order.
 struct GalleryPresets {
@@ -48,8 +48,8 @@ class BackgroundGallery final : public QWidget {
         std::optional<GalleryPresets> presets;
     };
 
-    explicit BackgroundGallery(AppModel& model, QWidget* parent = nullptr);
-    BackgroundGallery(AppModel& model, Services services, QWidget* parent = nullptr);
+    explicit BackgroundGallery(SettingsStore& settings, QWidget* parent = nullptr);
+    BackgroundGallery(SettingsStore& settings, Services services, QWidget* parent = nullptr);
     ~BackgroundGallery() override;
 
     // The wallpaper tiles' entries: "Your desktop" (id "desktop", no path) first when the desktop
@@ -57,7 +57,7 @@ class BackgroundGallery final : public QWidget {
     std::vector<WallpaperCatalog::Wallpaper> wallpapers() const;
     // Asks for an image and, unless the user cancels, stores it as useImage does.
     void pickImage();
-    // Stores and chooses `source` through AppModel::useBackgroundImage, then shows the stored
+    // Stores and chooses `source` through SettingsStore::useBackgroundImage, then shows the stored
     // picture anew. False when the copy failed.
     bool useImage(const QString& source);
 
@@ -86,7 +86,7 @@ class BackgroundGallery final : public QWidget {
     void showSelection(const AppSettings& settings);
     void choose(const QString& id);
 
-    AppModel& m_model;
+    SettingsStore& m_settings;
     Services m_services;
     SettingsBinder* m_binder = nullptr;
 

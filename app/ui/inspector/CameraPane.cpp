@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/model/AppModel.h"
+#include "app/model/settings/SettingsStore.h"
 #include "app/ui/kit/IconSet.h"
 #include "app/ui/kit/Theme.h"
 
@@ -36,9 +36,9 @@ QLabel* endSymbol(IconSet::Symbol symbol, const QString& name, QWidget* parent) 
 
 }  // namespace
 
-CameraPane::CameraPane(AppModel& model, QWidget* parent) : PaneForm(parent) {
+CameraPane::CameraPane(SettingsStore& settings, QWidget* parent) : PaneForm(parent) {
     setObjectName(QStringLiteral("CameraPane"));
-    auto* binder = new SettingsBinder(model, this);
+    auto* binder = new SettingsBinder(settings, this);
     PaneSection* section = addSection(QStringLiteral("Camera bubble"));
     const auto toggle = [&](const QString& label, bool AppSettings::*field) {
         section->addRow(label, binder->toggle(label, field, this));

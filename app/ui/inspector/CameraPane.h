@@ -6,13 +6,13 @@
 
 namespace mirvo::app {
 
-class AppModel;
+class SettingsStore;
 
 class CameraPane final : public PaneForm {
     Q_OBJECT
 
   public:
-    explicit CameraPane(AppModel& model, QWidget* parent = nullptr);
+    explicit CameraPane(SettingsStore& settings, QWidget* parent = nullptr);
 };
 
 }  // namespace mirvo::app

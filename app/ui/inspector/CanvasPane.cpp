@@ -4,16 +4,16 @@
 #include <utility>
 #include <vector>
 
-#include "app/model/AppModel.h"
+#include "app/model/settings/SettingsStore.h"
 #include "app/ui/inspector/PaneRows.h"
 #include "app/ui/kit/SegmentedPicker.h"
 #include "app/ui/kit/Theme.h"
 
 namespace mirvo::app {
 
-CanvasPane::CanvasPane(AppModel& model, QWidget* parent) : PaneForm(parent) {
+CanvasPane::CanvasPane(SettingsStore& settings, QWidget* parent) : PaneForm(parent) {
     setObjectName(QStringLiteral("CanvasPane"));
-    auto* binder = new SettingsBinder(model, this);
+    auto* binder = new SettingsBinder(settings, this);
 
     PaneSection* canvas = addSection(QStringLiteral("Canvas"));
     std::vector<std::pair<QString, AppSettings::Aspect>> aspects;

@@ -5,13 +5,13 @@
 
 namespace mirvo::app {
 
-class AppModel;
+class SettingsStore;
 
 class CanvasPane final : public PaneForm {
     Q_OBJECT
 
   public:
-    explicit CanvasPane(AppModel& model, QWidget* parent = nullptr);
+    explicit CanvasPane(SettingsStore& settings, QWidget* parent = nullptr);
 };
 
 }  // namespace mirvo::app

@@ -153,7 +153,7 @@ CardsPane::CardsPane(AppModel& model, Services services, QWidget* parent)
     if (!m_services.desktopPicture)
         m_services.desktopPicture = WallpaperCatalog::shared().desktopPicture();
     if (!m_services.pickColor) m_services.pickColor = colourDialog;
-    m_binder = new SettingsBinder(model, this);
+    m_binder = new SettingsBinder(model.settingsStore(), this);
 
     PaneSection* title = addSection(QStringLiteral("Title card"));
     title->addRow(QStringLiteral("Title card"),

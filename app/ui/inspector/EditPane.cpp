@@ -6,7 +6,7 @@
 #include <QThreadPool>
 #include <utility>
 
-#include "app/model/AppModel.h"
+#include "app/model/settings/SettingsStore.h"
 #include "app/ui/inspector/PaneRows.h"
 #include "app/ui/inspector/PointerStylePicker.h"
 #include "app/ui/kit/SegmentedPicker.h"
@@ -36,11 +36,11 @@ CopyEngineStatus localModelStatus() {
 
 }  // namespace
 
-EditPane::EditPane(AppModel& model, Services services, QWidget* parent)
+EditPane::EditPane(SettingsStore& settings, Services services, QWidget* parent)
     : PaneForm(parent), m_services(std::move(services)) {
     setObjectName(QStringLiteral("EditPane"));
     if (!m_services.copyStatus) m_services.copyStatus = localModelStatus;
-    auto* binder = new SettingsBinder(model, this);
+    auto* binder = new SettingsBinder(settings, this);
     buildCamera(*binder);
     buildPacing(*binder);
     buildSemanticEdit(*binder);

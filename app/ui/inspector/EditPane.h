@@ -17,7 +17,7 @@ enum class CopyEngineStatus;
 
 namespace mirvo::app {
 
-class AppModel;
+class SettingsStore;
 
 class EditPane final : public PaneForm {
     Q_OBJECT
@@ -30,7 +30,7 @@ class EditPane final : public PaneForm {
         std::function<CopyEngineStatus()> copyStatus;
     };
 
-    explicit EditPane(AppModel& model, Services services = {}, QWidget* parent = nullptr);
+    explicit EditPane(SettingsStore& settings, Services services = {}, QWidget* parent = nullptr);
     ~EditPane() override;
 
     // The sentence under the pointer tiles for a pointer style (exact ids; any other style is

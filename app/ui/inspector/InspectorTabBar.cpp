@@ -6,7 +6,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
-#include "app/model/AppModel.h"
+#include "app/model/system/MainWindowState.h"
 #include "app/ui/kit/Theme.h"
 #include "app/ui/kit/TilePaint.h"
 
@@ -162,8 +162,8 @@ IconSet::Symbol tabSymbol(SettingsTab tab) {
     return IconSet::Symbol::wandAndStars;
 }
 
-InspectorTabBar::InspectorTabBar(AppModel& model, QWidget* parent)
-    : QWidget(parent), m_model(model) {
+InspectorTabBar::InspectorTabBar(MainWindowState& window, QWidget* parent)
+    : QWidget(parent), m_window(window) {
     setObjectName(QStringLiteral("inspectorTabBar"));
     setFixedHeight(kHeight);
     auto* row = new QHBoxLayout(this);
@@ -172,12 +172,11 @@ InspectorTabBar::InspectorTabBar(AppModel& model, QWidget* parent)
     for (const SettingsTab tab : kAllSettingsTabs) {
         auto* item = new TabItem(tab, this);
         connect(item, &QAbstractButton::clicked, this,
-                [this, tab] { m_model.mainWindowState().setInspectorTab(tab); });
+                [this, tab] { m_window.setInspectorTab(tab); });
         row->addWidget(item, 1);
         m_items.push_back(item);
     }
-    connect(&m_model.mainWindowState(), &MainWindowState::inspectorTabChanged, this,
-            &InspectorTabBar::showTab);
+    connect(&m_window, &MainWindowState::inspectorTabChanged, this, &InspectorTabBar::showTab);
     showTab();
 }
 
@@ -187,7 +186,7 @@ QAbstractButton* InspectorTabBar::item(SettingsTab tab) const {
 
 void InspectorTabBar::showTab() {
     for (std::size_t i = 0; i < m_items.size(); ++i)
-        m_items[i]->setChecked(kAllSettingsTabs[i] == m_model.mainWindowState().inspectorTab());
+        m_items[i]->setChecked(kAllSettingsTabs[i] == m_window.inspectorTab());
 }
 
 }  // namespace mirvo::app

@@ -15,7 +15,7 @@ class QAbstractButton;
 
 namespace mirvo::app {
 
-class AppModel;
+class MainWindowState;
 
 // The tab's two colours: the symbol's gradient from top to bottom, the underline's from leading
 // to trailing; the first also tints the selected item.
@@ -28,7 +28,7 @@ class InspectorTabBar final : public QWidget {
   public:
     static constexpr int kHeight = 46;
 
-    explicit InspectorTabBar(AppModel& model, QWidget* parent = nullptr);
+    explicit InspectorTabBar(MainWindowState& window, QWidget* parent = nullptr);
 
     // The item of `tab`, a button named "<Title> tab", checked while it is the model's tab.
     QAbstractButton* item(SettingsTab tab) const;
@@ -36,7 +36,7 @@ class InspectorTabBar final : public QWidget {
   private:
     void showTab();
 
-    AppModel& m_model;
+    MainWindowState& m_window;
     std::vector<QAbstractButton*> m_items;
 };
 

@@ -7,8 +7,8 @@
 
 namespace mirvo::app {
 
-InspectorToolbar::InspectorToolbar(AppModel& model, QWidget* parent)
-    : QWidget(parent), m_tabBar(new InspectorTabBar(model, this)) {
+InspectorToolbar::InspectorToolbar(MainWindowState& window, QWidget* parent)
+    : QWidget(parent), m_tabBar(new InspectorTabBar(window, this)) {
     setObjectName(QStringLiteral("inspectorToolbar"));
     // As high as the top bar beside it: together they are the window's toolbar row.
     setFixedHeight(TopBar::kHeight);

@@ -5,8 +5,8 @@
 
 namespace mirvo::app {
 
-class AppModel;
 class InspectorTabBar;
+class MainWindowState;
 
 class InspectorToolbar final : public QWidget {
     Q_OBJECT
@@ -14,7 +14,7 @@ class InspectorToolbar final : public QWidget {
   public:
     static constexpr int kBarWidth = 284;
 
-    explicit InspectorToolbar(AppModel& model, QWidget* parent = nullptr);
+    explicit InspectorToolbar(MainWindowState& window, QWidget* parent = nullptr);
 
     InspectorTabBar* tabBar() const { return m_tabBar; }
 

@@ -175,7 +175,7 @@ MusicSection::MusicSection(AppModel& model, Services services, QWidget* parent)
     m_barRow = new QWidget(this);
     auto* barLayout = new QVBoxLayout(m_barRow);
     barLayout->setContentsMargins(0, kBarPadding, 0, 0);
-    m_bar = new MusicTrimBar(m_model, kBarHeight, m_barRow);
+    m_bar = new MusicTrimBar(m_model.editSession(), kBarHeight, m_barRow);
     m_bar->setObjectName(QStringLiteral("musicTrimBar"));
     barLayout->addWidget(m_bar);
     layout->addWidget(m_barRow);

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/model/AppModel.h"
+#include "app/model/edit/EditSession.h"
 #include "app/ui/kit/Theme.h"
 
 namespace mirvo::app {
@@ -27,18 +27,15 @@ QPainterPath capsule(const QRectF& rect) {
 
 }  // namespace
 
-MusicTrimBar::MusicTrimBar(AppModel& model, int barHeight, QWidget* parent)
-    : QWidget(parent), m_model(model), m_barHeight(barHeight) {
+MusicTrimBar::MusicTrimBar(EditSession& session, int barHeight, QWidget* parent)
+    : QWidget(parent), m_session(session), m_barHeight(barHeight) {
     setAccessibleName(QStringLiteral("Music section"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setCursor(Qt::SizeHorCursor);
     // Everything shown is drawn from the model: any change of the section or the track redraws.
-    connect(&m_model.editSession(), &EditSession::musicStartChanged, this,
-            qOverload<>(&QWidget::update));
-    connect(&m_model.editSession(), &EditSession::musicEndChanged, this,
-            qOverload<>(&QWidget::update));
-    connect(&m_model.editSession(), &EditSession::musicDurationChanged, this,
-            qOverload<>(&QWidget::update));
+    connect(&m_session, &EditSession::musicStartChanged, this, qOverload<>(&QWidget::update));
+    connect(&m_session, &EditSession::musicEndChanged, this, qOverload<>(&QWidget::update));
+    connect(&m_session, &EditSession::musicDurationChanged, this, qOverload<>(&QWidget::update));
 }
 
 QString MusicTrimBar::stamp(double seconds) {
@@ -68,17 +65,15 @@ QSize MusicTrimBar::minimumSizeHint() const {
 }
 
 double MusicTrimBar::spanLength() const {
-    return std::max(m_model.editSession().musicDuration(), kSpanFloor);
+    return std::max(m_session.musicDuration(), kSpanFloor);
 }
 
 double MusicTrimBar::startX() const {
-    return width() * m_model.editSession().edit().musicStart / spanLength();
+    return width() * m_session.edit().musicStart / spanLength();
 }
 
 double MusicTrimBar::endX() const {
-    return width() *
-           effectiveEnd(m_model.editSession().edit().musicEnd,
-                        m_model.editSession().musicDuration()) /
+    return width() * effectiveEnd(m_session.edit().musicEnd, m_session.musicDuration()) /
            spanLength();
 }
 
@@ -111,10 +106,8 @@ void MusicTrimBar::paintEvent(QPaintEvent*) {
     painter.setFont(labelFont());
     painter.setPen(theme::tertiaryText());
     const QRectF labels(0, h + kLabelGap, w, height() - h - kLabelGap);
-    const double shownEnd =
-        effectiveEnd(m_model.editSession().edit().musicEnd, m_model.editSession().musicDuration());
-    painter.drawText(labels, Qt::AlignLeft | Qt::AlignVCenter,
-                     stamp(m_model.editSession().edit().musicStart));
+    const double shownEnd = effectiveEnd(m_session.edit().musicEnd, m_session.musicDuration());
+    painter.drawText(labels, Qt::AlignLeft | Qt::AlignVCenter, stamp(m_session.edit().musicStart));
     painter.drawText(labels, Qt::AlignHCenter | Qt::AlignVCenter, QStringLiteral("song section"));
     painter.drawText(labels, Qt::AlignRight | Qt::AlignVCenter, stamp(shownEnd));
 }
@@ -145,14 +138,14 @@ void MusicTrimBar::dragTo(double x) {
     double fraction = w > 1 ? x / w : x;
     fraction = std::isnan(fraction) ? 0.0 : std::clamp(fraction, 0.0, 1.0);
     const double t = spanLength() * fraction;
-    const EditState& edit = m_model.editSession().edit();
+    const EditState& edit = m_session.edit();
     if (m_mode == DragMode::end) {
-        m_model.editSession().setMusicEnd(std::max(t, edit.musicStart + kMinimumSection));
+        m_session.setMusicEnd(std::max(t, edit.musicStart + kMinimumSection));
     } else {
         // A track shorter than the least section leaves no room before its end: the start then
         // stays at the track's beginning instead of going below it.
-        const double end = effectiveEnd(edit.musicEnd, m_model.editSession().musicDuration());
-        m_model.editSession().setMusicStart(std::max(std::min(t, end - kMinimumSection), 0.0));
+        const double end = effectiveEnd(edit.musicEnd, m_session.musicDuration());
+        m_session.setMusicStart(std::max(std::min(t, end - kMinimumSection), 0.0));
     }
 }
 

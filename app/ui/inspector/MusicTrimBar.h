@@ -4,14 +4,14 @@
 // below. A press or drag anywhere on the bar moves the nearer handle to the pointer, keeping the
 // section at least kMinimumSection long; every move is written to the model at once (which marks
 // the export stale and registers the undo step). It draws from the model and keeps only which
-// handle the drag in progress moves. GUI thread only; the model outlives the bar.
+// handle the drag in progress moves. GUI thread only; the session outlives the bar.
 #include <QString>
 #include <QWidget>
 #include <optional>
 
 namespace mirvo::app {
 
-class AppModel;
+class EditSession;
 
 class MusicTrimBar final : public QWidget {
     Q_OBJECT
@@ -27,7 +27,7 @@ class MusicTrimBar final : public QWidget {
 
     enum class DragMode { start, end };
 
-    MusicTrimBar(AppModel& model, int barHeight, QWidget* parent = nullptr);
+    MusicTrimBar(EditSession& session, int barHeight, QWidget* parent = nullptr);
 
     // "m:ss" of whole minutes and the remaining whole seconds, truncated toward zero; no hour
     // field (3,600 s reads 60:00). A time that is not finite reads "0:00".
@@ -54,7 +54,7 @@ class MusicTrimBar final : public QWidget {
     // Moves the dragged bound to the time under `x`.
     void dragTo(double x);
 
-    AppModel& m_model;
+    EditSession& m_session;
     int m_barHeight;
     std::optional<DragMode> m_mode;
 };

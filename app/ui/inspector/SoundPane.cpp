@@ -10,7 +10,7 @@ namespace mirvo::app {
 SoundPane::SoundPane(AppModel& model, MusicSection::Services music, QWidget* parent)
     : PaneForm(parent) {
     setObjectName(QStringLiteral("SoundPane"));
-    auto* binder = new SettingsBinder(model, this);
+    auto* binder = new SettingsBinder(model.settingsStore(), this);
     // Named after their fields: two sliders share the label "Volume".
     const auto named = [](QWidget* control, const char* field) {
         control->setObjectName(QString::fromLatin1(field));

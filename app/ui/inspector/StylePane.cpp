@@ -1,16 +1,16 @@
 #include "app/ui/inspector/StylePane.h"
 
-#include "app/model/AppModel.h"
+#include "app/model/settings/SettingsStore.h"
 
 namespace mirvo::app {
 
-StylePane::StylePane(AppModel& model, QWidget* parent)
-    : StylePane(model, BackgroundGallery::Services{}, parent) {}
+StylePane::StylePane(SettingsStore& settings, QWidget* parent)
+    : StylePane(settings, BackgroundGallery::Services{}, parent) {}
 
-StylePane::StylePane(AppModel& model, BackgroundGallery::Services gallery, QWidget* parent)
+StylePane::StylePane(SettingsStore& settings, BackgroundGallery::Services gallery, QWidget* parent)
     : PaneForm(parent) {
     setObjectName(QStringLiteral("StylePane"));
-    auto* binder = new SettingsBinder(model, this);
+    auto* binder = new SettingsBinder(settings, this);
     PaneSection* frame = addSection();
     const struct {
         const char* label;
@@ -28,7 +28,7 @@ StylePane::StylePane(AppModel& model, BackgroundGallery::Services gallery, QWidg
         frame->addRow(QLatin1String(row.label), slider);
     }
     // The sliders and the gallery's header stay in place; only the tiles scroll.
-    m_gallery = new BackgroundGallery(model, std::move(gallery));
+    m_gallery = new BackgroundGallery(settings, std::move(gallery));
     addWidget(m_gallery, 1);
 }
 

@@ -6,15 +6,16 @@
 
 namespace mirvo::app {
 
-class AppModel;
+class SettingsStore;
 
 class StylePane final : public PaneForm {
     Q_OBJECT
 
   public:
-    explicit StylePane(AppModel& model, QWidget* parent = nullptr);
+    explicit StylePane(SettingsStore& settings, QWidget* parent = nullptr);
     // `gallery`: what the background gallery uses in place of this computer's.
-    StylePane(AppModel& model, BackgroundGallery::Services gallery, QWidget* parent = nullptr);
+    StylePane(SettingsStore& settings, BackgroundGallery::Services gallery,
+              QWidget* parent = nullptr);
 
     BackgroundGallery* gallery() const { return m_gallery; }
 

@@ -14,7 +14,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/model/AppModel.h"
+#include "app/model/settings/SettingsStore.h"
 #include "app/ui/kit/SegmentedPicker.h"
 #include "app/ui/kit/Theme.h"
 
@@ -226,24 +226,24 @@ void SettingSlider::setDoubleValue(double value) {
     setValue(indexOf(value));
 }
 
-SettingsBinder::SettingsBinder(AppModel& model, QObject* parent) : QObject(parent), m_model(model) {
-    connect(&m_model.settingsStore(), &SettingsStore::settingsChanged, this,
-            &SettingsBinder::showAll);
+SettingsBinder::SettingsBinder(SettingsStore& settings, QObject* parent)
+    : QObject(parent), m_settings(settings) {
+    connect(&m_settings, &SettingsStore::settingsChanged, this, &SettingsBinder::showAll);
 }
 
 void SettingsBinder::write(const Edit& edit) {
-    AppSettings settings = m_model.settingsStore().settings();
+    AppSettings settings = m_settings.settings();
     edit(settings);
-    m_model.settingsStore().setSettings(std::move(settings));
+    m_settings.setSettings(std::move(settings));
 }
 
 void SettingsBinder::follow(Read read) {
-    read(m_model.settingsStore().settings());
+    read(m_settings.settings());
     m_reads.push_back(std::move(read));
 }
 
 void SettingsBinder::showAll() {
-    const AppSettings& settings = m_model.settingsStore().settings();
+    const AppSettings& settings = m_settings.settings();
     // A read may add reads (a section built on demand): index, not iterators.
     for (std::size_t i = 0; i < m_reads.size(); ++i) m_reads[i](settings);
 }

@@ -26,8 +26,8 @@ class QVBoxLayout;
 
 namespace mirvo::app {
 
-class AppModel;
 class SegmentedPicker;
+class SettingsStore;
 
 // One titled group of a form.
 class PaneSection final : public QWidget {
@@ -134,7 +134,7 @@ class SettingsBinder final : public QObject {
     using Read = std::function<void(const AppSettings&)>;
     using Edit = std::function<void(AppSettings&)>;
 
-    SettingsBinder(AppModel& model, QObject* parent);
+    SettingsBinder(SettingsStore& settings, QObject* parent);
 
     // Writes the settings with `edit` applied, once.
     void write(const Edit& edit);
@@ -161,7 +161,7 @@ class SettingsBinder final : public QObject {
                                   std::function<void(AppSettings&, int)> choose, QWidget* parent);
     void showAll();
 
-    AppModel& m_model;
+    SettingsStore& m_settings;
     std::vector<Read> m_reads;
 };
 

@@ -53,7 +53,7 @@ MainView::MainView(AppModel& model, Clock& clock, LivePreviewEngine* engine,
     auto* side = new QVBoxLayout(m_inspector);
     side->setContentsMargins(0, 0, 0, 0);
     side->setSpacing(0);
-    side->addWidget(new InspectorToolbar(m_model, m_inspector));
+    side->addWidget(new InspectorToolbar(m_model.mainWindowState(), m_inspector));
     side->addWidget(new InspectorView(m_model, std::move(musicSearch), m_inspector), 1);
     row->addWidget(m_inspector);
 

@@ -8,8 +8,11 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/model/AppModel.h"
+#include "app/model/library/RecordingLibrary.h"
+#include "app/model/settings/SettingsStore.h"
+#include "app/model/system/Permissions.h"
 #include "app/model/system/SingleInstance.h"
+#include "app/model/system/UpdateChecker.h"
 #include "app/ui/kit/IconSet.h"
 #include "app/ui/kit/Theme.h"
 #include "app/ui/main/DesktopAccessibility.h"
@@ -57,8 +60,14 @@ QString updateNote(bool weekly, const QString& host) {
 
 }  // namespace
 
-GeneralPane::GeneralPane(AppModel& model, Services services, QWidget* parent)
-    : PaneForm(parent), m_model(model), m_services(std::move(services)) {
+GeneralPane::GeneralPane(SettingsStore& settings, RecordingLibrary& library, UpdateChecker& updates,
+                         PermissionMonitor& permissions, Services services, QWidget* parent)
+    : PaneForm(parent),
+      m_settings(settings),
+      m_library(library),
+      m_updates(updates),
+      m_permissions(permissions),
+      m_services(std::move(services)) {
     setObjectName(QStringLiteral("GeneralPane"));
     if (!m_services.build) m_services.build = BuildInfo::current();
     if (!m_services.openUrl)
@@ -70,14 +79,13 @@ GeneralPane::GeneralPane(AppModel& model, Services services, QWidget* parent)
             return relaunch(QCoreApplication::applicationFilePath(),
                             {SingleInstance::kRelaunchedArgument}, [] { QApplication::quit(); });
         };
-    m_binder = new SettingsBinder(m_model, this);
+    m_binder = new SettingsBinder(m_settings, this);
     buildPermissions();
     buildUpdates();
     buildStorage();
-    connect(&m_model.permissionMonitor(), &PermissionMonitor::permissionsChanged, this,
+    connect(&m_permissions, &PermissionMonitor::permissionsChanged, this,
             &GeneralPane::showPermissions);
-    connect(&m_model.recordings(), &RecordingLibrary::itemsChanged, this,
-            &GeneralPane::showStorage);
+    connect(&m_library, &RecordingLibrary::itemsChanged, this, &GeneralPane::showStorage);
     showPermissions();
     showStorage();
 }
@@ -140,9 +148,9 @@ void GeneralPane::buildPermissions() {
 
 void GeneralPane::buildUpdates() {
     PaneSection* section = addSection(QStringLiteral("Updates"));
-    QLabel* version = theme::plainLabel(m_model.updateChecker().appVersion(),
-                                        theme::pixelFont(font(), 12, QFont::Normal),
-                                        theme::secondaryText(), section);
+    QLabel* version =
+        theme::plainLabel(m_updates.appVersion(), theme::pixelFont(font(), 12, QFont::Normal),
+                          theme::secondaryText(), section);
     version->setObjectName(QStringLiteral("version"));
     version->setTextInteractionFlags(Qt::TextSelectableByMouse);
     section->addRow(QStringLiteral("Version"), version);
@@ -155,8 +163,7 @@ void GeneralPane::buildUpdates() {
     check->setObjectName(QStringLiteral("checkForUpdates"));
     check->setCursor(Qt::PointingHandCursor);
     check->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    connect(check, &QPushButton::clicked, this,
-            [this] { m_model.updateChecker().checkForUpdates(false); });
+    connect(check, &QPushButton::clicked, this, [this] { m_updates.checkForUpdates(false); });
     QLabel* note = noteRow(*section, {}, check);
     note->setObjectName(QStringLiteral("updateNote"));
     m_binder->follow([note, host = m_services.build->webHost](const AppSettings& s) {
@@ -174,8 +181,8 @@ void GeneralPane::buildStorage() {
     QPushButton* open =
         smallButton(QStringLiteral("Open Folder"), QStringLiteral("openFolder"), section);
     connect(open, &QPushButton::clicked, this, [this] {
-        m_services.openUrl(QUrl::fromLocalFile(
-            QString::fromStdString(m_model.recordings().sessionsFolder().string())));
+        m_services.openUrl(
+            QUrl::fromLocalFile(QString::fromStdString(m_library.sessionsFolder().string())));
     });
     noteRow(*section,
             QStringLiteral("Each recording is a plain folder — delete it here or in your file "
@@ -217,7 +224,7 @@ bool GeneralPane::isGranted(const Permissions& p, Grant grant) {
 }
 
 void GeneralPane::showPermissions() {
-    const Permissions& p = m_model.permissionMonitor().permissions();
+    const Permissions& p = m_permissions.permissions();
     for (Row& row : m_rows) {
         const bool granted = isGranted(p, row.grant);
         const QColor tint = granted        ? theme::doneGreen()
@@ -237,22 +244,20 @@ void GeneralPane::showPermissions() {
 }
 
 void GeneralPane::showStorage() {
-    m_recordings->setText(QString::number(m_model.recordings().items().size()) +
-                          QStringLiteral(" in ") +
-                          shownFolder(m_model.recordings().sessionsFolder()));
+    m_recordings->setText(QString::number(m_library.items().size()) + QStringLiteral(" in ") +
+                          shownFolder(m_library.sessionsFolder()));
 }
 
 void GeneralPane::grant(Grant grant) {
-    PermissionMonitor& monitor = m_model.permissionMonitor();
+    PermissionMonitor& monitor = m_permissions;
     switch (grant) {
         case Grant::screen:
             // Nothing grants screen capture but an X11 session: say how to get one.
-            say(m_model.permissionMonitor().hint().value_or(PermissionMonitor::kWaylandHint),
-                grant);
+            say(m_permissions.hint().value_or(PermissionMonitor::kWaylandHint), grant);
             return;
         case Grant::input:
             monitor.requestInputPermission();
-            say(m_model.permissionMonitor().hint().value_or(PermissionMonitor::kInputHint), grant);
+            say(m_permissions.hint().value_or(PermissionMonitor::kInputHint), grant);
             return;
         case Grant::accessibility:
             // The poll turns the row green once the session's switch is on.

@@ -17,7 +17,10 @@ class QPushButton;
 
 namespace mirvo::app {
 
-class AppModel;
+class PermissionMonitor;
+class RecordingLibrary;
+class SettingsStore;
+class UpdateChecker;
 struct Permissions;
 
 class GeneralPane final : public PaneForm {
@@ -38,7 +41,8 @@ class GeneralPane final : public PaneForm {
         Attempt relaunch;
     };
 
-    explicit GeneralPane(AppModel& model, Services services = {}, QWidget* parent = nullptr);
+    GeneralPane(SettingsStore& settings, RecordingLibrary& library, UpdateChecker& updates,
+                PermissionMonitor& permissions, Services services = {}, QWidget* parent = nullptr);
 
   private:
     enum class Grant { screen, input, accessibility, microphone, camera };
@@ -62,7 +66,10 @@ class GeneralPane final : public PaneForm {
     void say(const QString& text, std::optional<Grant> about = std::nullopt);
     static bool isGranted(const Permissions& permissions, Grant grant);
 
-    AppModel& m_model;
+    SettingsStore& m_settings;
+    RecordingLibrary& m_library;
+    UpdateChecker& m_updates;
+    PermissionMonitor& m_permissions;
     Services m_services;
     SettingsBinder* m_binder = nullptr;
     std::vector<Row> m_rows;

@@ -11,9 +11,10 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "app/model/AppModel.h"
+#include "app/model/capture/CaptureTools.h"
 #include "app/model/capture/FocusShortcuts.h"
 #include "app/model/recording/CaptureDeviceList.h"
+#include "app/model/settings/SettingsStore.h"
 #include "app/model/settings/ShortcutAction.h"
 #include "app/ui/kit/IconSet.h"
 #include "app/ui/kit/Theme.h"
@@ -30,13 +31,17 @@ constexpr QSize kHookSymbolSize(16, 16);
 
 }  // namespace
 
-RecordingPane::RecordingPane(AppModel& model, Services services, QWidget* parent)
-    : PaneForm(parent), m_model(model), m_services(std::move(services)) {
+RecordingPane::RecordingPane(SettingsStore& settings, CaptureTools& captureTools, Services services,
+                             QWidget* parent)
+    : PaneForm(parent),
+      m_settings(settings),
+      m_captureTools(captureTools),
+      m_services(std::move(services)) {
     setObjectName(QStringLiteral("RecordingPane"));
     if (!m_services.devices) m_services.devices = platform::systemDeviceSource;
     if (!m_services.openUrl)
         m_services.openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
-    m_binder = new SettingsBinder(m_model, this);
+    m_binder = new SettingsBinder(m_settings, this);
 
     PaneSection* recording = addSection(QStringLiteral("Recording"));
     auto* countdown = new QComboBox(recording);
@@ -98,11 +103,11 @@ RecordingPane::~RecordingPane() = default;
 void RecordingPane::showEvent(QShowEvent* event) {
     PaneForm::showEvent(event);
     // Nothing tells us when the user adds a hook: look again each time the block comes into view.
-    if (m_model.settingsStore().settings().muteNotifications) scanHooks();
+    if (m_settings.settings().muteNotifications) scanHooks();
     if (m_devices) return;  // its watch has kept it current since
     m_devices = new CaptureDeviceList(m_services.devices(), this);
     connect(m_devices, &CaptureDeviceList::devicesChanged, this,
-            [this] { fillDevices(m_model.settingsStore().settings()); });
+            [this] { fillDevices(m_settings.settings()); });
     m_devices->refresh();
 }
 
@@ -157,13 +162,12 @@ void RecordingPane::buildFocusSetup(PaneSection& section) {
     m_focusRows.push_back(status);
 
     connect(install, &QPushButton::clicked, this, [this] {
-        const AppSettings& s = m_model.settingsStore().settings();
-        m_model.captureTools().focusShortcuts().installDefaults(s.focusOnShortcut,
-                                                                s.focusOffShortcut);
+        const AppSettings& s = m_settings.settings();
+        m_captureTools.focusShortcuts().installDefaults(s.focusOnShortcut, s.focusOffShortcut);
         scanHooks();
     });
     connect(open, &QPushButton::clicked, this, [this] {
-        const std::filesystem::path folder = m_model.captureTools().focusShortcuts().folder();
+        const std::filesystem::path folder = m_captureTools.focusShortcuts().folder();
         if (folder.empty()) return;
         // A file manager cannot show a folder that is not there yet.
         std::error_code ignored;
@@ -186,8 +190,8 @@ void RecordingPane::buildFocusSetup(PaneSection& section) {
 }
 
 void RecordingPane::scanHooks() {
-    m_hooks = m_model.captureTools().focusShortcuts().installed();
-    showHooks(m_model.settingsStore().settings());
+    m_hooks = m_captureTools.focusShortcuts().installed();
+    showHooks(m_settings.settings());
 }
 
 void RecordingPane::showHooks(const AppSettings& s) {
@@ -205,9 +209,9 @@ void RecordingPane::showHooks(const AppSettings& s) {
     }
     m_hookNote->setText(
         QStringLiteral("Put two executable programs in ") +
-        shownFolder(m_model.captureTools().focusShortcuts().folder()) +
-        QStringLiteral(", named \u201C") + QString::fromStdString(s.focusOnShortcut) +
-        QStringLiteral("\u201D and \u201C") + QString::fromStdString(s.focusOffShortcut) +
+        shownFolder(m_captureTools.focusShortcuts().folder()) + QStringLiteral(", named \u201C") +
+        QString::fromStdString(s.focusOnShortcut) + QStringLiteral("\u201D and \u201C") +
+        QString::fromStdString(s.focusOffShortcut) +
         QStringLiteral("\u201D: the first turns Do Not Disturb on, the second turns it off."));
 }
 

@@ -20,8 +20,9 @@ class QLabel;
 
 namespace mirvo::app {
 
-class AppModel;
 class CaptureDeviceList;
+class CaptureTools;
+class SettingsStore;
 
 class RecordingPane final : public PaneForm {
     Q_OBJECT
@@ -34,7 +35,8 @@ class RecordingPane final : public PaneForm {
         std::function<void(const QUrl&)> openUrl;
     };
 
-    explicit RecordingPane(AppModel& model, Services services = {}, QWidget* parent = nullptr);
+    RecordingPane(SettingsStore& settings, CaptureTools& captureTools, Services services = {},
+                  QWidget* parent = nullptr);
     ~RecordingPane() override;
 
     // None until the pane was first shown.
@@ -59,7 +61,8 @@ class RecordingPane final : public PaneForm {
               const AppSettings& settings);
     QComboBox* devicePicker(DevicePicker& picker, const QString& label, PaneSection& section);
 
-    AppModel& m_model;
+    SettingsStore& m_settings;
+    CaptureTools& m_captureTools;
     Services m_services;
     SettingsBinder* m_binder = nullptr;
     CaptureDeviceList* m_devices = nullptr;

@@ -67,9 +67,11 @@ SettingsWindow::SettingsWindow(AppModel& model, Services services, QWidget* owne
         "QTabBar::tab:selected { background: rgba(255,255,255,26); color: white; }"
         "QTabBar::tab:hover:!selected { background: rgba(255,255,255,12); }"));
     const QColor symbol = theme::white(0.85);
-    m_tabs->addTab(new GeneralPane(model, std::move(services.general)),
+    m_tabs->addTab(new GeneralPane(model.settingsStore(), model.recordings(), model.updateChecker(),
+                                   model.permissionMonitor(), std::move(services.general)),
                    IconSet::icon(IconSet::Symbol::gearshape, symbol), QStringLiteral("General"));
-    m_tabs->addTab(new RecordingPane(model, std::move(services.recording)),
+    m_tabs->addTab(new RecordingPane(model.settingsStore(), model.captureTools(),
+                                     std::move(services.recording)),
                    IconSet::icon(IconSet::Symbol::recordCircle, symbol),
                    QStringLiteral("Recording"));
     m_tabs->addTab(new ShortcutsPane(model.hotkeyBindings()),

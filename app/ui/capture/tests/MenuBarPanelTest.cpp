@@ -77,7 +77,11 @@ class MenuBarPanelTest : public ::testing::Test {
     testing::TrayTestModel t;
     AppModel& model = *t.model;
     int panelToggles = 0, opens = 0;
-    MenuBarPanel panel{model,
+    MenuBarPanel panel{model.status(),
+                       model.settingsStore(),
+                       model.takes(),
+                       model.captureTools(),
+                       model.permissionMonitor(),
                        {.toggleCapturePanel = [this] { acted("capture panel", panelToggles); },
                         .openApplication = [this] { acted("open", opens); }}};
     // Whether the panel was still open when something acted.
@@ -256,17 +260,23 @@ struct PanelTestDesktopIcons final : DesktopIcons {
 TEST_F(MenuBarPanelTest, DesktopIconsTileOnlyWhereTheDesktopCanSwitchThem) {
     PanelTestDesktopIcons icons;
     icons.canSwitch = false;
-    MenuBarPanel without(model, {.desktopIcons = MenuBarPanel::desktopIconsOf(icons)});
+    MenuBarPanel without(model.status(), model.settingsStore(), model.takes(), model.captureTools(),
+                         model.permissionMonitor(),
+                         {.desktopIcons = MenuBarPanel::desktopIconsOf(icons)});
     EXPECT_EQ(without.findChild<QWidget*>(QStringLiteral("desktopIcons")), nullptr);
     icons.canSwitch = true;
-    MenuBarPanel with(model, {.desktopIcons = MenuBarPanel::desktopIconsOf(icons)});
+    MenuBarPanel with(model.status(), model.settingsStore(), model.takes(), model.captureTools(),
+                      model.permissionMonitor(),
+                      {.desktopIcons = MenuBarPanel::desktopIconsOf(icons)});
     with.show();
     EXPECT_NE(with.findChild<QWidget*>(QStringLiteral("desktopIcons")), nullptr);
 }
 
 TEST_F(MenuBarPanelTest, DesktopIconsTileFlipsInPlaceAndRereadsOnShow) {
     PanelTestDesktopIcons icons;
-    MenuBarPanel withTile(model, {.desktopIcons = MenuBarPanel::desktopIconsOf(icons)});
+    MenuBarPanel withTile(model.status(), model.settingsStore(), model.takes(),
+                          model.captureTools(), model.permissionMonitor(),
+                          {.desktopIcons = MenuBarPanel::desktopIconsOf(icons)});
     withTile.show();
     auto* tile = withTile.findChild<QAbstractButton*>(QStringLiteral("desktopIcons"));
     ASSERT_NE(tile, nullptr);
@@ -293,7 +303,9 @@ TEST_F(MenuBarPanelTest, DesktopIconsTileFlipsInPlaceAndRereadsOnShow) {
 TEST_F(MenuBarPanelTest, DesktopIconsTileFollowsTheDesktopEachTimeThePanelOpens) {
     PanelTestDesktopIcons icons;
     icons.canSwitch = false;
-    MenuBarPanel tray(model, {.desktopIcons = MenuBarPanel::desktopIconsOf(icons)});
+    MenuBarPanel tray(model.status(), model.settingsStore(), model.takes(), model.captureTools(),
+                      model.permissionMonitor(),
+                      {.desktopIcons = MenuBarPanel::desktopIconsOf(icons)});
     const auto tileShown = [&tray] {
         auto* tile = tray.findChild<QAbstractButton*>(QStringLiteral("desktopIcons"));
         return tile && tile->isVisible();

@@ -49,7 +49,9 @@ class TrayPanelX11 : public ::testing::Test {
         ::setenv("QT_QPA_PLATFORM", "xcb", 1);
         application = std::make_unique<QApplication>(argc, argv);
         t = std::make_unique<testing::TrayTestModel>();
-        panel = std::make_unique<MenuBarPanel>(*t->model, MenuBarPanel::Options{});
+        panel = std::make_unique<MenuBarPanel>(
+            t->model->status(), t->model->settingsStore(), t->model->takes(),
+            t->model->captureTools(), t->model->permissionMonitor(), MenuBarPanel::Options{});
         tray = std::make_unique<TrayIcon>();
         tray->setPanel(panel.get());
     }

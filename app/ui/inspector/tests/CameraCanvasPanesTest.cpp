@@ -26,7 +26,7 @@ T* controlIn(const PaneForm& pane, const char* name) {
 
 class CameraPaneTest : public testing::InspectorFixture {
   protected:
-    CameraPaneTest() { pane.emplace(*model); }
+    CameraPaneTest() { pane.emplace(model->settingsStore()); }
     std::optional<CameraPane> pane;
 };
 
@@ -97,7 +97,7 @@ TEST_F(CameraPaneTest, BubbleSlidersAreContinuousBetweenExactEnds) {
 class CanvasPaneTest : public testing::InspectorFixture {
   protected:
     CanvasPaneTest() {
-        pane.emplace(*model);
+        pane.emplace(model->settingsStore());
         pane->resize(300, 600);
         pane->show();
     }

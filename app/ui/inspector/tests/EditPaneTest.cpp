@@ -27,10 +27,10 @@ const QString kHandHint = QStringLiteral("The arrow turns into a pointing hand o
 class EditPaneTest : public testing::InspectorFixture {
   protected:
     EditPaneTest() {
-        pane.emplace(*model, EditPane::Services{.copyStatus = [this] {
-            ++statusAsks;
-            return status.load();
-        }});
+        pane.emplace(model->settingsStore(), EditPane::Services{.copyStatus = [this] {
+                         ++statusAsks;
+                         return status.load();
+                     }});
         pane->resize(300, 900);
         pane->show();
         settle();

@@ -42,7 +42,7 @@ class InspectorTest : public testing::InspectorFixture {
 // Six items in tab order share the 284-pixel bar equally, each named and explained for a screen
 // reader; a click makes its tab the model's and stores it, also when it already is.
 TEST_F(InspectorTest, TabBarItemsSelectTheirTab) {
-    InspectorToolbar toolbar(*model);
+    InspectorToolbar toolbar(model->mainWindowState());
     toolbar.resize(300, toolbar.height());
     toolbar.show();
     InspectorTabBar* bar = toolbar.tabBar();
@@ -76,7 +76,7 @@ TEST_F(InspectorTest, TabBarItemsSelectTheirTab) {
 // Only the chosen item is tinted, rounded at its top corners only, and underlined; the others
 // draw no background and no line, and the model's choice from elsewhere moves the look.
 TEST_F(InspectorTest, OnlyTheChosenItemIsTintedAndUnderlined) {
-    InspectorTabBar bar(*model);
+    InspectorTabBar bar(model->mainWindowState());
     bar.resize(284, 46);
     for (const SettingsTab chosen : {SettingsTab::camera, SettingsTab::canvas}) {
         model->mainWindowState().setInspectorTab(chosen);
@@ -154,7 +154,7 @@ TEST_F(InspectorTest, StoredTabComesBackOnlyByItsExactTitle) {
             if (c.stored) defaults.setValue("inspectorTab", QString::fromUtf8(c.stored));
         }
         makeModel();
-        InspectorTabBar bar(*model);
+        InspectorTabBar bar(model->mainWindowState());
         InspectorView view(*model, {});
         EXPECT_EQ(model->mainWindowState().inspectorTab(), c.shown);
         EXPECT_TRUE(bar.item(c.shown)->isChecked());

@@ -28,7 +28,7 @@ class MusicTrimBarTest : public testing::MusicViewsFixture {
         QTest::mouseRelease(&bar, Qt::LeftButton, {}, QPoint(xs.back(), y));
     }
 
-    MusicTrimBar bar{*model, kBarHeight};
+    MusicTrimBar bar{model->editSession(), kBarHeight};
 };
 
 struct DragCase {

@@ -110,7 +110,7 @@ class StylePaneTest : public ::testing::Test {
         services.catalogue = catalogue.get();
         services.pickImage = [this](QWidget*) { return picked; };
         services.presets = std::move(presets);
-        pane = std::make_unique<StylePane>(*model, std::move(services));
+        pane = std::make_unique<StylePane>(model->settingsStore(), std::move(services));
         pane->resize(300, 900);
         pane->show();
     }

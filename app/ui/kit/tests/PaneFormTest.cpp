@@ -53,7 +53,7 @@ class SettingsBinderTest : public testing::MusicViewsFixture {};
 
 TEST_F(SettingsBinderTest, EachControlWritesItsFieldOnceAndFollowsOtherChanges) {
     QWidget host;
-    SettingsBinder binder(*model, &host);
+    SettingsBinder binder(model->settingsStore(), &host);
     ToggleSwitch* cut =
         binder.toggle(QStringLiteral("Cut idle time"), &AppSettings::cutIdle, &host);
     SettingSlider* idle = binder.slider({1, 4, 0.2}, &AppSettings::idleThreshold, &host);

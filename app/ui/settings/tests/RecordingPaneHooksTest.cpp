@@ -69,7 +69,8 @@ class RecordingPaneHooksTest : public ::testing::Test {
         RecordingPane::Services paneServices;
         paneServices.devices = [] { return std::make_unique<NoHookDevices>(); };
         paneServices.openUrl = [this](const QUrl& url) { opened.push_back(url); };
-        pane = std::make_unique<RecordingPane>(*model, std::move(paneServices));
+        pane = std::make_unique<RecordingPane>(model->settingsStore(), model->captureTools(),
+                                               std::move(paneServices));
         pane->resize(640, 600);
     }
     ~RecordingPaneHooksTest() override {
