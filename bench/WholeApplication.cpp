@@ -63,7 +63,12 @@ struct WholeApplication::Parts {
         if (mainWindow) mainWindow->present();
     }};
     std::function<void()> toggleCapturePanel = [this] {
-        if (recorder) captureHUD.toggle(*recorder);
+        if (recorder)
+            captureHUD.toggle({.status = recorder->status(),
+                               .settings = recorder->settingsStore(),
+                               .takes = recorder->takes(),
+                               .captureTools = recorder->captureTools(),
+                               .window = recorder->mainWindowState()});
     };
     std::shared_ptr<BundleCache> bundles = std::make_shared<BundleCache>();
     std::unique_ptr<AppModel> model;
@@ -144,14 +149,17 @@ struct WholeApplication::Parts {
         mainWindow = window.get();
         windowAlerts->setWindow(window.get());
         trayPanel = std::make_unique<MenuBarPanel>(
-            *model, MenuBarPanel::Options{.toggleCapturePanel = toggleCapturePanel,
-                                          .openApplication =
-                                              [this] {
-                                                  recordingPanels->showApplication();
-                                                  window->present();
-                                              },
-                                          .desktopIcons = MenuBarPanel::desktopIconsOf(
-                                              model->captureTools().desktopIcons())});
+            model->status(), model->settingsStore(), model->takes(), model->captureTools(),
+            model->permissionMonitor(),
+            MenuBarPanel::Options{.toggleCapturePanel = toggleCapturePanel,
+                                  .openApplication =
+                                      [this] {
+                                          recordingPanels->showApplication();
+                                          window->present();
+                                      },
+                                  .quit = [this] { model->quit(); },
+                                  .desktopIcons = MenuBarPanel::desktopIconsOf(
+                                      model->captureTools().desktopIcons())});
         tray.setPanel(trayPanel.get());
         window->show();
     }
