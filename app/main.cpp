@@ -28,6 +28,7 @@
 #include "app/model/settings/UserDefaults.h"
 #include "app/model/settings/WallpaperCatalog.h"
 #include "app/model/system/Clock.h"
+#include "app/model/system/IdleHeapTrim.h"
 #include "app/model/system/NetworkUpdateCheck.h"
 #include "app/model/system/SingleInstance.h"
 #include "app/music/MusicSearch.h"
@@ -115,6 +116,7 @@ int main(int argc, char** argv) {
     // The clock and the writer outlive the model, which flushes its last saves into them.
     SystemClock clock;
     FileWriter fileWriter;
+    IdleHeapTrim heapTrim(clock);
     auto alerts = std::make_unique<WidgetAlerts>();
     WidgetAlerts& windowAlerts = *alerts;
     auto capture = std::make_unique<X11CaptureService>();

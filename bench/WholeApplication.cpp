@@ -19,6 +19,7 @@
 #include "app/model/settings/UserDefaults.h"
 #include "app/model/settings/WallpaperCatalog.h"
 #include "app/model/system/Clock.h"
+#include "app/model/system/IdleHeapTrim.h"
 #include "app/model/system/NetworkUpdateCheck.h"
 #include "app/music/MusicSearch.h"
 #include "app/preview/LivePreviewEngine.h"
@@ -48,6 +49,7 @@ void nameApplication() {
 struct WholeApplication::Parts {
     SystemClock clock;
     FileWriter fileWriter;
+    IdleHeapTrim heapTrim{clock};
     // Owned by the model, which takes them with its services.
     WidgetAlerts* windowAlerts = nullptr;
     X11CaptureService* captureService = nullptr;
