@@ -17,6 +17,7 @@
 #include "app/model/edit/SavedOverrides.h"
 #include "app/model/tests/FakeClock.h"
 #include "app/model/tests/FakeTrash.h"
+#include "app/model/tests/PostedResults.h"
 #include "app/model/tests/TestBundles.h"
 #include "core/EditPlan.h"
 #include "core/FileIO.h"
@@ -662,22 +663,33 @@ TEST_F(AppModelLibraryTest, OpenFromSearchSelectsOnlyAListedRecording) {
 }
 
 TEST_F(AppModelLibraryTest, PermissionPollPublishesOnlyAChange) {
+    // For the looks the poll takes on a worker.
+    int argc = 1;
+    char name[] = "mirvo_app_tests";
+    char* argv[] = {name, nullptr};
+    const QCoreApplication app(argc, argv);
     AppModel& m = start();
     int published = 0;
     QObject::connect(&m, &AppModel::permissionsChanged, [&] { ++published; });
+    const auto advance = [&](double seconds) {
+        clock.advance(seconds);
+        ASSERT_TRUE(
+            mirvo::testing::waitUntil([&] { return !m.permissionMonitor().probing(); }));
+    };
     const int reads = probe->reads;
-    clock.advance(1.5);
+    advance(1.5);
     EXPECT_EQ(probe->reads, reads + 1);
     EXPECT_EQ(published, 0);
 
     probe->mic = false;
-    clock.advance(1.4);
+    advance(1.4);
     EXPECT_EQ(published, 0);
-    clock.advance(0.1);
+    advance(0.1);
     EXPECT_EQ(published, 1);
     EXPECT_FALSE(m.permissions().microphone);
     EXPECT_TRUE(m.permissions().screen);
-    clock.advance(3);
+    advance(1.5);
+    advance(1.5);
     EXPECT_EQ(published, 1);
     // The tick only looks: no scan, no hot keys, no preview.
     EXPECT_EQ(takeLog(), (std::vector<std::string>{"hotkeys", "updates"}));

@@ -170,7 +170,7 @@ TEST_F(MainMenusTest, EnabledStatesFollowPhaseGrantsAndSelection) {
                 model->selectSession(selections[s]);
                 probe->screen = probe->input = probe->accessible = true;
                 if (runs[missing]) probe->*runs[missing] = false;
-                model->permissionMonitor().poll();
+                testing::pollPermissions(*model);
                 model->setPhase(c.phase);
                 const char* expected[] = {c.none, c.selected, c.exported};
                 SCOPED_TRACE(::testing::Message()

@@ -95,7 +95,7 @@ class MainViewTest : public ::testing::Test {
         probe->screen = screen;
         probe->input = input;
         probe->accessible = accessibility;
-        model->permissionMonitor().poll();
+        testing::pollPermissions(*model);
     }
     template <class T>
     T* child(const char* name) const {

@@ -109,7 +109,7 @@ class SettingsWindowTest : public ::testing::Test {
         probe->accessible = accessibility;
         probe->mic = mic;
         probe->cam = cam;
-        model->permissionMonitor().poll();
+        testing::pollPermissions(*model);
     }
     static QStringList rows(const QComboBox* combo) {
         QStringList texts;
@@ -220,10 +220,11 @@ TEST_F(SettingsWindowTest, GrantSaysWhatToDoUntilTheGrantArrives) {
         EXPECT_EQ(answer(), c.said);
         // The microphone's and camera's requests look again on a later pass, and tell the
         // model the same.
-        clock.runPending();
+        ASSERT_TRUE(mirvo::testing::waitUntil(
+            [&] { return !model->permissionMonitor().probing(); }));
         EXPECT_EQ(answer(), c.said);
         probe->*c.fact = true;
-        model->permissionMonitor().poll();
+        testing::pollPermissions(*model);
         EXPECT_EQ(answer(), QString());
         EXPECT_FALSE(grantButton(c.grant)->isVisibleTo(window.get()));
     }
