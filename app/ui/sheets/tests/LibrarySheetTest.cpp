@@ -58,7 +58,7 @@ class LibrarySheetTest : public ::testing::Test {
         probe->screen = screen;
         probe->input = input;
         probe->accessible = accessibility;
-        model->permissionMonitor().poll();
+        testing::pollPermissions(*model);
     }
     LibrarySheet* open() {
         model->setShowLibrary(true);
