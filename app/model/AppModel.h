@@ -37,6 +37,7 @@
 #include "app/model/edit/EditSession.h"
 #include "app/model/edit/EditState.h"
 #include "app/model/edit/PlanInputs.h"
+#include "app/model/library/LibraryScans.h"
 #include "app/model/library/RecordingLibrary.h"
 #include "app/model/library/SessionItem.h"
 #include "app/model/recording/AreaPick.h"
@@ -200,9 +201,13 @@ class AppModel final : public QObject {
     // The recording whose title the rename sheet edits.
     const std::optional<SessionItem>& renaming() const { return m_recordings.renaming(); }
     void setRenaming(std::optional<SessionItem> item) { m_recordings.setRenaming(std::move(item)); }
-    // Scans the sessions folder into library; selects a recording when none is selected; writes
-    // the search index.
-    void refreshLibrary();
+    // Scans the sessions folder again off the GUI thread (writing the search index there) and
+    // returns at once. When the scan ends: its items become library, a recording is selected
+    // when none is, then `then` runs. Of scans that overlap only the latest is applied, once,
+    // and every `then` runs after it.
+    void refreshLibrary(std::function<void()> then = nullptr);
+    // A scan is under way whose items are not in library yet.
+    bool libraryScanning() const { return m_scans->scanning(); }
     // Makes `bundle` the current recording (none: no recording): first writes a pending save of
     // overrides.json into the recording it leaves, then clears the undo history and errorMessage
     // (which then names the tracks that stopped or switched during its take, see TrackWarnings),
@@ -343,6 +348,8 @@ class AppModel final : public QObject {
     ExportJobs::Context exportContext();
     void saveOverrides(const std::filesystem::path& bundle);
     void runPendingSave();
+    // A scan's items become library; a recording is selected when none is.
+    void applyScan(std::vector<SessionItem> items);
 
     AppServices m_services;
     RecordingLibrary m_recordings;
@@ -358,6 +365,7 @@ class AppModel final : public QObject {
     std::filesystem::path m_settingsFile;
     ExportJobs m_exports;
     std::unique_ptr<PermissionMonitor> m_permissionMonitor;
+    std::unique_ptr<LibraryScans> m_scans;
     AppSettings m_settings;
     bool m_renderStale = false;
     // meta.json's title of the selected recording as last read; unread: none. The cards ask for

@@ -124,6 +124,7 @@ class AppModelStrangerBundleTest : public ::testing::Test {
         for (int round = 0; round < 4; ++round) {
             ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(60'000));
             QCoreApplication::sendPostedEvents();
+            if (model) testing::waitForLibrary(*model);
         }
         writer.flush();
     }

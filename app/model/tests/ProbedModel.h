@@ -41,4 +41,15 @@ inline void pollPermissions(AppModel& model) {
     ASSERT_TRUE(mirvo::testing::waitUntil([&] { return !model.permissionMonitor().probing(); }));
 }
 
+// Waits until the library's scans have come back and their items are applied.
+inline void waitForLibrary(const AppModel& model) {
+    ASSERT_TRUE(mirvo::testing::waitUntil([&] { return !model.libraryScanning(); }));
+}
+
+// A scan of the sessions folder, waited for.
+inline void rescanLibrary(AppModel& model) {
+    model.refreshLibrary();
+    waitForLibrary(model);
+}
+
 }  // namespace mirvo::app::testing

@@ -14,6 +14,7 @@
 
 #include "app/model/AppModel.h"
 #include "app/model/tests/FakeClock.h"
+#include "app/model/tests/ProbedModel.h"
 #include "app/model/tests/TestBundles.h"
 #include "core/FileIO.h"
 #include "core/tests/ScopedEnv.h"

@@ -149,7 +149,7 @@ TEST_F(ExportSharingTest, ShowInFolderOfARecordingShowsItsBundle) {
     AppModel& m = startWith(false);
     testing::makeBundle(dir.path() / "sessions", "2025-01-01T00-00-00Z.mirvo",
                         testing::meta("Old"));
-    m.refreshLibrary();
+    testing::rescanLibrary(m);
     ASSERT_EQ(m.library().size(), 2u);
     ASSERT_EQ(m.selectedSession(), recording);
     for (const SessionItem& item : m.library()) {

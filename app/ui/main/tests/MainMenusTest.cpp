@@ -110,7 +110,7 @@ TEST_F(MainMenusTest, EnabledStatesFollowPhaseGrantsAndSelection) {
     open();
     const fs::path plain = addBundle("Plain", false);
     const fs::path exported = addBundle("Exported", true);
-    model->refreshLibrary();
+    testing::rescanLibrary(*model);
 
     // Record Screen, Window…, Area…, Display | Stop | Export Video, Copy Video, Export GIF,
     // Share…, Cancel Export | Rename, Delete.
@@ -295,7 +295,7 @@ TEST_F(MainMenusTest, ShortcutsComeFromTheSettingsTable) {
 TEST_F(MainMenusTest, UndoAndRedoNameTheTrim) {
     open();
     addBundle("Demo", false);
-    model->refreshLibrary();
+    testing::rescanLibrary(*model);
     ASSERT_TRUE(model->selectedSession());
     model->setTrimStart(2.5);
     clock.runPending();

@@ -87,7 +87,7 @@ class MainViewTest : public ::testing::Test {
 
     fs::path addRecording(const char* name) {
         const fs::path bundle = testing::makeBundle(sessions, name, testing::meta("Demo"));
-        model->refreshLibrary();
+        testing::rescanLibrary(*model);
         return bundle;
     }
     // Sets the grants and lets the poll see them.
@@ -148,7 +148,7 @@ TEST_F(MainViewTest, TopBarFollowsPhaseSelectionAndExport) {
             std::ofstream(sessions / "A.mp4") << "mp4";
         else
             fs::remove(sessions / "A.mp4");
-        model->refreshLibrary();
+        testing::rescanLibrary(*model);
         model->selectSession(c.selected ? std::optional(bundle) : std::nullopt);
         model->setRenderStale(c.stale);
         model->setPhase(c.phase);

@@ -284,7 +284,7 @@ TEST_F(SettingsWindowTest, StorageCountsTheRecordingsOfTheRealFolder) {
     EXPECT_EQ(count->text(), QStringLiteral("0 in ~/Videos/Mirvo"));
     testing::makeBundle(sessions, "A.mirvo", testing::meta("A"));
     testing::makeBundle(sessions, "B.mirvo", testing::meta("B"));
-    model->refreshLibrary();
+    testing::rescanLibrary(*model);
     EXPECT_EQ(count->text(), QStringLiteral("2 in ~/Videos/Mirvo"));
     QTest::mouseClick(child<QPushButton>("openFolder"), Qt::LeftButton);
     ASSERT_EQ(opened.size(), 1u);
