@@ -270,13 +270,16 @@ class AppModel final : public QObject {
     static std::int64_t freeBytes(const std::filesystem::path& folder);
 
     // ---- Music choice (AppModelMusic.cpp) ----
-    // Installs the audio file `file` as the selected recording's "music.m4a", byte for byte
-    // through a scratch file renamed over the old track, so a failed copy keeps it (said in
-    // errorMessage). The recording's own "music.m4a" is not copied onto itself. Then names the
-    // track (`name`, else the file's name), drops its grid, resets the section ("Music Section")
-    // and reads length and beat anew. True when the track is installed; false without a selection
-    // or when the copy failed.
-    bool setMusic(const std::filesystem::path& file, std::optional<QString> name = std::nullopt);
+    // Installs the audio file `file` as the selected recording's "music.m4a", byte for byte: the
+    // copy runs off the GUI thread into a scratch file in the recording, which replaces the old
+    // track on the GUI thread, so a failed copy keeps it (said in errorMessage). The recording's
+    // own "music.m4a" is not copied onto itself. Then names the track (`name`, else the file's
+    // name), drops its grid, resets the section ("Music Section") and reads length and beat anew.
+    // Nothing is installed when another recording is selected by then, or a later choice or a
+    // removal came first. Returns at once: false without a selection, else true, and `installed`
+    // gets the outcome later on the GUI thread (at once for the recording's own track).
+    bool setMusic(const std::filesystem::path& file, std::optional<QString> name = std::nullopt,
+                  std::function<void(bool installed)> installed = nullptr);
     // Deletes the selected recording's music and credit files and clears the music state.
     void removeMusic();
     // Reads the length of the selected recording's music into musicDuration in the background;
@@ -391,6 +394,9 @@ class AppModel final : public QObject {
     // Music choice.
     std::optional<std::filesystem::path> selectedMusicFile() const;
     std::uint64_t m_musicDurationRequest = 0;  // the latest read of the length
+    std::uint64_t m_musicChoice = 0;           // the latest choice or removal of the track
+    // The chosen track is in place: names it and starts over with its section, length and beat.
+    void installMusic(const std::filesystem::path& file, std::optional<QString> name);
 
     // The way back of every pool task (analyses, music and takes), closed first thing in the
     // The way back of the facade's pool tasks (the music's length, takes and export), closed first

@@ -63,10 +63,13 @@ class MusicViewsFixture : public ::testing::Test {
         return file;
     }
 
-    // Lets the pool's tasks finish (bounded) and runs what they queued.
+    // Lets the pool's tasks finish (bounded) and runs what they queued, and what that started in
+    // turn (a copied track's length).
     void settle() {
-        ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(20'000));
-        QCoreApplication::sendPostedEvents();
+        for (int round = 0; round < 3; ++round) {
+            ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(20'000));
+            QCoreApplication::sendPostedEvents();
+        }
     }
 
     const mirvo::testing::TempDir dir;
