@@ -220,8 +220,8 @@ TEST_F(SettingsWindowTest, GrantSaysWhatToDoUntilTheGrantArrives) {
         EXPECT_EQ(answer(), c.said);
         // The microphone's and camera's requests look again on a later pass, and tell the
         // model the same.
-        ASSERT_TRUE(mirvo::testing::waitUntil(
-            [&] { return !model->permissionMonitor().probing(); }));
+        ASSERT_TRUE(
+            mirvo::testing::waitUntil([&] { return !model->permissionMonitor().probing(); }));
         EXPECT_EQ(answer(), c.said);
         probe->*c.fact = true;
         testing::pollPermissions(*model);
