@@ -4,7 +4,8 @@
 // Every read is cheap and never waits long on a dead service: the X facts are probed once when
 // the probe is made, the audio server is followed by a subscription so that a read is a memory
 // read, the accessibility bus is asked with a short time-out and the camera is opened without
-// blocking. Reads from one thread at a time.
+// blocking. Reads from one thread at a time, except waylandSession() and inputListening(): they
+// read only what the probe keeps, and may be read beside any other read.
 #include <memory>
 
 namespace mirvo::platform {

@@ -13,7 +13,6 @@
 #include "app/model/edit/PlanInputs.h"
 #include "app/model/edit/SavedOverrides.h"
 #include "app/model/library/BundleFiles.h"
-#include "app/model/library/SearchIndex.h"
 #include "app/model/library/SessionLibrary.h"
 #include "app/model/recording/TakeRecovery.h"
 #include "app/model/recording/TrackWarnings.h"
@@ -136,7 +135,13 @@ AppModel::AppModel(AppServices services, std::filesystem::path sessionsFolder, Q
     // An export killed last time, or cut off by a crash, left its intermediates beside its
     // destination; an export still running elsewhere keeps its own.
     ScratchJournal::removeLeftovers(exportJournals(m_settings.file()));
-    refreshLibrary();
+    m_scans = std::make_unique<LibraryScans>(
+        m_recordings.sessionsFolder(),
+        [this](std::vector<SessionItem> items) { applyScan(std::move(items)); });
+    // The first scan on the spot: the window opens on the library and its selection, which the
+    // hot keys and the update check come after; only its search index is written off the thread.
+    applyScan(SessionLibrary::scan(m_recordings.sessionsFolder()));
+    m_scans->index(m_recordings.items());
     m_permissionMonitor->startPolling();
     m_hotkeyBindings->registerHotkeys();
     m_takes.reportRecoveredTakes(recovered);
@@ -196,8 +201,19 @@ void AppModel::wireParts() {
     connect(m_updateChecker.get(), &UpdateChecker::announced, this,
             [this](const QString& message) { m_status.setToast(message); });
     connect(&m_takes, &TakeLifecycle::recordingSaved, this, [this](const auto& bundle) {
+        // The take is listed and selected at once, from its own meta.json: what the take has to
+        // say follows in the message field, which a selection clears. The rest of the folder
+        // comes with the scan.
+        if (auto item = SessionLibrary::readItem(bundle)) {
+            if (!SessionLibrary::find(m_recordings.items(), bundle)) {
+                std::vector<SessionItem> items = m_recordings.items();
+                items.push_back(std::move(*item));
+                SessionLibrary::sortNewestFirst(items);
+                m_recordings.setItems(std::move(items));
+            }
+            selectSession(bundle);
+        }
         refreshLibrary();
-        if (SessionLibrary::find(m_recordings.items(), bundle)) selectSession(bundle);
     });
     // An edited transcript is an edit: the export goes stale, the preview is fed and overrides are
     // saved; a caption file that could not be written is said like any other failure.
@@ -321,14 +337,17 @@ void AppModel::saveOverrides(const std::filesystem::path& bundle) {
         m_services.fileWriter.writeBundleFile(overridesFile(bundle), std::move(*bytes));
 }
 
-void AppModel::refreshLibrary() {
-    m_recordings.setItems(SessionLibrary::scan(m_recordings.sessionsFolder()));
+void AppModel::refreshLibrary(std::function<void()> then) {
+    m_scans->rescan(std::move(then));
+}
+
+void AppModel::applyScan(std::vector<SessionItem> items) {
+    m_recordings.setItems(std::move(items));
     if (!selected()) {
         const auto choice = SessionLibrary::selectionAfterScan(
             m_recordings.items(), m_services.userDefaults->stringValue(kSelectedSession));
         if (choice) selectSession(choice);
     }
-    SearchIndex::index(m_recordings.items());
 }
 
 void AppModel::selectSession(std::optional<std::filesystem::path> bundle) {
@@ -435,9 +454,10 @@ void AppModel::deleteSession(const SessionItem& item) {
     const std::optional<QString> exportFailure =
         item.hasRender ? trash(defaultExportFile(item.url)) : std::nullopt;
     if (selected() == item.url) m_recordings.setSelected(std::nullopt);
-    refreshLibrary();
     // After the rescan, whose new selection clears the message field.
-    if (exportFailure) m_status.setErrorMessage(exportFailure);
+    refreshLibrary([this, exportFailure] {
+        if (exportFailure) m_status.setErrorMessage(exportFailure);
+    });
 }
 
 void AppModel::openFromSearch(const QString& identifier) {

@@ -32,6 +32,7 @@
 #include "app/model/capture/CaptureTools.h"
 #include "app/model/edit/EditSession.h"
 #include "app/model/edit/PlanInputs.h"
+#include "app/model/library/LibraryScans.h"
 #include "app/model/library/RecordingLibrary.h"
 #include "app/model/library/SessionItem.h"
 #include "app/model/recording/TakeLifecycle.h"
@@ -103,9 +104,13 @@ class AppModel final : public QObject {
     void addZoom(double atSource);
 
     // ---- The recordings (the list and the selection are RecordingLibrary's) ----
-    // Scans the sessions folder into the library; selects a recording when none is selected;
-    // writes the search index.
-    void refreshLibrary();
+    // Scans the sessions folder again off the GUI thread (writing the search index there) and
+    // returns at once. When the scan ends: its items become the library, a recording is selected
+    // when none is, then `then` runs. Of scans that overlap only the latest is applied, once,
+    // and every `then` runs after it.
+    void refreshLibrary(std::function<void()> then = nullptr);
+    // A scan is under way whose items are not in the library yet.
+    bool libraryScanning() const { return m_scans->scanning(); }
     // Makes `bundle` the current recording (none: no recording): first writes a pending save of
     // overrides.json into the recording it leaves, then clears the undo history and the error
     // message (which then names the tracks that stopped or switched during its take, see
@@ -129,13 +134,17 @@ class AppModel final : public QObject {
     void openFromSearch(const QString& identifier);
 
     // ---- Music choice (AppModelMusic.cpp) ----
-    // Installs the audio file `file` as the selected recording's "music.m4a", byte for byte
-    // through a scratch file renamed over the old track, so a failed copy keeps it (said in the
-    // error message). The recording's own "music.m4a" is not copied onto itself. Then names the
-    // track (`name`, else the file's name), drops its grid, resets the section ("Music Section")
-    // and reads length and beat anew. True when the track is installed; false without a selection
-    // or when the copy failed.
-    bool setMusic(const std::filesystem::path& file, std::optional<QString> name = std::nullopt);
+    // Installs the audio file `file` as the selected recording's "music.m4a", byte for byte: the
+    // copy runs off the GUI thread into a scratch file in the recording, which replaces the old
+    // track on the GUI thread, so a failed copy keeps it (said in the error message). The
+    // recording's own "music.m4a" is not copied onto itself. Then names the track (`name`, else
+    // the file's name), drops its grid, resets the section ("Music Section") and reads length and
+    // beat anew. Nothing is installed when another recording is selected by then, or a later
+    // choice or a removal came first. Returns at once: false without a selection, else true, and
+    // `installed` gets the outcome later on the GUI thread (at once for the recording's own
+    // track).
+    bool setMusic(const std::filesystem::path& file, std::optional<QString> name = std::nullopt,
+                  std::function<void(bool installed)> installed = nullptr);
     // Deletes the selected recording's music and credit files and clears the music state.
     void removeMusic();
     // Reads the length of the selected recording's music into the edit session's musicDuration in
@@ -179,6 +188,10 @@ class AppModel final : public QObject {
     // Starts `task` on the work pool; nothing once the application object is gone. The
     // facade's background tasks (the music's length) start here and post through m_results.
     static void runOnPool(std::function<void()> task);
+    // A scan's items become the library; a recording is selected when none is.
+    void applyScan(std::vector<SessionItem> items);
+    // The chosen track is in place: names it and starts over with its section, length and beat.
+    void installMusic(const std::filesystem::path& file, std::optional<QString> name);
 
     AppServices m_services;
     AppStatus m_status;
@@ -194,12 +207,14 @@ class AppModel final : public QObject {
     std::unique_ptr<RecordingAnalyses> m_analyses;
     ExportJobs m_exports;
     std::unique_ptr<PermissionMonitor> m_permissionMonitor;
+    std::unique_ptr<LibraryScans> m_scans;
     // meta.json's title of the selected recording as last read; unread: none. The cards ask for
     // it at every change of the settings.
     mutable std::optional<std::optional<std::string>> m_selectedTitle;
     Clock::TimerId m_saveTimer = 0;            // the pending save of overrides.json, 0 when none
     std::filesystem::path m_saveBundle;        // the bundle that pending save writes into
     std::uint64_t m_musicDurationRequest = 0;  // the latest read of the music's length
+    std::uint64_t m_musicChoice = 0;           // the latest choice or removal of the track
     // The way back of the facade's pool tasks, closed first thing in the destructor.
     QueuedResults m_results{this};
 };

@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QRectF>
 #include <QScreen>
+#include <QThreadPool>
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
@@ -23,10 +24,6 @@ const char* const kWindowGone = "The window is no longer on screen.";
 
 ScreenshotOutcome failure(const QString& error) {
     return {std::nullopt, error};
-}
-
-ScreenshotOutcome failure(const std::exception& e) {
-    return failure(QString::fromLocal8Bit(e.what()));
 }
 
 double middle(double start, double length) {
@@ -80,48 +77,79 @@ platform::PixelRect pixelsOf(const capture::CaptureTarget::Area& area) {
 
 }  // namespace
 
-X11ScreenshotTool::X11ScreenshotTool(std::function<platform::DisplayServer*()> server)
-    : m_server(std::move(server)) {}
+struct X11ScreenshotTool::Grabber {
+    // Throws when no X server answers.
+    platform::X11StillGrabber& get() {
+        if (!grabber) grabber = std::make_unique<platform::X11StillGrabber>();
+        return *grabber;
+    }
+    std::unique_ptr<platform::X11StillGrabber> grabber;
+};
 
-X11ScreenshotTool::~X11ScreenshotTool() = default;
+X11ScreenshotTool::X11ScreenshotTool(std::function<platform::DisplayServer*()> server)
+    : m_server(std::move(server)),
+      m_grabber(std::make_shared<Grabber>()),
+      m_grabs(std::make_unique<QThreadPool>()),
+      m_results(this) {
+    m_grabs->setMaxThreadCount(1);
+    m_grabs->setObjectName(QStringLiteral("mirvo.screenshots"));
+}
+
+X11ScreenshotTool::~X11ScreenshotTool() {
+    m_results.close();
+    m_grabs->waitForDone();
+}
 
 void X11ScreenshotTool::capture(const capture::CaptureTarget& target,
                                 std::function<void(ScreenshotOutcome)> done) {
     // Never within the call: the caller may still be setting up what the answer touches.
-    QTimer::singleShot(0, this, [this, target, done = std::move(done)] { done(grab(target)); });
-}
-
-platform::X11StillGrabber& X11ScreenshotTool::grabber() {
-    if (!m_grabber) m_grabber = std::make_unique<platform::X11StillGrabber>();
-    return *m_grabber;
-}
-
-ScreenshotOutcome X11ScreenshotTool::grab(const capture::CaptureTarget& target) {
+    const auto fail = [this, &done](const QString& error) {
+        QTimer::singleShot(0, this, [error, done = std::move(done)] { done(failure(error)); });
+    };
     platform::DisplayServer* server = m_server ? m_server() : nullptr;
     const std::vector<platform::DisplayInfo> displays =
         server ? server->displays() : std::vector<platform::DisplayInfo>{};
-    if (displays.empty()) return failure(kNoDisplay);
+    if (displays.empty()) return fail(kNoDisplay);
 
     const auto* window = std::get_if<capture::CaptureTarget::Window>(&target.value);
     std::optional<platform::PixelRect> windowBounds;
     if (window && !(windowBounds = server->windowBounds(window->windowID)))
-        return failure(kWindowGone);
+        return fail(kWindowGone);
     const platform::DisplayInfo& display =
         withID(displays, chosenID(target, windowBounds, *server));
     const auto* area = std::get_if<capture::CaptureTarget::Area>(&target.value);
-    try {
-        // An area is not clipped to its display: whatever of it lies beyond the root is black.
-        QImage image = window ? grabber().window(window->windowID)
-                              : grabber().rootArea(area ? pixelsOf(*area) : display.bounds);
-        return {Screenshot{std::move(image), scaleOf(display)}, {}};
-    } catch (const std::exception& e) {
-        // A window closed, minimised or moved to another desktop since it was looked up is gone;
-        // any other refusal is the server's to explain, and the next capture connects afresh in
-        // case this connection is what failed.
-        if (window && !server->windowBounds(window->windowID)) return failure(kWindowGone);
-        m_grabber.reset();
-        return failure(e);
-    }
+    const std::optional<std::uint32_t> windowID =
+        window ? std::optional(window->windowID) : std::nullopt;
+    // An area is not clipped to its display: whatever of it lies beyond the root is black.
+    const platform::PixelRect pixels = area ? pixelsOf(*area) : display.bounds;
+    const double scale = scaleOf(display);
+    m_grabs->start([grabber = m_grabber, results = m_results, windowID, pixels, scale,
+                    done = std::move(done), this] {
+        std::optional<QImage> image;
+        QString error;
+        try {
+            image = windowID ? grabber->get().window(*windowID) : grabber->get().rootArea(pixels);
+        } catch (const std::exception& e) {
+            error = QString::fromLocal8Bit(e.what());
+        }
+        // `this` is touched on the GUI thread only, and not at all once the tool has gone.
+        results.post([this, windowID, image = std::move(image), scale, error, done] {
+            answer(windowID, image, scale, error, done);
+        });
+    });
+}
+
+void X11ScreenshotTool::answer(std::optional<std::uint32_t> window, std::optional<QImage> image,
+                               double scale, const QString& error,
+                               const std::function<void(ScreenshotOutcome)>& done) {
+    if (image) return done({Screenshot{std::move(*image), scale}, {}});
+    // A window closed, minimised or moved to another desktop since it was looked up is gone; any
+    // other refusal is the server's to explain, and the next capture connects afresh in case this
+    // connection is what failed.
+    platform::DisplayServer* server = m_server ? m_server() : nullptr;
+    if (window && (!server || !server->windowBounds(*window))) return done(failure(kWindowGone));
+    m_grabs->start([grabber = m_grabber] { grabber->grabber.reset(); });
+    done(failure(error));
 }
 
 }  // namespace mirvo::app

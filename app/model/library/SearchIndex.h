@@ -1,7 +1,7 @@
 #pragma once
 // Makes every recording findable by desktop search: after each library scan each bundle folder
 // carries its entry as freedesktop extended attributes, "user.xdg.comment" (title, a line break,
-// description) and "user.xdg.tags" (the non-empty keywords joined by ","). GUI thread; no state.
+// description) and "user.xdg.tags" (the non-empty keywords joined by ","). Any thread; no state.
 #include <filesystem>
 #include <vector>
 

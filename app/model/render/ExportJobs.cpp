@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "app/model/library/BundleFiles.h"
+#include "app/model/system/ProgressThrottle.h"
 #include "app/model/system/UserWork.h"
 #include "core/Cancelled.h"
 #include "core/FileIO.h"
@@ -104,11 +105,13 @@ void ExportJobs::render(const std::optional<fs::path>& to) {
             const SessionBundle loaded = SessionBundle::load(job.bundle);
             const EditPlan plan = planForExport(job, loaded, stop);
             throwIfStopped(stop);
+            ProgressThrottle throttle;
             exporter->exportMovie(
                 loaded, plan, job.destination,
-                [&results, this](std::int64_t written, std::int64_t total) {
+                [&results, &throttle, this](std::int64_t written, std::int64_t total) {
                     const double progress = static_cast<double>(written) /
                                             static_cast<double>(std::max<std::int64_t>(total, 1));
+                    if (!throttle.due(progress)) return;
                     results.post([this, progress] {
                         if (m_context.phase() == Phase::rendering)
                             m_context.setPhase(Phase::rendering, progress);

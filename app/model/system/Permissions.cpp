@@ -1,5 +1,6 @@
 #include "app/model/system/Permissions.h"
 
+#include <QThreadPool>
 #include <algorithm>
 #include <memory>
 #include <utility>
@@ -36,7 +37,13 @@ bool canRecord(const Permissions& granted) {
 
 PermissionMonitor::PermissionMonitor(platform::PermissionProbe& probe, Clock& clock,
                                      QObject* parent)
-    : QObject(parent), m_probe(probe), m_clock(clock) {
+    : QObject(parent),
+      m_probe(probe),
+      m_clock(clock),
+      m_worker(std::make_unique<QThreadPool>()),
+      m_results(this) {
+    m_worker->setMaxThreadCount(1);
+    m_worker->setObjectName(QStringLiteral("mirvo.permissions"));
     m_wayland = m_probe.waylandSession();
     m_permissions = takeSnapshot(m_probe);
     if (m_wayland) {
@@ -46,24 +53,52 @@ PermissionMonitor::PermissionMonitor(platform::PermissionProbe& probe, Clock& cl
 }
 
 PermissionMonitor::~PermissionMonitor() {
+    m_results.close();
     if (m_polling) m_clock.cancel(m_pollTimer);
-    for (Clock::TimerId id : m_pendingRequests) m_clock.cancel(id);
+    // The probe's reads are short (its bus calls time out in a fraction of a second), and the
+    // probe may go with the monitor's owner.
+    m_worker->waitForDone();
 }
 
 void PermissionMonitor::startPolling() {
     if (m_polling) return;
     m_polling = true;
     m_pollTimer = m_clock.schedule(kPollInterval, [this] {
-        m_polling = false;
-        poll();
-        startPolling();
+        look([this](const Look& found) {
+            m_polling = false;
+            m_wayland = found.wayland;
+            if (found.snapshot != m_permissions) assign(found.snapshot);
+            startPolling();
+        });
     });
 }
 
 void PermissionMonitor::poll() {
-    m_wayland = m_probe.waylandSession();
-    const Permissions snapshot = takeSnapshot(m_probe);
-    if (snapshot != m_permissions) assign(snapshot);
+    look([this](const Look& found) {
+        m_wayland = found.wayland;
+        if (found.snapshot != m_permissions) assign(found.snapshot);
+    });
+}
+
+void PermissionMonitor::look(LookUse use) {
+    m_usesOfNext.push_back(std::move(use));
+    if (!m_probing) startLook();
+}
+
+void PermissionMonitor::startLook() {
+    m_probing = true;
+    m_usesOfLook = std::exchange(m_usesOfNext, {});
+    m_worker->start([probe = &m_probe, results = m_results, this] {
+        const Look found{probe->waylandSession(), takeSnapshot(*probe)};
+        // `this` is touched on the GUI thread only, and not at all once the monitor has gone.
+        results.post([this, found] { looked(found); });
+    });
+}
+
+void PermissionMonitor::looked(const Look& found) {
+    m_probing = false;
+    for (const LookUse& use : std::exchange(m_usesOfLook, {})) use(found);
+    if (!m_usesOfNext.empty() && !m_probing) startLook();
 }
 
 void PermissionMonitor::requestMicrophonePermission() {
@@ -75,15 +110,11 @@ void PermissionMonitor::requestCameraPermission() {
 }
 
 void PermissionMonitor::request(bool Permissions::*field, Grant grant, const QString& text) {
-    auto id = std::make_shared<Clock::TimerId>();
-    *id = m_clock.schedule(0, [this, id, field, grant, text] {
-        std::erase(m_pendingRequests, *id);
-        m_wayland = m_probe.waylandSession();
-        const Permissions snapshot = takeSnapshot(m_probe);
-        if (!(snapshot.*field)) setHint(grant, text);
-        assign(snapshot);
+    look([this, field, grant, text](const Look& found) {
+        m_wayland = found.wayland;
+        if (!(found.snapshot.*field)) setHint(grant, text);
+        assign(found.snapshot);
     });
-    m_pendingRequests.push_back(*id);
 }
 
 void PermissionMonitor::requestInputPermission() {

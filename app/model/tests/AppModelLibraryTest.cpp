@@ -18,6 +18,8 @@
 #include "app/model/system/WorkPool.h"
 #include "app/model/tests/FakeClock.h"
 #include "app/model/tests/FakeTrash.h"
+#include "app/model/tests/PostedResults.h"
+#include "app/model/tests/ProbedModel.h"
 #include "app/model/tests/TestBundles.h"
 #include "core/EditPlan.h"
 #include "core/FileIO.h"
@@ -167,6 +169,11 @@ class AppModelLibraryTest : public ::testing::Test {
     }
 
     static constexpr const char* kVariables[] = {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME"};
+    // For what pool tasks and the library's scans post back.
+    int argc = 1;
+    char name[16] = "mirvo_app_tests";
+    char* argv[1] = {name};
+    QCoreApplication app{argc, argv};
     std::vector<std::optional<std::string>> saved;
     const mirvo::testing::TempDir home;
     const fs::path sessions = home.path() / "Videos" / "Mirvo";
@@ -327,11 +334,6 @@ TEST_F(AppModelLibraryTest, StartUpListsTheRecordingsWhateverAMetaFileIs) {
 // The files read when a recording is selected follow the same rule: a FIFO or a link to a device
 // is not there, and start-up still selects the recording without waiting or reading without end.
 TEST_F(AppModelLibraryTest, StartUpSelectsARecordingWhateverItsSideFilesAre) {
-    // For the pool the analyses load the recording on, events and all.
-    int argc = 1;
-    char name[] = "mirvo_app_tests";
-    char* argv[] = {name, nullptr};
-    const QCoreApplication app(argc, argv);
     makeOldAndNew();
     for (const char* name : {"copy.json", "editplan.json", "overrides.json", "events.jsonl"}) {
         for (const bool asFifo : {true, false}) {
@@ -499,7 +501,7 @@ TEST_F(AppModelLibraryTest, SelectingNoneEmptiesTheStateAndStartsNoAnalysis) {
     // Nothing selected: the preview is emptied and fed nothing.
     EXPECT_EQ(takeLog(), (std::vector<std::string>{"load none"}));
     // A later scan restores a selection: nothing selected, nothing saved, so the newest.
-    m.refreshLibrary();
+    testing::rescanLibrary(m);
     EXPECT_EQ(m.recordings().selected(), newBundle);
 }
 
@@ -528,6 +530,35 @@ TEST_F(AppModelLibraryTest, AnEditIsSavedIntoTheRecordingLeftWithinTheSaveDelay)
     EXPECT_EQ(writesOf(overridesFile(oldBundle)).size(), 1u);
 }
 
+// A rescan returns before it reads the folder; its items arrive on a later pass of the event
+// loop. Of two scans asked for in a row only the later one's items are applied, once, and what
+// waits for either runs after them, in the order asked.
+TEST_F(AppModelLibraryTest, ARescanArrivesLaterAndTheLatestScanWins) {
+    makeOldAndNew();
+    AppModel& m = start();
+    m.selectSession(std::nullopt);
+    int rescans = 0;
+    QObject::connect(&m.recordings(), &RecordingLibrary::itemsChanged, [&] { ++rescans; });
+    std::vector<std::string> after;
+    const fs::path third = makeBundle(sessions, "third.mirvo", meta("Third"));
+    m.refreshLibrary(
+        [&] { after.push_back("first, " + std::to_string(m.recordings().items().size())); });
+    EXPECT_EQ(m.recordings().items().size(), 2u) << "the folder is read on the scans' own thread";
+    EXPECT_EQ(rescans, 0);
+    EXPECT_TRUE(m.libraryScanning());
+    const fs::path fourth = makeBundle(sessions, "fourth.mirvo", meta("Fourth"));
+    m.refreshLibrary(
+        [&] { after.push_back("second, " + std::to_string(m.recordings().items().size())); });
+    testing::waitForLibrary(m);
+    EXPECT_EQ(rescans, 1);
+    EXPECT_EQ(m.recordings().items().size(), 4u);
+    EXPECT_EQ(after, (std::vector<std::string>{"first, 4", "second, 4"}));
+    // Nothing was selected: the scan selects, as the first one did.
+    EXPECT_TRUE(m.recordings().selected());
+    EXPECT_TRUE(m.recordings().lists(third));
+    EXPECT_TRUE(m.recordings().lists(fourth));
+}
+
 TEST_F(AppModelLibraryTest, RenameRewritesTheTitleAndRescans) {
     makeOldAndNew();
     AppModel& m = start();
@@ -535,6 +566,7 @@ TEST_F(AppModelLibraryTest, RenameRewritesTheTitleAndRescans) {
     QObject::connect(&m.recordings(), &RecordingLibrary::itemsChanged, [&] { ++rescans; });
 
     m.renameSession(m.recordings().items().at(1), QStringLiteral("  Better name \n"));
+    testing::waitForLibrary(m);
     EXPECT_EQ(rescans, 1);
     EXPECT_EQ(m.recordings().items().at(1).name, u"Better name");
     EXPECT_EQ(json::decode<SessionMeta>(readFile(oldBundle / "meta.json")).title, "Better name");
@@ -585,6 +617,7 @@ TEST_F(AppModelLibraryTest, DeletingTheSelectedRecordingSelectsTheNewestRemainin
     m.editSession().setTrimStart(1);
     calls.alertAnswer = 0;
     m.deleteSession(*m.recordings().selectedItem());
+    testing::waitForLibrary(m);
     EXPECT_FALSE(fs::exists(middle));
     EXPECT_TRUE(fs::exists(home.path() / "data" / "Trash" / "files" / "middle.mirvo"));
     EXPECT_EQ(m.recordings().items().size(), 3u);
@@ -623,6 +656,7 @@ TEST_F(AppModelLibraryTest, TheTrashTakesTheRecordingAndItsExportOrSaysWhy) {
         trash->refused = c.refused;
         calls.alertAnswer = 0;
         m.deleteSession(*m.recordings().selectedItem());
+        testing::waitForLibrary(m);
         EXPECT_EQ(trash->asked, c.asked) << c.label;
         std::vector<std::string> listed;
         for (const SessionItem& item : m.recordings().items())
@@ -642,6 +676,7 @@ TEST_F(AppModelLibraryTest, DeletingTheOnlyRecordingSelectsNothingAndLeavesTheRe
     takeLog();
     calls.alertAnswer = 0;
     m.deleteSession(m.recordings().items().at(0));
+    testing::waitForLibrary(m);
     EXPECT_TRUE(m.recordings().items().empty());
     EXPECT_FALSE(m.recordings().selected());
     EXPECT_FALSE(m.recordings().selectedItem());
@@ -671,19 +706,24 @@ TEST_F(AppModelLibraryTest, PermissionPollPublishesOnlyAChange) {
     int published = 0;
     QObject::connect(&m.permissionMonitor(), &PermissionMonitor::permissionsChanged,
                      [&] { ++published; });
+    const auto advance = [&](double seconds) {
+        clock.advance(seconds);
+        ASSERT_TRUE(mirvo::testing::waitUntil([&] { return !m.permissionMonitor().probing(); }));
+    };
     const int reads = probe->reads;
-    clock.advance(1.5);
+    advance(1.5);
     EXPECT_EQ(probe->reads, reads + 1);
     EXPECT_EQ(published, 0);
 
     probe->mic = false;
-    clock.advance(1.4);
+    advance(1.4);
     EXPECT_EQ(published, 0);
-    clock.advance(0.1);
+    advance(0.1);
     EXPECT_EQ(published, 1);
     EXPECT_FALSE(m.permissionMonitor().permissions().microphone);
     EXPECT_TRUE(m.permissionMonitor().permissions().screen);
-    clock.advance(3);
+    advance(1.5);
+    advance(1.5);
     EXPECT_EQ(published, 1);
     // The tick only looks: no scan, no hot keys, no preview.
     EXPECT_EQ(takeLog(), (std::vector<std::string>{"hotkeys", "updates"}));

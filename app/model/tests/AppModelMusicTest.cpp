@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <QThreadPool>
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <condition_variable>
@@ -17,6 +18,7 @@
 #include "app/model/AppModel.h"
 #include "app/model/analyses/MusicAnalysis.h"
 #include "app/model/tests/ModelFixture.h"
+#include "app/model/tests/PostedResults.h"
 #include "core/FileIO.h"
 #include "platform/FloatWavWriter.h"
 
@@ -110,6 +112,15 @@ class AppModelMusicTest : public testing::ModelFixture {
         return names;
     }
 
+    // Chooses `file` and waits for its copy: whether it was installed.
+    static bool choose(AppModel& m, const fs::path& file) {
+        auto outcome = std::make_shared<std::optional<bool>>();
+        if (!m.setMusic(file, std::nullopt, [outcome](bool installed) { *outcome = installed; }))
+            return false;
+        EXPECT_TRUE(mirvo::testing::waitUntil([&] { return outcome->has_value(); }));
+        return outcome->value_or(false);
+    }
+
     std::shared_ptr<FakeMusic> music = std::make_shared<FakeMusic>();
 };
 
@@ -141,7 +152,8 @@ TEST_F(AppModelMusicTest, ChosenTrackIsStoredUnchangedAndReadInTheBackground) {
         clock.advance(1);
         const int pushes = calls.previewPushes;
 
-        EXPECT_TRUE(m.setMusic(pick(name, "80"))) << name;
+        music->shut();
+        EXPECT_TRUE(choose(m, pick(name, "80"))) << name;
         EXPECT_EQ(readFile(b / "music.m4a"), "80") << name;
         EXPECT_EQ(m.editSession().musicName(), QString::fromUtf8(name));
         EXPECT_EQ(m.editSession().edit().musicStart, 0) << name;
@@ -157,6 +169,7 @@ TEST_F(AppModelMusicTest, ChosenTrackIsStoredUnchangedAndReadInTheBackground) {
                                                      "overrides.json"}))
             << name;
 
+        music->open();
         settle();
         EXPECT_EQ(m.editSession().musicDuration(), 80) << name;
         const auto info = m.analyses().currentMusicInfo();
@@ -182,6 +195,52 @@ TEST_F(AppModelMusicTest, ChosenTrackIsStoredUnchangedAndReadInTheBackground) {
     }
 }
 
+// The copy runs while the window answers: the old track stays in place until the new one is
+// copied whole, and the new one is put only where and when it was chosen: not into another
+// recording selected meanwhile, nor over a later choice.
+TEST_F(AppModelMusicTest, TheCopyLandsOnlyInTheRecordingItWasChosenFor) {
+    const fs::path b = bundleWithMusic("b.mirvo", "100");
+    const fs::path c = bundleWithMusic("c.mirvo", "50");
+    AppModel& m = start();
+    m.selectSession(b);
+    settle();
+    std::vector<std::string> outcomes;
+    const auto noted = [&](const char* label) {
+        return [&outcomes, label](bool installed) {
+            outcomes.push_back(std::string(label) + (installed ? " installed" : " dropped"));
+        };
+    };
+
+    EXPECT_TRUE(m.setMusic(pick("song.wav", "80"), std::nullopt, noted("song")));
+    EXPECT_EQ(readFile(b / "music.m4a"), "100") << "returns before the copy is in place";
+    EXPECT_EQ(m.editSession().musicName(), u"Music track added");
+    settle();
+    EXPECT_EQ(readFile(b / "music.m4a"), "80");
+    EXPECT_EQ(m.editSession().musicName(), u"song.wav");
+
+    // Another recording selected meanwhile: neither gets the track.
+    EXPECT_TRUE(m.setMusic(pick("left.wav", "70"), std::nullopt, noted("left")));
+    m.selectSession(c);
+    settle();
+    EXPECT_EQ(readFile(c / "music.m4a"), "50");
+    EXPECT_EQ(readFile(b / "music.m4a"), "80");
+    EXPECT_EQ(m.editSession().musicName(), u"Music track added");
+
+    // Two choices in a row: the later one stands.
+    EXPECT_TRUE(m.setMusic(pick("first.wav", "60"), std::nullopt, noted("first")));
+    EXPECT_TRUE(m.setMusic(pick("second.wav", "65"), std::nullopt, noted("second")));
+    settle();
+    EXPECT_EQ(readFile(c / "music.m4a"), "65");
+    EXPECT_EQ(m.editSession().musicName(), u"second.wav");
+    // The two copies run side by side and may end in either order.
+    std::sort(outcomes.begin() + 2, outcomes.end());
+    EXPECT_EQ(outcomes, (std::vector<std::string>{"song installed", "left dropped", "first dropped",
+                                                  "second installed"}));
+    for (const fs::path& bundle : {b, c})
+        for (const std::string& name : filesIn(bundle))
+            EXPECT_NE(name.front(), '.') << "a copy was left behind in " << bundle;
+}
+
 TEST_F(AppModelMusicTest, FailedCopyKeepsTheOldTrack) {
     const fs::path b = bundleWithMusic("a.mirvo", "100");
     const struct {
@@ -198,7 +257,7 @@ TEST_F(AppModelMusicTest, FailedCopyKeepsTheOldTrack) {
     m.editSession().setMusicStart(3);
     for (const auto& c : cases) {
         m.status().setErrorMessage(std::nullopt);
-        EXPECT_FALSE(m.setMusic(c.source)) << c.label;
+        EXPECT_FALSE(choose(m, c.source)) << c.label;
         EXPECT_EQ(m.status().errorMessage(), c.message) << c.label;
         EXPECT_EQ(readFile(b / "music.m4a"), "100") << c.label;
         EXPECT_EQ(filesIn(b), (std::set<std::string>{"meta.json", "music.m4a"})) << c.label;
@@ -290,8 +349,8 @@ TEST_F(AppModelMusicTest, ResultsOfAReplacedOrRemovedTrackAreDropped) {
     AppModel& m = start();
     music->shut();
     m.selectSession(a);
-    m.setMusic(pick("new.wav", "60"));
     music->open();
+    EXPECT_TRUE(choose(m, pick("new.wav", "60")));
     settle();
     EXPECT_EQ(m.editSession().musicDuration(), 60);
     EXPECT_EQ(m.analyses().currentMusicInfo()->grid.bpm, 60);

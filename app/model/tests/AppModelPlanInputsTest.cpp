@@ -107,7 +107,7 @@ TEST_F(AppModelPlanInputsTest, CardsTakeTheirWordsFromCopyMetaAndApplication) {
         const fs::path b =
             testing::makeBundle(dir.path() / "sessions", "c" + std::to_string(n++) + ".mirvo",
                                 meta(c.metaTitle, c.appName));
-        m.refreshLibrary();
+        testing::rescanLibrary(m);
         m.selectSession(b);
         if (c.copyTitle)
             m.editSession().setVideoCopy(VideoCopy{*c.copyTitle, "caption", "post", true});
@@ -143,7 +143,7 @@ TEST_F(AppModelPlanInputsTest, TheTitleCardFollowsARenameAndTheSelection) {
     AppModel& m = start();
     const fs::path one = testing::makeBundle(dir.path() / "sessions", "one.mirvo", meta("One"));
     const fs::path two = testing::makeBundle(dir.path() / "sessions", "two.mirvo", meta("Two"));
-    m.refreshLibrary();
+    testing::rescanLibrary(m);
     m.selectSession(one);
     change(m, [](AppSettings& s) {
         s.titleCard = true;
@@ -154,6 +154,7 @@ TEST_F(AppModelPlanInputsTest, TheTitleCardFollowsARenameAndTheSelection) {
     const auto item = m.recordings().selectedItem();
     ASSERT_TRUE(item);
     m.renameSession(*item, QStringLiteral("Renamed"));
+    testing::waitForLibrary(m);
     EXPECT_EQ(title(), "Renamed");
     m.selectSession(two);
     EXPECT_EQ(title(), "Two");

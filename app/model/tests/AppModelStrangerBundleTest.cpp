@@ -128,6 +128,7 @@ class AppModelStrangerBundleTest : public ::testing::Test {
         for (int round = 0; round < 4; ++round) {
             ASSERT_TRUE(workPool()->waitForDone(60'000));
             QCoreApplication::sendPostedEvents();
+            if (model) testing::waitForLibrary(*model);
         }
         writer.flush();
     }

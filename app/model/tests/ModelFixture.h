@@ -19,6 +19,7 @@
 #include "app/model/AppModel.h"
 #include "app/model/system/WorkPool.h"
 #include "app/model/tests/FakeClock.h"
+#include "app/model/tests/ProbedModel.h"
 #include "app/model/tests/TestBundles.h"
 #include "core/FileIO.h"
 #include "core/tests/TempDir.h"
@@ -109,10 +110,12 @@ class ModelFixture : public ::testing::Test {
         return makeBundle(dir.path(), name, m);
     }
 
-    // Lets the pool's tasks finish (bounded) and runs what they queued for the model.
+    // Lets the pool's tasks and the library's scans finish (bounded) and runs what they queued
+    // for the model.
     void settle() {
         ASSERT_TRUE(workPool()->waitForDone(20'000));
         QCoreApplication::sendPostedEvents();
+        if (model) waitForLibrary(*model);
     }
 
     std::vector<std::string> writesOf(const std::filesystem::path& file) {

@@ -271,13 +271,17 @@ void MusicSearchSheet::downloaded(const OnlineTrack& track, const fs::path& bund
         return;
     }
     // Only music that is really in place gets a credit and the word that it was saved; a failed
-    // copy has said why in the model's error message.
-    if (m_model.setMusic(file)) {
-        writeCredit(bundle / "music-credit.txt", track.credit());
-        m_model.status().setToast(QStringLiteral("Using “") +
-                                  track.title.value_or(QStringLiteral("Untitled")) +
-                                  QStringLiteral("” — credit saved with the recording"));
-    }
+    // copy has said why in the model's error message. The copy ends after the sheet has gone.
+    AppModel* model = &m_model;
+    m_model.setMusic(
+        file, std::nullopt,
+        [model, bundle, credit = track.credit(),
+         title = track.title.value_or(QStringLiteral("Untitled"))](bool installed) {
+            if (!installed) return;
+            writeCredit(bundle / "music-credit.txt", credit);
+            model->status().setToast(QStringLiteral("Using “") + title +
+                                     QStringLiteral("” — credit saved with the recording"));
+        });
     stopPreview();
     accept();
 }

@@ -15,6 +15,7 @@
 #include "app/model/AppModel.h"
 #include "app/model/system/WorkPool.h"
 #include "app/model/tests/FakeClock.h"
+#include "app/model/tests/ProbedModel.h"
 #include "app/model/tests/TestBundles.h"
 #include "core/FileIO.h"
 #include "core/tests/ScopedEnv.h"
@@ -63,10 +64,13 @@ class MusicViewsFixture : public ::testing::Test {
         return file;
     }
 
-    // Lets the pool's tasks finish (bounded) and runs what they queued.
+    // Lets the pool's tasks finish (bounded) and runs what they queued, and what that started in
+    // turn (a copied track's length).
     void settle() {
-        ASSERT_TRUE(workPool()->waitForDone(20'000));
-        QCoreApplication::sendPostedEvents();
+        for (int round = 0; round < 3; ++round) {
+            ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(20'000));
+            QCoreApplication::sendPostedEvents();
+        }
     }
 
     const mirvo::testing::TempDir dir;

@@ -2,13 +2,15 @@
 // pixel, without the pointer, as an area, a window, a display and a screen (Xvfb with openbox); on
 // two screens of different scales (Xorg's dummy driver) an area is taken for the display holding
 // its centre and `display` for the one under the pointer; a gone window, a server without displays
-// and a session without one say why; no answer comes within the call.
+// and a session without one say why; no answer comes within the call, and the event loop goes on
+// while a grab waits.
 #include "app/model/capture/X11ScreenshotTool.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QTimer>
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -167,6 +169,33 @@ TEST(X11ScreenshotTool, TakesAWindowsPixelsExactlyWithoutThePointerWhateverTheTa
     X11ScreenshotTool splitTool([&] { return &split; });
     expectShot(splitTool, {"first display", CaptureTarget::screen(42), {640, 800}, 1, {w.x, w.y}},
                w);
+}
+
+// A window grab waits for the window's client to repaint what another window covered (up to 0.6 s
+// without a compositing manager; this client never repaints): the event loop goes on meanwhile.
+TEST(X11ScreenshotTool, TheEventLoopGoesOnWhileAWindowIsGrabbed) {
+    TestDesktop desktop({.width = 640, .height = 480});
+    if (!desktop.ok()) GTEST_SKIP() << desktop.whyNot();
+    ShotGuiApp app;
+    std::unique_ptr<platform::DisplayServer> server = platform::connectX11DisplayServer();
+    X11ScreenshotTool tool([&] { return server.get(); });
+    const PatternWindow covered({.x = 100, .y = 100, .width = 200, .height = 150});
+    TestWindow cover({.x = 150, .y = 120, .width = 200, .height = 150});
+    shownBounds(cover);
+
+    bool loopRan = false;
+    std::optional<ScreenshotOutcome> outcome;
+    tool.capture(CaptureTarget::window(covered.window.id()), [&](ScreenshotOutcome o) {
+        EXPECT_TRUE(loopRan) << "the grab held the event loop";
+        outcome = std::move(o);
+    });
+    QTimer::singleShot(0, [&] { loopRan = true; });
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (!outcome && std::chrono::steady_clock::now() < deadline)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_TRUE(outcome) << "no answer";
+    ASSERT_TRUE(outcome->shot) << outcome->error.toStdString();
+    EXPECT_EQ(sizeText(outcome->shot->image.size()), "200x150");
 }
 
 // A display server that lists no display at all.

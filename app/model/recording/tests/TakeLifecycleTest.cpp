@@ -486,7 +486,7 @@ TEST_F(AppModelRecordingTest, TracksThatStopOrSwitchAreShownDuringTheTakeAndSaid
 
     // Said again whenever the recording is selected, and not for another one.
     const fs::path quiet = testing::makeBundle(sessions(), "quiet.mirvo", testing::meta("Q"));
-    m.refreshLibrary();
+    testing::rescanLibrary(m);
     for (std::size_t i = 0; i < takes.size(); ++i) {
         m.selectSession(quiet);
         EXPECT_FALSE(m.status().errorMessage());

@@ -315,14 +315,36 @@ TEST_F(ExportJobsTest, ARenderToAChosenFileLeavesTheDefaultExportFileAlone) {
 TEST_F(ExportJobsTest, ProgressIsFramesWrittenOverTheLargerOfTotalAndOne) {
     AppModel& m = start();
     m.selectSession(recording("Demo.mirvo"));
-    fake->reports = {{50, 200}, {0, 0}, {200, 200}};
+    const struct {
+        std::int64_t written, total;
+        double progress;
+    } cases[] = {{50, 200, 0.25}, {0, 0, 0}, {200, 200, 1}};
+    for (const auto& c : cases) {
+        fake->reports = {{c.written, c.total}};
+        phases.clear();
+        m.exportJobs().render();
+        finish();
+        const std::vector<AppModel::Phase> expected = {AppModel::Phase::rendering(0),
+                                                       AppModel::Phase::rendering(c.progress),
+                                                       AppModel::Phase{}};
+        EXPECT_EQ(phases, expected) << c.written << " of " << c.total;
+    }
+}
+
+// A render reporting every frame in a burst reaches the window as a few updates, the last of them
+// the whole done.
+TEST_F(ExportJobsTest, AFrameByFrameBurstOfProgressReachesTheWindowAsAFewUpdates) {
+    AppModel& m = start();
+    m.selectSession(recording("Demo.mirvo"));
+    fake->reports.clear();
+    for (std::int64_t frame = 1; frame <= 2000; ++frame) fake->reports.emplace_back(frame, 2000);
     phases.clear();
     m.exportJobs().render();
     finish();
-    const std::vector<AppModel::Phase> expected = {
-        AppModel::Phase::rendering(0), AppModel::Phase::rendering(0.25),
-        AppModel::Phase::rendering(0), AppModel::Phase::rendering(1), AppModel::Phase{}};
-    EXPECT_EQ(phases, expected);
+    ASSERT_GE(phases.size(), 3u);
+    EXPECT_LT(phases.size(), 100u) << "one update per frame";
+    EXPECT_EQ(phases[phases.size() - 2], AppModel::Phase::rendering(1));
+    EXPECT_EQ(phases.back(), AppModel::Phase{});
 }
 
 TEST_F(ExportJobsTest, CancellingSaysExportCancelledAndKeepsTheStaleMarkAndTheAction) {

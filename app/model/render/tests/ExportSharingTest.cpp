@@ -149,7 +149,7 @@ TEST_F(ExportSharingTest, ShowInFolderOfARecordingShowsItsBundle) {
     AppModel& m = startWith(false);
     testing::makeBundle(dir.path() / "sessions", "2025-01-01T00-00-00Z.mirvo",
                         testing::meta("Old"));
-    m.refreshLibrary();
+    testing::rescanLibrary(m);
     ASSERT_EQ(m.recordings().items().size(), 2u);
     ASSERT_EQ(m.recordings().selected(), recording);
     for (const SessionItem& item : m.recordings().items()) {

@@ -140,7 +140,7 @@ TEST_F(MenuBarPanelTest, RecordScreenNeedsScreenAndInputNotAccessibility) {
         t.probe->input = c.input;
         t.probe->accessible = c.accessibility;
         t.probe->mic = c.microphone;
-        model.permissionMonitor().poll();
+        testing::pollPermissions(model);
         EXPECT_EQ(button("recordRow")->isEnabled(), c.enabled)
             << c.screen << c.input << c.accessibility << c.microphone;
         EXPECT_TRUE(button("capturePanelRow")->isEnabled());

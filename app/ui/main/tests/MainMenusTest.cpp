@@ -110,7 +110,7 @@ TEST_F(MainMenusTest, EnabledStatesFollowPhaseGrantsAndSelection) {
     open();
     const fs::path plain = addBundle("Plain", false);
     const fs::path exported = addBundle("Exported", true);
-    model->refreshLibrary();
+    testing::rescanLibrary(*model);
 
     // Record Screen, Window…, Area…, Display | Stop | Export Video, Copy Video, Export GIF,
     // Share…, Cancel Export | Rename, Delete.
@@ -170,7 +170,7 @@ TEST_F(MainMenusTest, EnabledStatesFollowPhaseGrantsAndSelection) {
                 model->selectSession(selections[s]);
                 probe->screen = probe->input = probe->accessible = true;
                 if (runs[missing]) probe->*runs[missing] = false;
-                model->permissionMonitor().poll();
+                testing::pollPermissions(*model);
                 model->status().setPhase(c.phase);
                 const char* expected[] = {c.none, c.selected, c.exported};
                 SCOPED_TRACE(::testing::Message()
@@ -295,7 +295,7 @@ TEST_F(MainMenusTest, ShortcutsComeFromTheSettingsTable) {
 TEST_F(MainMenusTest, UndoAndRedoNameTheTrim) {
     open();
     addBundle("Demo", false);
-    model->refreshLibrary();
+    testing::rescanLibrary(*model);
     ASSERT_TRUE(model->recordings().selected());
     model->editSession().setTrimStart(2.5);
     clock.runPending();

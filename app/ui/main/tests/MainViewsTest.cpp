@@ -88,7 +88,7 @@ class MainViewTest : public ::testing::Test {
 
     fs::path addRecording(const char* name) {
         const fs::path bundle = testing::makeBundle(sessions, name, testing::meta("Demo"));
-        model->refreshLibrary();
+        testing::rescanLibrary(*model);
         return bundle;
     }
     // Sets the grants and lets the poll see them.
@@ -96,7 +96,7 @@ class MainViewTest : public ::testing::Test {
         probe->screen = screen;
         probe->input = input;
         probe->accessible = accessibility;
-        model->permissionMonitor().poll();
+        testing::pollPermissions(*model);
     }
     template <class T>
     T* child(const char* name) const {
@@ -149,7 +149,7 @@ TEST_F(MainViewTest, TopBarFollowsPhaseSelectionAndExport) {
             std::ofstream(sessions / "A.mp4") << "mp4";
         else
             fs::remove(sessions / "A.mp4");
-        model->refreshLibrary();
+        testing::rescanLibrary(*model);
         model->selectSession(c.selected ? std::optional(bundle) : std::nullopt);
         model->status().setRenderStale(c.stale);
         model->status().setPhase(c.phase);

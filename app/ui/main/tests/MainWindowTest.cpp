@@ -21,6 +21,7 @@
 
 #include "app/model/AppModel.h"
 #include "app/model/tests/FakeClock.h"
+#include "app/model/tests/ProbedModel.h"
 #include "app/preview/LivePreviewEngine.h"
 #include "app/ui/inspector/MusicSection.h"
 #include "app/ui/kit/OwnedWindow.h"
@@ -210,7 +211,7 @@ TEST_F(MainWindowTest, FileMenuActsOnTheSelectedRecording) {
     EXPECT_EQ(library->emptyTitle(), "No recordings yet");
 
     const fs::path bundle = addBundle("A.mirvo", "Demo");
-    model->refreshLibrary();
+    testing::rescanLibrary(*model);
     ASSERT_EQ(model->recordings().selected(), bundle);
     EXPECT_FALSE(library->showsEmptyState());
     model->mainWindowState().setShowLibrary(false);
@@ -237,7 +238,7 @@ TEST_F(MainWindowTest, PreviewShowsTheSelectedRecording) {
     EXPECT_NEAR(pane->aspect(), 16.0 / 9.0, 1e-9);
 
     addBundle("A.mirvo", "Demo");
-    model->refreshLibrary();
+    testing::rescanLibrary(*model);
     ASSERT_TRUE(model->recordings().selected().has_value());
     EXPECT_TRUE(pane->isVisible());
     EXPECT_TRUE(music->isVisible());
@@ -285,7 +286,7 @@ TEST_F(MainWindowTest, RecordAndExportCommandsFollowThePhase) {
     };
     EXPECT_EQ(enabled(), "11100000") << "idle, nothing selected";
     addBundle("A.mirvo", "Demo");
-    model->refreshLibrary();
+    testing::rescanLibrary(*model);
     const struct {
         AppModel::Phase phase;
         const char* flags;

@@ -234,7 +234,7 @@ TEST_F(X11Accessibility, EnableSwitchesTheSessionsAccessibilityOn) {
         ASSERT_EQ(isEnabled(), "false");
         probe->accessible = false;
         probe->input = c.input;
-        model->permissionMonitor().poll();
+        testing::pollPermissions(*model);
         std::unique_ptr<MainWindow> window = openWindow();
         auto* enable = window->findChild<QAbstractButton*>(QString::fromLatin1(c.button));
         ASSERT_NE(enable, nullptr);

@@ -110,7 +110,7 @@ class SettingsWindowTest : public ::testing::Test {
         probe->accessible = accessibility;
         probe->mic = mic;
         probe->cam = cam;
-        model->permissionMonitor().poll();
+        testing::pollPermissions(*model);
     }
     static QStringList rows(const QComboBox* combo) {
         QStringList texts;
@@ -221,10 +221,11 @@ TEST_F(SettingsWindowTest, GrantSaysWhatToDoUntilTheGrantArrives) {
         EXPECT_EQ(answer(), c.said);
         // The microphone's and camera's requests look again on a later pass, and tell the
         // model the same.
-        clock.runPending();
+        ASSERT_TRUE(
+            mirvo::testing::waitUntil([&] { return !model->permissionMonitor().probing(); }));
         EXPECT_EQ(answer(), c.said);
         probe->*c.fact = true;
-        model->permissionMonitor().poll();
+        testing::pollPermissions(*model);
         EXPECT_EQ(answer(), QString());
         EXPECT_FALSE(grantButton(c.grant)->isVisibleTo(window.get()));
     }
@@ -284,7 +285,7 @@ TEST_F(SettingsWindowTest, StorageCountsTheRecordingsOfTheRealFolder) {
     EXPECT_EQ(count->text(), QStringLiteral("0 in ~/Videos/Mirvo"));
     testing::makeBundle(sessions, "A.mirvo", testing::meta("A"));
     testing::makeBundle(sessions, "B.mirvo", testing::meta("B"));
-    model->refreshLibrary();
+    testing::rescanLibrary(*model);
     EXPECT_EQ(count->text(), QStringLiteral("2 in ~/Videos/Mirvo"));
     QTest::mouseClick(child<QPushButton>("openFolder"), Qt::LeftButton);
     ASSERT_EQ(opened.size(), 1u);

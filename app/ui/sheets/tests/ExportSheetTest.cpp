@@ -107,7 +107,7 @@ class ExportSheetTest : public ::testing::Test {
     fs::path addRecording(const char* title, bool exported) {
         const fs::path bundle = testing::makeBundle(sessions, "Take.mirvo", testing::meta(title));
         if (exported) replaceFile(sessions / "Take.mp4", "movie");
-        model->refreshLibrary();
+        testing::rescanLibrary(*model);
         model->selectSession(bundle);
         return bundle;
     }
@@ -407,6 +407,7 @@ TEST_F(ExportSheetTest, FollowsTheModelAndItsLastExportActionsReachIt) {
 
     replaceFile(sessions / "Take.mp4", "movie");
     model->renameSession(*model->recordings().selectedItem(), QStringLiteral("Launch"));
+    testing::waitForLibrary(*model);
     EXPECT_EQ(subtitle->text(), "Launch");
     EXPECT_TRUE(lastExport->isVisible());
     model->status().setRenderStale(true);

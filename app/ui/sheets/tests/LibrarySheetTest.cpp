@@ -59,7 +59,7 @@ class LibrarySheetTest : public ::testing::Test {
         probe->screen = screen;
         probe->input = input;
         probe->accessible = accessibility;
-        model->permissionMonitor().poll();
+        testing::pollPermissions(*model);
     }
     LibrarySheet* open() {
         model->mainWindowState().setShowLibrary(true);
@@ -70,7 +70,7 @@ class LibrarySheetTest : public ::testing::Test {
     }
     fs::path addRecording(const char* name, const char* title) {
         const fs::path bundle = testing::makeBundle(sessions, name, testing::meta(title));
-        model->refreshLibrary();
+        testing::rescanLibrary(*model);
         return bundle;
     }
     // Three recordings in memory, newest first: an exported one with an application, an untitled

@@ -2,6 +2,7 @@
 #include "app/ui/sheets/MusicSearchSheet.h"
 
 #include <gtest/gtest.h>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -271,6 +272,9 @@ TEST_F(MusicSearchSheetTest, UseInstallsTheTrackThenSavesItsCredit) {
 
         search.downloads[0](c.file, nullptr);
         EXPECT_FALSE(sheet->isVisible()) << c.label;
+        // The copy ends after the sheet has gone.
+        ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(20'000));
+        QCoreApplication::sendPostedEvents();
         EXPECT_EQ(model->status().toast(), c.toast) << c.label;
         if (c.toast) {
             EXPECT_EQ(readFile(first / "music.m4a"), "sound bytes") << c.label;
@@ -303,6 +307,8 @@ TEST_F(MusicSearchSheetTest, TheTrackAndItsCreditGoIntoTheRecordingNotWhereItsLi
     QTest::mouseClick(useButton(0), Qt::LeftButton);
     ASSERT_EQ(search.downloads.size(), 1u);
     search.downloads[0](downloaded, nullptr);
+    ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(20'000));
+    QCoreApplication::sendPostedEvents();
 
     EXPECT_EQ(readFile(documents / "song.m4a"), "the user's song");
     EXPECT_EQ(readFile(documents / "letter.txt"), "the user's letter");

@@ -66,7 +66,7 @@ class RenameSheetTest : public ::testing::Test {
 
     // Opens the sheet for the recording as the library lists it now.
     RenameDialog* open() {
-        model->refreshLibrary();
+        testing::rescanLibrary(*model);
         model->recordings().setRenaming(model->recordings().items().at(0));
         return qobject_cast<RenameDialog*>(presenter->sheet(QStringLiteral("renaming")));
     }
@@ -178,7 +178,7 @@ TEST_F(RenameSheetTest, AFailedRenameSaysWhyAndKeepsMetaJson) {
 // While the library shows, the rename sheet and the window picker open over it, else over the
 // window; the library closing takes a sheet over it along and ends what that sheet was for.
 TEST_F(RenameSheetTest, OpensOverTheLibraryWhileItShows) {
-    model->refreshLibrary();
+    testing::rescanLibrary(*model);
     const SessionItem item = model->recordings().items().at(0);
     const struct {
         const char* flag;

@@ -159,7 +159,7 @@ TEST_F(WelcomeSheetTest, StartThroughThePresenterEndsTheTour) {
     SheetPresenter presenter(*model, window);
     window.show();
     probe->screen = probe->input = probe->accessible = true;
-    model->permissionMonitor().poll();
+    testing::pollPermissions(*model);
     model->mainWindowState().setShowWelcome(true);
     auto* shown = qobject_cast<WelcomeSheet*>(presenter.sheet("showWelcome"));
     ASSERT_NE(shown, nullptr);

@@ -170,7 +170,7 @@ class EditTimelineModelTest : public testing::MusicViewsFixture {
         // A listed recording, so that the model knows its duration.
         const auto bundle =
             testing::makeBundle(dir.path() / "sessions", "B.mirvo", testing::meta("B"));
-        model->refreshLibrary();
+        testing::rescanLibrary(*model);
         model->selectSession(bundle);
         engine.duration = model->recordings().selectedItem()->duration;
         view.resize(828, int(timeline::cardHeight(false)));
