@@ -3,9 +3,6 @@
 #include <gio/gio.h>
 #include <xfconf/xfconf.h>
 
-#include <map>
-#include <mutex>
-
 namespace mirvo::app {
 
 namespace {
@@ -21,20 +18,16 @@ bool hasSessionBus() {
     return g_file_test(socket.get(), G_FILE_TEST_EXISTS);
 }
 
+// libxfconf's own channel of that name, kept until the last xfconf_shutdown(). A channel freed
+// earlier would leave its cache listening to the bus (libxfconf never disconnects it).
+XfconfChannel* channelNamed(const char* name) {
+    return xfconf_channel_get(name);
+}
+
 }  // namespace
 
 struct XfconfConnection::Impl {
     GDBusConnection* bus = nullptr;
-    std::mutex mutex;
-    // One channel per name for reading, made on first use.
-    std::map<std::string, XfconfChannel*> channels;
-
-    XfconfChannel* channel(const char* name) {
-        const std::lock_guard lock(mutex);
-        auto& found = channels[name];
-        if (!found) found = xfconf_channel_new(name);
-        return found;
-    }
 };
 
 std::shared_ptr<XfconfConnection> XfconfConnection::open() {
@@ -61,7 +54,6 @@ std::shared_ptr<XfconfConnection> XfconfConnection::open() {
 XfconfConnection::XfconfConnection(std::unique_ptr<Impl> impl) : m_impl(std::move(impl)) {}
 
 XfconfConnection::~XfconfConnection() {
-    for (auto& [name, channel] : m_impl->channels) g_object_unref(channel);
     xfconf_shutdown();
     g_object_unref(m_impl->bus);
 }
@@ -70,7 +62,7 @@ std::optional<std::vector<std::string>> XfconfConnection::properties(const char*
                                                                      const char* root) {
     // Straight from xfconfd rather than from the channel's cache, which the bus's signals update
     // on the connection's thread while this may run on another.
-    const Properties found(xfconf_channel_get_properties(m_impl->channel(channel), root),
+    const Properties found(xfconf_channel_get_properties(channelNamed(channel), root),
                            &g_hash_table_destroy);
     if (!found) return std::nullopt;
     std::vector<std::string> names;
@@ -83,7 +75,7 @@ std::optional<std::vector<std::string>> XfconfConnection::properties(const char*
 }
 
 std::optional<std::string> XfconfConnection::string(const char* channel, const char* property) {
-    const Properties found(xfconf_channel_get_properties(m_impl->channel(channel), property),
+    const Properties found(xfconf_channel_get_properties(channelNamed(channel), property),
                            &g_hash_table_destroy);
     if (!found) return std::nullopt;
     const auto* value = static_cast<const GValue*>(g_hash_table_lookup(found.get(), property));
@@ -93,8 +85,8 @@ std::optional<std::string> XfconfConnection::string(const char* channel, const c
 
 std::shared_ptr<void> XfconfConnection::watch(const std::shared_ptr<XfconfConnection>& connection,
                                               const char* channel, std::function<void()> changed) {
-    XfconfChannel* watched = xfconf_channel_new(channel);
-    g_signal_connect_data(
+    XfconfChannel* watched = channelNamed(channel);
+    const gulong handler = g_signal_connect_data(
         watched, "property-changed",
         G_CALLBACK(+[](XfconfChannel*, const gchar*, const GValue*, gpointer call) {
             (*static_cast<std::function<void()>*>(call))();
@@ -102,8 +94,10 @@ std::shared_ptr<void> XfconfConnection::watch(const std::shared_ptr<XfconfConnec
         new std::function<void()>(std::move(changed)),
         [](gpointer call, GClosure*) { delete static_cast<std::function<void()>*>(call); },
         GConnectFlags(0));
-    // The channel goes before the connection it was made on.
-    return std::shared_ptr<void>(watched, [connection](void* channel) { g_object_unref(channel); });
+    // The channel lives as long as the connection, which the watch keeps open.
+    return std::shared_ptr<void>(watched, [connection, handler](void* channel) {
+        g_signal_handler_disconnect(channel, handler);
+    });
 }
 
 }  // namespace mirvo::app

@@ -24,6 +24,10 @@
 #include "app/model/system/ProgramRun.h"
 #include "app/model/tests/PostedResults.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 using namespace mirvo::app;
 
 namespace {
@@ -376,6 +380,20 @@ class ScopedEnvironment {
     std::vector<std::pair<const char*, std::optional<QByteArray>>> m_old;
 };
 
+// libxfconf's cache never frees the names it takes from a change it hears of: what this thread
+// allocates meanwhile is no leak of ours.
+class LibraryLeaksIgnored {
+  public:
+#if defined(__SANITIZE_ADDRESS__)
+    LibraryLeaksIgnored() {
+        __lsan_disable();
+    }
+    ~LibraryLeaksIgnored() {
+        __lsan_enable();
+    }
+#endif
+};
+
 bool glibDispatches() {
     auto* dispatcher = QAbstractEventDispatcher::instance();
     return dispatcher && dispatcher->inherits("QEventDispatcherGlib");
@@ -476,6 +494,7 @@ TEST_F(DesktopPicture, SystemSessionReadsXfconfAndTellsOfItsChanges) {
         EXPECT_EQ(session->xfconfString("xfce4-desktop", "/backdrop/none"), std::nullopt);
 
         if (glibDispatches()) {
+            [[maybe_unused]] const LibraryLeaksIgnored ignored;
             ASSERT_TRUE(show("dark.png"));
             // The clock stands still: only the change can make the finder look again.
             EXPECT_TRUE(mirvo::testing::waitUntil([&] { return finder.find() == at("dark.png"); }));
