@@ -1,21 +1,25 @@
 #include "app/model/settings/DesktopPictureFinder.h"
 
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QThread>
 #include <QUrl>
 #include <map>
 
 #include "app/model/settings/GSettingsValue.h"
 #include "app/model/settings/WallpaperCatalog.h"
-#include "app/model/system/ProgramRun.h"
+#include "app/model/settings/XfconfValue.h"
 
 namespace mirvo::app {
 
 namespace {
 
 constexpr auto kKeepAnswer = std::chrono::seconds(2);
+const QString kXfceChannel = QStringLiteral("xfce4-desktop");
 
 QString trimmed(const QByteArray& bytes) {
     return QString::fromUtf8(bytes).trimmed();
@@ -75,8 +79,12 @@ std::vector<std::pair<QString, PlasmaContainment>> plasmaContainments(const QStr
 
 }  // namespace
 
-SystemDesktopSession::SystemDesktopSession(std::chrono::milliseconds timeout)
-    : m_timeout(timeout) {}
+std::shared_ptr<void> DesktopSession::watch(const Watched&, std::function<void()>) const {
+    return nullptr;
+}
+
+SystemDesktopSession::SystemDesktopSession() = default;
+SystemDesktopSession::~SystemDesktopSession() = default;
 
 QString SystemDesktopSession::environment(const char* name) const {
     return qEnvironmentVariable(name);
@@ -95,10 +103,59 @@ std::optional<QString> SystemDesktopSession::setting(const QString& schema,
     return QString::fromStdString(*value);
 }
 
-std::optional<QByteArray> SystemDesktopSession::run(const QStringList& argv) const {
-    auto exit = runProgram(argv, m_timeout);
-    if (!exit || exit->code != 0) return std::nullopt;
-    return std::move(exit->output);
+std::shared_ptr<XfconfConnection> SystemDesktopSession::xfconf() const {
+    const std::lock_guard lock(m_mutex);
+    // A session without xfconf stays without it: asking again would only cost each look-up.
+    if (!m_xfconfTried) {
+        m_xfconfTried = true;
+        m_xfconf = XfconfConnection::open();
+    }
+    return m_xfconf;
+}
+
+std::optional<QStringList> SystemDesktopSession::xfconfProperties(const QString& channel,
+                                                                  const QString& root) const {
+    const auto connection = xfconf();
+    if (!connection) return std::nullopt;
+    const auto names =
+        connection->properties(channel.toUtf8().constData(), root.toUtf8().constData());
+    if (!names) return std::nullopt;
+    QStringList found;
+    for (const std::string& name : *names) found << QString::fromStdString(name);
+    return found;
+}
+
+std::optional<QString> SystemDesktopSession::xfconfString(const QString& channel,
+                                                          const QString& property) const {
+    const auto connection = xfconf();
+    if (!connection) return std::nullopt;
+    const auto value =
+        connection->string(channel.toUtf8().constData(), property.toUtf8().constData());
+    if (!value) return std::nullopt;
+    return QString::fromStdString(*value);
+}
+
+std::shared_ptr<void> SystemDesktopSession::watch(const Watched& watched,
+                                                  std::function<void()> changed) const {
+    // GSettings and xfconf tell of changes through the GLib main context of the thread that
+    // listens: only the GUI thread of an application on GLib's event dispatcher iterates it.
+    auto* application = QCoreApplication::instance();
+    auto* dispatcher = QAbstractEventDispatcher::instance();
+    if (!application || QThread::currentThread() != application->thread() || !dispatcher ||
+        !dispatcher->inherits("QEventDispatcherGlib"))
+        return nullptr;
+    auto watches = std::make_shared<std::vector<std::shared_ptr<void>>>();
+    for (const QString& schema : watched.schemas)
+        if (auto one = watchGSettings(schema.toUtf8().constData(), changed))
+            watches->push_back(std::move(one));
+    if (!watched.xfconfChannels.isEmpty()) {
+        if (const auto connection = xfconf())
+            for (const QString& channel : watched.xfconfChannels)
+                watches->push_back(
+                    XfconfConnection::watch(connection, channel.toUtf8().constData(), changed));
+    }
+    if (watches->empty()) return nullptr;
+    return watches;
 }
 
 DesktopPictureFinder::DesktopPictureFinder(std::shared_ptr<const DesktopSession> session,
@@ -106,14 +163,63 @@ DesktopPictureFinder::DesktopPictureFinder(std::shared_ptr<const DesktopSession>
     : m_session(std::move(session)),
       m_primaryMonitor(std::move(primaryMonitor)),
       m_screen(screen),
-      m_clock(std::move(clock)) {}
+      m_clock(std::move(clock)),
+      m_desktop(Desktop::Other) {
+    // The first desktop named that keeps its picture where it can be read.
+    const QStringList desktops =
+        m_session->environment("XDG_CURRENT_DESKTOP").toLower().split(QLatin1Char(':'));
+    for (const QString& desktop : desktops) {
+        if (desktop == QStringLiteral("gnome") || desktop == QStringLiteral("unity"))
+            m_desktop = Desktop::Gnome;
+        else if (desktop == QStringLiteral("x-cinnamon") || desktop == QStringLiteral("cinnamon"))
+            m_desktop = Desktop::Cinnamon;
+        else if (desktop == QStringLiteral("mate"))
+            m_desktop = Desktop::Mate;
+        else if (desktop == QStringLiteral("xfce"))
+            m_desktop = Desktop::Xfce;
+        else if (desktop == QStringLiteral("kde"))
+            m_desktop = Desktop::Plasma;
+        else
+            continue;
+        break;
+    }
+    DesktopSession::Watched watched;
+    switch (m_desktop) {
+        case Desktop::Gnome:
+            watched.schemas = {QStringLiteral("org.gnome.desktop.background"),
+                               QStringLiteral("org.gnome.desktop.interface")};
+            break;
+        case Desktop::Cinnamon:
+            watched.schemas = {QStringLiteral("org.cinnamon.desktop.background")};
+            break;
+        case Desktop::Mate:
+            watched.schemas = {QStringLiteral("org.mate.background")};
+            break;
+        case Desktop::Xfce:
+            watched.xfconfChannels = {kXfceChannel};
+            break;
+        case Desktop::Plasma:
+        case Desktop::Other:
+            return;
+    }
+    m_watch = m_session->watch(watched, [this] { m_changed = true; });
+}
+
+DesktopPictureFinder::~DesktopPictureFinder() {
+    // No change may reach a finder on its way out.
+    m_watch.reset();
+}
 
 std::optional<QString> DesktopPictureFinder::find() const {
     const std::lock_guard lock(m_mutex);
+    // Taken before looking: a change told during the look-up makes the next call look again.
+    const bool changed = m_changed.exchange(false);
     const auto now = m_clock();
-    if (m_askedAt && now - *m_askedAt < kKeepAnswer) return m_answer;
-    m_answer = lookUp();
+    if (m_askedAt && !changed && (m_kept || now - *m_askedAt < kKeepAnswer)) return m_answer;
+    auto [answer, fromDesktop] = lookUp();
+    m_answer = std::move(answer);
     m_askedAt = now;
+    m_kept = m_watch && fromDesktop;
     return m_answer;
 }
 
@@ -131,34 +237,36 @@ std::optional<QString> DesktopPictureFinder::pathFromSetting(const QByteArray& v
     return text;
 }
 
-std::optional<QString> DesktopPictureFinder::lookUp() const {
-    const QStringList desktops =
-        m_session->environment("XDG_CURRENT_DESKTOP").toLower().split(QLatin1Char(':'));
+std::pair<std::optional<QString>, bool> DesktopPictureFinder::lookUp() const {
     auto readable = [](std::optional<QString> path) -> std::optional<QString> {
         if (path && WallpaperCatalog::isDecodableImage(*path)) return path;
         return std::nullopt;
     };
     std::optional<QString> found;
-    for (const QString& desktop : desktops) {
-        if (desktop == QStringLiteral("gnome") || desktop == QStringLiteral("unity"))
+    switch (m_desktop) {
+        case Desktop::Gnome:
             found = gnome();
-        else if (desktop == QStringLiteral("x-cinnamon") || desktop == QStringLiteral("cinnamon"))
+            break;
+        case Desktop::Cinnamon:
             found = gsetting(QStringLiteral("org.cinnamon.desktop.background"),
                              QStringLiteral("picture-uri"));
-        else if (desktop == QStringLiteral("mate"))
+            break;
+        case Desktop::Mate:
             found =
                 gsetting(QStringLiteral("org.mate.background"), QStringLiteral("picture-filename"));
-        else if (desktop == QStringLiteral("xfce"))
+            break;
+        case Desktop::Xfce:
             found = xfce();
-        else if (desktop == QStringLiteral("kde"))
+            break;
+        case Desktop::Plasma:
             found = plasma();
-        else
-            continue;
-        break;
+            break;
+        case Desktop::Other:
+            break;
     }
-    if (auto picture = readable(found)) return picture;
+    if (auto picture = readable(found)) return {picture, m_desktop != Desktop::Plasma};
     // Window managers without a desktop of their own often draw the root window with feh.
-    return readable(feh());
+    return {readable(feh()), false};
 }
 
 std::optional<QString> DesktopPictureFinder::gsetting(const QString& schema,
@@ -177,17 +285,18 @@ std::optional<QString> DesktopPictureFinder::gnome() const {
 }
 
 std::optional<QString> DesktopPictureFinder::xfce() const {
-    const QString channel = QStringLiteral("xfce4-desktop");
-    const auto listed = m_session->run(
-        {QStringLiteral("xfconf-query"), QStringLiteral("-c"), channel, QStringLiteral("-l")});
+    const auto listed = m_session->xfconfProperties(kXfceChannel, QStringLiteral("/backdrop"));
     if (!listed) return std::nullopt;
     // One property per monitor and workspace; the primary monitor's first workspace is what the
-    // main screen shows, else any monitor's.
+    // main screen shows, else any monitor's. xfconf lists them in no particular order: the first
+    // by name stays the same from one look-up to the next.
+    QStringList names = *listed;
+    names.sort();
     static const QRegularExpression property(
         QStringLiteral("^/backdrop/screen0/monitor(.+)/workspace0/last-image$"));
     QString chosen;
-    for (const QString& line : trimmed(*listed).split(QLatin1Char('\n'))) {
-        const auto match = property.match(line.trimmed());
+    for (const QString& name : names) {
+        const auto match = property.match(name);
         if (!match.hasMatch()) continue;
         if (match.captured(1) == m_primaryMonitor) {
             chosen = match.captured(0);
@@ -196,10 +305,9 @@ std::optional<QString> DesktopPictureFinder::xfce() const {
         if (chosen.isEmpty()) chosen = match.captured(0);
     }
     if (chosen.isEmpty()) return std::nullopt;
-    const auto value = m_session->run({QStringLiteral("xfconf-query"), QStringLiteral("-c"),
-                                       channel, QStringLiteral("-p"), chosen});
+    const auto value = m_session->xfconfString(kXfceChannel, chosen);
     if (!value) return std::nullopt;
-    return pictureAt(trimmed(*value), m_screen);
+    return pictureAt(value->trimmed(), m_screen);
 }
 
 std::optional<QString> DesktopPictureFinder::plasma() const {

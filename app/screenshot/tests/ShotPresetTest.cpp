@@ -113,7 +113,12 @@ class ShotPresetDesktopSession final : public DesktopSession {
         if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
         return file.readAll();
     }
-    std::optional<QByteArray> run(const QStringList&) const override { return std::nullopt; }
+    std::optional<QStringList> xfconfProperties(const QString&, const QString&) const override {
+        return std::nullopt;
+    }
+    std::optional<QString> xfconfString(const QString&, const QString&) const override {
+        return std::nullopt;
+    }
     std::optional<QString> setting(const QString&, const QString&) const override {
         return std::nullopt;
     }

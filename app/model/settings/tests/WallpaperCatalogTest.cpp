@@ -1,12 +1,19 @@
 // The wallpaper catalogue on folders made by the test: what is listed and in which order, the
 // desktop picture of each kind of desktop through a stand-in session, and thumbnails.
+
+// Before Qt's headers, whose `signals` keyword clashes with GIO's: the test changes GSettings
+// values in-process.
+#include <gio/gio.h>
+
 #include <gtest/gtest.h>
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
 #include <atomic>
@@ -16,6 +23,10 @@
 #include "app/model/settings/WallpaperCatalog.h"
 #include "app/model/system/ProgramRun.h"
 #include "app/model/tests/PostedResults.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 
 using namespace mirvo::app;
 
@@ -35,16 +46,19 @@ void writeText(const QString& path, const QByteArray& text) {
     file.write(text);
 }
 
-// Environment, files, settings and command output given by the test; counts the questions
-// asked of the desktop (commands run and settings read).
+// Environment, files and settings given by the test; counts the questions asked of the desktop
+// (settings read) and, when it notifies, hands the finder's change call to the test.
 class FakeWallpaperSession final : public DesktopSession {
   public:
     std::map<QString, QString> variables;
     std::map<QString, QByteArray> files;
-    // argv joined by spaces; a setting is given as the gsettings tool prints it, under
-    // "gsettings get <schema> <key>".
+    // A GSettings value is given as the gsettings tool prints it, under
+    // "gsettings get <schema> <key>"; an xfconf property under "xfconf <channel> <property>".
     std::map<QString, QByteArray> commands;
     mutable int runs = 0;
+    bool notifies = false;
+    mutable std::function<void()> changed;
+    mutable Watched watched;
 
     std::optional<QString> setting(const QString& schema, const QString& key) const override {
         ++runs;
@@ -57,6 +71,32 @@ class FakeWallpaperSession final : public DesktopSession {
             value = value.mid(1, value.size() - 2);
         return value;
     }
+    std::optional<QStringList> xfconfProperties(const QString& channel,
+                                                const QString& root) const override {
+        ++runs;
+        const QString prefix = QStringLiteral("xfconf %1 ").arg(channel);
+        std::optional<QStringList> names;
+        for (const auto& [command, value] : commands) {
+            if (!command.startsWith(prefix)) continue;
+            const QString name = command.mid(prefix.size());
+            if (!names) names.emplace();
+            if (name.startsWith(root)) *names << name;
+        }
+        return names;
+    }
+    std::optional<QString> xfconfString(const QString& channel,
+                                        const QString& property) const override {
+        ++runs;
+        const auto found = commands.find(QStringLiteral("xfconf %1 %2").arg(channel, property));
+        if (found == commands.end()) return std::nullopt;
+        return QString::fromUtf8(found->second);
+    }
+    std::shared_ptr<void> watch(const Watched& what, std::function<void()> call) const override {
+        if (!notifies) return nullptr;
+        watched = what;
+        changed = std::move(call);
+        return std::make_shared<int>(0);
+    }
 
     QString environment(const char* name) const override {
         const auto found = variables.find(QString::fromLatin1(name));
@@ -65,12 +105,6 @@ class FakeWallpaperSession final : public DesktopSession {
     std::optional<QByteArray> readFile(const QString& path) const override {
         const auto found = files.find(path);
         if (found == files.end()) return std::nullopt;
-        return found->second;
-    }
-    std::optional<QByteArray> run(const QStringList& argv) const override {
-        ++runs;
-        const auto found = commands.find(argv.join(QLatin1Char(' ')));
-        if (found == commands.end()) return std::nullopt;
         return found->second;
     }
 };
@@ -142,7 +176,7 @@ TEST_F(DesktopPicture, EachDesktopAnswersFromWhereItKeepsThePicture) {
     const QByteArray lightUri = "'file://" + light + "'\n";
     const QString gnome = QStringLiteral("gsettings get org.gnome.desktop.background ");
     const QString scheme = QStringLiteral("gsettings get org.gnome.desktop.interface color-scheme");
-    const QString xfconf = QStringLiteral("xfconf-query -c xfce4-desktop ");
+    const QString xfconf = QStringLiteral("xfconf xfce4-desktop ");
     const QByteArray plasma =
         "[Containments][1]\nplugin=org.kde.panel\nlastScreen=0\n\n"
         "[Containments][2]\nlastScreen=1\nwallpaperplugin=org.kde.image\n\n"
@@ -181,14 +215,16 @@ TEST_F(DesktopPicture, EachDesktopAnswersFromWhereItKeepsThePicture) {
          "dark.png"},
         {"Xfce, the primary monitor's",
          "XFCE",
-         {{xfconf + "-l",
-           "/backdrop/screen0/monitorHDMI-1/workspace0/last-image\n"
-           "/backdrop/screen0/monitoreDP-1/workspace0/color-style\n"
-           "/backdrop/screen0/monitoreDP-1/workspace0/last-image\n"},
-          {xfconf + "-p /backdrop/screen0/monitorHDMI-1/workspace0/last-image", light + "\n"},
-          {xfconf + "-p /backdrop/screen0/monitoreDP-1/workspace0/last-image", dark + "\n"}},
+         {{xfconf + "/backdrop/screen0/monitoreDP-1/workspace0/color-style", "0"},
+          {xfconf + "/backdrop/screen0/monitorHDMI-1/workspace0/last-image", light},
+          {xfconf + "/backdrop/screen0/monitoreDP-1/workspace0/last-image", dark}},
          {},
          "dark.png"},
+        {"Xfce, another monitor's when the primary has none",
+         "XFCE",
+         {{xfconf + "/backdrop/screen0/monitorHDMI-1/workspace0/last-image", light}},
+         {},
+         "light.png"},
         {"Plasma, the desktop on screen 0",
          "KDE",
          {},
@@ -248,6 +284,73 @@ TEST_F(DesktopPicture, AnswerIsKeptTwoSeconds) {
     EXPECT_EQ(session->runs, 2);
 }
 
+// A desktop that tells of its changes keeps its answer until it does; a picture it does not name
+// (feh's, Plasma's file) is looked up again after 2 s as before.
+TEST_F(DesktopPicture, NotifyingDesktopKeepsTheAnswerUntilItTellsOfAChange) {
+    writeImage(at("light.png"), {8, 8});
+    writeImage(at("dark.png"), {8, 8});
+    const QByteArray light = QFile::encodeName(at("light.png"));
+    const QByteArray dark = QFile::encodeName(at("dark.png"));
+    const QString xfce = QStringLiteral(
+        "xfconf xfce4-desktop /backdrop/screen0/monitorX/"
+        "workspace0/last-image");
+    const QString mate = QStringLiteral("gsettings get org.mate.background picture-filename");
+    struct Case {
+        const char* label;
+        QString desktop;
+        QString key;  // the command whose value changes; empty: the feh file
+        DesktopSession::Watched watched;
+        bool kept;  // past 2 s without a change
+    };
+    const std::vector<Case> cases{
+        {"MATE", "MATE", mate, {{"org.mate.background"}, {}}, true},
+        {"Xfce", "XFCE", xfce, {{}, {"xfce4-desktop"}}, true},
+        {"GNOME naming nothing, so feh's",
+         "GNOME",
+         "",
+         {{"org.gnome.desktop.background", "org.gnome.desktop.interface"}, {}},
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        auto session = std::make_shared<FakeWallpaperSession>();
+        session->notifies = true;
+        session->variables = {{"XDG_CURRENT_DESKTOP", c.desktop}, {"HOME", at("home")}};
+        const QString feh = at("home/.fehbg");
+        auto show = [&](const QByteArray& path) {
+            if (c.key.isEmpty())
+                session->files[feh] = "feh --bg-fill '" + path + "'\n";
+            else
+                session->commands[c.key] = path;
+        };
+        show(light);
+        auto now = std::chrono::steady_clock::time_point{};
+        DesktopPictureFinder finder(session, {}, QSize(1920, 1080), [&now] { return now; });
+        ASSERT_TRUE(session->changed);
+        EXPECT_EQ(session->watched.schemas, c.watched.schemas);
+        EXPECT_EQ(session->watched.xfconfChannels, c.watched.xfconfChannels);
+
+        EXPECT_EQ(finder.find(), at("light.png"));
+        const int asked = session->runs;
+        show(dark);
+        now += std::chrono::seconds(30);
+        EXPECT_EQ(finder.find(), at(c.kept ? "light.png" : "dark.png"));
+        EXPECT_EQ(session->runs == asked, c.kept);
+
+        show(light);
+        session->changed();
+        EXPECT_EQ(finder.find(), at("light.png"));
+        EXPECT_GT(session->runs, asked);
+    }
+
+    // Plasma's file tells of nothing: nothing is watched.
+    auto plasma = std::make_shared<FakeWallpaperSession>();
+    plasma->notifies = true;
+    plasma->variables = {{"XDG_CURRENT_DESKTOP", "KDE"}};
+    DesktopPictureFinder finder(plasma, {}, QSize(1920, 1080));
+    EXPECT_FALSE(plasma->changed);
+}
+
 TEST(DesktopPictureSetting, ReadsQuotedUrisAndPaths) {
     EXPECT_EQ(DesktopPictureFinder::pathFromSetting("'file:///a/b%20c.jpg'\n"), "/a/b c.jpg");
     EXPECT_EQ(DesktopPictureFinder::pathFromSetting("'/a/it\\'s.png'"), "/a/it's.png");
@@ -255,12 +358,54 @@ TEST(DesktopPictureSetting, ReadsQuotedUrisAndPaths) {
     EXPECT_EQ(DesktopPictureFinder::pathFromSetting("'relative.png'"), std::nullopt);
 }
 
+// Sets environment variables for a test's while.
+class ScopedEnvironment {
+  public:
+    ScopedEnvironment(std::initializer_list<std::pair<const char*, QByteArray>> values) {
+        for (const auto& [name, value] : values) {
+            m_old.emplace_back(name, qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name))
+                                                                     : std::nullopt);
+            qputenv(name, value);
+        }
+    }
+    ~ScopedEnvironment() {
+        for (const auto& [name, value] : m_old)
+            if (value)
+                qputenv(name, *value);
+            else
+                qunsetenv(name);
+    }
+
+  private:
+    std::vector<std::pair<const char*, std::optional<QByteArray>>> m_old;
+};
+
+// libxfconf's cache never frees the names it takes from a change it hears of: what this thread
+// allocates meanwhile is no leak of ours.
+class LibraryLeaksIgnored {
+  public:
+#if defined(__SANITIZE_ADDRESS__)
+    LibraryLeaksIgnored() {
+        __lsan_disable();
+    }
+    ~LibraryLeaksIgnored() {
+        __lsan_enable();
+    }
+#endif
+};
+
+bool glibDispatches() {
+    auto* dispatcher = QAbstractEventDispatcher::instance();
+    return dispatcher && dispatcher->inherits("QEventDispatcherGlib");
+}
+
 // The session of this process reads GSettings in-process, from the schemas installed (here a
-// compiled test schema with the memory backend, whose values are the schema's defaults), and
-// answers none for a schema or key that is not there; it runs programs by name from PATH, without
-// a shell, and a program that fails or hangs gives nothing.
-TEST_F(DesktopPicture, SystemSessionReadsSettingsInProcessAndRunsProgramsFromPath) {
+// compiled test schema with the memory backend, which tells of changes made in this process), and
+// answers none for a schema or key that is not there; a change reaches the finder through the GUI
+// thread's GLib main context.
+TEST_F(DesktopPicture, SystemSessionReadsSettingsInProcessAndTellsOfTheirChanges) {
     writeImage(at("light.png"), {8, 8});
+    writeImage(at("dark.png"), {8, 8});
     const QString schemas = at("schemas");
     QDir().mkpath(schemas);
     writeText(schemas + "/org.mate.background.gschema.xml",
@@ -275,30 +420,89 @@ TEST_F(DesktopPicture, SystemSessionReadsSettingsInProcessAndRunsProgramsFromPat
     // GIO reads these once, at its first use of GSettings in this process.
     qputenv("GSETTINGS_SCHEMA_DIR", QFile::encodeName(schemas));
     qputenv("GSETTINGS_BACKEND", "memory");
-    const QString bin = at("bin");
-    QDir().mkpath(bin);
-    writeText(bin + "/xfconf-query", "#!/bin/sh\nexec sleep 3\n");
-    writeText(bin + "/says-hello", "#!/bin/sh\necho hello\n");
-    for (const char* script : {"/xfconf-query", "/says-hello"})
-        QFile::setPermissions(bin + script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    const QByteArray oldPath = qgetenv("PATH");
-    qputenv("PATH", QFile::encodeName(bin) + ":" + oldPath);
-    const QByteArray oldDesktop = qgetenv("XDG_CURRENT_DESKTOP");
-    qputenv("XDG_CURRENT_DESKTOP", "MATE");
+    const ScopedEnvironment desktop{{"XDG_CURRENT_DESKTOP", "MATE"}};
 
-    auto session = std::make_shared<SystemDesktopSession>(std::chrono::milliseconds(300));
-    EXPECT_EQ(DesktopPictureFinder(session, {}, QSize(1920, 1080)).find(), at("light.png"));
+    auto session = std::make_shared<SystemDesktopSession>();
+    const auto now = std::chrono::steady_clock::time_point{};
+    DesktopPictureFinder finder(session, {}, QSize(1920, 1080), [now] { return now; });
+    EXPECT_EQ(finder.find(), at("light.png"));
     EXPECT_EQ(session->setting("org.mate.background", "picture-filename"),
               QString::fromUtf8(QFile::encodeName(at("light.png"))));
     EXPECT_EQ(session->setting("org.mate.background", "no-such-key"), std::nullopt);
     EXPECT_EQ(session->setting("org.mate.background", "picture-options"), std::nullopt);
     EXPECT_EQ(session->setting("org.no.such.schema", "picture-uri"), std::nullopt);
-    EXPECT_EQ(session->run({"says-hello"}), QByteArray("hello\n"));
-    EXPECT_EQ(session->run({"xfconf-query", "-l"}), std::nullopt);
-    EXPECT_EQ(session->run({"no-such-program-here"}), std::nullopt);
+    EXPECT_EQ(session->watch({{"org.no.such.schema"}, {}}, [] {}), nullptr);
 
-    qputenv("PATH", oldPath);
-    qputenv("XDG_CURRENT_DESKTOP", oldDesktop);
+    if (!glibDispatches()) GTEST_SKIP() << "Qt runs without GLib's event dispatcher here";
+    GSettings* settings = g_settings_new("org.mate.background");
+    g_settings_set_string(settings, "picture-filename",
+                          QFile::encodeName(at("dark.png")).constData());
+    g_object_unref(settings);
+    // The clock stands still: only the change can make the finder look again.
+    EXPECT_TRUE(mirvo::testing::waitUntil([&] { return finder.find() == at("dark.png"); }));
+}
+
+// Xfce's settings daemon on a session bus of the test's own: the session reads the picture's
+// property through libxfconf, and a change made by another program reaches the finder.
+TEST_F(DesktopPicture, SystemSessionReadsXfconfAndTellsOfItsChanges) {
+    {
+        // No bus: no answer, at once.
+        const ScopedEnvironment noBus{
+            {"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + QFile::encodeName(at("no-bus"))}};
+        SystemDesktopSession session;
+        EXPECT_EQ(session.xfconfProperties("xfce4-desktop", "/backdrop"), std::nullopt);
+        EXPECT_EQ(session.xfconfString("xfce4-desktop", "/backdrop"), std::nullopt);
+    }
+    if (QStandardPaths::findExecutable("dbus-daemon").isEmpty())
+        GTEST_SKIP() << "dbus-daemon is not installed";
+    if (QStandardPaths::findExecutable("xfconf-query").isEmpty() ||
+        !QFile::exists("/usr/share/dbus-1/services/org.xfce.Xfconf.service"))
+        GTEST_SKIP() << "xfconfd is not installed (package xfconf)";
+    writeImage(at("light.png"), {8, 8});
+    writeImage(at("dark.png"), {8, 8});
+    // xfconfd is started by the bus and keeps its settings under the bus's XDG_CONFIG_HOME.
+    QProcess daemon;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("XDG_CONFIG_HOME", at("config"));
+    daemon.setProcessEnvironment(environment);
+    const QString socket = at("bus");
+    daemon.start("dbus-daemon",
+                 {"--session", "--nofork", "--nopidfile", "--address=unix:path=" + socket});
+    ASSERT_TRUE(daemon.waitForStarted());
+    ASSERT_TRUE(mirvo::testing::waitUntil([&] { return QFile::exists(socket); }))
+        << daemon.readAllStandardError().toStdString();
+    const ScopedEnvironment bus{
+        {"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + QFile::encodeName(socket)},
+        {"XDG_CURRENT_DESKTOP", "XFCE"}};
+    const QString property = "/backdrop/screen0/monitorX/workspace0/last-image";
+    auto show = [&](const char* picture) {
+        const auto set = runProgram({"xfconf-query", "-c", "xfce4-desktop", "-p", property, "-n",
+                                     "-t", "string", "-s", at(picture)},
+                                    std::chrono::seconds(20));
+        return set && set->code == 0;
+    };
+    ASSERT_TRUE(show("light.png"));
+
+    {
+        auto session = std::make_shared<SystemDesktopSession>();
+        const auto now = std::chrono::steady_clock::time_point{};
+        DesktopPictureFinder finder(session, "eDP-1", QSize(1920, 1080), [now] { return now; });
+        EXPECT_EQ(finder.find(), at("light.png"));
+        const auto listed = session->xfconfProperties("xfce4-desktop", "/backdrop");
+        ASSERT_TRUE(listed);
+        EXPECT_TRUE(listed->contains(property));
+        EXPECT_EQ(session->xfconfString("xfce4-desktop", "/backdrop/none"), std::nullopt);
+
+        if (glibDispatches()) {
+            [[maybe_unused]] const LibraryLeaksIgnored ignored;
+            ASSERT_TRUE(show("dark.png"));
+            // The clock stands still: only the change can make the finder look again.
+            EXPECT_TRUE(mirvo::testing::waitUntil([&] { return finder.find() == at("dark.png"); }));
+        }
+    }
+    daemon.terminate();
+    daemon.waitForFinished();
+    if (!glibDispatches()) GTEST_SKIP() << "Qt runs without GLib's event dispatcher here";
 }
 
 using WallpaperThumbnails = WallpaperFixture;

@@ -72,7 +72,12 @@ class GalleryDesktopSession final : public DesktopSession {
             return std::nullopt;
         return "feh --bg-fill '" + m_picture->toUtf8() + "'\n";
     }
-    std::optional<QByteArray> run(const QStringList&) const override { return std::nullopt; }
+    std::optional<QStringList> xfconfProperties(const QString&, const QString&) const override {
+        return std::nullopt;
+    }
+    std::optional<QString> xfconfString(const QString&, const QString&) const override {
+        return std::nullopt;
+    }
     std::optional<QString> setting(const QString&, const QString&) const override {
         return std::nullopt;
     }
