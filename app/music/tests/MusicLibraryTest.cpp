@@ -1,4 +1,3 @@
-#include "app/model/system/WorkPool.h"
 #include "app/music/MusicLibrary.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +16,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "app/model/system/WorkPool.h"
 #include "core/tests/ScopedEnv.h"
 #include "core/tests/TempDir.h"
 #include "platform/media/DecodedAudio.h"

@@ -1,4 +1,3 @@
-#include "app/model/system/WorkPool.h"
 #include "app/preview/LivePreviewEngine.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +13,7 @@
 #include <ostream>
 #include <vector>
 
+#include "app/model/system/WorkPool.h"
 #include "app/model/tests/FakeClock.h"
 #include "app/preview/tests/LivePreviewEngineProbe.h"
 #include "core/tests/TempDir.h"

@@ -68,7 +68,7 @@ class MusicViewsFixture : public ::testing::Test {
     // turn (a copied track's length).
     void settle() {
         for (int round = 0; round < 3; ++round) {
-            ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(20'000));
+            ASSERT_TRUE(workPool()->waitForDone(20'000));
             QCoreApplication::sendPostedEvents();
         }
     }

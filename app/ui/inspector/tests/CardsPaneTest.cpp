@@ -1,4 +1,3 @@
-#include "app/model/system/WorkPool.h"
 #include "app/ui/inspector/CardsPane.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "app/model/system/WorkPool.h"
 #include "app/ui/inspector/CardDesignPicker.h"
 #include "app/ui/inspector/CardPreview.h"
 #include "app/ui/kit/HexString.h"

@@ -1,4 +1,3 @@
-#include "app/model/system/WorkPool.h"
 #include "app/ui/sheets/MusicSearchSheet.h"
 
 #include <gtest/gtest.h>
@@ -23,6 +22,7 @@
 #include "app/model/AppModel.h"
 #include "app/model/analyses/AnalysisEngines.h"
 #include "app/model/analyses/MusicAnalysis.h"
+#include "app/model/system/WorkPool.h"
 #include "app/model/tests/FakeClock.h"
 #include "app/ui/kit/GlassCard.h"
 #include "app/ui/kit/GlowButton.h"
@@ -273,7 +273,7 @@ TEST_F(MusicSearchSheetTest, UseInstallsTheTrackThenSavesItsCredit) {
         search.downloads[0](c.file, nullptr);
         EXPECT_FALSE(sheet->isVisible()) << c.label;
         // The copy ends after the sheet has gone.
-        ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(20'000));
+        ASSERT_TRUE(workPool()->waitForDone(20'000));
         QCoreApplication::sendPostedEvents();
         EXPECT_EQ(model->status().toast(), c.toast) << c.label;
         if (c.toast) {
@@ -307,7 +307,7 @@ TEST_F(MusicSearchSheetTest, TheTrackAndItsCreditGoIntoTheRecordingNotWhereItsLi
     QTest::mouseClick(useButton(0), Qt::LeftButton);
     ASSERT_EQ(search.downloads.size(), 1u);
     search.downloads[0](downloaded, nullptr);
-    ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(20'000));
+    ASSERT_TRUE(workPool()->waitForDone(20'000));
     QCoreApplication::sendPostedEvents();
 
     EXPECT_EQ(readFile(documents / "song.m4a"), "the user's song");
