@@ -34,6 +34,7 @@
 #include "app/music/MusicSearch.h"
 #include "app/preview/LivePreviewEngine.h"
 #include "app/ui/capture/CaptureHUDController.h"
+#include "app/ui/capture/CaptureHUDParts.h"
 #include "app/ui/capture/MenuBarPanel.h"
 #include "app/ui/capture/TrayIcon.h"
 #include "app/ui/capture/WidgetRecordingPanels.h"
@@ -138,12 +139,7 @@ int main(int argc, char** argv) {
         if (mainWindow) mainWindow->present();
     });
     const auto toggleCapturePanel = [&captureHUD, &recorder] {
-        if (recorder)
-            captureHUD.toggle({.status = recorder->status(),
-                               .settings = recorder->settingsStore(),
-                               .takes = recorder->takes(),
-                               .captureTools = recorder->captureTools(),
-                               .window = recorder->mainWindowState()});
+        if (recorder) captureHUD.toggle(captureHUDParts(*recorder));
     };
     hotkeys.setCapturePanelToggle(toggleCapturePanel);
     auto panels = std::make_unique<WidgetRecordingPanels>(&tray);

@@ -24,6 +24,7 @@
 #include "app/music/MusicSearch.h"
 #include "app/preview/LivePreviewEngine.h"
 #include "app/ui/capture/CaptureHUDController.h"
+#include "app/ui/capture/CaptureHUDParts.h"
 #include "app/ui/capture/MenuBarPanel.h"
 #include "app/ui/capture/TrayIcon.h"
 #include "app/ui/capture/WidgetRecordingPanels.h"
@@ -65,12 +66,7 @@ struct WholeApplication::Parts {
         if (mainWindow) mainWindow->present();
     }};
     std::function<void()> toggleCapturePanel = [this] {
-        if (recorder)
-            captureHUD.toggle({.status = recorder->status(),
-                               .settings = recorder->settingsStore(),
-                               .takes = recorder->takes(),
-                               .captureTools = recorder->captureTools(),
-                               .window = recorder->mainWindowState()});
+        if (recorder) captureHUD.toggle(captureHUDParts(*recorder));
     };
     std::shared_ptr<BundleCache> bundles = std::make_shared<BundleCache>();
     std::unique_ptr<AppModel> model;

@@ -95,9 +95,7 @@ void CaptureHUDController::show(const Parts& parts) {
     // the panel over what it records; a render or a GIF export leaves it open.
     AppStatus& status = parts.status;
     m_phaseWatch = QObject::connect(&status, &AppStatus::phaseChanged, panel, [this, &status] {
-        using Kind = AppStatus::Phase::Kind;
-        const Kind kind = status.phase().kind;
-        if (kind == Kind::countingDown || kind == Kind::recording) close();
+        if (status.phase().isTake()) close();
     });
 
     std::vector<ScreenArea> screens;

@@ -9,7 +9,7 @@
 
 #include "app/model/AppModel.h"
 #include "app/model/tests/ProbedModel.h"
-#include "app/ui/capture/CaptureHUDController.h"
+#include "app/ui/capture/CaptureHUDParts.h"
 #include "platform/FakePermissionProbe.h"
 
 namespace mirvo::app::testing {
@@ -32,15 +32,6 @@ inline std::unique_ptr<AppModel> hudModel(Clock& clock, FileWriter& writer,
     platform::FakePermissionProbe* probe = nullptr;
     return probedModel(clock, writer, folder, folder / "sessions", probe,
                        std::make_unique<HUDCapture>(screen), std::move(panels));
-}
-
-// The parts of `model` the capture panel takes.
-inline CaptureHUDController::Parts hudParts(AppModel& model) {
-    return {.status = model.status(),
-            .settings = model.settingsStore(),
-            .takes = model.takes(),
-            .captureTools = model.captureTools(),
-            .window = model.mainWindowState()};
 }
 
 }  // namespace mirvo::app::testing

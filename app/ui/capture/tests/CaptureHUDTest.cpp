@@ -184,7 +184,7 @@ TEST(CaptureHUD, EachButtonClosesThePanelThenActs) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.button);
         HUDRig rig;
-        rig.hud.show(testing::hudParts(*rig.model));
+        rig.hud.show(captureHUDParts(*rig.model));
         ASSERT_NE(rig.hud.panel(), nullptr);
         ASSERT_TRUE(rig.hud.panel()->isVisible());
         QAbstractButton* button = rig.button(c.button);
@@ -203,7 +203,7 @@ TEST(CaptureHUD, EachButtonClosesThePanelThenActs) {
 // switch shows the setting, also when it changes elsewhere.
 TEST(CaptureHUD, SourceSwitchesFlipTheirSettingAndKeepThePanel) {
     HUDRig rig;
-    rig.hud.show(testing::hudParts(*rig.model));
+    rig.hud.show(captureHUDParts(*rig.model));
     FloatingPanel* panel = rig.hud.panel();
     ASSERT_NE(panel, nullptr);
     const struct {
@@ -247,16 +247,16 @@ TEST(CaptureHUD, SourceSwitchesFlipTheirSettingAndKeepThePanel) {
 // render does not.
 TEST(CaptureHUD, OnePanelThatTogglesAndGoesWhenATakeBegins) {
     HUDRig rig;
-    rig.hud.show(testing::hudParts(*rig.model));
+    rig.hud.show(captureHUDParts(*rig.model));
     FloatingPanel* first = rig.hud.panel();
-    rig.hud.show(testing::hudParts(*rig.model));
+    rig.hud.show(captureHUDParts(*rig.model));
     EXPECT_EQ(rig.hud.panel(), first);
     EXPECT_EQ(HUDRig::panelsShown(), 1);
 
-    rig.hud.toggle(testing::hudParts(*rig.model));
+    rig.hud.toggle(captureHUDParts(*rig.model));
     EXPECT_EQ(rig.hud.panel(), nullptr);
     EXPECT_EQ(HUDRig::panelsShown(), 0);
-    rig.hud.toggle(testing::hudParts(*rig.model));
+    rig.hud.toggle(captureHUDParts(*rig.model));
     ASSERT_NE(rig.hud.panel(), nullptr);
     EXPECT_EQ(HUDRig::panelsShown(), 1);
 
@@ -268,7 +268,7 @@ TEST(CaptureHUD, OnePanelThatTogglesAndGoesWhenATakeBegins) {
     EXPECT_EQ(rig.hud.panel(), nullptr);
     EXPECT_EQ(HUDRig::panelsShown(), 0);
     // A take under way does not keep it from opening again.
-    rig.hud.toggle(testing::hudParts(*rig.model));
+    rig.hud.toggle(captureHUDParts(*rig.model));
     EXPECT_EQ(HUDRig::panelsShown(), 1);
     rig.model->status().setPhase({Kind::recording});
     EXPECT_EQ(HUDRig::panelsShown(), 0);
@@ -278,7 +278,7 @@ TEST(CaptureHUD, OnePanelThatTogglesAndGoesWhenATakeBegins) {
 // groups with their titles.
 TEST(CaptureHUD, PanelHoldsTheWholeRowWithoutTakingTheFocus) {
     HUDRig rig;
-    rig.hud.show(testing::hudParts(*rig.model));
+    rig.hud.show(captureHUDParts(*rig.model));
     FloatingPanel* panel = rig.hud.panel();
     ASSERT_NE(panel, nullptr);
     EXPECT_EQ(panel->windowType(), Qt::Tool);

@@ -124,7 +124,7 @@ class X11CaptureHUD : public ::testing::Test {
     bool panelOnScreen() { return m_panelWindow != 0 && viewable(m_panelWindow); }
     // Opens the panel and waits until it shows; answers its window.
     std::uint32_t openPanel() {
-        hud->show(testing::hudParts(*model));
+        hud->show(captureHUDParts(*model));
         if (!hud->panel()) return 0;
         m_panelWindow = hud->panel()->windowID();
         // The window manager has had its say on where it stands, and Qt has heard it, before
@@ -241,7 +241,7 @@ TEST_F(X11CaptureHUD, TheHotKeyOpensThePanelAndClosesItAgain) {
     int toggles = 0;
     actions->setCapturePanelToggle([&] {
         ++toggles;
-        hud->toggle(testing::hudParts(*model));
+        hud->toggle(captureHUDParts(*model));
     });
     GlobalHotkeyService hotkeys(std::move(actions));
     hotkeys.registerHotkeys(model->settingsStore().settings());
@@ -293,7 +293,7 @@ TEST_F(X11CaptureHUDOnTwoScreens, OpensOnTheScreenUnderThePointer) {
                               std::to_string(c.pointer.y())),
                   0);
         ASSERT_TRUE(waitFor([&] { return QCursor::pos() == c.pointer; }));
-        hud->toggle(testing::hudParts(*model));
+        hud->toggle(captureHUDParts(*model));
         ASSERT_NE(hud->panel(), nullptr);
         m_panelWindow = hud->panel()->windowID();
         ASSERT_TRUE(waitFor([&] { return panelOnScreen(); }));
@@ -310,7 +310,7 @@ TEST_F(X11CaptureHUDOnTwoScreens, OpensOnTheScreenUnderThePointer) {
         EXPECT_EQ(c.screen.bottom() - frame.bottom(), CaptureHUDController::kRise);
         keep(c.name);
 
-        hud->toggle(testing::hudParts(*model));
+        hud->toggle(captureHUDParts(*model));
         EXPECT_EQ(hud->panel(), nullptr);
         EXPECT_FALSE(viewable(m_panelWindow));
     }
