@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -42,6 +43,7 @@
 #include "bench/Measure.h"
 #include "bench/StallWatch.h"
 #include "core/FileIO.h"
+#include "core/Json.h"
 #include "core/SessionBundle.h"
 #include "planner/EditPlanner.h"
 #include "platform/FakePermissionProbe.h"
@@ -131,7 +133,8 @@ void engine(const SessionBundle& bundle, const EditState& state) {
     const EditPlanner::Inputs plain = plannerInputs(bundle, {});
     const EditPlanner::Inputs edited = plannerInputs(bundle, overrides);
     std::vector<double> plainTimes, editedTimes, barTimes;
-    std::size_t bars = 0;
+    std::vector<LivePreviewEngine::ZoomBar> bars;
+    std::string planned;
     for (int round = 0; round < kEngineRounds; ++round) {
         double start = threadSeconds();
         const EditPlan a = EditPlanner::plan(plain, bundle.events);
@@ -143,13 +146,29 @@ void engine(const SessionBundle& bundle, const EditState& state) {
 
         const RemapCurve remap(b.timeRemap, kPlanRampDuration);
         start = threadSeconds();
-        bars = timeline::zoomBars(b, remap, remap.outputDuration(), overrides).size();
+        bars = timeline::zoomBars(b, remap, remap.outputDuration(), overrides);
         barTimes.push_back(threadSeconds() - start);
+        planned = json::encode(b);
+    }
+    // Builds that plan alike print the same digest.
+    std::uint64_t digest = 14695981039346656037ull;
+    const auto mix = [&digest](const void* bytes, std::size_t size) {
+        for (std::size_t k = 0; k < size; ++k)
+            digest = (digest ^ static_cast<const unsigned char*>(bytes)[k]) * 1099511628211ull;
+    };
+    mix(planned.data(), planned.size());
+    for (const LivePreviewEngine::ZoomBar& bar : bars) {
+        const double numbers[] = {bar.sourceTime, bar.effTime, bar.tOut, bar.tOutEnd, bar.zoom};
+        const bool flags[] = {bar.enabled, bar.added, bar.edited};
+        mix(numbers, sizeof numbers);
+        mix(flags, sizeof flags);
     }
     std::printf("engine, one hour, %zu events:\n", bundle.events.size());
     std::printf("  plan without corrections: %9.1f ms\n", median(plainTimes) * 1e3);
     std::printf("  plan with the corrections: %8.1f ms\n", median(editedTimes) * 1e3);
-    std::printf("  zoom lane's %zu bars:     %9.1f ms\n", bars, median(barTimes) * 1e3);
+    std::printf("  zoom lane's %zu bars:     %9.1f ms\n", bars.size(), median(barTimes) * 1e3);
+    std::printf("  digest of the plan and the bars: %016llx\n",
+                static_cast<unsigned long long>(digest));
 }
 
 // ---- Model -------------------------------------------------------------------------------------
@@ -207,7 +226,10 @@ bool model(const fs::path& sessions, const fs::path& bundle) {
         const auto began = std::chrono::steady_clock::now();
         const double cpu = threadSeconds();
         action();
-        ok = pumpUntil([&] { return preview.plansApplied() > applied; });
+        // Until the plan is applied and what it started (waveform, filmstrip) is done.
+        ok = pumpUntil([&] {
+            return preview.plansApplied() > applied && workPool()->activeThreadCount() == 0;
+        });
         canvas.fill(Qt::transparent);
         QPainter painter(&canvas);
         timeline.paint(painter, canvas.rect(), 1);
