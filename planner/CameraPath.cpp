@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "EditPlanner.h"
+#include "core/OverrideIndex.h"
 
 namespace mirvo::EditPlanner {
 
@@ -40,6 +41,7 @@ CameraPath buildCamera(const std::vector<Moment>& moments, const RemapCurve& rem
     const double H = static_cast<double>(meta.pixelHeight);
     const Vec2 wideCentre{W / 2, H / 2};
     const std::vector<double>& levels = config.zoomLevels;
+    const OverrideIndex corrections(overrides);
 
     // The level that makes the element fill the configured share of the width, picked among the
     // configured steps above wide (ties go to the lower step).
@@ -93,7 +95,7 @@ CameraPath buildCamera(const std::vector<Moment>& moments, const RemapCurve& rem
         path.focusMoments.push_back({key, focusKind(m.kind), m.title, zoom,
                                      m.start != key ? std::optional<double>(m.start) : std::nullopt,
                                      m.hold});
-        if (overrides.zoomDisabled(key, kEditReach)) {
+        if (corrections.zoomDisabled(key, kEditReach)) {
             lastMomentEnd = endOut;
             continue;
         }

@@ -3,6 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <limits>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/OverrideIndex.h"
 
 namespace {
 
@@ -84,6 +91,86 @@ TEST(Overrides, JsonForms) {
     full.addedZooms = {{1000001, 8, 1.5, 2}};
     full.deletedZoomSourceTimes = {9};
     EXPECT_EQ(json::decode<Overrides>(json::encode(full)), full);
+}
+
+// Every field of an edit, NaN and the sign of zero included.
+std::string exactly(const Overrides::ZoomEdit& e) {
+    std::string out;
+    for (const std::optional<double>& v :
+         {std::optional(e.sourceTime), e.newSourceTime, e.hold, e.level}) {
+        char text[40];
+        std::snprintf(text, sizeof text, v ? "%a " : "- ", v.value_or(0));
+        out += text;
+    }
+    return out;
+}
+
+// The sorted look-ups answer every question as the pass over the lists does, on lists as files and
+// old versions leave them: out of order, with duplicates and overlaps, NaN and infinite times.
+TEST(OverrideIndex, AnswersAsThePassOverEveryCorrection) {
+    const double nan = std::nan("");
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        const char* name;
+        Overrides overrides;
+    };
+    const Case cases[] = {
+        {"none", {}},
+        {"out of order, overlapping",
+         {.disabledZoomSourceTimes = {9.0, 2.0, 2.2, 7.5},
+          .zoomEdits =
+              {{8.0, {}, {}, 1.5}, {2.0, 3.0, {}, {}}, {2.3, {}, 2.0, {}}, {5.0, {}, {}, 2}},
+          .deletedZoomSourceTimes = {12.0, 0.5, 0.6}}},
+        {"duplicates: the first of them",
+         {.disabledZoomSourceTimes = {4.0, 4.0},
+          .zoomEdits =
+              {{6.0, 7.0, {}, {}}, {4.0, {}, {}, 1.6}, {6.0, {}, 2.0, {}}, {4.0, 9.0, {}, {}}},
+          .deletedZoomSourceTimes = {4.0, 4.0, 4.0}}},
+        {"equally near: the earlier in the list, not in time",
+         {.zoomEdits =
+              {{6.0, {}, {}, 1.9}, {4.0, {}, {}, 1.35}, {5.5, {}, {}, 1.6}, {4.5, {}, {}, 2}}}},
+        {"rounding makes two times equally near",
+         {.zoomEdits = {{1e-30, {}, {}, 1.9}, {0.0, {}, {}, 1.35}, {0.6, {}, {}, 1.6}}}},
+        {"the same the other way round",
+         {.zoomEdits = {{0.0, {}, {}, 1.35}, {1e-30, {}, {}, 1.9}, {-0.0, {}, {}, 2}}}},
+        {"NaN first: the pass never leaves it",
+         {.disabledZoomSourceTimes = {nan, 3.0},
+          .zoomEdits = {{nan, {}, {}, 1.35}, {3.0, {}, {}, 1.9}},
+          .deletedZoomSourceTimes = {nan, 3.0}}},
+        {"NaN and infinite times later",
+         {.disabledZoomSourceTimes = {inf, 3.0, nan, -inf},
+          .zoomEdits =
+              {{3.0, {}, {}, 1.9}, {nan, {}, {}, 1.35}, {inf, {}, {}, 2}, {-inf, 1, {}, {}}},
+          .deletedZoomSourceTimes = {-inf, nan, 3.0, inf}}},
+        {"only infinite times",
+         {.disabledZoomSourceTimes = {inf},
+          .zoomEdits = {{inf, {}, {}, 2}, {-inf, {}, {}, 1.35}},
+          .deletedZoomSourceTimes = {-inf}}},
+    };
+    std::vector<double> times = {nan, 1e-30, -0.0, 0.3, 0.35, 0.6, 5.0, 100.0, -100.0};
+    for (double t = -1; t <= 14; t += 0.05) times.push_back(t);
+    const double tolerances[] = {0, 0.2, 0.25, 0.35, 1, 1000, inf, nan, -1};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const OverrideIndex index(c.overrides);
+        for (double t : times)
+            for (double d : tolerances) {
+                SCOPED_TRACE(::testing::Message() << t << " ± " << d);
+                const auto expected = c.overrides.edit(t, d);
+                const auto found = index.edit(t, d);
+                ASSERT_EQ(found.has_value(), expected.has_value());
+                if (found) {
+                    EXPECT_EQ(exactly(*found), exactly(*expected));
+                }
+                EXPECT_EQ(index.zoomDisabled(t, d), c.overrides.zoomDisabled(t, d));
+                EXPECT_EQ(index.zoomDeleted(t, d), c.overrides.zoomDeleted(t, d));
+            }
+        // Unlike the pass, an infinite time finds nothing, whatever the tolerance.
+        for (double t : {inf, -inf}) {
+            EXPECT_FALSE(index.edit(t, inf));
+            EXPECT_FALSE(index.zoomDisabled(t, inf) || index.zoomDeleted(t, inf));
+        }
+    }
 }
 
 }  // namespace
