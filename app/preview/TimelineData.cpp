@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/OverrideIndex.h"
+
 namespace mirvo::app::timeline {
 
 namespace {
@@ -30,6 +32,19 @@ double zoomOutTime(const std::vector<CameraKeyframe>& keys, std::size_t k, doubl
         if (keys[j].zoom < level - kLevelTolerance || std::abs(keys[j].zoom - 1) <= kLevelTolerance)
             return keys[j].tOut;
     return k + 1 < keys.size() ? keys[k + 1].tOut : duration;
+}
+
+// The first key frame (in time order) less than 0.3 s from `t`. The frames that near lie together
+// in the sorted list, whatever the rounding of the distances: a halving finds the first of them.
+std::vector<CameraKeyframe>::const_iterator keyframeNear(const std::vector<CameraKeyframe>& keys,
+                                                         double t) {
+    const auto near = [t](const CameraKeyframe& k) {
+        return std::abs(k.tOut - t) < kKeyframeMatch;
+    };
+    const auto first = std::partition_point(keys.begin(), keys.end(), [&](const CameraKeyframe& k) {
+        return k.tOut - t < 0 && !near(k);
+    });
+    return first != keys.end() && near(*first) ? first : keys.end();
 }
 
 }  // namespace
@@ -68,6 +83,7 @@ std::vector<LivePreviewEngine::ZoomBar> zoomBars(const EditPlan& plan, const Rem
         keys.begin(), keys.end(),
         [](const CameraKeyframe& a, const CameraKeyframe& b) { return a.tOut < b.tOut; });
 
+    const OverrideIndex corrections(overrides);
     std::vector<LivePreviewEngine::ZoomBar> bars;
     if (plan.focusMoments) {
         for (const FocusMoment& m : *plan.focusMoments) {
@@ -77,18 +93,15 @@ std::vector<LivePreviewEngine::ZoomBar> zoomBars(const EditPlan& plan, const Rem
             double start = std::max(lead, 0.0);
             double end = m.hold ? std::min(remap.outputTime(e + *m.hold), duration)
                                 : std::min(start + kZoomLength, duration);
-            const bool disabled = overrides.zoomDisabled(m.sourceTime, kOverrideTolerance);
+            const bool disabled = corrections.zoomDisabled(m.sourceTime, kOverrideTolerance);
             // The camera's own key frames show where the zoom really runs; a disabled zoom has
             // none of its own, so it keeps the span computed from its moment.
             if (!disabled) {
-                const auto match =
-                    std::find_if(keys.begin(), keys.end(), [&](const CameraKeyframe& k) {
-                        return std::abs(k.tOut - lead) < kKeyframeMatch;
-                    });
-                if (match != keys.end()) {
+                const auto match = keyframeNear(keys, lead);
+                if (match != keys.cend()) {
                     start = match->tOut;
                     if (!m.hold)
-                        end = zoomOutTime(keys, static_cast<std::size_t>(match - keys.begin()),
+                        end = zoomOutTime(keys, static_cast<std::size_t>(match - keys.cbegin()),
                                           duration);
                 }
             }
@@ -100,7 +113,7 @@ std::vector<LivePreviewEngine::ZoomBar> zoomBars(const EditPlan& plan, const Rem
             bar.zoom = m.zoom;
             bar.enabled = !disabled;
             bar.added = m.kind == "added";
-            bar.edited = overrides.edit(m.sourceTime, kOverrideTolerance).has_value();
+            bar.edited = corrections.edit(m.sourceTime, kOverrideTolerance).has_value();
             bars.push_back(bar);
         }
     }
