@@ -5,16 +5,15 @@
 //   bars made from that plan, each the median of interleaved rounds;
 // - model: the recording selected through the application model with its live preview and the
 //   edit timeline (offscreen), then a zoom deleted, one added, one dragged and the drag undone;
-//   for each step the processor time the GUI thread spent until the new plan was applied and the
-//   timeline painted, the longest stall of the GUI thread (a watchdog probe every millisecond),
-//   and the elapsed time.
+//   for each step the processor time the GUI thread spent until the new plan was applied, what it
+//   started had finished and the timeline was painted, the longest stall of the GUI thread (a
+//   watchdog probe every millisecond), and the elapsed time.
 // Run on two processors and on all: `taskset -c 0,1 mirvo_overrides_bench [engine|model|both]
 // [added zooms]` (one part only when named; 1500 added zooms unless said).
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QImage>
 #include <QPainter>
-#include <QThread>
 #include <QTimer>
 #include <algorithm>
 #include <atomic>
