@@ -39,6 +39,7 @@ struct Overrides {
     bool operator==(const Overrides&) const = default;
 
     bool isEmpty() const;
+    // Each look-up passes over the whole list; OverrideIndex answers alike for many look-ups.
     // The nearest edit (the earliest of equally near ones) when it lies within the tolerance.
     std::optional<ZoomEdit> edit(double near, double tolerance) const;
     bool zoomDisabled(double near, double tolerance) const;
