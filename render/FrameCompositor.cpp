@@ -46,15 +46,20 @@ QRect pixelsWithin(const QRectF& r) {
 
 FrameCompositor::FrameCompositor(const OutputSpec& output, const StyleSpec& style, QSize sourceSize,
                                  std::unique_ptr<PersonMatte> matte)
+    : FrameCompositor(output, style, sourceSize,
+                      BackgroundRenderer::image(style.background, std::max(1, int(output.width)),
+                                                std::max(1, int(output.height))),
+                      std::move(matte)) {}
+
+FrameCompositor::FrameCompositor(const OutputSpec& output, const StyleSpec& style, QSize sourceSize,
+                                 QImage background, std::unique_ptr<PersonMatte> matte)
     : m_outW(static_cast<double>(output.width)),
       m_outH(static_cast<double>(output.height)),
       m_srcW(sourceSize.width()),
       m_srcH(sourceSize.height()),
       m_style(style),
-      m_personMatte(matte ? std::move(matte) : std::make_unique<PersonMatte>()) {
-    m_background = BackgroundRenderer::image(style.background, std::max(1, int(output.width)),
-                                             std::max(1, int(output.height)));
-}
+      m_background(std::move(background)),
+      m_personMatte(matte ? std::move(matte) : std::make_unique<PersonMatte>()) {}
 
 FrameCompositor::~FrameCompositor() = default;
 FrameCompositor::FrameCompositor(FrameCompositor&&) noexcept = default;

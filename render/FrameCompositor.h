@@ -71,6 +71,10 @@ class FrameCompositor {
     // The output's fps is not used. The matte defaults to the shipped one.
     FrameCompositor(const OutputSpec& output, const StyleSpec& style, QSize sourceSize,
                     std::unique_ptr<PersonMatte> matte = nullptr);
+    // As above, with the style's background already drawn at the canvas size
+    // (BackgroundRenderer::image), as a caller that keeps it between compositors has it. Only read.
+    FrameCompositor(const OutputSpec& output, const StyleSpec& style, QSize sourceSize,
+                    QImage background, std::unique_ptr<PersonMatte> matte = nullptr);
     ~FrameCompositor();
     FrameCompositor(FrameCompositor&&) noexcept;
     FrameCompositor& operator=(FrameCompositor&&) noexcept;

@@ -12,6 +12,7 @@
 #include "app/model/edit/PlanInputs.h"
 #include "app/model/library/BundleCache.h"
 #include "app/model/system/UserWork.h"
+#include "app/preview/PreviewBackgrounds.h"
 #include "app/preview/PreviewFrame.h"
 #include "app/preview/ProxyStore.h"
 #include "core/PlanBounds.h"
@@ -116,6 +117,7 @@ LivePreviewEngine::LivePreviewEngine(Clock& clock, std::shared_ptr<BundleCache> 
     : QObject(parent),
       m_clock(clock),
       m_bundles(bundles ? std::move(bundles) : std::make_shared<BundleCache>()),
+      m_backgrounds(std::make_shared<PreviewBackgrounds>()),
       m_worker(std::make_unique<PreviewWorker>()) {}
 
 LivePreviewEngine::~LivePreviewEngine() {
@@ -248,8 +250,8 @@ void LivePreviewEngine::recordingOpened(int generation, OpenedRecording opened) 
     m_generator = std::move(opened.generator);
     m_webcamGenerator = std::move(opened.webcamGenerator);
     m_proxyToMaster = opened.proxyToMaster;
-    // A plan applied while the recording was still being opened has no compositor yet.
-    rebuildCompositor();
+    // A plan applied while the recording was still being opened is composed from now on.
+    m_composePlan.reset();
     setState(m_planError ? State::failedWith(*m_planError) : State::ready());
     requestFrame();
 }
@@ -271,7 +273,7 @@ void LivePreviewEngine::startPlanning(int planGeneration, PreviewInputs inputs) 
     ++m_plansStarted;
     startUserWork([bundle = *m_bundle, generation = m_generation, planGeneration,
                    inputs = std::move(inputs), bundles = m_bundles, results = m_results,
-                   desktopPicture = m_desktopPicture, this] {
+                   desktopPicture = m_desktopPicture, backgrounds = m_backgrounds, this] {
         std::shared_ptr<const SessionBundle> loaded;
         try {
             loaded = bundles->load(bundle);
@@ -313,6 +315,15 @@ void LivePreviewEngine::startPlanning(int planGeneration, PreviewInputs inputs) 
             in.overrides.removedRanges.clear();
             plans.timeline = EditPlanner::plan(in, loaded->events);
         }
+        // A new compositor for every plan, whether or not the canvas or style changed; its
+        // background, a decoded picture maybe, is drawn again only when that changed.
+        const OutputSpec& output = plans.preview.output;
+        const QSize canvas(static_cast<int>(output.width), static_cast<int>(output.height));
+        plans.compositor = std::make_shared<FrameCompositor>(
+            output, plans.preview.style,
+            QSize(static_cast<int>(loaded->meta.pixelWidth),
+                  static_cast<int>(loaded->meta.pixelHeight)),
+            backgrounds->image(plans.preview.style.background, canvas));
         results.post([generation, planGeneration, plans = std::move(plans),
                       overrides = std::move(inputs.overrides), this]() mutable {
             // A newer update or another recording supersedes this result.
@@ -349,19 +360,8 @@ void LivePreviewEngine::applyPlans(PlanPair plans, const Overrides& overrides) {
     rebuildTimeline();
     // The playhead keeps its output time, inside the new plan.
     setTOutValue(std::min(m_tOut, std::max(m_duration - 0.01, 0.0)));
-    rebuildCompositor();
+    m_compositor = std::move(plans.compositor);
     requestFrame();
-}
-
-void LivePreviewEngine::rebuildCompositor() {
-    m_composePlan.reset();
-    if (!m_plan || !m_meta) {
-        m_compositor.reset();
-        return;
-    }
-    // A new one after every plan, whether or not the canvas or style changed.
-    const QSize source(static_cast<int>(m_meta->pixelWidth), static_cast<int>(m_meta->pixelHeight));
-    m_compositor = std::make_shared<FrameCompositor>(m_plan->output, m_plan->style, source);
 }
 
 // ---- Frames -----------------------------------------------------------------------------------

@@ -5,9 +5,10 @@
 // and seeks, and derives what the edit timeline draws (zoom bars, cuts, waveform, filmstrip).
 //
 // GUI thread only. Every timer runs on the injected clock. Work off the GUI thread (the proxy
-// build, the planning, the waveform, the thumbnails, the composition) takes copies of its inputs
-// and reports back by queued call tagged with the load it belongs to, so nothing of an earlier
-// recording ever lands on the one loaded since.
+// build, the planning and the plan's compositor with its background, the waveform, the
+// thumbnails, the composition) takes copies of its inputs and reports back by queued call tagged
+// with the load it belongs to, so nothing of an earlier recording ever lands on the one loaded
+// since.
 #include <QImage>
 #include <QObject>
 #include <QString>
@@ -38,6 +39,7 @@ class FrameCompositor;
 namespace mirvo::app {
 
 class BundleCache;
+class PreviewBackgrounds;
 class PreviewWorker;
 
 class LivePreviewEngine final : public QObject, public PreviewFeed {
@@ -153,10 +155,12 @@ class LivePreviewEngine final : public QObject, public PreviewFeed {
     // Tests reach the engine's fields through a probe of their own.
     friend struct LivePreviewEngineProbe;
 
-    // The plan as exported (trims applied) and the one the edit timeline shows (trims kept).
+    // The plan as exported (trims applied) and the one the edit timeline shows (trims kept), with
+    // the compositor of the first, made where it was planned.
     struct PlanPair {
         EditPlan preview;
         EditPlan timeline;
+        std::shared_ptr<FrameCompositor> compositor;
     };
     struct ComposeInputs;
     struct OpenedRecording;
@@ -176,8 +180,6 @@ class LivePreviewEngine final : public QObject, public PreviewFeed {
     void applyPlans(PlanPair plans, const Overrides& overrides);
     // Frames.
     void handOff(int generation, std::optional<QImage> frame);
-    // The compositor for the applied plan and the loaded recording's size, once both are there.
-    void rebuildCompositor();
     // Transport and timeline data.
     void tick();
     void schedulePlayTick();
@@ -189,8 +191,9 @@ class LivePreviewEngine final : public QObject, public PreviewFeed {
     Clock& m_clock;
     std::shared_ptr<BundleCache> m_bundles;
     AppSettings::DesktopPicture m_desktopPicture;
-    std::unique_ptr<PreviewWorker> m_worker;  // the "mirvo.preview" thread
-    QueuedResults m_results{this};            // back from the pool and the worker
+    std::shared_ptr<PreviewBackgrounds> m_backgrounds;  // the plans' canvas backgrounds
+    std::unique_ptr<PreviewWorker> m_worker;            // the "mirvo.preview" thread
+    QueuedResults m_results{this};                      // back from the pool and the worker
 
     // Published.
     State m_state;
@@ -221,7 +224,7 @@ class LivePreviewEngine final : public QObject, public PreviewFeed {
     std::optional<EditPlan> m_timelinePlan;
     std::optional<RemapCurve> m_timelineRemap;
     Overrides m_lastOverrides;
-    std::shared_ptr<FrameCompositor> m_compositor;
+    std::shared_ptr<FrameCompositor> m_compositor;  // the applied plan's
     int m_planGeneration = 0;  // each update takes a new one; only the newest plan applies
     std::optional<Clock::TimerId> m_planTimer;
     int m_plansStarted = 0;

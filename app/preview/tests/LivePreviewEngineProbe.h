@@ -1,9 +1,13 @@
 #pragma once
 // Reaches into a LivePreviewEngine as its own planning and loading would: tests of the transport,
 // the timeline data and the views set up a plan of the shape they need without the planner.
+#include <QSize>
+#include <memory>
 #include <utility>
 
 #include "app/preview/LivePreviewEngine.h"
+#include "app/preview/PreviewBackgrounds.h"
+#include "render/FrameCompositor.h"
 
 namespace mirvo::app {
 
@@ -12,12 +16,25 @@ struct LivePreviewEngineProbe {
 
     static void setState(Engine& e, Engine::State state) { e.setState(std::move(state)); }
     static void setMeta(Engine& e, SessionMeta meta) { e.m_meta = std::move(meta); }
-    static void setBundle(Engine& e, std::filesystem::path bundle) { e.m_bundle = std::move(bundle); }
-    // Applies `preview` (and `timeline`, the same plan when none) as a finished planning would.
+    static void setBundle(Engine& e, std::filesystem::path bundle) {
+        e.m_bundle = std::move(bundle);
+    }
+    // Applies `preview` (and `timeline`, the same plan when none) as a finished planning would,
+    // with a compositor once the recording's size is known.
     static void applyPlans(Engine& e, EditPlan preview, std::optional<EditPlan> timeline = {},
                            const Overrides& overrides = {}) {
         EditPlan t = timeline ? std::move(*timeline) : preview;
-        e.applyPlans({std::move(preview), std::move(t)}, overrides);
+        std::shared_ptr<FrameCompositor> compositor;
+        if (e.m_meta)
+            compositor =
+                std::make_shared<FrameCompositor>(preview.output, preview.style,
+                                                  QSize(static_cast<int>(e.m_meta->pixelWidth),
+                                                        static_cast<int>(e.m_meta->pixelHeight)));
+        e.applyPlans({std::move(preview), std::move(t), std::move(compositor)}, overrides);
+    }
+    // Where the plans' backgrounds are drawn from now on.
+    static void setBackgrounds(Engine& e, std::shared_ptr<PreviewBackgrounds> backgrounds) {
+        e.m_backgrounds = std::move(backgrounds);
     }
     static void setTOut(Engine& e, double t) { e.setTOutValue(t); }
     // A progress value of the current load's proxy build, as it would arrive from the build.

@@ -4,7 +4,10 @@
 
 #include <QtCore/qtestsupport_core.h>
 #include <QCoreApplication>
+#include <QThread>
 #include <QThreadPool>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <fstream>
 #include <functional>
@@ -15,10 +18,12 @@
 
 #include "app/model/system/WorkPool.h"
 #include "app/model/tests/FakeClock.h"
+#include "app/preview/PreviewBackgrounds.h"
 #include "app/preview/tests/LivePreviewEngineProbe.h"
 #include "core/tests/TempDir.h"
 #include "platform/media/FrameGrabber.h"
 #include "platform/media/VideoDecoder.h"
+#include "render/BackgroundRenderer.h"
 #include "render/FrameCompositor.h"
 #include "render/tests/fixtures/SyntheticBundle.h"
 
@@ -493,6 +498,55 @@ TEST_F(LivePreviewEngineTest, AWebcamPlanAddsTheBubbleInItsCorner) {
     const int w = with.width() / 2, h = with.height() / 2;
     EXPECT_GT(differing(QRect(0, h, w, h)), w * h / 10);
     EXPECT_EQ(differing(QRect(w, 0, w, h)), 0);
+}
+
+// A drag of a slider re-plans again and again with the same background: its picture (the
+// desktop's, a screen-sized photo) is decoded once, off the GUI thread, and again only when its
+// file changes; every frame shows the picture of its plan.
+TEST_F(LivePreviewEngineTest, APictureBackgroundIsDrawnOffTheGuiThreadOncePerFile) {
+    TempDir dir;
+    const fs::path picture = dir.path() / "background.png";
+    const auto paint = [&](QColor colour) {
+        QImage image(64, 36, QImage::Format_RGB32);
+        image.fill(colour);
+        ASSERT_TRUE(image.save(QString::fromStdString(picture.string()), "PNG"));
+    };
+    std::atomic<int> drawn = 0, drawnOnGuiThread = 0;
+    Probe::setBackgrounds(engine, std::make_shared<PreviewBackgrounds>(
+                                      [&](const StyleSpec::Background& background, int w, int h) {
+                                          ++drawn;
+                                          if (QThread::currentThread() == qApp->thread())
+                                              ++drawnOnGuiThread;
+                                          return BackgroundRenderer::image(background, w, h);
+                                      }));
+    loadReady(recordings().small);
+    paint(Qt::red);
+    PreviewInputs inputs;
+    inputs.settings.backgroundID = "custom";
+    inputs.settings.customBackgroundPath = picture.string();
+    inputs.settings.shadowOpacity = 0;
+    // The canvas's corner, inside the padding, once the plan with `padding` shows.
+    const auto cornerWith = [&](double padding) {
+        inputs.settings.padding = padding;
+        planned(inputs);
+        composed();
+        return engine.frame().pixelColor(8, 8);
+    };
+    const auto near = [](QColor a, QColor b) {
+        return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) +
+                   std::abs(a.blue() - b.blue()) <
+               12;
+    };
+    for (const double padding : {0.1, 0.15, 0.2})
+        EXPECT_PRED2(near, cornerWith(padding), QColor(Qt::red));
+    EXPECT_EQ(drawn, 1);
+
+    // Copied over the old file, as a new custom background is.
+    paint(Qt::blue);
+    fs::last_write_time(picture, fs::last_write_time(picture) + std::chrono::seconds(2));
+    EXPECT_PRED2(near, cornerWith(0.15), QColor(Qt::blue));
+    EXPECT_EQ(drawn, 2);
+    EXPECT_EQ(drawnOnGuiThread, 0);
 }
 
 TEST_F(LivePreviewEngineTest, RequestsDuringACompositionCollapseIntoOneMore) {
