@@ -148,6 +148,13 @@ TEST(ExportedPictures, SameAsEveryFrameComposedOnItsOwn) {
              plan.titleCard = TextCard{"Title", std::nullopt, 0.3, "classic", "#7C6CFF"};
              plan.endCard = TextCard{"The end", std::nullopt, 0.3, "pill", "#7C6CFF"};
          }},
+        // The reader decodes ahead across the cut and through the part played fast.
+        {"a cut and a stretch played at twice the speed", mirvo::testing::BundleSpec::Content::app,
+         false,
+         [](EditPlan& plan) {
+             plan.timeRemap = {{0, 0.6, 1}, {1.0, 2, 2}};
+             plan.camera = {{0, {160, 90}, 1}, {0.4, {100, 60}, 1.6}};
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
