@@ -4,7 +4,6 @@
 // compositor and handed to the encoder in order. x264 gives the same stream for the same pictures
 // and settings on one thread, so the two movies decode alike to the bit.
 #include <gtest/gtest.h>
-#include <sched.h>
 
 #include <QImage>
 #include <algorithm>
@@ -16,6 +15,7 @@
 #include "fixtures/SyntheticBundle.h"
 #include "platform/media/VideoDecoder.h"
 #include "platform/media/VideoEncoder.h"
+#include "platform/tests/OneCore.h"
 #include "render/CameraRig.h"
 #include "render/ExportFrameInputs.h"
 #include "render/FrameCompositor.h"
@@ -32,30 +32,6 @@ std::vector<platform::DecodedFrame> decodedFrames(const std::filesystem::path& m
     while (auto frame = decoder.next()) frames.push_back(std::move(*frame));
     return frames;
 }
-
-// Keeps the calling thread, and the threads it starts meanwhile, on one processor. x264 then
-// works on one thread, and only so does it give the same stream for the same pictures: its frame
-// threads under a rate cap make a movie that differs from run to run.
-class OneProcessor {
-  public:
-    OneProcessor() {
-        sched_getaffinity(0, sizeof(m_before), &m_before);
-        cpu_set_t one;
-        CPU_ZERO(&one);
-        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
-            if (CPU_ISSET(cpu, &m_before)) {
-                CPU_SET(cpu, &one);
-                break;
-            }
-        sched_setaffinity(0, sizeof(one), &one);
-    }
-    ~OneProcessor() { sched_setaffinity(0, sizeof(m_before), &m_before); }
-    OneProcessor(const OneProcessor&) = delete;
-    OneProcessor& operator=(const OneProcessor&) = delete;
-
-  private:
-    cpu_set_t m_before;
-};
 
 // The newest frame not after t, the first for earlier times.
 QImage shownAt(const std::vector<platform::DecodedFrame>& frames, double t) {
@@ -178,7 +154,10 @@ TEST(ExportedPictures, SameAsEveryFrameComposedOnItsOwn) {
         c.edit(plan);
 
         {
-            const OneProcessor pinned;
+            // x264 gives the same stream for the same pictures only on one thread: its frame
+            // threads under a rate cap make a movie that differs from run to run.
+            const mirvo::testing::OneCore oneCore;
+            ASSERT_TRUE(oneCore.kept());
             OfflineExporter(bundle, plan).exportTo(dir.path() / "export.mp4");
             composeOneByOne(bundle, plan, dir.path() / "plain.mp4");
         }
