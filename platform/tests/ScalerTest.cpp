@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 #include <malloc.h>
-#include <sched.h>
 
 #include <cstddef>
 
 #include "platform/media/MediaHandles.h"
+#include "platform/tests/OneCore.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
@@ -27,31 +27,6 @@ std::size_t allocatedBytes() {
 #endif
 }
 
-// Keeps this thread on one core for its life, as a computer of one core (or a container given
-// one) runs everything.
-class OneCore {
-  public:
-    OneCore() {
-        ::sched_getaffinity(0, sizeof m_all, &m_all);
-        cpu_set_t one;
-        CPU_ZERO(&one);
-        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
-            if (CPU_ISSET(cpu, &m_all)) {
-                CPU_SET(cpu, &one);
-                break;
-            }
-        m_kept = ::sched_setaffinity(0, sizeof one, &one) == 0;
-    }
-    ~OneCore() { ::sched_setaffinity(0, sizeof m_all, &m_all); }
-    OneCore(const OneCore&) = delete;
-    OneCore& operator=(const OneCore&) = delete;
-    bool kept() const { return m_kept; }
-
-  private:
-    cpu_set_t m_all{};
-    bool m_kept = false;
-};
-
 // Every export makes scalers (the GIF's two decoding passes, a webcam's pictures); on one core
 // each one made and freed used to leave 944 bytes behind.
 TEST(Scaler, MadeAndFreedOnOneCoreLeavesNothingBehind) {
@@ -60,7 +35,7 @@ TEST(Scaler, MadeAndFreedOnOneCoreLeavesNothingBehind) {
     // to a file, as ctest does), far more than the leak measured; the sanitizer's count is exact.
     GTEST_SKIP() << "measured in the sanitizer build, whose allocation count is exact";
 #endif
-    const OneCore oneCore;
+    const mirvo::testing::OneCore oneCore;
     ASSERT_TRUE(oneCore.kept());
     const auto make = [] {
         return makeScaler(64, 48, AV_PIX_FMT_YUV420P, AV_PIX_FMT_RGB32, AVCOL_SPC_BT709, false, 0,
