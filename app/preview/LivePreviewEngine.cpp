@@ -97,7 +97,7 @@ struct LivePreviewEngine::OpenedRecording {
 // The applied plan as the compositions share it, with its camera's checkpoints. The camera is used
 // only on the worker, one composition at a time.
 struct LivePreviewEngine::ComposePlan {
-    EditPlan plan;
+    std::shared_ptr<const EditPlan> plan;
     RemapCurve remap;
     PreviewCamera camera;
 };
@@ -250,8 +250,6 @@ void LivePreviewEngine::recordingOpened(int generation, OpenedRecording opened) 
     m_generator = std::move(opened.generator);
     m_webcamGenerator = std::move(opened.webcamGenerator);
     m_proxyToMaster = opened.proxyToMaster;
-    // A plan applied while the recording was still being opened is composed from now on.
-    m_composePlan.reset();
     setState(m_planError ? State::failedWith(*m_planError) : State::ready());
     requestFrame();
 }
@@ -295,12 +293,12 @@ void LivePreviewEngine::startPlanning(int planGeneration, PreviewInputs inputs) 
         in.webcam = inputs.webcam;
         // The events are planned where the cache keeps them: copying an hour of them costs more
         // than planning it.
-        PlanPair plans{EditPlanner::plan(in, loaded->events), {}};
+        EditPlan preview = EditPlanner::plan(in, loaded->events);
         // The export refuses a plan with numbers it cannot render (settings out of range can make
         // one): the preview refuses it too, with the same words, before the compositor or the
         // timeline sees a number of it.
         try {
-            PlanBounds::check(plans.preview);
+            PlanBounds::check(preview);
         } catch (const std::exception& e) {
             results.post([generation, planGeneration, text = textOf(e), this] {
                 if (planGeneration != m_planGeneration || generation != m_generation) return;
@@ -308,22 +306,26 @@ void LivePreviewEngine::startPlanning(int planGeneration, PreviewInputs inputs) 
             });
             return;
         }
-        if (inputs.overrides.removedRanges.empty()) {
-            plans.timeline = plans.preview;
-        } else {
+        std::optional<EditPlan> timeline;
+        if (!inputs.overrides.removedRanges.empty()) {
             // The edit timeline shows the whole recording, trimmed parts included.
             in.overrides.removedRanges.clear();
-            plans.timeline = EditPlanner::plan(in, loaded->events);
+            timeline = EditPlanner::plan(in, loaded->events);
         }
+        PlanPair plans = pairOf(std::move(preview), std::move(timeline));
         // A new compositor for every plan, whether or not the canvas or style changed; its
         // background, a decoded picture maybe, is drawn again only when that changed.
-        const OutputSpec& output = plans.preview.output;
+        const OutputSpec& output = plans.preview->output;
         const QSize canvas(static_cast<int>(output.width), static_cast<int>(output.height));
+        const QSize source(static_cast<int>(loaded->meta.pixelWidth),
+                           static_cast<int>(loaded->meta.pixelHeight));
         plans.compositor = std::make_shared<FrameCompositor>(
-            output, plans.preview.style,
-            QSize(static_cast<int>(loaded->meta.pixelWidth),
-                  static_cast<int>(loaded->meta.pixelHeight)),
-            backgrounds->image(plans.preview.style.background, canvas));
+            output, plans.preview->style, source,
+            backgrounds->image(plans.preview->style.background, canvas));
+        plans.compose = std::make_shared<ComposePlan>(
+            ComposePlan{plans.preview, plans.remap,
+                        PreviewCamera(plans.preview->camera, static_cast<double>(source.width()),
+                                      static_cast<double>(source.height()))});
         results.post([generation, planGeneration, plans = std::move(plans),
                       overrides = std::move(inputs.overrides), this]() mutable {
             // A newer update or another recording supersedes this result.
@@ -341,18 +343,33 @@ void LivePreviewEngine::refusePlan(const QString& message) {
     if (m_meta) setState(State::failedWith(message));
 }
 
+LivePreviewEngine::PlanPair LivePreviewEngine::pairOf(EditPlan preview,
+                                                      std::optional<EditPlan> timeline) {
+    PlanPair plans;
+    plans.remap = RemapCurve(preview.timeRemap, 0.35);
+    plans.preview = std::make_shared<const EditPlan>(std::move(preview));
+    if (timeline) {
+        plans.timelineRemap = RemapCurve(timeline->timeRemap, 0.35);
+        plans.timeline = std::make_shared<const EditPlan>(std::move(*timeline));
+    } else {
+        plans.timelineRemap = plans.remap;
+        plans.timeline = plans.preview;
+    }
+    return plans;
+}
+
 void LivePreviewEngine::applyPlans(PlanPair plans, const Overrides& overrides) {
     if (std::exchange(m_planError, std::nullopt) && m_meta) setState(State::ready());
     m_plan = std::move(plans.preview);
-    m_remap = RemapCurve(m_plan->timeRemap, 0.35);
-    m_composePlan.reset();
+    m_remap = std::move(plans.remap);
+    m_composePlan = std::move(plans.compose);
     if (m_duration != m_remap->outputDuration()) {
         m_duration = m_remap->outputDuration();
         emit durationChanged();
     }
     m_lastOverrides = overrides;
     m_timelinePlan = std::move(plans.timeline);
-    m_timelineRemap = RemapCurve(m_timelinePlan->timeRemap, 0.35);
+    m_timelineRemap = std::move(plans.timelineRemap);
     if (m_timelineDuration != m_timelineRemap->outputDuration()) {
         m_timelineDuration = m_timelineRemap->outputDuration();
         emit timelineDurationChanged();
@@ -375,7 +392,7 @@ void LivePreviewEngine::requestFrame() {
     if (!m_plan || !m_remap || !m_generator || !m_compositor || !m_meta) return;
     if (!m_composePlan)
         m_composePlan = std::make_shared<ComposePlan>(
-            ComposePlan{*m_plan, *m_remap,
+            ComposePlan{m_plan, *m_remap,
                         PreviewCamera(m_plan->camera, static_cast<double>(m_meta->pixelWidth),
                                       static_cast<double>(m_meta->pixelHeight))});
     m_composeBusy = true;
@@ -386,14 +403,14 @@ void LivePreviewEngine::requestFrame() {
         std::optional<QImage> image;
         try {
             const PreviewFrameValues values =
-                previewFrameValues(in.plan->plan, in.plan->remap, in.t);
+                previewFrameValues(*in.plan->plan, in.plan->remap, in.t);
             if (const std::optional<QImage> source = in.generator->frameAt(values.sourceTime)) {
                 const CameraRig::State camera = in.plan->camera.at(in.t);
                 FrameCompositor::Overlays overlays = values.overlays;
-                if (values.webcamTime && in.webcamGenerator && in.plan->plan.webcam)
+                if (values.webcamTime && in.webcamGenerator && in.plan->plan->webcam)
                     if (auto face = in.webcamGenerator->frameAt(*values.webcamTime))
                         overlays.webcam =
-                            FrameCompositor::Webcam{std::move(*face), *in.plan->plan.webcam};
+                            FrameCompositor::Webcam{std::move(*face), *in.plan->plan->webcam};
                 image = in.compositor->compose(*source, camera, overlays);
             }
         } catch (const std::exception&) {

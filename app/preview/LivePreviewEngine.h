@@ -129,8 +129,8 @@ class LivePreviewEngine final : public QObject, public PreviewFeed {
     const QImage& frame() const { return m_frame; }
 
     // For tests and benchmarks: what the engine holds.
-    const std::optional<EditPlan>& plan() const { return m_plan; }
-    const std::optional<EditPlan>& timelinePlan() const { return m_timelinePlan; }
+    const EditPlan* plan() const { return m_plan.get(); }
+    const EditPlan* timelinePlan() const { return m_timelinePlan.get(); }
     double proxyToMaster() const { return m_proxyToMaster; }
     bool hasWebcam() const { return m_webcamGenerator != nullptr; }
     int compositions() const { return m_compositions; }  // compositions started so far
@@ -157,14 +157,20 @@ class LivePreviewEngine final : public QObject, public PreviewFeed {
 
     // The plan as exported (trims applied) and the one the edit timeline shows (trims kept), with
     // the compositor of the first, made where it was planned.
+    struct ComposePlan;
     struct PlanPair {
-        EditPlan preview;
-        EditPlan timeline;
+        std::shared_ptr<const EditPlan> preview;
+        std::shared_ptr<const EditPlan> timeline;  // the same object when nothing is trimmed
+        RemapCurve remap;
+        RemapCurve timelineRemap;
         std::shared_ptr<FrameCompositor> compositor;
+        std::shared_ptr<ComposePlan> compose;  // none: made when a frame is first asked for
     };
+    // The pair of `preview` and `timeline` (none: the preview's own), with their time curves,
+    // which cost milliseconds for an hour-long plan and so are made where the plans are.
+    static PlanPair pairOf(EditPlan preview, std::optional<EditPlan> timeline);
     struct ComposeInputs;
     struct OpenedRecording;
-    struct ComposePlan;
 
     // Loading.
     void setState(State state);
@@ -218,10 +224,12 @@ class LivePreviewEngine final : public QObject, public PreviewFeed {
     double m_proxyToMaster = 1.0;
 
     // The plans.
-    std::optional<EditPlan> m_plan;
+    // Shared, not copied: the waveform and the compositions read them on other threads, and an
+    // hour-long plan takes milliseconds to copy.
+    std::shared_ptr<const EditPlan> m_plan;
     std::optional<QString> m_planError;  // the newest plan was refused, with these words
     std::optional<RemapCurve> m_remap;
-    std::optional<EditPlan> m_timelinePlan;
+    std::shared_ptr<const EditPlan> m_timelinePlan;
     std::optional<RemapCurve> m_timelineRemap;
     Overrides m_lastOverrides;
     std::shared_ptr<FrameCompositor> m_compositor;  // the applied plan's

@@ -77,8 +77,8 @@ void LivePreviewEngine::skip(double seconds) {
 void LivePreviewEngine::step(int frames) {
     if (m_state.kind != State::Kind::ready || !(m_duration > 0)) return;
     pause();
-    const auto target = timeline::stepTarget(
-        m_tOut, m_duration, timeline::stepFrameRate(m_plan ? &*m_plan : nullptr), frames);
+    const auto target =
+        timeline::stepTarget(m_tOut, m_duration, timeline::stepFrameRate(m_plan.get()), frames);
     setTOutValue(target.tOut);
     requestFrame();
 
@@ -139,11 +139,10 @@ void LivePreviewEngine::rebuildTimeline() {
     if (m_bundle) {
         auto cancel = std::make_shared<std::atomic<bool>>(false);
         m_waveformCancel = cancel;
-        workPool()->start([plan = *m_timelinePlan, duration = m_timelineDuration,
-                           bundle = *m_bundle, results = m_results, generation, waveformGeneration,
-                           cancel, this] {
-            auto levels =
-                AudioMixer::waveform(plan, duration, bundle, timeline::kWaveformBins, cancel.get());
+        workPool()->start([plan = m_timelinePlan, duration = m_timelineDuration, bundle = *m_bundle,
+                           results = m_results, generation, waveformGeneration, cancel, this] {
+            auto levels = AudioMixer::waveform(*plan, duration, bundle, timeline::kWaveformBins,
+                                               cancel.get());
             // Runs on the GUI thread while the engine lives, or not at all.
             results.post([this, generation, waveformGeneration, levels = std::move(levels)] {
                 if (m_generation != generation || m_waveformGeneration != waveformGeneration)

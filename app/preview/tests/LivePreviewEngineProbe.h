@@ -23,14 +23,13 @@ struct LivePreviewEngineProbe {
     // with a compositor once the recording's size is known.
     static void applyPlans(Engine& e, EditPlan preview, std::optional<EditPlan> timeline = {},
                            const Overrides& overrides = {}) {
-        EditPlan t = timeline ? std::move(*timeline) : preview;
-        std::shared_ptr<FrameCompositor> compositor;
+        Engine::PlanPair plans = Engine::pairOf(std::move(preview), std::move(timeline));
         if (e.m_meta)
-            compositor =
-                std::make_shared<FrameCompositor>(preview.output, preview.style,
+            plans.compositor =
+                std::make_shared<FrameCompositor>(plans.preview->output, plans.preview->style,
                                                   QSize(static_cast<int>(e.m_meta->pixelWidth),
                                                         static_cast<int>(e.m_meta->pixelHeight)));
-        e.applyPlans({std::move(preview), std::move(t), std::move(compositor)}, overrides);
+        e.applyPlans(std::move(plans), overrides);
     }
     // Where the plans' backgrounds are drawn from now on.
     static void setBackgrounds(Engine& e, std::shared_ptr<PreviewBackgrounds> backgrounds) {
