@@ -588,6 +588,7 @@ TEST(ScreenshotEditorWindow, SavesHowItLooksWhenAsked) {
     drag(EditorTool::draw(Kind::text), {1400, 1200}, {1400, 1200});
     editor.setTextInput(QStringLiteral("Look here"));
     drag(EditorTool::select(), {1000, 900}, {1000, 900});
+    framedCanvas(editor, *window.findChild<ShotCanvas*>());
     QTest::qWait(300);
     QScreen* screen = window.screen();
     EXPECT_TRUE(screen->grabWindow(0).save(folder + QStringLiteral("/editor.png")));
@@ -611,6 +612,8 @@ TEST(ScreenshotEditorWindow, SavesHowItLooksWhenAsked) {
     }
     ScreenshotEditorWindow tall(page, 1, AppSettings{});
     showActive(tall);
+    // As it shows while its frame is being made.
+    EXPECT_TRUE(tall.grab().save(folder + QStringLiteral("/editor-tall-framing.png")));
     auto* canvas = tall.findChild<ShotCanvas*>();
     for (int i = 0; i < 6; ++i) {
         QWheelEvent wheel(QPointF(300, 300), canvas->mapToGlobal(QPointF(300, 300)), QPoint(),
@@ -622,6 +625,7 @@ TEST(ScreenshotEditorWindow, SavesHowItLooksWhenAsked) {
     tall.editor().dragChanged(tallMap.toCanvas(from), tallMap.toCanvas(from), tallMap);
     tall.editor().dragChanged(tallMap.toCanvas(from), tallMap.toCanvas(to), tallMap);
     tall.editor().dragEnded(tallMap.toCanvas(from), tallMap.toCanvas(to), tallMap);
+    framedCanvas(tall.editor(), *canvas);
     QTest::qWait(300);
     EXPECT_TRUE(tall.grab().save(folder + QStringLiteral("/editor-tall.png")));
 }
