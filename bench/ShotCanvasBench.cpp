@@ -3,18 +3,26 @@
 // canvas the size of the editor window's. A 1600 × 20000 scrolling capture beside a 1600 × 1000
 // screen, each with a dozen marks of every kind spread over it; rounds alternate the two, and
 // medians and the ratio ("x_screen", goal: under 2) are reported. Beside it, a change of look,
-// which makes the frame around the whole picture again.
+// which makes the frame around the whole picture again on the work pool: the window's thread's
+// share ("tall_ms", "screen_ms") and the time until the new look is shown ("tall_shown_ms",
+// "screen_shown_ms"). And the editor opening on a window screenshot: made, shown and painted
+// once on the window's thread ("opened_ms", its processor time "opened_cpu_ms"), and until its
+// frame has come and is painted ("framed_ms").
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
 #include <QApplication>
+#include <QEventLoop>
 #include <QMouseEvent>
 #include <QPainter>
 #include <memory>
+#include <utility>
 
 #include "app/screenshot/ShotEditor.h"
+#include "app/ui/screenshot/ScreenshotEditorWindow.h"
 #include "app/ui/screenshot/ShotCanvas.h"
 #include "bench/Comparison.h"
+#include "bench/Measure.h"
 #include "bench/ScreenPicture.h"
 
 namespace {
@@ -103,26 +111,72 @@ void BM_CanvasDragStep(benchmark::State& state) {
 }
 BENCHMARK(BM_CanvasDragStep)->Iterations(30)->Unit(benchmark::kMillisecond);
 
-// A look chosen and the canvas painted again: the frame around the picture is made anew, once.
+// A look chosen and the canvas painted again, then painted once more when the frame around the
+// picture, made anew once, has come.
 void BM_CanvasLookChange(benchmark::State& state) {
     Canvas tall(tallPicture());
     Canvas screen(screenPicture(kWidth, kScreenHeight));
     const ShotStyle looks[] = {look(),
                                {StyleSpec::Background::color("#F2F2F2"), 0.03, 10, 0.3, false}};
-    bench::Comparison comparison;
+    bench::Comparison onThread, untilShown;
     int n = 0;
     const auto change = [&](Canvas& canvas) {
-        canvas.editor->chooseLook(looks[n % 2], QStringLiteral("bench"));
-        canvas.canvas->repaint();
+        bench::Timing chosen;
+        const bench::Timing shown = bench::timed(RUSAGE_SELF, [&] {
+            // The window's thread's own processor time: the pool's work runs beside it.
+            chosen = bench::timedOnThisThread([&] {
+                canvas.editor->chooseLook(looks[n % 2], QStringLiteral("bench"));
+                canvas.canvas->repaint();
+            });
+            while (canvas.editor->framing()) {
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+                canvas.canvas->repaint();
+            }
+        });
+        return std::pair{chosen, shown};
     };
     for (auto _ : state) {
         ++n;
-        const bench::Timing tallChange = bench::timed(RUSAGE_SELF, [&] { change(tall); });
-        const bench::Timing screenChange = bench::timed(RUSAGE_SELF, [&] { change(screen); });
-        comparison.add(tallChange, screenChange);
+        const auto [tallChosen, tallShown] = change(tall);
+        const auto [screenChosen, screenShown] = change(screen);
+        onThread.add(tallChosen, screenChosen);
+        untilShown.add(tallShown, screenShown);
     }
-    comparison.report(state, "tall", "screen", "ms");
+    untilShown.report(state, "tall_shown", "screen_shown", "ms");
+    onThread.report(state, "tall", "screen", "ms");
 }
 BENCHMARK(BM_CanvasLookChange)->Iterations(6)->Unit(benchmark::kMillisecond);
+
+// The editor opening on a screenshot of a 1200 × 760 window under the look the settings give.
+void BM_EditorOpens(benchmark::State& state) {
+    const QImage shot = screenPicture(1200, 760);
+    std::vector<double> opened, openedCpu, framed;
+    for (auto _ : state) {
+        std::unique_ptr<ScreenshotEditorWindow> window;
+        bench::Timing open;
+        const bench::Timing whole = bench::timed(RUSAGE_SELF, [&] {
+            open = bench::timedOnThisThread([&] {
+                window = std::make_unique<ScreenshotEditorWindow>(shot, 1, AppSettings{});
+                window->show();
+                QCoreApplication::processEvents();
+                window->grab();
+            });
+            while (window->editor().framing()) {
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+                window->grab();
+            }
+        });
+        window.reset();
+        QCoreApplication::processEvents();
+        opened.push_back(open.elapsed * 1000);
+        openedCpu.push_back(open.cpu * 1000);
+        framed.push_back(whole.elapsed * 1000);
+    }
+    state.counters["opened_ms"] = bench::median(opened);
+    state.counters["opened_cpu_ms"] = bench::median(openedCpu);
+    state.counters["framed_ms"] = bench::median(framed);
+    state.counters["cores"] = bench::processors();
+}
+BENCHMARK(BM_EditorOpens)->Iterations(10)->Unit(benchmark::kMillisecond);
 
 }  // namespace

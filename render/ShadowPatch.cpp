@@ -7,21 +7,37 @@
 
 namespace mirvo {
 
+namespace {
+
+// The sigma, in pixels, a shadow is blurred with at most: a wider one is blurred smaller.
+constexpr double kSigmaKept = 4;
+
+}  // namespace
+
 ShadowPatch::ShadowPatch(double radius, double sigma) {
     margin = static_cast<int>(std::ceil(3 * std::max(sigma, 0.0)));
     const int corner = static_cast<int>(std::ceil(std::max(radius, 0.0)));
     piece = 2 * margin + corner;
     const int side = 2 * piece + 1;
-    QImage shape(side, side, QImage::Format_ARGB32_Premultiplied);
+    // A wide blur is made at a reduced size and stretched back: a soft shadow has nothing finer
+    // than a few sigma to lose, and a blur of the whole tile reaching 3 sigma either way cost a
+    // wide shadow's compositor a tenth of a second before its first frame.
+    const double shrink = std::max(1.0, sigma / kSigmaKept);
+    const int reduced = std::max(1, static_cast<int>(std::ceil(side / shrink)));
+    const double scale = static_cast<double>(reduced) / side;
+    QImage shape(reduced, reduced, QImage::Format_ARGB32_Premultiplied);
     shape.fill(Qt::transparent);
     QPainter p(&shape);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
     p.setBrush(Qt::black);
+    p.scale(scale, scale);
     const double inner = side - 2.0 * margin;
     p.drawRoundedRect(QRectF(margin, margin, inner, inner), radius, radius);
     p.end();
-    tile = platform::gaussianBlur(shape, sigma);
+    tile = platform::gaussianBlur(shape, sigma * scale);
+    if (reduced != side)
+        tile = tile.scaled(side, side, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
 bool ShadowPatch::draw(QPainter& p, const QRectF& rect) const {

@@ -1,7 +1,8 @@
 #pragma once
 // Frames a finished screenshot (marks and crop already baked in) on a styled background: a border
 // of background around it, rounded corners and a soft drop shadow, drawn by the video's frame
-// compositor so that a framed screenshot and a framed recording look alike. GUI thread (fonts).
+// compositor so that a framed screenshot and a framed recording look alike. Needs a
+// QGuiApplication; any thread, a ShotFramer one thread at a time (the editor frames on the pool).
 #include <QImage>
 #include <QRectF>
 #include <memory>

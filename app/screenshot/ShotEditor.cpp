@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <algorithm>
 
+#include "app/model/system/WorkPool.h"
 #include "app/screenshot/AnnotationRenderer.h"
 
 namespace mirvo::app {
@@ -13,7 +14,10 @@ ShotEditor::ShotEditor(QImage base, double scale, ShotStyle style, QObject* pare
     m_state.style = std::move(style);
 }
 
-ShotEditor::~ShotEditor() = default;
+ShotEditor::~ShotEditor() {
+    // A frame still being made is let go where it is made.
+    m_results.close();
+}
 
 QRectF ShotEditor::currentCrop() const {
     return m_state.doc.crop.value_or(QRectF(0, 0, m_base.width(), m_base.height()));
@@ -200,15 +204,45 @@ QImage ShotEditor::preview() {
     return m_preview;
 }
 
-const ShotFramer::Backdrop& ShotEditor::backdrop(QSize picture, double border) {
-    BackdropKey key{m_state.style, picture, border};
-    if (m_backdropKey != key) {
-        // A framer of its own, let go at once: a tall picture's compositor holds several pictures
-        // of the whole frame, and the backdrop is made again only when the look or crop changes.
-        m_backdrop = ShotFramer().backdrop(picture, m_state.style, border);
-        m_backdropKey = std::move(key);
+bool ShotEditor::framing() const {
+    return m_framingKey.has_value();
+}
+
+const ShotFramer::Backdrop* ShotEditor::backdrop(const BackdropKey& key) {
+    if (m_backdropKey == key) return &m_backdrop;
+    if (m_framingKey != key) {
+        if (m_framingKey) return nullptr;  // asked for once the frame under way has come
+        startFraming(key);
+        if (m_backdropKey == key) return &m_backdrop;  // made at once, without a pool
     }
-    return m_backdrop;
+    return nullptr;
+}
+
+void ShotEditor::startFraming(const BackdropKey& key) {
+    // A framer of its own, let go at once: a tall picture's compositor holds several pictures of
+    // the whole frame, and the frame is made again only when the look or crop changes.
+    const auto frame = [key] { return ShotFramer().backdrop(key.picture, key.style, key.border); };
+    QThreadPool* pool = workPool();
+    if (!pool) {
+        m_backdrop = frame();
+        m_backdropKey = key;
+        return;
+    }
+    m_framingKey = key;
+    // Above the pool's default: the user looks at the editor waiting for it.
+    constexpr int kUserPriority = 1;
+    pool->start(
+        [this, frame, key, results = m_results] {
+            auto made = std::make_shared<ShotFramer::Backdrop>(frame());
+            results.post([this, key, made] {
+                m_framingKey.reset();
+                m_backdrop = std::move(*made);
+                m_backdropKey = key;
+                m_partKey.reset();
+                emit previewChanged();
+            });
+        },
+        kUserPriority);
 }
 
 QImage ShotEditor::previewPart(const QRectF& placed, const QRect& part) {
@@ -230,16 +264,27 @@ QImage ShotEditor::previewPart(const QRectF& placed, const QRect& part) {
     if (cut.isEmpty()) return {};
     const double height = lineHeight();
     const ShotStyle& style = m_state.style;
-    const ShotFramer::Backdrop& frame =
-        backdrop(cut.size(), ShotComposer::border(style, height) * f);
-    const QRectF picture = frame.image.isNull() ? QRectF(QPointF(), cut.size()) : frame.picture;
+    const double border = style.bare ? 0 : ShotComposer::border(style, height) * f;
+    static const ShotFramer::Backdrop kNone;
+    const BackdropKey wanted{style, cut.size(), border};
+    const ShotFramer::Backdrop* made = style.bare ? &kNone : backdrop(wanted);
+    // Until the frame comes, the one last made stands in when it has the same shape (another
+    // background or shadow); else the picture lies alone where the frame will put it.
+    const bool sameShape = m_backdropKey && m_backdropKey->picture == wanted.picture &&
+                           m_backdropKey->border == border;
+    const ShotFramer::Backdrop& frame = made ? *made : sameShape ? m_backdrop : kNone;
+    const bool framed = !frame.image.isNull();
+    const QRectF picture = framed ? frame.picture : QRectF(QPointF(border, border), cut.size());
     const double pictureScale = picture.width() / cut.width();
-    const QSizeF framed = frame.image.isNull() ? QSizeF(cut.size()) : QSizeF(frame.image.size());
+    const QSizeF framedSize =
+        framed ? QSizeF(frame.image.size()) : QSizeF(cut.size()) + QSizeF(2 * border, 2 * border);
     // Drawn at its own size, a picture is moved by whole pixels, as QPainter moves one: between
     // them it would come out blurred.
-    const QPointF corner = placed.size() == framed ? placed.topLeft().toPoint() : placed.topLeft();
+    const QPointF corner =
+        placed.size() == framedSize ? placed.topLeft().toPoint() : placed.topLeft();
     const QTransform toPart =
-        QTransform::fromScale(placed.width() / framed.width(), placed.height() / framed.height()) *
+        QTransform::fromScale(placed.width() / framedSize.width(),
+                              placed.height() / framedSize.height()) *
         QTransform::fromTranslate(corner.x() - part.x(), corner.y() - part.y());
 
     // The picture's pixels under the part, with two to spare for the resampling at its edges,
@@ -271,7 +316,7 @@ QImage ShotEditor::previewPart(const QRectF& placed, const QRect& part) {
     QPainter painter(&out);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.setTransform(toPart);
-    if (!frame.image.isNull()) painter.drawImage(QPointF(), frame.image);
+    if (framed) painter.drawImage(QPointF(), frame.image);
     if (!visible.isEmpty()) {
         const QImage marked = AnnotationRenderer::flatten(
             m_display.image, marks, QRectF(visible.translated(cut.topLeft())),
@@ -294,7 +339,10 @@ QImage ShotEditor::previewPart(const QRectF& placed, const QRect& part) {
                     visible.right() == inCut.right() ? 2 : 0,
                     visible.bottom() == inCut.bottom() ? 2 : 0);
         painter.setClipRect(area);
-        const double radius = frame.image.isNull() ? 0 : std::max(style.cornerRadius, 0.0);
+        // Rounded while the frame is on its way, as it will be; square when it cannot be made,
+        // as the saved picture then is.
+        const double radius =
+            !style.bare && (framed || !made) ? std::max(style.cornerRadius, 0.0) : 0;
         painter.drawRoundedRect(picture, radius, radius);
     }
     painter.end();

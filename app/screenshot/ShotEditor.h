@@ -3,7 +3,7 @@
 // its undo and redo stacks, the tool, colour and weight for new marks, the gestures' drafts, the
 // selection, the pending text mark and the look; the commands and canvas gestures that change
 // them; and the preview (whole, or the part in view) and full-resolution pictures. GUI thread
-// only; every change says changed().
+// only; every change says changed(). The frame of the part in view is made on the work pool.
 #include <QImage>
 #include <QObject>
 #include <QString>
@@ -13,6 +13,7 @@
 #include <optional>
 #include <vector>
 
+#include "app/model/system/QueuedResults.h"
 #include "app/screenshot/Annotation.h"
 #include "app/screenshot/AnnotationRenderer.h"
 #include "app/screenshot/CanvasMap.h"
@@ -119,8 +120,12 @@ class ShotEditor final : public QObject {
     // `part`: the part of it the canvas shows, made from the visible part of the picture alone,
     // so that it costs what the canvas shows rather than what the picture holds. Made again only
     // when the document, the draft, the look or the part changed; null when the marks cannot be
-    // drawn.
+    // drawn. The look's frame comes from the work pool, the newest look asked for winning: until
+    // it has come (previewChanged), the picture lies on the frame last made when that has the same
+    // shape, else alone in its place.
     QImage previewPart(const QRectF& placed, const QRect& part);
+    // Whether previewPart() waits for the frame of the look and crop as they are now.
+    bool framing() const;
     // The finished picture at full resolution: marks, crop and look; null when it cannot be made
     // whole (memory ran out, a blur could not be pixelated).
     QImage flattened() const;
@@ -130,6 +135,8 @@ class ShotEditor final : public QObject {
   signals:
     void changed();
     void closeRequested();
+    // The frame previewPart() waited for has come: the part is worth asking for again.
+    void previewChanged();
 
   private:
     // Records an undo step: the current document onto the undo stack; the redo stack emptied.
@@ -142,8 +149,11 @@ class ShotEditor final : public QObject {
     double lineHeight() const;
     // The document's marks and the draft, scaled to the display copy.
     std::vector<Annotation> displayMarks() const;
-    // The look's frame around the display copy cut to the crop, kept while look and crop stay.
-    const ShotFramer::Backdrop& backdrop(QSize picture, double border);
+    struct BackdropKey;
+    // The look's frame around the display copy cut to the crop, kept while look and crop stay;
+    // asked of the work pool when it is not the one kept, and nothing until it comes.
+    const ShotFramer::Backdrop* backdrop(const BackdropKey& key);
+    void startFraming(const BackdropKey& key);
     void selectDragChanged(QPointF start, QPointF now, const CanvasMap& map);
     // What a release at `now` does, in picture pixels.
     void finishDrag(QPointF start, QPointF now);
@@ -197,8 +207,12 @@ class ShotEditor final : public QObject {
         double border = 0;
         bool operator==(const BackdropKey&) const = default;
     };
+    // The frame last made and what it was made for.
     std::optional<BackdropKey> m_backdropKey;
     ShotFramer::Backdrop m_backdrop;
+    // The frame being made on the work pool; one at a time, the next asked for once it is done.
+    std::optional<BackdropKey> m_framingKey;
+    QueuedResults m_results{this};
     AnnotationRenderer::Pixelator m_pixelate = &platform::pixelate;
 };
 

@@ -5,8 +5,10 @@
 #include <QSignalSpy>
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <string>
 
+#include "app/model/system/WorkPool.h"
 #include "app/screenshot/AnnotationRenderer.h"
 #include "app/screenshot/tests/ShotPictures.h"
 
@@ -806,6 +808,33 @@ double shareDiffering(const QImage& a, const QImage& b, int tolerance) {
     return double(differing) / (double(x.width()) * x.height());
 }
 
+// The part once the look's frame, made on the work pool, has come.
+QImage framedPart(ShotEditor& editor, const QRectF& placed, const QRect& part) {
+    QImage shown = editor.previewPart(placed, part);
+    while (editor.framing()) {
+        QSignalSpy framed(&editor, &ShotEditor::previewChanged);
+        if (!framed.wait(60'000)) {
+            ADD_FAILURE() << "the frame never came";
+            break;
+        }
+        shown = editor.previewPart(placed, part);
+    }
+    return shown;
+}
+
+// What the canvas drew before the part alone was made: the whole preview, stretched smoothly into
+// `placed`, cut to `part`.
+QImage wholePreviewPart(ShotEditor& editor, const QRectF& placed, const QRect& part) {
+    QImage drawn(placed.toAlignedRect().united(part).size() + QSize(1, 1),
+                 QImage::Format_ARGB32_Premultiplied);
+    drawn.fill(Qt::transparent);
+    QPainter painter(&drawn);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(placed, editor.preview());
+    painter.end();
+    return drawn.copy(part);
+}
+
 TEST(ShotEditorPreview, APartIsThatPartOfTheWholePreviewAtAnyScale) {
     const ShotStyle look{StyleSpec::Background::linearGradient("#2A2E3D", "#0C0E14"), 0.055, 18,
                          0.5, false};
@@ -862,24 +891,15 @@ TEST(ShotEditorPreview, APartIsThatPartOfTheWholePreviewAtAnyScale) {
         editor.selectTool(EditorTool::draw(Kind::arrow));
         editor.dragChanged(QPointF(200, 120 + down) * k, QPointF(600, 330 + down) * k, map);
 
-        // What the canvas drew before: the whole preview, stretched smoothly into its place.
-        const QImage whole = editor.preview();
-        const QRectF placed(c.at, QSizeF(whole.size()) * c.scale);
-        QImage drawn(placed.toAlignedRect().united(c.part).size() + QSize(1, 1),
-                     QImage::Format_ARGB32_Premultiplied);
-        drawn.fill(Qt::transparent);
-        {
-            QPainter painter(&drawn);
-            painter.setRenderHint(QPainter::SmoothPixmapTransform);
-            painter.drawImage(placed, whole);
-        }
+        const QRectF placed(c.at, QSizeF(editor.preview().size()) * c.scale);
         const QRect part = c.part & placed.toAlignedRect();
-        const QImage shown = editor.previewPart(placed, part);
+        const QImage drawn = wholePreviewPart(editor, placed, part);
+        const QImage shown = framedPart(editor, placed, part);
         ASSERT_EQ(shown.size(), part.size());
         // Placed on whole pixels the picture comes out the same; placed between them (its frame's
         // border a fraction) it is resampled once instead of twice, which moves edges a little.
-        EXPECT_LE(shareDiffering(shown, drawn.copy(part), 2), c.wholePixels ? 0.005 : 0.15);
-        EXPECT_LE(shareDiffering(shown, drawn.copy(part), 24), 0.002);
+        EXPECT_LE(shareDiffering(shown, drawn, 2), c.wholePixels ? 0.005 : 0.15);
+        EXPECT_LE(shareDiffering(shown, drawn, 24), 0.002);
         EXPECT_EQ(editor.previewPart(placed, part).constBits(), shown.constBits()) << "kept";
         editor.dragEnded(QPointF(200, 120 + down) * k, QPointF(600, 330 + down) * k, map);
 
@@ -890,6 +910,71 @@ TEST(ShotEditorPreview, APartIsThatPartOfTheWholePreviewAtAnyScale) {
                                                                editor.state().doc.crop),
                                    c.style);
         EXPECT_EQ(saved, expected);
+    }
+}
+
+// The frame is made on the work pool: until it comes the part shows the picture in its place with
+// the frame last made when that has the same shape; the newest look asked for is the one shown;
+// what leaves the editor is the whole framed picture at once.
+TEST(ShotEditorPreview, TheFrameComesFromThePoolAndTheNewestLookWins) {
+    const ShotStyle dark{StyleSpec::Background::linearGradient("#2A2E3D", "#0C0E14"), 0.055, 18,
+                         0.5, false};
+    ShotStyle light = dark;  // the same shape
+    light.background = StyleSpec::Background::color("#F2F2F2");
+    const ShotStyle wide{StyleSpec::Background::color("#3060C0"), 0.2, 10, 0.3, false};
+    const QImage base = shotTestPicture(800, 500);
+    ShotEditor editor(base, 1, dark);
+    const QRectF placed(QPointF(), QSizeF(editor.preview().size()));
+    const QRect part = placed.toAlignedRect();
+    const QPoint onBorder(10, 10);
+    const QPoint onPicture = part.center();
+
+    const QImage waiting = editor.previewPart(placed, part);
+    ASSERT_TRUE(editor.framing());
+    EXPECT_EQ(qAlpha(waiting.pixel(onBorder)), 0) << "no frame yet";
+    EXPECT_EQ(waiting.pixel(onPicture), wholePreviewPart(editor, placed, part).pixel(onPicture))
+        << "the picture in its place";
+    const QImage darkPart = framedPart(editor, placed, part);
+    EXPECT_LE(shareDiffering(darkPart, wholePreviewPart(editor, placed, part), 2), 0.005);
+
+    // Another background: the dark frame stands in until the light one comes.
+    editor.chooseLook(light, QStringLiteral("light"));
+    const QImage standIn = editor.previewPart(placed, part);
+    ASSERT_TRUE(editor.framing());
+    EXPECT_EQ(standIn.pixel(onBorder), darkPart.pixel(onBorder));
+    // A look of another shape chosen before the pool has answered: it is the one shown, and a
+    // frame of another shape does not stand in for it meanwhile.
+    editor.chooseLook(wide, QStringLiteral("wide"));
+    const QRectF widePlaced(QPointF(), QSizeF(editor.preview().size()));
+    const QRect widePart = widePlaced.toAlignedRect();
+    EXPECT_EQ(qAlpha(editor.previewPart(widePlaced, widePart).pixel(onBorder)), 0);
+    const QImage widePicture = framedPart(editor, widePlaced, widePart);
+    EXPECT_FALSE(editor.framing());
+    EXPECT_EQ(editor.state().style, wide);
+    EXPECT_LE(shareDiffering(widePicture, wholePreviewPart(editor, widePlaced, widePart), 2),
+              0.005);
+    EXPECT_EQ(widePicture.pixel(onBorder), QColor("#3060C0").rgb());
+
+    // Copies and saves are whole and framed at once, frame or no frame in the preview.
+    editor.chooseLook(light, QStringLiteral("light"));
+    editor.previewPart(placed, part);
+    EXPECT_TRUE(editor.framing());
+    EXPECT_EQ(editor.flattened(), ShotComposer::beautify(base, light));
+}
+
+// An editor closed while its frame is being made: the frame is let go where it was made.
+TEST(ShotEditorPreview, ClosingWhileTheFrameIsMadeIsSafe) {
+    const ShotStyle look{StyleSpec::Background::linearGradient("#2A2E3D", "#0C0E14"), 0.055, 18,
+                         0.5, false};
+    for (const QSize size : {QSize(800, 500), QSize(1600, 6000)}) {
+        auto editor =
+            std::make_unique<ShotEditor>(shotTestPicture(size.width(), size.height()), 1, look);
+        const QSizeF framed = editor->canvasMap(QSizeF(1000, 600)).beautifiedSize();
+        editor->previewPart(QRectF(QPointF(), framed), QRect(0, 0, 1000, 600));
+        ASSERT_TRUE(editor->framing());
+        editor.reset();
+        ASSERT_TRUE(workPool()->waitForDone(60'000));
+        QCoreApplication::processEvents();
     }
 }
 

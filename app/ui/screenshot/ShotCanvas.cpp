@@ -40,6 +40,8 @@ ShotCanvas::ShotCanvas(ShotEditor& editor, QWidget* parent) : QWidget(parent), m
     }
     // A crop or a look changes the preview's size, and with it how far it scrolls.
     connect(&editor, &ShotEditor::changed, this, [this] { setView(m_view); });
+    // The look's frame, made on the work pool, has come.
+    connect(&editor, &ShotEditor::previewChanged, this, qOverload<>(&QWidget::update));
 }
 
 CanvasMap ShotCanvas::canvasMap() const {

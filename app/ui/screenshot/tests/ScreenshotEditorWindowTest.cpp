@@ -21,6 +21,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QSet>
+#include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
 #include <QWheelEvent>
@@ -30,6 +31,7 @@
 #include "app/model/render/DesktopShare.h"
 #include "app/screenshot/ShotEditor.h"
 #include "app/ui/kit/Theme.h"
+#include "app/ui/screenshot/LooksBar.h"
 #include "app/ui/screenshot/ScreenshotEditorController.h"
 #include "app/ui/screenshot/ShotCanvas.h"
 #include "core/tests/ScopedEnv.h"
@@ -472,6 +474,41 @@ TEST(ScreenshotEditorWindow, ATallCaptureIsShownAtItsWidthToScrollAndZoom) {
     EXPECT_NEAR(canvas->canvasMap().shownScale(), fitted.shownScale(), 1e-9);
 }
 
+// The canvas as it shows once the look's frame, made on the work pool, has come.
+QImage framedCanvas(ShotEditor& editor, ShotCanvas& canvas) {
+    QImage shown = canvas.grab().toImage();
+    while (editor.framing()) {
+        QSignalSpy framed(&editor, &ShotEditor::previewChanged);
+        if (!framed.wait(30'000)) {
+            ADD_FAILURE() << "the frame never came";
+            break;
+        }
+        shown = canvas.grab().toImage();
+    }
+    return shown.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+// The share of the canvas's pixels that differ from the whole preview drawn into its place.
+double unlikeTheWholePreview(ShotEditor& editor, ShotCanvas& canvas, const QImage& shown) {
+    QImage whole(canvas.size(), QImage::Format_ARGB32_Premultiplied);
+    {
+        QPainter painter(&whole);
+        painter.fillRect(whole.rect(), QColor::fromRgbF(0.07f, 0.07f, 0.09f));
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(canvas.canvasMap().fit, editor.preview());
+    }
+    if (shown.size() != whole.size()) return 1;
+    int differing = 0;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x) {
+            const QRgb p = shown.pixel(x, y), q = whole.pixel(x, y);
+            if (std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                          std::abs(qBlue(p) - qBlue(q))}) > 32)
+                ++differing;
+        }
+    return double(differing) / (double(shown.width()) * shown.height());
+}
+
 // A screen-sized capture is fitted whole and drawn as the whole preview scaled into its place.
 TEST(ScreenshotEditorWindow, AScreenSizedCaptureLooksAsItDid) {
     QImage desktop = tallPicture(2400, 1500);
@@ -487,25 +524,33 @@ TEST(ScreenshotEditorWindow, AScreenSizedCaptureLooksAsItDid) {
     editor.dragEnded(a, b, map);
     EXPECT_EQ(map.fit, CanvasMap::fitRect(QSizeF(canvas->size()), map.beautifiedSize()));
     for (QScrollBar* bar : canvas->findChildren<QScrollBar*>()) EXPECT_FALSE(bar->isVisible());
+    EXPECT_LE(unlikeTheWholePreview(editor, *canvas, framedCanvas(editor, *canvas)), 0.002);
+}
 
-    QImage before(canvas->size(), QImage::Format_ARGB32_Premultiplied);
-    {
-        QPainter painter(&before);
-        painter.fillRect(before.rect(), QColor::fromRgbF(0.07f, 0.07f, 0.09f));
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.drawImage(map.fit, editor.preview());
-    }
-    const QImage now = canvas->grab().toImage().convertToFormat(before.format());
-    ASSERT_EQ(now.size(), before.size());
-    int differing = 0;
-    for (int y = 0; y < now.height(); ++y)
-        for (int x = 0; x < now.width(); ++x) {
-            const QRgb p = now.pixel(x, y), q = before.pixel(x, y);
-            if (std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
-                          std::abs(qBlue(p) - qBlue(q))}) > 32)
-                ++differing;
-        }
-    EXPECT_LE(differing, now.width() * now.height() / 500);
+// A look chosen from the bar: the window goes on at once, and the canvas shows the new look once
+// its frame has come; of two looks chosen before it comes, the second.
+TEST(ScreenshotEditorWindow, ALookChosenIsShownOnceItsFrameComes) {
+    ScreenshotEditorWindow window(tallPicture(2400, 1500), 2, AppSettings{});
+    showActive(window);
+    ShotEditor& editor = window.editor();
+    auto* canvas = window.findChild<ShotCanvas*>();
+    const QImage first = framedCanvas(editor, *canvas);
+    auto* bar = window.findChild<LooksBar*>();
+    auto* other = bar->findChild<QAbstractButton*>(QStringLiteral("paper"));
+    auto* third = bar->findChild<QAbstractButton*>(QStringLiteral("indigo"));
+    ASSERT_TRUE(other && third);
+    other->click();
+    EXPECT_EQ(editor.state().presetID, other->objectName());
+    canvas->grab();
+    EXPECT_TRUE(editor.framing()) << "the frame is made off the window's thread";
+    third->click();
+    EXPECT_EQ(editor.state().presetID, third->objectName());
+    const QImage shown = framedCanvas(editor, *canvas);
+    EXPECT_EQ(editor.state().presetID, third->objectName());
+    // This look's border puts the picture between whole pixels, where the whole preview drawn
+    // stretched was resampled twice at its edges: those may differ, nothing else.
+    EXPECT_LE(unlikeTheWholePreview(editor, *canvas, shown), 0.005);
+    EXPECT_GT(unlikeTheWholePreview(editor, *canvas, first), 0.01) << "the look has changed";
 }
 
 // Under a display, MIRVO_EDITOR_SHOTS=<folder> saves how the editor looks with marks (a label
@@ -543,6 +588,7 @@ TEST(ScreenshotEditorWindow, SavesHowItLooksWhenAsked) {
     drag(EditorTool::draw(Kind::text), {1400, 1200}, {1400, 1200});
     editor.setTextInput(QStringLiteral("Look here"));
     drag(EditorTool::select(), {1000, 900}, {1000, 900});
+    framedCanvas(editor, *window.findChild<ShotCanvas*>());
     QTest::qWait(300);
     QScreen* screen = window.screen();
     EXPECT_TRUE(screen->grabWindow(0).save(folder + QStringLiteral("/editor.png")));
@@ -566,6 +612,8 @@ TEST(ScreenshotEditorWindow, SavesHowItLooksWhenAsked) {
     }
     ScreenshotEditorWindow tall(page, 1, AppSettings{});
     showActive(tall);
+    // As it shows while its frame is being made.
+    EXPECT_TRUE(tall.grab().save(folder + QStringLiteral("/editor-tall-framing.png")));
     auto* canvas = tall.findChild<ShotCanvas*>();
     for (int i = 0; i < 6; ++i) {
         QWheelEvent wheel(QPointF(300, 300), canvas->mapToGlobal(QPointF(300, 300)), QPoint(),
@@ -577,6 +625,7 @@ TEST(ScreenshotEditorWindow, SavesHowItLooksWhenAsked) {
     tall.editor().dragChanged(tallMap.toCanvas(from), tallMap.toCanvas(from), tallMap);
     tall.editor().dragChanged(tallMap.toCanvas(from), tallMap.toCanvas(to), tallMap);
     tall.editor().dragEnded(tallMap.toCanvas(from), tallMap.toCanvas(to), tallMap);
+    framedCanvas(tall.editor(), *canvas);
     QTest::qWait(300);
     EXPECT_TRUE(tall.grab().save(folder + QStringLiteral("/editor-tall.png")));
 }
