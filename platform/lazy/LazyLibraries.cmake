@@ -1,8 +1,8 @@
 # mirvo_lazy_libraries(<target> <library file>...): the static library <target> holds, for each
-# shared library named, a stub for every function it exports, which loads the library on the
-# first call into it (LazyLibrary.h). Linking <target> in place of the libraries keeps them out of
-# the program's start. The stubs are written for x86-64; elsewhere, or with MIRVO_LAZY_LIBRARIES
-# off, <target> links the libraries as usual.
+# C library named (a library's data cannot be reached through a stub), a stub for every function
+# it exports, which loads the library on the first call into it (LazyLibrary.h). Linking <target>
+# in place of the libraries keeps them out of the program's start. The stubs are written for
+# x86-64; elsewhere, or with MIRVO_LAZY_LIBRARIES off, <target> links the libraries as usual.
 option(MIRVO_LAZY_LIBRARIES "Load the engines' libraries on first use rather than at start" ON)
 
 set(MIRVO_LAZY_DIR ${CMAKE_CURRENT_LIST_DIR})
@@ -27,8 +27,10 @@ function(mirvo_lazy_stubs_source library out_var)
   string(REGEX MATCHALL "[^\n]+" lines "${listing}")
   set(functions)
   foreach(line IN LISTS lines)
-    # "name[@version] type value size"; T and W are functions, i indirect ones.
-    if(line MATCHES "^([A-Za-z_][A-Za-z0-9_]*)(@[^ ]*)? [TWi] ")
+    # "name[@version] type value size"; T are functions, i indirect ones. Weak functions (W) are
+    # left out: in a C++ library they are inline and template code that our own objects hold too,
+    # and a stub would take their calls into the library.
+    if(line MATCHES "^([A-Za-z_][A-Za-z0-9_]*)(@[^ ]*)? [Ti] ")
       list(APPEND functions "${CMAKE_MATCH_1}")
     endif()
   endforeach()
