@@ -1,8 +1,10 @@
 # mirvo_lazy_libraries(<target> <library file>...): the static library <target> holds, for each
-# C library named (a library's data cannot be reached through a stub), a stub for every function
-# it exports, which loads the library on the first call into it (LazyLibrary.h). Linking <target>
-# in place of the libraries keeps them out of the program's start. The stubs are written for
-# x86-64; elsewhere, or with MIRVO_LAZY_LIBRARIES off, <target> links the libraries as usual.
+# library named, a stub for every function it exports, which loads the library on the first call
+# into it (LazyLibrary.h). Linking <target> in place of the libraries keeps them out of the
+# program's start. Only functions can be reached through a stub: our code must use none of a
+# named library's data (a C++ library's typeinfo, for one: catch its exceptions by a standard
+# base). The stubs are written for x86-64; elsewhere, or with MIRVO_LAZY_LIBRARIES off, <target>
+# links the libraries as usual.
 option(MIRVO_LAZY_LIBRARIES "Load the engines' libraries on first use rather than at start" ON)
 
 set(MIRVO_LAZY_DIR ${CMAKE_CURRENT_LIST_DIR})

@@ -1,7 +1,7 @@
 #pragma once
 // A shared library bound on the first call into it rather than when the program starts: the
-// engines' libraries (FFmpeg, curl, PocketSphinx) and the hundred more they pull in cost a
-// third of the start-up in the dynamic linker, and the first window calls none of them.
+// engines' libraries (FFmpeg, curl, PocketSphinx, OpenCV) and the hundred more they pull in cost
+// a third of the start-up in the dynamic linker, and the first window calls none of them.
 //
 // The build makes, for each such library, one stub per function it exports (LazyLibraries.cmake):
 // a jump through a slot that first holds a binder. The first call into any of the library's
