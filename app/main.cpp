@@ -205,6 +205,9 @@ int main(int argc, char** argv) {
                        .musicSearch = makeSearchSheet});
     mainWindow = &window;
     windowAlerts.setWindow(&window);
+    // Shown before the tray's panel is built: nothing reaches the panel before the event loop
+    // runs, and the window is what a start is waited for.
+    window.show();
     MenuBarPanel trayPanel(
         model.status(), model.settingsStore(), model.takes(), model.captureTools(),
         model.permissionMonitor(),
@@ -228,7 +231,6 @@ int main(int argc, char** argv) {
                          window.present();
                          openBundles(paths);
                      });
-    window.show();
     openBundles(arguments);
     const int status = QApplication::exec();
     model.prepareToQuit();

@@ -1,9 +1,9 @@
 // From launch to the main window mapped, for the application and for a bare Qt widget window, in
 // turn on a private Xvfb (no window manager: a top-level window maps at once, and the bench sees
-// it as the root window's child), and the resident memory of each a moment later, idle. Medians
-// of a few rounds after one unmeasured launch of each, which leaves the application's first-run
-// files behind as a user's second start finds them. Aim: the application mapped within 2 times
-// the bare window's time.
+// it as the root window's child, known by the process id on it), and the resident memory of each a
+// moment later, idle. Medians of a few rounds after one unmeasured launch of each, which leaves the
+// application's first-run files behind as a user's second start finds them. Aim: the application
+// mapped within 2 times the bare window's time.
 #include <benchmark/benchmark.h>
 #include <poll.h>
 #include <unistd.h>
@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -41,7 +42,7 @@ struct Launch {
     double residentMB;  // once settled
 };
 
-// Watches the X server for top-level windows being mapped.
+// Watches the X server for the main window of a launched program being mapped.
 class MapWatch {
   public:
     MapWatch() : m_connection(xcb_connect(nullptr, nullptr)) {
@@ -49,24 +50,29 @@ class MapWatch {
         m_root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
         const std::uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
         xcb_change_window_attributes(m_connection, m_root, XCB_CW_EVENT_MASK, &mask);
-        xcb_flush(m_connection);
+        m_pidAtom = atom("_NET_WM_PID");
+        m_typeAtom = atom("_NET_WM_WINDOW_TYPE");
+        m_normalAtom = atom("_NET_WM_WINDOW_TYPE_NORMAL");
     }
     ~MapWatch() { xcb_disconnect(m_connection); }
     MapWatch(const MapWatch&) = delete;
     MapWatch& operator=(const MapWatch&) = delete;
 
-    bool ok() const { return !xcb_connection_has_error(m_connection); }
+    bool ok() const { return !xcb_connection_has_error(m_connection) && m_pidAtom && m_typeAtom; }
 
-    // Waits for the next top-level window that is not a menu or tooltip to be mapped; false past
-    // `deadline`.
-    bool waitForWindow(Clock::time_point deadline) {
+    // Waits for a normal top-level window of process `pid` to be mapped; false past `deadline`.
+    // The maps of other programs, of windows an earlier launch left queued, and of the program's
+    // own panels, menus and tooltips do not count: any of them ended the wait at once before.
+    bool waitForWindowOf(pid_t pid, Clock::time_point deadline) {
         for (;;) {
             while (xcb_generic_event_t* event = xcb_poll_for_event(m_connection)) {
                 const std::unique_ptr<xcb_generic_event_t, decltype(&std::free)> owned(event,
                                                                                        &std::free);
                 if ((event->response_type & 0x7f) != XCB_MAP_NOTIFY) continue;
                 const auto* map = reinterpret_cast<const xcb_map_notify_event_t*>(event);
-                if (map->event == m_root && !map->override_redirect) return true;
+                if (map->event == m_root && !map->override_redirect &&
+                    isMainWindowOf(map->window, pid))
+                    return true;
             }
             const auto left =
                 std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
@@ -77,8 +83,39 @@ class MapWatch {
     }
 
   private:
+    xcb_atom_t atom(const char* name) {
+        const xcb_intern_atom_cookie_t cookie =
+            xcb_intern_atom(m_connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name);
+        const std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
+            xcb_intern_atom_reply(m_connection, cookie, nullptr), &std::free);
+        return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+    }
+
+    // The CARDINAL or ATOM values of a window's property; empty when it has none or is gone.
+    std::vector<std::uint32_t> property(xcb_window_t window, xcb_atom_t name, xcb_atom_t type) {
+        const xcb_get_property_cookie_t cookie =
+            xcb_get_property(m_connection, 0, window, name, type, 0, 32);
+        const std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> reply(
+            xcb_get_property_reply(m_connection, cookie, nullptr), &std::free);
+        if (!reply || reply->format != 32) return {};
+        const auto* values = static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
+        return {values, values + xcb_get_property_value_length(reply.get()) / 4};
+    }
+
+    // Qt names the process on each of its top-level windows, and a main window's type is normal
+    // (or left out), where a dialog or a floating panel says what it is.
+    bool isMainWindowOf(xcb_window_t window, pid_t pid) {
+        const std::vector<std::uint32_t> owner = property(window, m_pidAtom, XCB_ATOM_CARDINAL);
+        if (owner.empty() || owner.front() != static_cast<std::uint32_t>(pid)) return false;
+        const std::vector<std::uint32_t> types = property(window, m_typeAtom, XCB_ATOM_ATOM);
+        return types.empty() || types.front() == m_normalAtom;
+    }
+
     xcb_connection_t* m_connection;
     xcb_window_t m_root = 0;
+    xcb_atom_t m_pidAtom = XCB_ATOM_NONE;
+    xcb_atom_t m_typeAtom = XCB_ATOM_NONE;
+    xcb_atom_t m_normalAtom = XCB_ATOM_NONE;
 };
 
 // User and system seconds a process has used so far.
@@ -110,7 +147,7 @@ std::optional<Launch> launch(mirvo::testing::TestDesktop& desktop, MapWatch& wat
                              const std::string& program) {
     const auto start = Clock::now();
     const pid_t pid = desktop.spawn({program});
-    const bool mapped = watch.waitForWindow(start + kMapLimit);
+    const bool mapped = watch.waitForWindowOf(pid, start + kMapLimit);
     const double elapsed = mirvo::bench::secondsSince(start);
     std::optional<Launch> result;
     if (mapped) {

@@ -4,7 +4,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
-#include <new>
+#include <exception>
 
 namespace mirvo::platform {
 
@@ -37,9 +37,9 @@ bool pixelate(const QImage& source, const QRect& rect, QSize cells, QImage& dest
                    static_cast<std::size_t>(destination.bytesPerLine()));
         cv::Mat target = to(cv::Rect(area.x(), area.y(), area.width(), area.height()));
         cv::resize(small, target, target.size(), 0, 0, cv::INTER_NEAREST);
-    } catch (const cv::Exception&) {
-        return false;
-    } catch (const std::bad_alloc&) {
+    } catch (const std::exception&) {
+        // OpenCV's errors and a failed allocation, caught by their base: OpenCV's own exception
+        // type would need its library loaded with the program.
         return false;
     }
     return true;

@@ -14,8 +14,12 @@ constexpr double kSigmaKept = 4;
 
 }  // namespace
 
+int ShadowPatch::marginFor(double sigma) {
+    return static_cast<int>(std::ceil(3 * std::max(sigma, 0.0)));
+}
+
 ShadowPatch::ShadowPatch(double radius, double sigma) {
-    margin = static_cast<int>(std::ceil(3 * std::max(sigma, 0.0)));
+    margin = marginFor(sigma);
     const int corner = static_cast<int>(std::ceil(std::max(radius, 0.0)));
     piece = 2 * margin + corner;
     const int side = 2 * piece + 1;

@@ -17,6 +17,9 @@ struct ShadowPatch {
     // For rectangles with corners of `radius`, blurred with a Gaussian of `sigma` pixels.
     ShadowPatch(double radius, double sigma);
 
+    // The margin of the patch for `sigma`, known without blurring anything.
+    static int marginFor(double sigma);
+
     // The shadow of the rectangle `rect` (the painter's pixels) in black, at the painter's
     // opacity, when the rectangle is large enough for the pieces; false otherwise.
     bool draw(QPainter& p, const QRectF& rect) const;

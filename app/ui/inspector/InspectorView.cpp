@@ -25,10 +25,7 @@ InspectorView::InspectorView(AppModel& model, MusicSearchSheet musicSearch, QWid
     layout->setSpacing(0);
     m_panes = new QStackedWidget(this);
     layout->addWidget(m_panes);
-    SettingsPaneServices services;
-    services.music.makeSearchSheet = std::move(musicSearch);
-    for (const SettingsTab tab : kAllSettingsTabs)
-        m_panes->addWidget(makeSettingsPane(tab, m_model, services, m_panes));
+    m_services.music.makeSearchSheet = std::move(musicSearch);
     connect(&m_model.mainWindowState(), &MainWindowState::inspectorTabChanged, this,
             &InspectorView::showTab);
     showTab();
@@ -39,7 +36,15 @@ QWidget* InspectorView::currentPane() const {
 }
 
 void InspectorView::showTab() {
-    m_panes->setCurrentIndex(int(m_model.mainWindowState().inspectorTab()));
+    // A pane is built when its tab is first shown: the window comes up without the five it does
+    // not show, and their galleries and previews are not rendered before anyone looks.
+    const SettingsTab tab = m_model.mainWindowState().inspectorTab();
+    QWidget*& pane = m_built[std::size_t(tab)];
+    if (!pane) {
+        pane = makeSettingsPane(tab, m_model, m_services, m_panes);
+        m_panes->addWidget(pane);
+    }
+    m_panes->setCurrentWidget(pane);
 }
 
 void InspectorView::paintEvent(QPaintEvent*) {

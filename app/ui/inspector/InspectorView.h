@@ -1,10 +1,15 @@
 #pragma once
 // The inspector column's content under its tab bar: a hairline, then the pane of the model's
-// inspector tab. The six panes are built once and follow the model; the column shows the one of
-// the current tab and puts no scrolling of its own around it. GUI thread only.
+// inspector tab. Each of the six panes is built once, when its tab is first shown, and follows the
+// model; the column shows the one of the current tab and puts no scrolling of its own around it.
+// GUI thread only.
 #include <QDialog>
 #include <QWidget>
+#include <array>
 #include <functional>
+
+#include "app/model/settings/SettingsTab.h"
+#include "app/ui/inspector/SettingsPane.h"
 
 class QStackedWidget;
 
@@ -33,6 +38,8 @@ class InspectorView final : public QWidget {
 
     AppModel& m_model;
     QStackedWidget* m_panes = nullptr;
+    SettingsPaneServices m_services;
+    std::array<QWidget*, kAllSettingsTabs.size()> m_built{};  // by tab, once shown
 };
 
 }  // namespace mirvo::app

@@ -9,12 +9,20 @@
 
 namespace mirvo::app {
 
+namespace {
+
+// Three sigma is where the blur has faded out.
+qreal sigma(const ShadowUnderlay::Look& look) {
+    return std::max<qreal>(look.blur, 0) / 3;
+}
+
+}  // namespace
+
 ShadowUnderlay::ShadowUnderlay(QWidget& target, QWidget& host, Look look)
-    // Three sigma is where the blur has faded out.
     : QWidget(&host),
       m_target(&target),
       m_look(std::move(look)),
-      m_patch(m_look.cornerRadius, std::max<qreal>(m_look.blur, 0) / 3) {
+      m_margin(ShadowPatch::marginFor(sigma(m_look))) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_NoSystemBackground);
     setFocusPolicy(Qt::NoFocus);
@@ -47,8 +55,7 @@ void ShadowUnderlay::follow() {
     }
     const QRect shape(m_target->mapTo(host, QPoint(0, 0)), m_target->size());
     const int dy = int(std::lround(m_look.dy));
-    setGeometry(shape.translated(0, dy).adjusted(-m_patch.margin, -m_patch.margin, m_patch.margin,
-                                                 m_patch.margin));
+    setGeometry(shape.translated(0, dy).adjusted(-m_margin, -m_margin, m_margin, m_margin));
     if (m_above) stackUnder(m_above);
     show();
 }
@@ -57,11 +64,10 @@ void ShadowUnderlay::paintEvent(QPaintEvent* event) {
     // What lies under the rectangle, clear of its corners, is covered by the picture: a frame
     // the picture repaints costs no shadow then.
     const int corner = int(std::ceil(std::max<qreal>(m_look.cornerRadius, 0)));
-    const QRect hidden =
-        rect()
-            .adjusted(m_patch.margin, m_patch.margin, -m_patch.margin, -m_patch.margin)
-            .translated(0, -int(std::lround(m_look.dy)))
-            .adjusted(corner, corner, -corner, -corner);
+    const QRect hidden = rect()
+                             .adjusted(m_margin, m_margin, -m_margin, -m_margin)
+                             .translated(0, -int(std::lround(m_look.dy)))
+                             .adjusted(corner, corner, -corner, -corner);
     const QRegion shown = event->region() - QRegion(hidden);
     if (shown.isEmpty()) return;
     // Stretched once per size: drawing a stretched nine-patch costs a scaled blend of each piece
@@ -72,8 +78,9 @@ void ShadowUnderlay::paintEvent(QPaintEvent* event) {
         QPainter stretch(&m_drawn);
         stretch.setOpacity(m_look.opacity);
         // A rectangle too small for the pieces casts none: a picture that small shows none.
-        const int margin = m_patch.margin;
-        m_patch.draw(stretch, QRectF(rect()).adjusted(margin, margin, -margin, -margin));
+        if (!m_patch) m_patch.emplace(m_look.cornerRadius, sigma(m_look));
+        const int margin = m_margin;
+        m_patch->draw(stretch, QRectF(rect()).adjusted(margin, margin, -margin, -margin));
     }
     QPainter painter(this);
     // Piece by piece: a clip region would blend the whole pixmap through it.

@@ -8,6 +8,7 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QWidget>
+#include <optional>
 
 #include "render/ShadowPatch.h"
 
@@ -39,8 +40,9 @@ class ShadowUnderlay final : public QWidget {
     QPointer<QWidget> m_target;
     QPointer<QWidget> m_above;  // the host's child that holds the target
     Look m_look;
-    ShadowPatch m_patch;
-    QPixmap m_drawn;  // the patch stretched to the underlay's size
+    int m_margin;                        // how far the shadow reaches beyond the rectangle
+    std::optional<ShadowPatch> m_patch;  // blurred when first drawn, not with a hidden page
+    QPixmap m_drawn;                     // the patch stretched to the underlay's size
 };
 
 }  // namespace mirvo::app

@@ -4,6 +4,7 @@
 #include <QAbstractButton>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QStackedWidget>
 #include <QTest>
 #include <map>
 #include <optional>
@@ -132,6 +133,27 @@ TEST_F(InspectorTest, ColumnShowsThePaneOfTheModelsTab) {
     const QImage image = drawnAlone(view);
     EXPECT_EQ(image.pixelColor(150, 0).rgba(), theme::cardStroke().rgba());
     EXPECT_EQ(view.currentPane()->mapTo(&view, QPoint()).y(), 1);
+}
+
+// The column is built with the pane of its tab alone; another tab's pane is built when that tab
+// is first shown, and kept.
+TEST_F(InspectorTest, PaneIsBuiltWhenItsTabIsFirstShown) {
+    model->mainWindowState().setInspectorTab(SettingsTab::sound);
+    InspectorView view(*model, {});
+    const auto built = [&view] {
+        const auto* stack = view.findChild<QStackedWidget*>({}, Qt::FindDirectChildrenOnly);
+        QStringList names;
+        for (int k = 0; k < stack->count(); ++k) names << stack->widget(k)->objectName();
+        names.sort();
+        return names.join(QLatin1Char(' ')).toStdString();
+    };
+    EXPECT_EQ(built(), "SoundPane");
+    model->mainWindowState().setInspectorTab(SettingsTab::style);
+    EXPECT_EQ(built(), "SoundPane StylePane");
+    EXPECT_EQ(view.currentPane()->objectName(), "StylePane");
+    model->mainWindowState().setInspectorTab(SettingsTab::sound);
+    EXPECT_EQ(built(), "SoundPane StylePane");
+    EXPECT_EQ(view.currentPane()->objectName(), "SoundPane");
 }
 
 // The stored tab comes back at launch only when it is a tab's exact title.

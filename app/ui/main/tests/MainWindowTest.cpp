@@ -230,9 +230,10 @@ TEST_F(MainWindowTest, PreviewShowsTheSelectedRecording) {
     open(nullptr, true);
     auto* pane = window->findChild<LivePreviewPane*>();
     ASSERT_NE(pane, nullptr);
+    // The Sound pane is built when its tab is first shown.
+    model->mainWindowState().setInspectorTab(SettingsTab::sound);
     auto* music = window->findChild<MusicSection*>();
     ASSERT_NE(music, nullptr);
-    model->mainWindowState().setInspectorTab(SettingsTab::sound);
     EXPECT_FALSE(pane->isVisible());
     EXPECT_TRUE(music->isVisible());  // the Sound pane's, with a recording or without
     EXPECT_NEAR(pane->aspect(), 16.0 / 9.0, 1e-9);
