@@ -82,13 +82,15 @@ MasterFormat chooseMasterFormat(double frameRate, const MasterSpeed& picturesPer
 double measureMasterSpeed(MasterFormat::Codec codec, int width, int height,
                           const std::filesystem::path& scratch) {
     using Clock = std::chrono::steady_clock;
-    // Enough pictures to fill the encoder's threads and see it settle, but no more than about
-    // half a second's worth where the encoder is slow. The first third is left out of the rate:
-    // the encoder's threads start up and take pictures without waiting until all are busy.
-    constexpr int kFewest = 6, kMost = 30;
+    // Enough pictures to fill the encoder's threads and see them work, but no more than about
+    // half a second's worth where the encoder is slow. The rate is taken from the end of the first
+    // third of the pictures to the end of the flush: an encoder takes its first pictures without
+    // waiting until all its threads are busy, and x264 holds some back before it starts.
+    constexpr std::size_t kFewest = 6, kMost = 30;
     constexpr std::chrono::milliseconds kEnough{400};
     const QImage pictures[2] = {screenLike(width, height, 0), screenLike(width, height, 7)};
     std::vector<Clock::time_point> appended;
+    Clock::time_point flushed;
     {
         platform::VideoEncoder encoder(scratch, masterEncoderSettings({codec, 0}, width, height));
         const platform::EncoderPictures converter = encoder.pictures();
@@ -109,12 +111,12 @@ double measureMasterSpeed(MasterFormat::Codec codec, int width, int height,
         }
         next.wait();
         encoder.finish();
+        flushed = Clock::now();
     }
     std::error_code ignored;
     std::filesystem::remove(scratch, ignored);
     const std::size_t from = appended.size() / 3;
-    const double seconds =
-        std::chrono::duration<double>(appended.back() - appended[from - 1]).count();
+    const double seconds = std::chrono::duration<double>(flushed - appended[from - 1]).count();
     return seconds > 0 ? static_cast<double>(appended.size() - from) / seconds : 0;
 }
 
