@@ -59,6 +59,9 @@ platform::VideoEncoderSettings masterEncoderSettings(const MasterFormat& format,
             s.intraOnly = true;
             s.h264Preset = "ultrafast";
             s.h264Quality = kMasterH264Quality;
+            // A crash keeps what reached the file: x264's frame threads would hold back a picture
+            // each, a third of a second's worth on a machine of eight cores.
+            s.zeroLatency = true;
             break;
     }
     return s;
@@ -83,11 +86,11 @@ double measureMasterSpeed(MasterFormat::Codec codec, int width, int height,
                           const std::filesystem::path& scratch) {
     using Clock = std::chrono::steady_clock;
     // Enough pictures to fill the encoder's threads and see them work, but no more than about
-    // half a second's worth where the encoder is slow. The rate is taken from the end of the first
-    // third of the pictures to the end of the flush: an encoder takes its first pictures without
-    // waiting until all its threads are busy, and x264 holds some back before it starts.
-    constexpr std::size_t kFewest = 6, kMost = 30;
-    constexpr std::chrono::milliseconds kEnough{400};
+    // a quarter of a second's worth where the encoder is slow. The rate is taken from the end of
+    // the first third of the pictures to the end of the flush: an encoder takes its first pictures
+    // without waiting until all its threads are busy, and x264 holds some back before it starts.
+    constexpr std::size_t kFewest = 6, kMost = 16;
+    constexpr std::chrono::milliseconds kEnough{250};
     const QImage pictures[2] = {screenLike(width, height, 0), screenLike(width, height, 7)};
     std::vector<Clock::time_point> appended;
     Clock::time_point flushed;

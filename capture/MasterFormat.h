@@ -45,7 +45,7 @@ MasterFormat chooseMasterFormat(double frameRate, const MasterSpeed& picturesPer
 
 // Measures a master encoder on this machine as a take would run it (converted on one thread,
 // encoded on the encoder's), on a few screen-like pictures of the size, into `scratch`, which is
-// then removed; takes up to about half a second. Throws platform::MediaError when the encoder
+// then removed; takes up to about a third of a second. Throws platform::MediaError when the encoder
 // cannot run.
 double measureMasterSpeed(MasterFormat::Codec codec, int width, int height,
                           const std::filesystem::path& scratch);

@@ -141,6 +141,7 @@ VideoEncoder::VideoEncoder(const std::filesystem::path& file, const VideoEncoder
             c.rc_buffer_size = static_cast<int>(std::min<std::int64_t>(2 * c.bit_rate, INT_MAX));
         }
         setOption(c, "preset", settings.h264Preset, s.quoted);
+        if (settings.zeroLatency) setOption(c, "tune", "zerolatency", s.quoted);
         setOption(c, "profile", "high", s.quoted);
         if (settings.intraOnly) {
             c.gop_size = 1;

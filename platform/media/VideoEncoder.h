@@ -39,6 +39,10 @@ struct VideoEncoderSettings {
     // H.264 only: every picture a key frame that decodes on its own and none held back for
     // reordering, so that a reader can show any one of them straight after a seek.
     bool intraOnly = false;
+    // H.264 only: no picture is held inside the encoder once append() returns (x264 splits each
+    // picture among its threads instead of giving each thread a picture of its own), so that a
+    // file whose writer dies keeps pictures as recent as with ProRes.
+    bool zeroLatency = false;
     // QuickTime only: the index is written ahead of the pictures and they follow in fragments of
     // about a second, so a file whose writer dies keeps every fragment completed before.
     bool fragmented = false;
