@@ -79,7 +79,9 @@ MasterFormat chooseMasterFormat(double frameRate, const MasterSpeed& picturesPer
         if (!speed) speed = picturesPerSecond(format.codec);
         if (*speed >= format.frameRate * kMasterHeadroom) return format;
     }
-    return ladder.back();
+    // Nothing keeps up: half the rate in whichever codec was measured faster (at 3840x2160 x264's
+    // threads, sharing each picture, can come out slower than ProRes's).
+    return {*measured[1] >= *measured[0] ? Codec::h264 : Codec::proresLT, frameRate / 2};
 }
 
 double measureMasterSpeed(MasterFormat::Codec codec, int width, int height,

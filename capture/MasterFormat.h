@@ -4,9 +4,10 @@
 // 60 a second, most machines at 3840x2160), a take that kept whichever pictures the encoder had
 // room for would be choppy, so the take starts, from a short measurement of the encoders on this
 // machine, with the first of these that keeps up: ProRes LT at half the rate, H.264 at the take's
-// rate, H.264 at half the rate (the lightest, also when none keeps up). The H.264 master has every
-// picture a key frame at a constant quality, written with x264's fastest preset; every reader of
-// the master decodes it through FFmpeg as it does ProRes, and the bundle's files stay as they are.
+// rate, H.264 at half the rate; when none does, half the rate in whichever was measured faster. The
+// H.264 master has every picture a key frame at a constant quality, written with x264's fastest
+// preset; every reader of the master decodes it through FFmpeg as it does ProRes, and the bundle's
+// files stay as they are.
 #include <filesystem>
 #include <functional>
 #include <memory>

@@ -14,8 +14,9 @@ namespace fs = std::filesystem;
 using Codec = MasterFormat::Codec;
 
 // The format follows from the encoders' measured speeds: ProRes at the take's rate wherever it
-// keeps up with room to spare, then ProRes at half the rate, then H.264; H.264 is only measured
-// when ProRes does not keep up even at half the rate.
+// keeps up with room to spare, then ProRes at half the rate, then H.264, and where none keeps up
+// the faster at half the rate; H.264 is only measured when ProRes does not keep up even at half
+// the rate.
 TEST(MasterFormat, ProResIsKeptWhereItKeepsUpAndALighterMasterChosenWhereNot) {
     struct Case {
         const char* name;
@@ -30,6 +31,7 @@ TEST(MasterFormat, ProResIsKeptWhereItKeepsUpAndALighterMasterChosenWhereNot) {
         {"too slow for half the rate", 60, 30, 150, {Codec::h264, 60}, true},
         {"H.264 only at half the rate", 60, 20, 50, {Codec::h264, 30}, true},
         {"nothing keeps up", 60, 5, 10, {Codec::h264, 30}, true},
+        {"nothing keeps up, ProRes the faster", 60, 12, 8, {Codec::proresLT, 30}, true},
         {"an encoder that cannot run", 60, 0, 0, {Codec::h264, 30}, true},
         {"a take at 30", 30, 40, 0, {Codec::proresLT, 30}, false},
     };
