@@ -2,11 +2,19 @@
 // LT master (the same quantiser, fragments of a second) from the same screen in the same run, both
 // asked for 60 pictures a second: a 1920x1080 screen on all cores and with both recorders pinned
 // to two (taskset -c 0,1), and a 3840x2160 one on all cores. For each: the pictures in the movie,
-// the longest gap between two of them, and processor seconds per second of screen captured. The
-// screen is a private X server whose full-screen window paints a new busy picture 60 times a
-// second (that painter runs on the cores other than the first two). Processor time is that of the
-// recorder's process alone; the X server's share of the grabs is in neither figure.
+// the longest gap between two of them, processor seconds per second of screen captured, and the
+// wall time the recorder took. The screen is a private X server whose full-screen window paints a
+// new busy picture 60 times a second (that painter runs on the cores other than the two). Processor
+// time is that of the recorder's process alone; the X server's share of the grabs is in neither
+// figure.
+//
+// Ours records as a take does, in the master format it chooses at the start (see
+// capture/MasterFormat.h). Where that is not ProRes at 60 a second, ours is also run writing ProRes
+// LT at 60 as before, and ffmpeg also writes the chosen codec at the chosen rate, so that each of
+// ours has ffmpeg's figures for the same codec beside it.
 // Usage: mirvo_capture_x11_bench [seconds, default 20]
+// MIRVO_BENCH_CORES=6,7 pins the two-core runs to those cores instead of 0 and 1 (on a machine
+// whose first cores are busy with other work).
 #include <sched.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -75,7 +83,8 @@ int busyScreen(int argc, char** argv, int width, int height) {
 }
 
 // Runs a shell command as a child and returns its processor seconds (user + system).
-double runTimed(const std::string& command, int* status) {
+double runTimed(const std::string& command, int* status, double* wall) {
+    const auto start = std::chrono::steady_clock::now();
     const pid_t pid = fork();
     if (pid == 0) {
         execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
@@ -84,17 +93,21 @@ double runTimed(const std::string& command, int* status) {
     int st = 0;
     rusage use{};
     wait4(pid, &st, 0, &use);
+    *wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     *status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
     auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec * 1e-6; };
     return seconds(use.ru_utime) + seconds(use.ru_stime);
 }
 
-// What a recorder left: its movie's pictures and their times, and its processor seconds.
+// What a recorder left: its movie's pictures and their times, its processor seconds and its wall
+// time.
 struct Run {
     long long pictures = 0;
     double longestGap = 0;  // seconds between two pictures of the movie
     double span = 0;        // seconds from the first picture to the last
     double cpu = 0;
+    double wall = 0;
+    std::string codec;  // as ffprobe names it
     bool ok = false;
 };
 
@@ -109,6 +122,15 @@ void probe(const fs::path& movie, Run& run) {
     double t = 0;
     while (std::fscanf(pipe, "%lf", &t) == 1) times.push_back(t);
     pclose(pipe);
+    if (FILE* codec = popen(("ffprobe -v error -select_streams v:0 -show_entries stream=codec_name "
+                             "-of csv=p=0 '" +
+                             movie.string() + "'")
+                                .c_str(),
+                            "r")) {
+        char name[64] = {};
+        if (std::fscanf(codec, "%63s", name) == 1) run.codec = name;
+        pclose(codec);
+    }
     std::sort(times.begin(), times.end());
     run.pictures = static_cast<long long>(times.size());
     for (std::size_t i = 1; i < times.size(); ++i)
@@ -116,12 +138,22 @@ void probe(const fs::path& movie, Run& run) {
     if (times.size() > 1) run.span = times.back() - times.front();
 }
 
-void print(const char* who, const Run& r) {
+double cpuPerSecond(const Run& r) {
+    return r.span > 0 ? r.cpu / r.span : 0.0;
+}
+
+void print(const std::string& who, const Run& r) {
     std::printf(
-        "  %-6s %5lld pictures, %5.1f a second, longest gap %5.0f ms, %5.2f CPU s per "
-        "captured s%s\n",
-        who, r.pictures, r.span > 0 ? (r.pictures - 1) / r.span : 0.0, r.longestGap * 1000,
-        r.span > 0 ? r.cpu / r.span : 0.0, r.ok ? "" : "  (the run failed)");
+        "  %-15s %-6s %5lld pictures, %5.1f a second, longest gap %5.0f ms, %5.2f CPU s per "
+        "captured s, %4.1f s wall%s\n",
+        who.c_str(), r.codec.c_str(), r.pictures, r.span > 0 ? (r.pictures - 1) / r.span : 0.0,
+        r.longestGap * 1000, cpuPerSecond(r), r.wall, r.ok ? "" : "  (the run failed)");
+}
+
+void printRatio(const char* what, const Run& ours, const Run& theirs) {
+    if (cpuPerSecond(ours) > 0 && cpuPerSecond(theirs) > 0)
+        std::printf("  CPU per captured second, %s: x%.2f of ffmpeg's\n", what,
+                    cpuPerSecond(ours) / cpuPerSecond(theirs));
 }
 
 struct Setting {
@@ -131,19 +163,28 @@ struct Setting {
 
 }  // namespace
 
-int recordMode(double seconds, double fps, const fs::path& folder);
+// Which master the recorder writes: "chosen" as a take chooses it, "prores" ProRes LT or "h264"
+// the lighter master at the take's rate.
+int recordMode(double seconds, double fps, const fs::path& folder, const std::string& master);
 
 int main(int argc, char** argv) {
     if (argc > 3 && std::string(argv[1]) == "--busy-screen")
         return busyScreen(argc, argv, std::atoi(argv[2]), std::atoi(argv[3]));
-    if (argc > 4 && std::string(argv[1]) == "--record")
-        return recordMode(std::atof(argv[2]), std::atof(argv[3]), argv[4]);
+    if (argc > 5 && std::string(argv[1]) == "--record")
+        return recordMode(std::atof(argv[2]), std::atof(argv[3]), argv[4], argv[5]);
 
     const double seconds = argc > 1 ? std::atof(argv[1]) : 20;
     const double fps = 60;
     const std::string self = fs::canonical("/proc/self/exe").string();
     const unsigned cores = std::thread::hardware_concurrency();
-    const std::string others = "2-" + std::to_string(cores - 1);
+    // The two cores of the two-core runs, and the others for the painter.
+    const char* chosenPair = std::getenv("MIRVO_BENCH_CORES");
+    unsigned pair[2] = {0, 1};
+    if (chosenPair) std::sscanf(chosenPair, "%u,%u", &pair[0], &pair[1]);
+    std::string others;
+    for (unsigned c = 0; c < cores; ++c)
+        if (c != pair[0] && c != pair[1]) others += (others.empty() ? "" : ",") + std::to_string(c);
+    const std::string pairText = std::to_string(pair[0]) + "," + std::to_string(pair[1]);
     std::printf(
         "%.0f s of a fully changing screen at %.0f pictures a second, %u cores; a shared "
         "machine's figures are noisy\n",
@@ -163,59 +204,108 @@ int main(int argc, char** argv) {
         std::this_thread::sleep_for(std::chrono::seconds(2));
         const fs::path dir = desktop.folder() / "bench";
         fs::create_directories(dir);
-        const std::string pin = setting.twoCores ? "taskset -c 0,1 " : "";
-        std::printf("%s on %s:\n", size.c_str(), setting.twoCores ? "two cores" : "all cores");
+        const std::string pin = setting.twoCores ? "taskset -c " + pairText + " " : "";
+        std::printf("%s on %s:\n", size.c_str(),
+                    setting.twoCores ? ("cores " + pairText).c_str() : "all cores");
 
         // Ours: the recorder in a child process of its own, so that its processor time is its own.
-        Run ours;
-        {
-            fs::remove_all(dir / "ours");
+        const auto ours = [&](const std::string& master, double* chosenRate) {
+            Run run;
+            const fs::path folder = dir / master;
+            fs::remove_all(folder);
             int status = 0;
-            ours.cpu = runTimed(pin + "'" + self + "' --record " + std::to_string(seconds) + " " +
-                                    std::to_string(fps) + " '" + (dir / "ours").string() + "'",
-                                &status);
-            ours.ok = status == 0;
-            probe(dir / "ours" / "screen.mov", ours);
-        }
-        Run theirs;
-        {
-            const fs::path file = dir / "ffmpeg.mov";
+            run.cpu = runTimed(pin + "'" + self + "' --record " + std::to_string(seconds) + " " +
+                                   std::to_string(fps) + " '" + folder.string() + "' " + master,
+                               &status, &run.wall);
+            run.ok = status == 0;
+            probe(folder / "screen.mov", run);
+            std::ifstream told(folder / "counts.txt");
+            long long frames = 0, dropped = 0;
+            double gap = 0, rate = 0, chosen = 0;
+            if (told >> frames >> dropped >> gap >> rate >> chosen) {
+                std::printf(
+                    "  (the take at %.0f a second told: %lld kept, %lld dropped, longest gap %.0f "
+                    "ms, %.1f a second where it dropped)\n",
+                    chosen, frames, dropped, gap * 1000, rate);
+                *chosenRate = chosen;
+            }
+            return run;
+        };
+        // ffmpeg's x11grab at `rate` pictures a second, writing `codec` (its encoder settings).
+        const auto theirs = [&](const std::string& name, double rate, const std::string& codec) {
+            Run run;
+            const fs::path file = dir / (name + ".mov");
             const std::string command =
                 pin + "ffmpeg -nostdin -hide_banner -loglevel error -y -f x11grab -draw_mouse 0 " +
-                "-framerate " + std::to_string(fps) + " -video_size " + size + " -i " +
-                desktop.display() + " -t " + std::to_string(seconds) +
-                " -c:v prores_ks -profile:v lt -qscale:v " +
-                std::to_string(mirvo::platform::kProResQuantiser) +
-                " -pix_fmt yuv422p10le -movflags empty_moov+default_base_moof " +
-                "-frag_duration 1000000 '" + file.string() + "'";
+                "-framerate " + std::to_string(rate) + " -video_size " + size + " -i " +
+                desktop.display() + " -t " + std::to_string(seconds) + " " + codec +
+                " -movflags empty_moov+default_base_moof -frag_duration 1000000 '" + file.string() +
+                "'";
             int status = 0;
-            theirs.cpu = runTimed(command, &status);
-            theirs.ok = status == 0;
-            probe(file, theirs);
+            run.cpu = runTimed(command, &status, &run.wall);
+            run.ok = status == 0;
+            probe(file, run);
+            return run;
+        };
+        const std::string prores = "-c:v prores_ks -profile:v lt -qscale:v " +
+                                   std::to_string(mirvo::platform::kProResQuantiser) +
+                                   " -pix_fmt yuv422p10le";
+
+        double chosenRate = fps, proresRate = fps;
+        const Run chosen = ours("chosen", &chosenRate);
+        print("ours", chosen);
+        const bool plain = chosen.codec == "prores" && chosenRate >= fps;
+        Run proresOurs;
+        if (!plain) {
+            proresOurs = ours("prores", &proresRate);
+            print("ours, ProRes 60", proresOurs);
         }
-        print("ours", ours);
-        std::ifstream told(dir / "ours" / "counts.txt");
-        long long frames = 0, dropped = 0;
-        double gap = 0, rate = 0;
-        if (told >> frames >> dropped >> gap >> rate)
-            std::printf(
-                "         (the take told: %lld kept, %lld dropped, longest gap %.0f ms, "
-                "%.1f a second where it dropped)\n",
-                frames, dropped, gap * 1000, rate);
-        print("ffmpeg", theirs);
-        if (ours.span > 0 && theirs.span > 0 && theirs.cpu > 0)
-            std::printf("  CPU per captured second x%.2f of ffmpeg's\n",
-                        (ours.cpu / ours.span) / (theirs.cpu / theirs.span));
+        const Run proresTheirs = theirs("ffmpeg-prores", fps, prores);
+        print("ffmpeg, ProRes", proresTheirs);
+        if (plain) {
+            printRatio("ProRes LT", chosen, proresTheirs);
+            continue;
+        }
+        printRatio("ProRes LT", proresOurs, proresTheirs);
+        if (chosen.codec == "prores") {
+            // The same codec at a lower rate: ffmpeg grabs at that rate too.
+            const Run slower = theirs("ffmpeg-prores-slower", chosenRate, prores);
+            print("ffmpeg, ProRes " + std::to_string(static_cast<int>(chosenRate)), slower);
+            printRatio("the chosen ProRes LT", chosen, slower);
+        } else {
+            const mirvo::capture::MasterFormat format{mirvo::capture::MasterFormat::Codec::h264,
+                                                      chosenRate};
+            const mirvo::platform::VideoEncoderSettings s =
+                mirvo::capture::masterEncoderSettings(format, setting.width, setting.height);
+            const std::string h264 = std::string("-c:v libx264 -preset ") + s.h264Preset +
+                                     " -crf " + std::to_string(s.h264Quality) +
+                                     " -g 1 -bf 0 -pix_fmt yuv420p";
+            const Run other = theirs("ffmpeg-h264", chosenRate, h264);
+            print("ffmpeg, H.264 " + std::to_string(static_cast<int>(chosenRate)), other);
+            printRatio("the chosen H.264", chosen, other);
+        }
     }
     return 0;
 }
 
 // One recording of the display for `seconds` into `folder`; writes "counts.txt" there with the
-// frames written and dropped, the longest gap and the rate kept where pictures were dropped.
-int recordMode(double seconds, double fps, const fs::path& folder) {
+// frames written and dropped, the longest gap, the rate kept where pictures were dropped and the
+// rate the master was chosen for.
+int recordMode(double seconds, double fps, const fs::path& folder, const std::string& master) {
     using namespace mirvo::capture;
     try {
-        CaptureSession session(folder, x11CaptureDevices());
+        CaptureDevices devices = x11CaptureDevices();
+        double chosenRate = fps;
+        devices.masterSink = [&](const fs::path& file, int width, int height) {
+            std::unique_ptr<MasterSink> sink =
+                master == "prores" ? makeMasterMovieSink(file, width, height)
+                : master == "h264"
+                    ? makeMasterMovieSink(file, width, height, {MasterFormat::Codec::h264, fps})
+                    : makeMeasuredMasterSink(file, width, height, fps);
+            if (sink->frameRate() > 0) chosenRate = std::min(fps, sink->frameRate());
+            return sink;
+        };
+        CaptureSession session(folder, std::move(devices));
         session.frameRate = fps;
         session.start();
         std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
@@ -223,7 +313,7 @@ int recordMode(double seconds, double fps, const fs::path& folder) {
         const FrameGaps gaps = session.frameGaps();
         std::ofstream(folder / "counts.txt")
             << session.frameCount() << ' ' << session.droppedFrameCount() << ' ' << gaps.longestGap
-            << ' ' << gaps.keptRate << '\n';
+            << ' ' << gaps.keptRate << ' ' << chosenRate << '\n';
         return 0;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "recording failed: %s\n", e.what());

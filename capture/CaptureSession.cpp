@@ -105,7 +105,10 @@ std::uint32_t displayIDUnderCursor(platform::DisplayServer& server) {
 
 CaptureSession::CaptureSession(std::filesystem::path bundleURL, CaptureDevices devices)
     : m_bundleURL(std::move(bundleURL)), m_devices(std::move(devices)) {
-    if (!m_devices.masterSink) m_devices.masterSink = makeMasterMovieSink;
+    if (!m_devices.masterSink)
+        m_devices.masterSink = [this](const std::filesystem::path& file, int width, int height) {
+            return makeMeasuredMasterSink(file, width, height, frameRate);
+        };
 }
 
 CaptureSession::~CaptureSession() {
@@ -246,11 +249,13 @@ void CaptureSession::startSteps() {
     std::unique_ptr<MasterSink> sink = m_devices.masterSink(movie, static_cast<int>(m_pixelWidth),
                                                             static_cast<int>(m_pixelHeight));
     if (!sink) throw Error(21);
+    // A master chosen for fewer pictures than asked gets them evenly from the stream itself.
+    if (sink->frameRate() > 0) config.fps = std::min(config.fps, sink->frameRate());
     MasterWriterOptions options;
     // The stream skips pictures while the screen does not change.
     options.repeatAfter = kMasterRepeatPeriod;
     // An encoder that falls behind gets pictures on an even grid of the stream's ticks.
-    options.framePeriod = 1.0 / frameRate;
+    options.framePeriod = 1.0 / config.fps;
     options.onFailed = [this](std::exception_ptr error) {
         m_movieFailure = writeFailed("screen.mov", std::move(error));
     };

@@ -88,8 +88,9 @@ struct CaptureDevices {
     std::unique_ptr<platform::InputListener> input;
     std::unique_ptr<platform::ScreenStream> screen;
     std::unique_ptr<platform::Accessibility> accessibility;  // null: clicks get no `ax`
-    // Makes the master movie's sink for (file, width, height); empty: makeMasterMovieSink. A null
-    // result means it cannot start and has no error of its own to say why.
+    // Makes the master movie's sink for (file, width, height); empty: makeMeasuredMasterSink at the
+    // session's frameRate. A null result means it cannot start and has no error of its own to say
+    // why.
     std::function<std::unique_ptr<MasterSink>(const std::filesystem::path&, int, int)> masterSink;
     // Make the audio sources of the microphone and of the system audio, and the camera, of a take
     // that asks for them (x11CaptureDevices() gives PulseAudio's and V4L2's); empty: the session
@@ -134,7 +135,8 @@ class CaptureSession {
     bool recordWebcam = false;
     std::optional<std::string> cameraID;
     bool recordSystemAudio = false;
-    // At most this many screen pictures a second (the benches also measure 30).
+    // At most this many screen pictures a second (the benches also measure 30); fewer when the
+    // master's sink was chosen for fewer (see MasterFormat).
     double frameRate = 60;
 
     // Presses of this combination (the stop hot key) are left out of the events.

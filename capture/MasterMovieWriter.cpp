@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <stdexcept>
 #include <system_error>
 #include <utility>
 
@@ -10,42 +11,61 @@
 
 namespace mirvo::capture {
 
+platform::EncoderPicture MasterSink::convert(const std::uint8_t*, int, int, int) {
+    return {};
+}
+
+void MasterSink::writeConverted(const platform::EncoderPicture&, double) {
+    throw std::logic_error("this master sink converts no pictures");
+}
+
 namespace {
 
 class MasterMovieSink final : public MasterSink {
   public:
-    MasterMovieSink(const std::filesystem::path& file, const platform::VideoEncoderSettings& s)
-        : m_encoder(file, s) {}
+    MasterMovieSink(const std::filesystem::path& file, const platform::VideoEncoderSettings& s,
+                    double frameRate)
+        : m_encoder(file, s), m_pictures(m_encoder.pictures()), m_frameRate(frameRate) {}
 
+    platform::EncoderPicture convert(const std::uint8_t* pixels, int width, int height,
+                                     int bytesPerLine) override {
+        // Wrapped, not copied: the conversion reads the grab buffer itself.
+        return m_pictures.convert(
+            QImage(pixels, width, height, bytesPerLine, QImage::Format_RGB32));
+    }
     void write(const QImage& picture, double time) override {
-        // Two grabs closer than a tick of the time scale still get times of their own: the
-        // muxer refuses a time that does not grow.
-        std::int64_t pts = std::llround(time * kMasterTimeScale);
-        if (m_lastPts && pts <= *m_lastPts) pts = *m_lastPts + 1;
-        m_encoder.append(picture, pts);
-        m_lastPts = pts;
+        m_encoder.append(picture, nextPts(time));
+    }
+    void writeConverted(const platform::EncoderPicture& picture, double time) override {
+        m_encoder.append(picture, nextPts(time));
     }
     void finish() override { m_encoder.finish(); }
+    double frameRate() const override { return m_frameRate; }
 
   private:
+    // Two grabs closer than a tick of the time scale still get times of their own: the muxer
+    // refuses a time that does not grow.
+    std::int64_t nextPts(double time) {
+        std::int64_t pts = std::llround(time * kMasterTimeScale);
+        if (m_lastPts && pts <= *m_lastPts) pts = *m_lastPts + 1;
+        m_lastPts = pts;
+        return pts;
+    }
+
     platform::VideoEncoder m_encoder;
+    const platform::EncoderPictures m_pictures;  // any thread
+    double m_frameRate;
     std::optional<std::int64_t> m_lastPts;
 };
 
 }  // namespace
 
 std::unique_ptr<MasterSink> makeMasterMovieSink(const std::filesystem::path& file, int width,
-                                                int height) {
+                                                int height, const MasterFormat& format) {
     std::error_code ignored;  // a file that cannot be removed is met again when it is created
     std::filesystem::remove(file, ignored);
-    platform::VideoEncoderSettings s;
-    s.codec = platform::VideoEncoderSettings::Codec::proresLT;
-    s.width = width;
-    s.height = height;
-    s.fps = 60;  // the most the stream delivers
-    s.timeScale = kMasterTimeScale;
-    s.fragmented = true;
-    return std::make_unique<MasterMovieSink>(file, s);
+    return std::make_unique<MasterMovieSink>(file, masterEncoderSettings(format, width, height),
+                                             format.frameRate);
 }
 
 MasterMovieWriter::MasterMovieWriter(std::unique_ptr<MasterSink> sink, MasterWriterOptions options)
@@ -93,7 +113,7 @@ FrameGaps MasterMovieWriter::frameGaps() const {
     return m_pacer.gaps();
 }
 
-void MasterMovieWriter::push(QImage picture, double hostTime) {
+void MasterMovieWriter::push(Picture picture, double hostTime) {
     {
         std::lock_guard lock(m_mutex);
         m_queue.push_back({std::move(picture), hostTime, std::chrono::steady_clock::now()});
@@ -104,13 +124,26 @@ void MasterMovieWriter::push(QImage picture, double hostTime) {
 
 bool MasterMovieWriter::append(const QImage& picture, double hostTime) {
     if (!admit(hostTime)) return false;
-    push(picture, hostTime);
+    push({picture, {}}, hostTime);
     return true;
 }
 
 bool MasterMovieWriter::append(const std::uint8_t* pixels, int width, int height, int bytesPerLine,
                                double hostTime) {
     if (!admit(hostTime)) return false;
+    // The conversion runs here rather than on the encoder's thread, which would otherwise convert
+    // and encode in turn and leave the encoder's own threads waiting meanwhile.
+    platform::EncoderPicture converted;
+    try {
+        converted = m_sink->convert(pixels, width, height, bytesPerLine);
+    } catch (...) {
+        failed(std::current_exception());
+        return false;
+    }
+    if (!converted.isNull()) {
+        push({{}, std::move(converted)}, hostTime);
+        return true;
+    }
     // Only this thread adds to the queue, so the room found above is still there after the copy,
     // which is made outside the lock. The copy goes into a picture the encoder has finished with:
     // a fresh 8 MB allocation a frame would cost more in page faults than the copy itself.
@@ -128,7 +161,7 @@ bool MasterMovieWriter::append(const std::uint8_t* pixels, int width, int height
     for (int y = 0; y < height; ++y)
         std::memcpy(copy.scanLine(y), pixels + static_cast<std::ptrdiff_t>(y) * bytesPerLine,
                     rowBytes);
-    push(std::move(copy), hostTime);
+    push({std::move(copy), {}}, hostTime);
     return true;
 }
 
@@ -138,7 +171,7 @@ void MasterMovieWriter::run() {
     const double periodSeconds = std::chrono::duration<double>(period).count();
     // The latest picture written, its capture time, when it reached the queue and how often it
     // was written again since.
-    QImage shown;
+    Picture shown;
     double shownAt = 0;
     Clock::time_point queuedAt;
     std::int64_t repeats = 0;
@@ -186,14 +219,13 @@ void MasterMovieWriter::run() {
         }
         const Clock::time_point started = Clock::now();
         try {
-            m_sink->write(item.picture, item.hostTime - m_epoch.load());
+            const double time = item.hostTime - m_epoch.load();
+            if (item.picture.converted.isNull())
+                m_sink->write(item.picture.image, time);
+            else
+                m_sink->writeConverted(item.picture.converted, time);
         } catch (...) {
-            const std::exception_ptr error = std::current_exception();
-            {
-                std::lock_guard lock(m_mutex);
-                m_error = error;
-            }
-            if (m_options.onFailed) m_options.onFailed(error);
+            failed(std::current_exception());
             continue;
         }
         const Clock::time_point ended = Clock::now();
@@ -206,11 +238,20 @@ void MasterMovieWriter::run() {
             std::lock_guard lock(m_mutex);
             m_pacer.drained(std::chrono::duration<double>(ended - started).count());
         }
-        recycle(std::exchange(shown, std::move(item.picture)));
+        recycle(std::exchange(shown, std::move(item.picture)).image);
         shownAt = item.hostTime;
         queuedAt = item.queued;
         repeats = 0;
     }
+}
+
+void MasterMovieWriter::failed(std::exception_ptr error) {
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_error) return;
+        m_error = error;
+    }
+    if (m_options.onFailed) m_options.onFailed(error);
 }
 
 void MasterMovieWriter::endRepeats() {

@@ -1,7 +1,8 @@
 #pragma once
 // Writes the recording's master movie from the screen stream's pictures. The grab thread hands
-// each picture with its CLOCK_MONOTONIC time to append(); an encoder thread of the writer's own
-// takes them from a queue of at most kQueueDepth pictures. A picture that finds the queue full is
+// each picture with its CLOCK_MONOTONIC time to append(), which converts it for the encoder there
+// when the sink can; an encoder thread of the writer's own takes them from a queue of at most
+// kQueueDepth pictures. A picture that finds the queue full is
 // dropped and counted, never waited for, so the grab never falls behind the screen; given the
 // grab's tick, the writer also keeps an even rate when the encoder falls behind (FramePacer). The
 // first picture fixes the epoch: the movie starts there at time 0 and runs on the capture times.
@@ -31,25 +32,39 @@
 #include <vector>
 
 #include "FramePacer.h"
+#include "MasterFormat.h"
+#include "platform/media/EncoderPicture.h"
 
 namespace mirvo::capture {
 
-// Where the writer's pictures end up; called on the writer's encoder thread only.
+// Where the writer's pictures end up; called on the writer's encoder thread only, but convert() on
+// the thread that appends, while the encoder thread writes.
 class MasterSink {
   public:
     virtual ~MasterSink() = default;
+    // A grab (packed 32-bit BGRA) converted into the encoder's own pixels, for writeConverted():
+    // the conversion then runs on the grab's thread and the encoder's thread only encodes. Null
+    // (the default): this sink takes pictures through write(). Throws on failure (memory short).
+    virtual platform::EncoderPicture convert(const std::uint8_t* pixels, int width, int height,
+                                             int bytesPerLine);
     // `time` is seconds after the first picture, growing. Throws on a failed write.
     virtual void write(const QImage& picture, double time) = 0;
+    // The same for a picture convert() made; the default throws std::logic_error.
+    virtual void writeConverted(const platform::EncoderPicture& picture, double time);
     // Completes the file. Throws on failure.
     virtual void finish() = 0;
+    // The most pictures a second the movie was chosen for (see MasterFormat); 0 (the default):
+    // whatever the take asks.
+    virtual double frameRate() const { return 0; }
 };
 
-// "screen.mov": ProRes 422 LT in a fragmented QuickTime movie (a fragment about every second, so a
-// crash keeps all but the last second), times in 1/kMasterTimeScale seconds. Replaces any file
-// there. Throws platform::MediaError / MediaStartError.
+// "screen.mov" in `format` (by default ProRes 422 LT at the take's rate) in a fragmented QuickTime
+// movie (a fragment about every second, so a crash keeps all but the last second), times in
+// 1/kMasterTimeScale seconds. Replaces any file there. Throws platform::MediaError /
+// MediaStartError.
 inline constexpr int kMasterTimeScale = 60000;
 std::unique_ptr<MasterSink> makeMasterMovieSink(const std::filesystem::path& file, int width,
-                                                int height);
+                                                int height, const MasterFormat& format = {});
 
 // How often a writer that repeats writes the latest picture again while no new one comes. A
 // tenth of a second keeps what a crash leaves within about a second of it (a fragment is written
@@ -65,8 +80,8 @@ struct MasterWriterOptions {
     // second (third, ...) picture of that grid rather than whichever find the queue free; 0:
     // every picture that finds room is kept.
     double framePeriod = 0;
-    // Called once, on the encoder thread, with the sink's first failure (a full disk); nothing is
-    // written after it, and finish() rethrows it.
+    // Called once, on the encoder thread (the appending one for a failed conversion), with the
+    // sink's first failure (a full disk); nothing is written after it, and finish() rethrows it.
     std::function<void(std::exception_ptr)> onFailed;
 };
 
@@ -84,8 +99,8 @@ class MasterMovieWriter {
     // was dropped because the queue was full (counted) or the writer has finished (not counted).
     // The picture is shared, not copied: the caller must not paint into it afterwards.
     bool append(const QImage& picture, double hostTime);
-    // The same for packed 32-bit BGRA pixels (a grab buffer the caller reuses): copied when
-    // queued.
+    // The same for packed 32-bit BGRA pixels (a grab buffer the caller reuses): converted by the
+    // sink, or else copied, when queued.
     bool append(const std::uint8_t* pixels, int width, int height, int bytesPerLine,
                 double hostTime);
 
@@ -110,8 +125,16 @@ class MasterMovieWriter {
   private:
     // Decides queue or drop for a picture at `hostTime`; true when there is room.
     bool admit(double hostTime);
-    void push(QImage picture, double hostTime);
+    // A picture as the sink takes it: converted ahead, or else as it came.
+    struct Picture {
+        QImage image;
+        platform::EncoderPicture converted;
+        bool isNull() const { return image.isNull() && converted.isNull(); }
+    };
+    void push(Picture picture, double hostTime);
     void run();
+    // Keeps the first failure of the sink, which ends the writing, and reports it.
+    void failed(std::exception_ptr error);
     // Keeps a written picture nobody else holds for the next grab's copy.
     void recycle(QImage picture);
 
@@ -120,7 +143,7 @@ class MasterMovieWriter {
     mutable std::mutex m_mutex;
     std::condition_variable m_changed;
     struct Item {
-        QImage picture;
+        Picture picture;
         double hostTime;
         std::chrono::steady_clock::time_point queued;
     };

@@ -108,6 +108,7 @@ struct SinkScript {
     std::mutex mutex;
     std::vector<double> times;
     std::function<void()> onFinish;  // may throw
+    double frameRate = 0;            // what the sink was chosen for
 };
 
 class ScriptedSink final : public MasterSink {
@@ -120,6 +121,7 @@ class ScriptedSink final : public MasterSink {
     void finish() override {
         if (m_script->onFinish) m_script->onFinish();
     }
+    double frameRate() const override { return m_script->frameRate; }
 
   private:
     std::shared_ptr<SinkScript> m_script;
@@ -297,6 +299,21 @@ TEST_F(CaptureSessionTest, AnAreaIsRecordedFromItsOwnOrigin) {
     const auto clicks = withoutMoves(loaded.events);
     ASSERT_EQ(clicks.size(), 1u);
     EXPECT_EQ(clicks[0].pos, (Vec2{10, 20}));
+}
+
+// A master chosen for fewer pictures a second than the take asks for gets that many from the
+// stream, evenly; the bundle still names the nominal rate.
+TEST_F(CaptureSessionTest, AMasterChosenForFewerPicturesGetsThemFromTheStream) {
+    const struct { double sinkRate, streamRate; } cases[] = {{0, 60}, {30, 30}, {90, 60}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sinkRate);
+        fs::remove_all(bundle());
+        sink->frameRate = c.sinkRate;
+        auto session = makeSession();
+        const SessionBundle loaded = record(*session, [] {});
+        EXPECT_EQ(stream->config()->fps, c.streamRate);
+        EXPECT_EQ(loaded.meta.nominalFPS, 60);
+    }
 }
 
 TEST_F(CaptureSessionTest, AWindowIsFollowedWhenItMovesAndScaledWhenItNarrows) {

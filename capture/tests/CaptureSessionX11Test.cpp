@@ -162,10 +162,10 @@ std::string describe(const std::vector<InputEvent>& events) {
     return out.str();
 }
 
-// What "screen.mov" must be: ProRes 422 LT of the recorded size, from time 0, every frame decoding:
-// the grabs up to the take's length, and the writer's repeats of a picture while the screen stood
-// still (also of the last grab, until a stream that ended on its own said so). Gives its first
-// picture and the last grab.
+// What "screen.mov" must be: ProRes 422 LT (or the lighter master) of the recorded size, from time
+// 0, every frame decoding: the grabs up to the take's length, and the writer's repeats of a picture
+// while the screen stood still (also of the last grab, until a stream that ended on its own said
+// so). Gives its first picture and the last grab.
 std::pair<QImage, QImage> expectMaster(const fs::path& movie, std::int64_t width,
                                        std::int64_t height, std::int64_t frameCount,
                                        double length) {
@@ -175,10 +175,15 @@ std::pair<QImage, QImage> expectMaster(const fs::path& movie, std::int64_t width
         const auto probed = mirvo::testing::probe(movie);
         const auto video = mirvo::testing::streamOf(probed, "video");
         EXPECT_FALSE(video.is_null());
-        if (!video.is_null()) {
+        if (!video.is_null() && video.at("codec_name") == "h264") {
+            // The lighter master this machine was measured too slow for ProRes to get.
+            EXPECT_EQ(video.at("codec_tag_string"), "avc1");
+        } else if (!video.is_null()) {
             EXPECT_EQ(video.at("codec_name"), "prores");
             EXPECT_EQ(video.at("codec_tag_string"), "apcs");
             EXPECT_EQ(video.at("profile"), "LT");
+        }
+        if (!video.is_null()) {
             EXPECT_EQ(video.at("width"), width);
             EXPECT_EQ(video.at("height"), height);
             EXPECT_EQ(std::stod(video.at("start_time").get<std::string>()), 0.0);
@@ -748,9 +753,9 @@ TEST(X11RecordingCrash, ASigkilledTakeKeepsItsMovieAndInputUpToAboutASecondBefor
             EXPECT_GE(lastFrame, kill - 1.2);
         }
         if (mirvo::testing::haveMediaTools()) {
-            EXPECT_EQ(
-                mirvo::testing::streamOf(mirvo::testing::probe(movie), "video").at("codec_name"),
-                "prores");
+            const std::string codec =
+                mirvo::testing::streamOf(mirvo::testing::probe(movie), "video").at("codec_name");
+            EXPECT_TRUE(codec == "prores" || codec == "h264") << codec;
         }
 
         const auto events = JSONL::decode<InputEvent>(readFile(folder / "events.jsonl"));

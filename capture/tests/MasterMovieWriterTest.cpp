@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <mutex>
+#include <set>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "core/tests/WaitUntil.h"
 #include "platform/media/VideoDecoder.h"
 #include "platform/tests/MediaTools.h"
+#include "platform/tests/SolidMovie.h"
 
 namespace mirvo::capture {
 namespace {
@@ -90,6 +92,93 @@ TEST(MasterMovieWriter, MovieStartsAtFirstFrameAndKeepsVariableGaps) {
     EXPECT_EQ(video.at("width"), 96);
     EXPECT_EQ(video.at("height"), 64);
     EXPECT_EQ(std::stod(video.at("start_time").get<std::string>()), 0.0);
+    fs::remove_all(dir);
+}
+
+// Passes everything on to a real sink, noting the threads that convert and write.
+class ThreadNotingSink final : public MasterSink {
+  public:
+    struct Seen {
+        std::mutex mutex;
+        std::set<std::thread::id> converting, writing;
+        int unconverted = 0;  // pictures written as they came
+    };
+    ThreadNotingSink(std::unique_ptr<MasterSink> inner, std::shared_ptr<Seen> seen)
+        : m_inner(std::move(inner)), m_seen(std::move(seen)) {}
+    platform::EncoderPicture convert(const std::uint8_t* pixels, int width, int height,
+                                     int bytesPerLine) override {
+        {
+            std::lock_guard lock(m_seen->mutex);
+            m_seen->converting.insert(std::this_thread::get_id());
+        }
+        return m_inner->convert(pixels, width, height, bytesPerLine);
+    }
+    void write(const QImage& picture, double time) override {
+        {
+            std::lock_guard lock(m_seen->mutex);
+            ++m_seen->unconverted;
+        }
+        m_inner->write(picture, time);
+    }
+    void writeConverted(const platform::EncoderPicture& picture, double time) override {
+        {
+            std::lock_guard lock(m_seen->mutex);
+            m_seen->writing.insert(std::this_thread::get_id());
+        }
+        m_inner->writeConverted(picture, time);
+    }
+    void finish() override { m_inner->finish(); }
+
+  private:
+    std::unique_ptr<MasterSink> m_inner;
+    std::shared_ptr<Seen> m_seen;
+};
+
+// In every master format, grabs are converted on the grabbing thread, so that the encoder's thread
+// only encodes, and the movie keeps their pictures at their times.
+TEST(MasterMovieWriter, GrabsAreConvertedWhereTheyAreGrabbedInEveryMasterFormat) {
+    using Codec = MasterFormat::Codec;
+    const struct {
+        MasterFormat format;
+        const char* codecName;
+    } cases[] = {{{}, "prores"}, {{Codec::h264, 30}, "h264"}};
+    const fs::path dir = freshDir("formats");
+    const double start = 9876.5;
+    const std::vector<double> offsets = {0, 0.05, 0.1, 0.4, 0.45};
+    const QColor colours[] = {Qt::red, Qt::green, Qt::blue, Qt::yellow, Qt::white};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.codecName);
+        const fs::path file = dir / (std::string(c.codecName) + ".mov");
+        auto seen = std::make_shared<ThreadNotingSink::Seen>();
+        {
+            MasterMovieWriter writer(std::make_unique<ThreadNotingSink>(
+                makeMasterMovieSink(file, 96, 64, c.format), seen));
+            // One grab buffer, painted again for each grab.
+            QImage buffer(96, 64, QImage::Format_RGB32);
+            for (std::size_t i = 0; i < offsets.size(); ++i) {
+                buffer.fill(colours[i]);
+                ASSERT_TRUE(writer.append(buffer.constBits(), 96, 64,
+                                          static_cast<int>(buffer.bytesPerLine()),
+                                          start + offsets[i]));
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+            writer.finish();
+        }
+        EXPECT_EQ(seen->converting, std::set<std::thread::id>{std::this_thread::get_id()});
+        EXPECT_EQ(seen->writing.size(), 1u);
+        EXPECT_FALSE(seen->writing.contains(std::this_thread::get_id()));
+        EXPECT_EQ(seen->unconverted, 0);
+        const auto frames = decodeAll(file);
+        ASSERT_EQ(frames.size(), offsets.size());
+        for (std::size_t i = 0; i < frames.size(); ++i) {
+            EXPECT_NEAR(frames[i].time, offsets[i], 1e-4) << "frame " << i;
+            EXPECT_LE(testing::maxDifference(frames[i].image, colours[i]), 4) << "frame " << i;
+        }
+        if (!testing::haveMediaTools()) continue;
+        const auto video = testing::streamOf(testing::probe(file), "video");
+        ASSERT_FALSE(video.is_null());
+        EXPECT_EQ(video.at("codec_name"), c.codecName);
+    }
     fs::remove_all(dir);
 }
 

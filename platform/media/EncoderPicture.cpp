@@ -1,6 +1,7 @@
 #include "EncoderPicture.h"
 
 #include <bit>
+#include <mutex>
 #include <string>
 
 #include "MediaError.h"
@@ -10,6 +11,7 @@
 extern "C" {
 #include <libavutil/buffer.h>
 #include <libavutil/frame.h>
+#include <libavutil/pixfmt.h>
 }
 
 namespace mirvo::platform {
@@ -31,29 +33,46 @@ int EncoderPicture::height() const {
     return m_frame ? m_frame->height : 0;
 }
 
+EncoderPixels EncoderPicture::pixels() const {
+    return m_frame && m_frame->format == AV_PIX_FMT_YUV422P10LE ? EncoderPixels::yuv422p10
+                                                                : EncoderPixels::yuv420p;
+}
+
 struct EncoderPictures::Pool {
     int width, height;
-    int lumaStride, chromaStride;
+    AVPixelFormat format;
+    int lumaStride, chromaStride, chromaHeight;
     std::size_t lumaBytes, chromaBytes;
     AVBufferPool* buffers = nullptr;  // thread-safe; freed once the last buffer comes back
+    // 10-bit pictures only: swscale's conversion, the one ProRes movies were always written with
+    // (it has no fast path of ours). A scaler converts one picture at a time.
+    Scaler scaler;
+    std::mutex scaling;
 
-    Pool(int w, int h)
+    Pool(int w, int h, EncoderPixels pixels)
         : width(w),
           height(h),
-          lumaStride(alignedStride(w)),
-          chromaStride(alignedStride((w + 1) / 2)),
-          lumaBytes(std::size_t(lumaStride) * std::size_t(h)),
-          chromaBytes(std::size_t(chromaStride) * std::size_t((h + 1) / 2)) {
+          format(pixels == EncoderPixels::yuv422p10 ? AV_PIX_FMT_YUV422P10LE : AV_PIX_FMT_YUV420P) {
+        const int sampleBytes = pixels == EncoderPixels::yuv422p10 ? 2 : 1;
+        lumaStride = alignedStride(w * sampleBytes);
+        chromaStride = alignedStride((w + 1) / 2 * sampleBytes);
+        chromaHeight = pixels == EncoderPixels::yuv422p10 ? h : (h + 1) / 2;
+        lumaBytes = std::size_t(lumaStride) * std::size_t(h);
+        chromaBytes = std::size_t(chromaStride) * std::size_t(chromaHeight);
         buffers = av_buffer_pool_init(lumaBytes + 2 * chromaBytes + 64, nullptr);
         if (!buffers) throw MediaError(AVERROR(ENOMEM), "allocate pictures for the encoder");
+        if (pixels == EncoderPixels::yuv422p10)
+            scaler = makeScaler(w, h, AV_PIX_FMT_RGB32, format, AVCOL_SPC_BT709, false);
     }
     ~Pool() { av_buffer_pool_uninit(&buffers); }
 };
 
-EncoderPictures::EncoderPictures(int width, int height)
-    : m_pool(std::make_shared<Pool>(width, height)) {}
+EncoderPictures::EncoderPictures(int width, int height, EncoderPixels pixels)
+    : m_pool(std::make_shared<Pool>(width, height, pixels)) {}
 
 EncoderPictures::~EncoderPictures() = default;
+EncoderPictures::EncoderPictures(const EncoderPictures&) = default;
+EncoderPictures& EncoderPictures::operator=(const EncoderPictures&) = default;
 EncoderPictures::EncoderPictures(EncoderPictures&&) noexcept = default;
 EncoderPictures& EncoderPictures::operator=(EncoderPictures&&) noexcept = default;
 
@@ -64,15 +83,15 @@ QImage pixelWords(const QImage& image) {
                : image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
-// A blank picture from the pool's memory, described as yuv420p with the BT.709 matrix at limited
-// range, as every picture an H.264 VideoEncoder takes.
+// A blank picture from the pool's memory, described as the pool's pixels with the BT.709 matrix at
+// limited range, as every picture a VideoEncoder takes.
 Frame EncoderPictures::blank() const {
     const Pool& pool = *m_pool;
     Frame frame = allocFrame();
     frame->buf[0] = av_buffer_pool_get(pool.buffers);
     if (!frame->buf[0]) throw MediaError(AVERROR(ENOMEM), "allocate a picture for the encoder");
     std::uint8_t* base = frame->buf[0]->data;
-    frame->format = AV_PIX_FMT_YUV420P;
+    frame->format = pool.format;
     frame->width = pool.width;
     frame->height = pool.height;
     frame->data[0] = base;
@@ -105,6 +124,14 @@ EncoderPicture EncoderPictures::convert(const QImage& image) const {
                              std::to_string(pool.width) + "x" + std::to_string(pool.height));
     const QImage source = pixelWords(image);
     Frame frame = blank();
+    if (pool.scaler) {
+        const Frame words = frameOver(const_cast<std::uint8_t*>(source.constBits()),
+                                      static_cast<int>(source.bytesPerLine()), pool.width,
+                                      pool.height, AV_PIX_FMT_RGB32);
+        std::lock_guard lock(m_pool->scaling);
+        scaleFrame(pool.scaler.get(), *words, *frame);
+        return shared(std::move(frame));
+    }
     // The words are bytes B, G, R, A in memory on the little-endian machines we build for.
     static_assert(std::endian::native == std::endian::little);
     bgraToYuv420p(source.constBits(), static_cast<int>(source.bytesPerLine()), frame->data[0],

@@ -1,8 +1,8 @@
 #pragma once
-// Pictures converted for an H.264 VideoEncoder ahead of it, on whatever thread made them: YUV
-// 4:2:0 with the BT.709 matrix, the one conversion VideoEncoder::append(QImage) uses too. The
-// encoder thread is the one thread an export cannot spread, so its conversion moves to the threads
-// that compose; and a picture repeated in the movie is converted once.
+// Pictures converted for a VideoEncoder ahead of it, on whatever thread made them: the encoder's
+// own pixels with the BT.709 matrix, the one conversion VideoEncoder::append(QImage) uses too. The
+// encoder thread is the one thread an export or a recording cannot spread, so its conversion moves
+// to the threads that compose or grab; and a picture repeated in the movie is converted once.
 #include <QImage>
 #include <memory>
 
@@ -13,6 +13,12 @@ struct SwsContext;
 
 namespace mirvo::platform {
 
+// The pixels of the encoder a picture is converted for.
+enum class EncoderPixels {
+    yuv420p,    // 8-bit 4:2:0, an H.264 movie's
+    yuv422p10,  // 10-bit 4:2:2, a ProRes movie's
+};
+
 // A converted picture; shared, never changed after it is made. Null by default.
 class EncoderPicture {
   public:
@@ -20,6 +26,7 @@ class EncoderPicture {
     bool isNull() const { return !m_frame; }
     int width() const;
     int height() const;
+    EncoderPixels pixels() const;
 
   private:
     friend class EncoderPictures;
@@ -27,20 +34,23 @@ class EncoderPicture {
     std::shared_ptr<const AVFrame> m_frame;
 };
 
-// Makes converted pictures of one size from buffers it reuses once every holder has let go (a
-// fresh picture would cost the kernel a cleared page for each of its pages). Any thread, several
-// at once.
+// Makes converted pictures of one size and kind from buffers it reuses once every holder has let
+// go (a fresh picture would cost the kernel a cleared page for each of its pages). Any thread,
+// several at once (10-bit pictures are converted one at a time, each on swscale's slice threads).
 class EncoderPictures {
   public:
-    EncoderPictures(int width, int height);
+    EncoderPictures(int width, int height, EncoderPixels pixels = EncoderPixels::yuv420p);
     ~EncoderPictures();
+    // Copies share one pool of buffers.
+    EncoderPictures(const EncoderPictures&);
+    EncoderPictures& operator=(const EncoderPictures&);
     EncoderPictures(EncoderPictures&&) noexcept;
     EncoderPictures& operator=(EncoderPictures&&) noexcept;
 
     // `image` has the size given above (Format_ARGB32_Premultiplied or Format_RGB32; another
     // format is converted first). Throws MediaError when memory is short or the size differs.
     EncoderPicture convert(const QImage& image) const;
-    // A decoded picture converted by `scaler`, which makes yuv420p pictures of the size given
+    // A decoded picture converted by `scaler`, which makes pictures of the size and kind given
     // above (see makeShrinkingScaler). Throws MediaError when memory is short or swscale fails.
     EncoderPicture convert(const AVFrame& decoded, SwsContext* scaler) const;
 

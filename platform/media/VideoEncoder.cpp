@@ -4,7 +4,6 @@
 #include <climits>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "MediaError.h"
 #include "MediaHandles.h"
@@ -80,37 +79,13 @@ struct VideoEncoder::State {
     OutputFormat output;
     CodecContext codec;
     AVStream* stream = nullptr;  // owned by output
-    Scaler scaler;               // ProRes only, with its picture buffer
-    // ProRes only: pictures to convert into, reused once the encoder has let go of them.
-    std::vector<Frame> frames;
-    // H.264 only: pictures are converted as those converted ahead are, and sent the same way.
+    // Pictures are converted as those converted ahead are, and sent the same way.
     std::optional<EncoderPictures> pictures;
     Frame converted;  // a reference to a converted picture, while it is sent
     Packet packet;
     bool finished = false;
 
     void drain() { writeEncodedPackets(*codec, *output, *stream, *packet, quoted); }
-
-    // A picture of the encoder's format to convert into. The encoder's frame threads still hold
-    // the pictures they work on: making one of those writable would copy it only for the
-    // conversion to overwrite the copy, and a fresh one each time costs the page faults of its
-    // memory, so there are as many as are in use at once.
-    AVFrame& writablePicture() {
-        for (Frame& f : frames)
-            if (av_frame_is_writable(f.get())) return *f;
-        Frame frame = allocFrame();
-        frame->format = codec->pix_fmt;
-        frame->width = codec->width;
-        frame->height = codec->height;
-        // prores_ks writes the colour description of each frame into the frame's own header.
-        frame->color_primaries = codec->color_primaries;
-        frame->color_trc = codec->color_trc;
-        frame->colorspace = codec->colorspace;
-        frame->color_range = codec->color_range;
-        checkMedia(av_frame_get_buffer(frame.get(), 0), "allocate a picture for " + quoted);
-        frames.push_back(std::move(frame));
-        return *frames.back();
-    }
 };
 
 VideoEncoder::VideoEncoder(const std::filesystem::path& file, const VideoEncoderSettings& settings)
@@ -152,15 +127,21 @@ VideoEncoder::VideoEncoder(const std::filesystem::path& file, const VideoEncoder
     if (s.output->oformat->flags & AVFMT_GLOBALHEADER) c.flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
 
     if (settings.codec == VideoEncoderSettings::Codec::h264) {
-        // x264 counts the rate in whole kbit/s and refuses none at all: a canvas of a few pixels
-        // at a low frame rate asks for less.
-        c.bit_rate = std::max<std::int64_t>(settings.bitRate, 1000);
-        // An average alone bounds nothing locally. A cap of twice the average over a buffer of
-        // two seconds at the average keeps every stretch of the file near its rate and still
-        // leaves room for the keyframes and sudden changes (a window switching) of screen content.
-        c.rc_max_rate = 2 * c.bit_rate;
-        c.rc_buffer_size = static_cast<int>(std::min<std::int64_t>(2 * c.bit_rate, INT_MAX));
+        if (settings.h264Quality > 0) {
+            setOption(c, "crf", std::to_string(settings.h264Quality).c_str(), s.quoted);
+        } else {
+            // x264 counts the rate in whole kbit/s and refuses none at all: a canvas of a few
+            // pixels at a low frame rate asks for less.
+            c.bit_rate = std::max<std::int64_t>(settings.bitRate, 1000);
+            // An average alone bounds nothing locally. A cap of twice the average over a buffer
+            // of two seconds at the average keeps every stretch of the file near its rate and
+            // still leaves room for the keyframes and sudden changes (a window switching) of
+            // screen content.
+            c.rc_max_rate = 2 * c.bit_rate;
+            c.rc_buffer_size = static_cast<int>(std::min<std::int64_t>(2 * c.bit_rate, INT_MAX));
+        }
         setOption(c, "preset", settings.h264Preset, s.quoted);
+        if (settings.zeroLatency) setOption(c, "tune", "zerolatency", s.quoted);
         setOption(c, "profile", "high", s.quoted);
         if (settings.intraOnly) {
             c.gop_size = 1;
@@ -196,13 +177,9 @@ VideoEncoder::VideoEncoder(const std::filesystem::path& file, const VideoEncoder
     checkStart(avformat_write_header(s.output.get(), &muxerOptions.p),
                "write the header of " + s.quoted);
 
-    if (c.pix_fmt == AV_PIX_FMT_YUV420P) {
-        s.pictures.emplace(c.width, c.height);
-    } else {
-        s.scaler =
-            makeScaler(c.width, c.height, AV_PIX_FMT_RGB32, c.pix_fmt, AVCOL_SPC_BT709, false);
-        s.writablePicture();
-    }
+    s.pictures.emplace(
+        c.width, c.height,
+        c.pix_fmt == AV_PIX_FMT_YUV420P ? EncoderPixels::yuv420p : EncoderPixels::yuv422p10);
     s.converted = allocFrame();
     s.packet = allocPacket();
 }
@@ -218,40 +195,32 @@ void VideoEncoder::append(const QImage& image, std::int64_t index) {
         throw MediaError(AVERROR(EINVAL), "append a " + sizeText(image.width(), image.height()) +
                                               " picture to " + s.quoted + ", which is " +
                                               sizeText(width, height));
-    if (s.pictures) {
-        append(s.pictures->convert(image), index);
-        return;
-    }
-    const QImage source = pixelWords(image);
-    append(source.constBits(), static_cast<int>(source.bytesPerLine()), index);
+    append(s.pictures->convert(image), index);
 }
 
 void VideoEncoder::append(const std::uint8_t* pixels, int bytesPerLine, std::int64_t index) {
     State& s = *m_state;
-    const int width = s.codec->width, height = s.codec->height;
-    if (s.pictures) {
-        const QImage image(pixels, width, height, bytesPerLine, QImage::Format_RGB32);
-        append(s.pictures->convert(image), index);
-        return;
-    }
-    AVFrame& frame = s.writablePicture();
-    const Frame picture =
-        frameOver(const_cast<uint8_t*>(pixels), bytesPerLine, width, height, AV_PIX_FMT_RGB32);
-    scaleFrame(s.scaler.get(), *picture, frame);
-    frame.pts = index;
-    checkMedia(avcodec_send_frame(s.codec.get(), &frame), "encode " + s.quoted);
-    s.drain();
+    const QImage image(pixels, s.codec->width, s.codec->height, bytesPerLine, QImage::Format_RGB32);
+    append(s.pictures->convert(image), index);
+}
+
+EncoderPictures VideoEncoder::pictures() const {
+    return *m_state->pictures;
 }
 
 void VideoEncoder::append(const EncoderPicture& picture, std::int64_t index) {
     State& s = *m_state;
     const int width = s.codec->width, height = s.codec->height;
-    if (!s.pictures || picture.width() != width || picture.height() != height)
-        throw MediaError(AVERROR(EINVAL), "append a " +
-                                              sizeText(picture.width(), picture.height()) +
-                                              " converted picture to " + s.quoted + ", which is " +
-                                              sizeText(width, height));
-    // The encoder takes a reference, never changing the shared picture: x264 copies it in.
+    if (picture.width() != width || picture.height() != height ||
+        picture.m_frame->format != s.codec->pix_fmt)
+        throw MediaError(
+            AVERROR(EINVAL),
+            "append a " + sizeText(picture.width(), picture.height()) + " converted picture to " +
+                s.quoted + ", which is " + sizeText(width, height) +
+                (picture.m_frame && picture.m_frame->format != s.codec->pix_fmt ? " of other pixels"
+                                                                                : ""));
+    // The encoder takes a reference, never changing the shared picture: x264 copies it in, and
+    // ProRes's frame threads hold the reference until they have encoded it.
     checkMedia(av_frame_ref(s.converted.get(), picture.m_frame.get()),
                "refer to a picture for " + s.quoted);
     s.converted->pts = index;

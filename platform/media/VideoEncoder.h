@@ -27,8 +27,11 @@ struct VideoEncoderSettings {
     Codec codec = Codec::h264;
     int width = 0;
     int height = 0;
-    double fps = 60;                       // frame i is shown at i / fps
-    std::int64_t bitRate = 0;              // average bits per second (h264)
+    double fps = 60;           // frame i is shown at i / fps
+    std::int64_t bitRate = 0;  // average bits per second (h264)
+    // H.264 only: above 0, x264's constant rate factor, a quality held whatever the rate comes
+    // to, instead of bitRate.
+    int h264Quality = 0;
     const char* h264Preset = kH264Preset;  // x264's speed against quality
     // Above 0: append's index is the picture's time in 1/timeScale seconds (a variable frame
     // rate, `fps` being only the nominal one); each picture shows until the next one's time.
@@ -36,6 +39,10 @@ struct VideoEncoderSettings {
     // H.264 only: every picture a key frame that decodes on its own and none held back for
     // reordering, so that a reader can show any one of them straight after a seek.
     bool intraOnly = false;
+    // H.264 only: no picture is held inside the encoder once append() returns (x264 splits each
+    // picture among its threads instead of giving each thread a picture of its own), so that a
+    // file whose writer dies keeps pictures as recent as with ProRes.
+    bool zeroLatency = false;
     // QuickTime only: the index is written ahead of the pictures and they follow in fragments of
     // about a second, so a file whose writer dies keeps every fragment completed before.
     bool fragmented = false;
@@ -56,8 +63,11 @@ class VideoEncoder {
     // 0xAARRGGBB word (B, G, R, A bytes on this machine), rows `bytesPerLine` apart. Throws
     // MediaError.
     void append(const std::uint8_t* pixels, int bytesPerLine, std::int64_t index);
-    // Appends a picture converted ahead (H.264 only), of the configured size. Throws MediaError.
+    // Appends a picture converted ahead for this encoder's pixels (see pictures()), of the
+    // configured size. Throws MediaError.
     void append(const EncoderPicture& picture, std::int64_t index);
+    // What converts pictures for append(EncoderPicture), on any thread; it outlives the encoder.
+    EncoderPictures pictures() const;
     // Flushes the encoder and writes the file's index. Throws MediaError.
     void finish();
 

@@ -192,7 +192,8 @@ TEST(VideoCodec, RepeatedMasterFramesComeBackAsTheSamePicture) {
 }
 
 // Converting ahead on another thread, and appending one converted picture for several frames,
-// makes the movie that appending the pictures themselves makes.
+// makes the movie that appending the pictures themselves makes, for each codec; a picture converted
+// for another size or for the other codec's pixels is refused.
 TEST(VideoCodec, PicturesConvertedAheadEncodeLikeThePicturesThemselves) {
     QImage pictures[2] = {QImage(64, 48, QImage::Format_ARGB32_Premultiplied),
                           QImage(64, 48, QImage::Format_ARGB32_Premultiplied)};
@@ -201,33 +202,54 @@ TEST(VideoCodec, PicturesConvertedAheadEncodeLikeThePicturesThemselves) {
             for (int x = 0; x < 64; ++x)
                 pictures[k].setPixel(x, y, qRgb(x * 4, y * 5, (x + y + 40 * k) % 256));
     const int shown[] = {0, 0, 0, 1, 1, 0};
+    struct Case {
+        Codec codec;
+        const char* extension;
+        EncoderPixels pixels, otherPixels;
+    };
+    const Case cases[] = {
+        {Codec::h264, ".mp4", EncoderPixels::yuv420p, EncoderPixels::yuv422p10},
+        {Codec::proresLT, ".mov", EncoderPixels::yuv422p10, EncoderPixels::yuv420p},
+    };
     TempDir dir;
-    const auto settings = settingsFor(Codec::h264, 64, 48, 30);
-    {
-        VideoEncoder encoder(dir.path() / "direct.mp4", settings);
-        for (int i = 0; i < 6; ++i) encoder.append(pictures[shown[i]], i);
-        encoder.finish();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.extension);
+        const auto settings = settingsFor(c.codec, 64, 48, 30);
+        const auto directFile = dir.path() / (std::string("direct") + c.extension);
+        const auto aheadFile = dir.path() / (std::string("ahead") + c.extension);
+        {
+            VideoEncoder encoder(directFile, settings);
+            for (int i = 0; i < 6; ++i) encoder.append(pictures[shown[i]], i);
+            encoder.finish();
+        }
+        {
+            const EncoderPictures converter(64, 48, c.pixels);
+            EncoderPicture converted[2];
+            std::thread other([&] {
+                for (int k = 0; k < 2; ++k) converted[k] = converter.convert(pictures[k]);
+            });
+            other.join();
+            VideoEncoder encoder(aheadFile, settings);
+            for (int i = 0; i < 6; ++i) encoder.append(converted[shown[i]], i);
+            EXPECT_THROW(
+                encoder.append(
+                    EncoderPictures(32, 48, c.pixels).convert(QImage(32, 48, QImage::Format_RGB32)),
+                    6),
+                MediaError);
+            EXPECT_THROW(
+                encoder.append(EncoderPictures(64, 48, c.otherPixels).convert(pictures[0]), 6),
+                MediaError);
+            encoder.finish();
+        }
+        EXPECT_THROW(
+            EncoderPictures(64, 48, c.pixels).convert(QImage(32, 48, QImage::Format_RGB32)),
+            MediaError);
+        const std::vector<DecodedFrame> direct = decodeAll(directFile);
+        const std::vector<DecodedFrame> ahead = decodeAll(aheadFile);
+        ASSERT_EQ(direct.size(), 6u);
+        ASSERT_EQ(ahead.size(), 6u);
+        for (int i = 0; i < 6; ++i) EXPECT_EQ(direct[i].image, ahead[i].image) << i;
     }
-    {
-        const EncoderPictures converter(64, 48);
-        EncoderPicture converted[2];
-        std::thread other([&] {
-            for (int k = 0; k < 2; ++k) converted[k] = converter.convert(pictures[k]);
-        });
-        other.join();
-        VideoEncoder encoder(dir.path() / "ahead.mp4", settings);
-        for (int i = 0; i < 6; ++i) encoder.append(converted[shown[i]], i);
-        EXPECT_THROW(encoder.append(
-                         EncoderPictures(32, 48).convert(QImage(32, 48, QImage::Format_RGB32)), 6),
-                     MediaError);
-        encoder.finish();
-    }
-    EXPECT_THROW(EncoderPictures(64, 48).convert(QImage(32, 48, QImage::Format_RGB32)), MediaError);
-    const std::vector<DecodedFrame> direct = decodeAll(dir.path() / "direct.mp4");
-    const std::vector<DecodedFrame> ahead = decodeAll(dir.path() / "ahead.mp4");
-    ASSERT_EQ(direct.size(), 6u);
-    ASSERT_EQ(ahead.size(), 6u);
-    for (int i = 0; i < 6; ++i) EXPECT_EQ(direct[i].image, ahead[i].image) << i;
 }
 
 TEST(VideoCodec, MoviesCarryTheirContainerCodecProfileAndColourTags) {

@@ -319,6 +319,13 @@ class X11ScreenStream final : public ScreenStream {
         using Clock = std::chrono::steady_clock;  // CLOCK_MONOTONIC
         const auto period =
             std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / fps));
+        // The server's first grab into the segment maps each of its pages, which took it a quarter
+        // of a second for a 1920x1080 screen on a busy machine: that grab is made and thrown away
+        // before the first picture, so that the pictures do not start with a gap.
+        {
+            std::string ignored;
+            m_grabber->grab(ignored);
+        }
         auto deadline = Clock::now();
         bool first = true;
         Clock::time_point delivered;

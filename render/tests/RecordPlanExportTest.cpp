@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <numbers>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -107,15 +108,30 @@ std::optional<double> toneOnset(const platform::DecodedAudio& audio, double freq
 }
 
 // ffprobe's word on a file's streams (empty when ffprobe cannot run).
-std::string probeStreams(const fs::path& file) {
+std::string probeStreams(const fs::path& file,
+                         const QString& entries = "stream=codec_type,start_time") {
     QProcess ffprobe;
-    ffprobe.start("ffprobe", {"-v", "error", "-show_entries", "stream=codec_type,start_time", "-of",
-                              "compact", QString::fromStdString(file.string())});
+    ffprobe.start("ffprobe", {"-v", "error", "-show_entries", entries, "-of", "compact",
+                              QString::fromStdString(file.string())});
     if (!ffprobe.waitForFinished(20000) || ffprobe.exitCode() != 0) return {};
     return ffprobe.readAllStandardOutput().toStdString();
 }
 
-TEST(RecordPlanExport, PictureAndSoundStayTogetherFromTheScreenToTheMovie) {
+// The master a take writes: the one it chooses on this machine, or the lighter one a slower
+// machine gets, which the plan and the export read the same way.
+struct Master {
+    const char* name;
+    std::optional<capture::MasterFormat> forced;
+    const char* codec;  // as ffprobe names it; null: either
+};
+
+void PrintTo(const Master& m, std::ostream* out) {
+    *out << m.name;
+}
+
+class RecordPlanExport : public ::testing::TestWithParam<Master> {};
+
+TEST_P(RecordPlanExport, PictureAndSoundStayTogetherFromTheScreenToTheMovie) {
     TestDesktop desktop({.width = 640, .height = 360, .pulseAudio = true});
     if (!desktop.ok()) GTEST_SKIP() << desktop.whyNot();
     // The microphone stays silent until the flash.
@@ -127,6 +143,10 @@ TEST(RecordPlanExport, PictureAndSoundStayTogetherFromTheScreenToTheMovie) {
     const fs::path bundleURL = dir.path() / "take.mirvo";
     capture::CaptureDevices devices = capture::x11CaptureDevices();
     devices.accessibility.reset();
+    if (const std::optional<capture::MasterFormat> forced = GetParam().forced)
+        devices.masterSink = [format = *forced](const fs::path& file, int width, int height) {
+            return capture::makeMasterMovieSink(file, width, height, format);
+        };
     capture::CaptureSession session(bundleURL, std::move(devices));
     session.recordNarration = session.recordSystemAudio = true;
     const double started = platform::hostTimeSeconds();
@@ -160,6 +180,10 @@ TEST(RecordPlanExport, PictureAndSoundStayTogetherFromTheScreenToTheMovie) {
 
     const SessionBundle bundle = SessionBundle::load(bundleURL);
     ASSERT_TRUE(bundle.meta.narrationOffset && bundle.meta.systemAudioOffset);
+    if (const char* codec = GetParam().codec) {
+        const std::string probed = probeStreams(bundle.screenMovieURL(), "stream=codec_name");
+        if (!probed.empty()) EXPECT_EQ(probed, std::string("stream|codec_name=") + codec + "\n");
+    }
     // The screen stood still after the flash, and the take still lasts until the stop (a take
     // that lost its end would stop at the flash, 2 s earlier; a busy machine only delays the
     // first picture a little).
@@ -228,6 +252,14 @@ TEST(RecordPlanExport, PictureAndSoundStayTogetherFromTheScreenToTheMovie) {
     EXPECT_NEAR(*systemOut - flashOut, (toneBefore + toneAfter) / 2 - flashed,
                 kSyncTolerance + (toneAfter - toneBefore) / 2);
 }
+
+INSTANTIATE_TEST_SUITE_P(Masters, RecordPlanExport,
+                         ::testing::Values(Master{"Chosen", std::nullopt, nullptr},
+                                           Master{"Lighter",
+                                                  capture::MasterFormat{
+                                                      capture::MasterFormat::Codec::h264, 60},
+                                                  "h264"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace mirvo

@@ -18,6 +18,8 @@
 #include <thread>
 #include <vector>
 
+#include "capture/MasterFormat.h"
+#include "capture/MasterMovieWriter.h"
 #include "core/Error.h"
 #include "core/tests/TempDir.h"
 #include "core/tests/WaitUntil.h"
@@ -60,7 +62,7 @@ namespace fs = std::filesystem;
 using testing::TempDir;
 using testing::waitUntil;
 
-constexpr int kMasterTimeScale = 60000;  // as capture writes the master
+using capture::kMasterTimeScale;
 
 // ffprobe's JSON for `entries` of the first video stream of `file`; null when it cannot read it.
 nlohmann::json probeVideo(const fs::path& file, const QString& entries) {
@@ -89,16 +91,13 @@ QColor colourOfFrame(std::size_t i) {
     return QColor::fromHsv(int(i * 40) % 360, 200, 220);
 }
 
-// A master as capture writes it: ProRes in fragments, times in 1/60000 s, and a picture only
-// when the screen changed, so that the gaps between pictures differ.
-void writeUnevenMaster(const fs::path& bundle, QSize size, const std::vector<double>& times) {
-    platform::VideoEncoderSettings s;
-    s.codec = platform::VideoEncoderSettings::Codec::proresLT;
-    s.width = size.width();
-    s.height = size.height();
-    s.fps = 60;
-    s.timeScale = kMasterTimeScale;
-    s.fragmented = true;
+// A master as capture writes it: ProRes (or the lighter master a slow machine gets) in fragments,
+// times in 1/60000 s, and a picture only when the screen changed, so that the gaps between
+// pictures differ.
+void writeUnevenMaster(const fs::path& bundle, QSize size, const std::vector<double>& times,
+                       const capture::MasterFormat& format = {}) {
+    const platform::VideoEncoderSettings s =
+        capture::masterEncoderSettings(format, size.width(), size.height());
     std::vector<testing::SolidFrame> frames;
     for (std::size_t i = 0; i < times.size(); ++i)
         frames.push_back({colourOfFrame(i), std::llround(times[i] * kMasterTimeScale)});
@@ -148,6 +147,7 @@ struct MasterCase {
     QSize master;
     QSize proxy;
     bool uneven;  // written as capture does, else a synthetic recording at a steady 30 fps
+    capture::MasterFormat format = {};  // of an uneven master
 };
 
 void PrintTo(const MasterCase& c, std::ostream* out) {
@@ -165,7 +165,8 @@ TEST_P(ProxyBuild, KeepsEveryMasterTimeAsAKeyFrame) {
     const fs::path bundle = dir.path() / "take.mirvo";
     if (c.uneven) {
         writeUnevenMaster(bundle, c.master,
-                          {0, 1 / 60.0, 2 / 60.0, 5 / 60.0, 0.25, 0.2667, 1.5, 1.5167, 2.2});
+                          {0, 1 / 60.0, 2 / 60.0, 5 / 60.0, 0.25, 0.2667, 1.5, 1.5167, 2.2},
+                          c.format);
     } else {
         testing::BundleSpec spec;
         spec.width = c.master.width();
@@ -203,25 +204,35 @@ TEST_P(ProxyBuild, KeepsEveryMasterTimeAsAKeyFrame) {
 INSTANTIATE_TEST_SUITE_P(
     Masters, ProxyBuild,
     ::testing::Values(MasterCase{"SyntheticFullHd", {1920, 1080}, {960, 540}, false},
-                      MasterCase{"UnevenOddSized", {801, 601}, {800, 600}, true}),
+                      MasterCase{"UnevenOddSized", {801, 601}, {800, 600}, true},
+                      MasterCase{"LighterMaster",
+                                 {1280, 720},
+                                 {960, 540},
+                                 true,
+                                 {capture::MasterFormat::Codec::h264, 30}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// The shrunk pictures keep the master's colours: the same matrix and range on both sides.
+// The shrunk pictures keep the master's colours, in either master format: the same matrix and
+// range on both sides.
 TEST(ProxyStore, ProxyKeepsTheMasterColours) {
-    TempDir dir;
-    const fs::path bundle = dir.path() / "take.mirvo";
     const std::vector<double> times = {0, 0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7, 0.8};
-    writeUnevenMaster(bundle, {1280, 720}, times);
+    for (const capture::MasterFormat& format :
+         {capture::MasterFormat{}, capture::MasterFormat{capture::MasterFormat::Codec::h264, 30}}) {
+        SCOPED_TRACE(format.codec == capture::MasterFormat::Codec::h264 ? "H.264" : "ProRes");
+        TempDir dir;
+        const fs::path bundle = dir.path() / "take.mirvo";
+        writeUnevenMaster(bundle, {1280, 720}, times, format);
 
-    platform::VideoDecoder proxy(ProxyStore::ensure(bundle));
-    EXPECT_EQ(proxy.size(), QSize(960, 540));
-    for (std::size_t i = 0; i < times.size(); ++i) {
-        const std::optional<platform::DecodedFrame> frame = proxy.next();
-        ASSERT_TRUE(frame) << i;
-        EXPECT_NEAR(frame->time, times[i], 1e-9);
-        EXPECT_LE(testing::maxDifference(frame->image, colourOfFrame(i)), 4) << i;
+        platform::VideoDecoder proxy(ProxyStore::ensure(bundle));
+        EXPECT_EQ(proxy.size(), QSize(960, 540));
+        for (std::size_t i = 0; i < times.size(); ++i) {
+            const std::optional<platform::DecodedFrame> frame = proxy.next();
+            ASSERT_TRUE(frame) << i;
+            EXPECT_NEAR(frame->time, times[i], 1e-9);
+            EXPECT_LE(testing::maxDifference(frame->image, colourOfFrame(i)), 4) << i;
+        }
+        EXPECT_FALSE(proxy.next());
     }
-    EXPECT_FALSE(proxy.next());
 }
 
 // A proxy that reads is used as it is: no build and no progress, even without a master.
