@@ -28,6 +28,7 @@
 #include "app/model/settings/UserDefaults.h"
 #include "app/model/settings/WallpaperCatalog.h"
 #include "app/model/system/Clock.h"
+#include "app/model/system/EngineWarmUp.h"
 #include "app/model/system/IdleHeapTrim.h"
 #include "app/model/system/NetworkUpdateCheck.h"
 #include "app/model/system/SingleInstance.h"
@@ -208,6 +209,7 @@ int main(int argc, char** argv) {
     // Shown before the tray's panel is built: nothing reaches the panel before the event loop
     // runs, and the window is what a start is waited for.
     window.show();
+    warmUpEngines(clock);
     MenuBarPanel trayPanel(
         model.status(), model.settingsStore(), model.takes(), model.captureTools(),
         model.permissionMonitor(),

@@ -19,6 +19,7 @@
 #include "app/model/settings/UserDefaults.h"
 #include "app/model/settings/WallpaperCatalog.h"
 #include "app/model/system/Clock.h"
+#include "app/model/system/EngineWarmUp.h"
 #include "app/model/system/IdleHeapTrim.h"
 #include "app/model/system/NetworkUpdateCheck.h"
 #include "app/music/MusicSearch.h"
@@ -160,6 +161,7 @@ struct WholeApplication::Parts {
                                       model->captureTools().desktopIcons())});
         tray.setPanel(trayPanel.get());
         window->show();
+        warmUpEngines(clock);
     }
 
     ~Parts() {

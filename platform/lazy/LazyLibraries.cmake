@@ -14,7 +14,7 @@ set(MIRVO_LAZY_DIR ${CMAKE_CURRENT_LIST_DIR})
 # the argument registers while mirvoLazyBind fills the slots: the general ones, xmm0-7 and the
 # count of vector registers a variadic call passes in al (none of these C libraries takes a wider
 # vector).
-function(mirvo_lazy_stubs_source library out_var)
+function(mirvo_lazy_stubs_source library out_var id_var)
   get_filename_component(real "${library}" REALPATH)
   execute_process(COMMAND ${CMAKE_OBJDUMP} -p "${real}" OUTPUT_VARIABLE headers
     COMMAND_ERROR_IS_FATAL ANY)
@@ -150,19 +150,45 @@ ${stubs}
   configure_file("${out}.new" "${out}" COPYONLY)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${real}")
   set(${out_var} "${out}" PARENT_SCOPE)
+  set(${id_var} "${id}" PARENT_SCOPE)
 endfunction()
 
 function(mirvo_lazy_libraries target)
   if(NOT MIRVO_LAZY_LIBRARIES OR NOT CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64)$")
-    add_library(${target} INTERFACE)
-    target_link_libraries(${target} INTERFACE ${ARGN})
+    add_library(${target} STATIC "${MIRVO_LAZY_DIR}/LazyNone.cpp")
+    target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${target} PUBLIC ${ARGN})
     return()
   endif()
   set(sources "${MIRVO_LAZY_DIR}/LazyLibrary.cpp")
+  set(records "")
+  set(list "")
   foreach(library IN LISTS ARGN)
-    mirvo_lazy_stubs_source("${library}" source)
+    mirvo_lazy_stubs_source("${library}" source id)
     list(APPEND sources "${source}")
+    string(APPEND records "extern mirvo::platform::LazyLibrary ${id};\n")
+    string(APPEND list "    &${id},\n")
   endforeach()
+  # Every library's record, for binding them all ahead of their first use.
+  set(all "${CMAKE_CURRENT_BINARY_DIR}/lazy/${target}_all.cpp")
+  file(WRITE "${all}.new" "// Made by LazyLibraries.cmake: every library ${target} binds lazily.
+#include \"platform/lazy/LazyLibrary.h\"
+
+extern \"C\" {
+${records}}
+
+namespace mirvo::platform {
+
+void bindLazyLibraries() {
+    static LazyLibrary* const libraries[] = {
+${list}    };
+    for (LazyLibrary* library : libraries) bindLazyLibrary(*library);
+}
+
+}  // namespace mirvo::platform
+")
+  configure_file("${all}.new" "${all}" COPYONLY)
+  list(APPEND sources "${all}")
   add_library(${target} STATIC ${sources})
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${target} PRIVATE ${CMAKE_DL_LIBS})

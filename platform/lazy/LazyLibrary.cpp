@@ -21,24 +21,32 @@ std::mutex g_binding;
 
 }  // namespace
 
-extern "C" void mirvoLazyBind(mirvo::platform::LazyLibrary* library, std::size_t slot) {
+namespace mirvo::platform {
+
+void bindLazyLibrary(LazyLibrary& library) {
     const std::lock_guard lock(g_binding);
-    if (!library->handle) {
-        void* handle = ::dlopen(library->soname, RTLD_NOW | RTLD_LOCAL);
-        if (!handle) cannotBind(library->soname, ::dlerror());
-        // Every slot at once: the binder then runs once per library, not once per function. A
-        // function this copy of the library lacks keeps its binder and is reported below if it
-        // is ever called, as the dynamic linker reports only the symbols a program uses.
-        const char* name = library->names;
-        for (std::size_t k = 0; k < library->count; ++k, name += std::strlen(name) + 1) {
-            if (void* function = ::dlsym(handle, name))
-                std::atomic_ref(library->slots[k]).store(function, std::memory_order_release);
-        }
-        library->handle = handle;
+    if (library.handle) return;
+    void* handle = ::dlopen(library.soname, RTLD_NOW | RTLD_LOCAL);
+    if (!handle) cannotBind(library.soname, ::dlerror());
+    // Every slot at once: the binder then runs once per library, not once per function. A
+    // function this copy of the library lacks keeps its binder and is reported when it is
+    // called, as the dynamic linker reports only the symbols a program uses.
+    const char* name = library.names;
+    for (std::size_t k = 0; k < library.count; ++k, name += std::strlen(name) + 1) {
+        if (void* function = ::dlsym(handle, name))
+            std::atomic_ref(library.slot[k]).store(function, std::memory_order_release);
     }
+    library.handle = handle;
+}
+
+}  // namespace mirvo::platform
+
+extern "C" void mirvoLazyBind(mirvo::platform::LazyLibrary* library, std::size_t slot) {
+    mirvo::platform::bindLazyLibrary(*library);
+    const std::lock_guard lock(g_binding);
     const char* name = library->names;
     for (std::size_t k = 0; k < slot; ++k) name += std::strlen(name) + 1;
     void* function = ::dlsym(library->handle, name);
     if (!function) cannotBind(library->soname, ::dlerror());
-    std::atomic_ref(library->slots[slot]).store(function, std::memory_order_release);
+    std::atomic_ref(library->slot[slot]).store(function, std::memory_order_release);
 }

@@ -16,9 +16,18 @@ struct LazyLibrary {
     const char* soname;  // such as "libavcodec.so.59", found as the dynamic linker would find it
     const char* names;   // the functions' names, each ended by a NUL, in the slots' order
     std::size_t count;
-    void** slots;
+    void** slot;  // one per function, where its stub jumps
     void* handle;  // once loaded
 };
+
+// Loads `library` and fills its slots, unless that was done.
+void bindLazyLibrary(LazyLibrary& library);
+
+// Binds every library the program loads lazily, now, on the calling thread: run once the first
+// window is up and from a background thread, so that the first use of a library, often on the GUI
+// thread, finds it bound instead of waiting for the dynamic linker. Nothing where the libraries
+// are linked as usual.
+void bindLazyLibraries();
 
 }  // namespace mirvo::platform
 

@@ -57,6 +57,15 @@ void threadsBindingAtOnceAllReachTheFunction() {
     std::_Exit(0);
 }
 
+// Bound ahead, the libraries are there before any call, and the calls go straight to them.
+void boundAheadBeforeAnyCall() {
+    if (loaded("libavutil.so") || loaded("libswresample.so")) std::_Exit(2);
+    mirvo::platform::bindLazyLibraries();
+    if (!loaded("libavutil.so") || !loaded("libswresample.so")) std::_Exit(3);
+    if (swresample_version() != LIBSWRESAMPLE_VERSION_INT) std::_Exit(4);
+    std::_Exit(0);
+}
+
 TEST(LazyLibrary, BindsOnTheFirstCallFromAnyThread) {
 #ifndef MIRVO_LAZY_LIBRARIES_ON
     GTEST_SKIP() << "the engines' libraries are linked as usual in this build";
@@ -64,6 +73,7 @@ TEST(LazyLibrary, BindsOnTheFirstCallFromAnyThread) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(firstCallLoadsTheLibraryAndKeepsTheArguments(), ::testing::ExitedWithCode(0), "");
     EXPECT_EXIT(threadsBindingAtOnceAllReachTheFunction(), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(boundAheadBeforeAnyCall(), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
