@@ -42,14 +42,20 @@ struct Column {
         stack->addStretch(1);
         const QColor colour = QColor::fromRgbF(0, 0, 0, 0.5f);
         if (shadow == Shadow::effect) theme::dropShadow(*pane, colour, 22, 12);
+        ShadowUnderlay* underlay = nullptr;
         if (shadow == Shadow::underlay)
-            new ShadowUnderlay(*pane->picture(), window,
-                               {.opacity = colour.alphaF(),
-                                .blur = 22,
-                                .dy = 12,
-                                .cornerRadius = LivePreviewPane::kCornerRadius});
+            underlay = new ShadowUnderlay(*pane->picture(), window,
+                                          {.opacity = colour.alphaF(),
+                                           .blur = 22,
+                                           .dy = 12,
+                                           .cornerRadius = LivePreviewPane::kCornerRadius});
         window.show();
         QApplication::processEvents();
+        // Its blur is made on the pool after the first paint; the frames are timed with it.
+        while (underlay && !underlay->ready()) {
+            underlay->repaint();
+            QApplication::processEvents(QEventLoop::AllEvents, 50);
+        }
     }
     // Shows the next picture and paints it as the event loop would.
     void frame(LivePreviewEngine& engine, const QImage& picture) {

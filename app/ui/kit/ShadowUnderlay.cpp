@@ -6,6 +6,10 @@
 #include <QPixmap>
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <utility>
+
+#include "app/model/system/WorkPool.h"
 
 namespace mirvo::app {
 
@@ -60,6 +64,29 @@ void ShadowUnderlay::follow() {
     show();
 }
 
+ShadowUnderlay::~ShadowUnderlay() {
+    m_results.close();
+}
+
+void ShadowUnderlay::askForPatch() {
+    if (std::exchange(m_patchAsked, true)) return;
+    const auto make = [radius = m_look.cornerRadius, sigma = sigma(m_look)] {
+        return std::make_shared<ShadowPatch>(radius, sigma);
+    };
+    QThreadPool* pool = workPool();
+    if (!pool) {
+        m_patch.emplace(std::move(*make()));
+        update();
+        return;
+    }
+    pool->start([this, make, results = m_results] {
+        results.post([this, patch = make()] {
+            m_patch.emplace(std::move(*patch));
+            update();
+        });
+    });
+}
+
 void ShadowUnderlay::paintEvent(QPaintEvent* event) {
     // What lies under the rectangle, clear of its corners, is covered by the picture: a frame
     // the picture repaints costs no shadow then.
@@ -72,13 +99,16 @@ void ShadowUnderlay::paintEvent(QPaintEvent* event) {
     if (shown.isEmpty()) return;
     // Stretched once per size: drawing a stretched nine-patch costs a scaled blend of each piece
     // at every repaint, a plain copy costs less.
+    if (!m_patch) {
+        askForPatch();
+        return;
+    }
     if (m_drawn.size() != size()) {
         m_drawn = QPixmap(size());
         m_drawn.fill(Qt::transparent);
         QPainter stretch(&m_drawn);
         stretch.setOpacity(m_look.opacity);
         // A rectangle too small for the pieces casts none: a picture that small shows none.
-        if (!m_patch) m_patch.emplace(m_look.cornerRadius, sigma(m_look));
         const int margin = m_margin;
         m_patch->draw(stretch, QRectF(rect()).adjusted(margin, margin, -margin, -margin));
     }

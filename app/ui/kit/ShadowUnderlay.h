@@ -10,6 +10,7 @@
 #include <QWidget>
 #include <optional>
 
+#include "app/model/system/QueuedResults.h"
 #include "render/ShadowPatch.h"
 
 namespace mirvo::app {
@@ -29,6 +30,11 @@ class ShadowUnderlay final : public QWidget {
     // stacked right under the child of `host` that holds `target`, and follows `target` as it
     // moves, resizes, shows and hides.
     ShadowUnderlay(QWidget& target, QWidget& host, Look look);
+    ~ShadowUnderlay() override;
+
+    // Whether the blurred patch is there to draw with; it is made on the work pool when first
+    // needed, and the underlay draws nothing until it comes.
+    bool ready() const { return m_patch.has_value(); }
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -36,13 +42,18 @@ class ShadowUnderlay final : public QWidget {
 
   private:
     void follow();
+    void askForPatch();
 
     QPointer<QWidget> m_target;
     QPointer<QWidget> m_above;  // the host's child that holds the target
     Look m_look;
-    int m_margin;                        // how far the shadow reaches beyond the rectangle
-    std::optional<ShadowPatch> m_patch;  // blurred when first drawn, not with a hidden page
-    QPixmap m_drawn;                     // the patch stretched to the underlay's size
+    int m_margin;  // how far the shadow reaches beyond the rectangle
+    // Blurred when first drawn, not with a hidden page, and off the GUI thread: the first blur
+    // loads the image library, which held the first paint of the window tens of milliseconds.
+    std::optional<ShadowPatch> m_patch;
+    bool m_patchAsked = false;
+    QPixmap m_drawn;  // the patch stretched to the underlay's size
+    QueuedResults m_results{this};
 };
 
 }  // namespace mirvo::app

@@ -2,6 +2,8 @@
 // how it looks drawn onto a plain background (darkest just past the picture, gone at its reach,
 // nothing where the picture covers it).
 #include <gtest/gtest.h>
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -61,10 +63,23 @@ TEST(ShadowUnderlay, DarkestPastThePictureAndFadingToNothingAtItsReach) {
     picture->setGeometry(100, 80, 320, 180);
     auto* underlay = new ShadowUnderlay(*picture, host, kLook);
     QImage drawn(underlay->size(), QImage::Format_ARGB32_Premultiplied);
-    drawn.fill(Qt::white);
-    underlay->render(&drawn, QPoint(), QRegion(), QWidget::DrawChildren);
+    const auto draw = [&] {
+        drawn.fill(Qt::white);
+        underlay->render(&drawn, QPoint(), QRegion(), QWidget::DrawChildren);
+    };
     const auto darkness = [&](int x, int y) { return 255 - qRed(drawn.pixel(x, y)); };
     const int w = drawn.width(), h = drawn.height();
+    // The first paint asks the work pool for the blur and draws nothing until it comes: the
+    // window's first paint does not wait for it.
+    draw();
+    EXPECT_FALSE(underlay->ready());
+    EXPECT_EQ(darkness(w / 2, h - 22 - 12 + 4), 0);
+    QElapsedTimer waited;
+    waited.start();
+    while (!underlay->ready() && waited.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    ASSERT_TRUE(underlay->ready());
+    draw();
     // Under the middle nothing is drawn: the picture covers it.
     EXPECT_EQ(darkness(w / 2, h / 2), 0);
     // Below the picture, as far down as it is moved, the shadow's own opacity (half black on
