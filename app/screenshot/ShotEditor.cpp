@@ -318,9 +318,18 @@ QImage ShotEditor::previewPart(const QRectF& placed, const QRect& part) {
     painter.setTransform(toPart);
     if (framed) painter.drawImage(QPointF(), frame.image);
     if (!visible.isEmpty()) {
-        const QImage marked = AnnotationRenderer::flatten(
-            m_display.image, marks, QRectF(visible.translated(cut.topLeft())),
-            AnnotationRenderer::baseLineWidth(height) * f, m_pixelate);
+        // Unmarked, the pixels are the display copy's own, read where they lie: copying a
+        // screen-sized picture into fresh memory on every paint cost the window tens of
+        // milliseconds when the editor opened.
+        const QRect source = visible.translated(cut.topLeft());
+        const bool asItIs = marks.empty() && m_display.image.depth() == 32;
+        const QImage marked =
+            asItIs ? QImage(m_display.image.constScanLine(source.top()) + source.left() * 4,
+                            source.width(), source.height(), m_display.image.bytesPerLine(),
+                            m_display.image.format())
+                   : AnnotationRenderer::flatten(m_display.image, marks, QRectF(source),
+                                                 AnnotationRenderer::baseLineWidth(height) * f,
+                                                 m_pixelate);
         if (marked.isNull()) return {};
         // Laid into the backdrop as the compositor lays the whole picture: at its place, its
         // rounded corners and edges blended with what lies beneath.
