@@ -69,6 +69,20 @@ double frequency(const platform::DecodedAudio& audio, double fromSeconds = 0) {
     return rising / (double(audio.frameCount() - from) / audio.sampleRate);
 }
 
+// What a take wrote to standard error but its note of the master it chose: a machine too slow
+// for ProRes LT at the take's rate (a loaded or sanitized build) says which one it took instead.
+std::string warningsOf(const std::string& err) {
+    std::string kept;
+    std::size_t from = 0;
+    while (from < err.size()) {
+        std::size_t end = err.find('\n', from);
+        end = end == std::string::npos ? err.size() : end + 1;
+        if (err.compare(from, 8, "master: ") != 0) kept += err.substr(from, end - from);
+        from = end;
+    }
+    return kept;
+}
+
 // Plays tones into the server's sinks and notes when: the sound starts between before and after.
 struct ToneStart {
     double before = 0, after = 0;
@@ -229,7 +243,7 @@ TEST(SideAudioPulse, ATakeUnderXvfbKeepsNarrationAndSystemAudioOnTheFirstFramesC
     const double stopCalled = platform::hostTimeSeconds();
     session.stop();
     const double stopped = platform::hostTimeSeconds();
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(warningsOf(::testing::internal::GetCapturedStderr()), "");
     ASSERT_GT(firstFrame.load(), 0);
 
     const SessionBundle loaded = SessionBundle::load(bundle);
@@ -348,7 +362,7 @@ TEST(SideAudioPulse, ATakeWithoutAMicrophoneWarnsOnceAndKeepsTheSystemAudio) {
     session.start();
     std::this_thread::sleep_for(500ms);
     session.stop();
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+    EXPECT_EQ(warningsOf(::testing::internal::GetCapturedStderr()),
               "warning: microphone unavailable: no microphone input\n");
     const SessionBundle loaded = SessionBundle::load(bundle);
     EXPECT_FALSE(loaded.meta.narrationOffset);

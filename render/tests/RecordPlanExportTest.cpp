@@ -149,8 +149,10 @@ TEST_P(RecordPlanExport, PictureAndSoundStayTogetherFromTheScreenToTheMovie) {
         };
     capture::CaptureSession session(bundleURL, std::move(devices));
     session.recordNarration = session.recordSystemAudio = true;
-    const double started = platform::hostTimeSeconds();
     session.start();
+    // From when the take is under way: the start measures how fast the master's encoders run
+    // here before it records, which on a loaded machine takes most of a second.
+    const double started = platform::hostTimeSeconds();
     // Clicks on the window before and after the flash keep the pointer busy, so that the flash
     // falls in a stretch the edit plays at its own speed.
     const auto click = [&](int x, int y) {
