@@ -3,7 +3,7 @@
 #include <QPainter>
 #include <algorithm>
 
-#include "app/model/system/WorkPool.h"
+#include "app/model/system/UserWork.h"
 #include "app/screenshot/AnnotationRenderer.h"
 
 namespace mirvo::app {
@@ -222,27 +222,23 @@ void ShotEditor::startFraming(const BackdropKey& key) {
     // A framer of its own, let go at once: a tall picture's compositor holds several pictures of
     // the whole frame, and the frame is made again only when the look or crop changes.
     const auto frame = [key] { return ShotFramer().backdrop(key.picture, key.style, key.border); };
-    QThreadPool* pool = workPool();
-    if (!pool) {
+    if (!workPool()) {
         m_backdrop = frame();
         m_backdropKey = key;
         return;
     }
     m_framingKey = key;
-    // Above the pool's default: the user looks at the editor waiting for it.
-    constexpr int kUserPriority = 1;
-    pool->start(
-        [this, frame, key, results = m_results] {
-            auto made = std::make_shared<ShotFramer::Backdrop>(frame());
-            results.post([this, key, made] {
-                m_framingKey.reset();
-                m_backdrop = std::move(*made);
-                m_backdropKey = key;
-                m_partKey.reset();
-                emit previewChanged();
-            });
-        },
-        kUserPriority);
+    // The user looks at the editor waiting for it: it goes ahead of background analyses.
+    startUserWork([this, frame, key, results = m_results] {
+        auto made = std::make_shared<ShotFramer::Backdrop>(frame());
+        results.post([this, key, made] {
+            m_framingKey.reset();
+            m_backdrop = std::move(*made);
+            m_backdropKey = key;
+            m_partKey.reset();
+            emit previewChanged();
+        });
+    });
 }
 
 QImage ShotEditor::previewPart(const QRectF& placed, const QRect& part) {

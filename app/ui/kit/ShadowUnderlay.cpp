@@ -9,7 +9,7 @@
 #include <memory>
 #include <utility>
 
-#include "app/model/system/WorkPool.h"
+#include "app/model/system/UserWork.h"
 
 namespace mirvo::app {
 
@@ -70,17 +70,15 @@ ShadowUnderlay::~ShadowUnderlay() {
 
 void ShadowUnderlay::askForPatch() {
     if (std::exchange(m_patchAsked, true)) return;
-    const auto make = [radius = m_look.cornerRadius, sigma = sigma(m_look)] {
-        return std::make_shared<ShadowPatch>(radius, sigma);
-    };
-    QThreadPool* pool = workPool();
-    if (!pool) {
-        m_patch.emplace(std::move(*make()));
+    const double radius = m_look.cornerRadius, blur = sigma(m_look);
+    if (!workPool()) {
+        m_patch.emplace(radius, blur);
         update();
         return;
     }
-    pool->start([this, make, results = m_results] {
-        results.post([this, patch = make()] {
+    // Part of the picture the user looks at: ahead of background analyses.
+    startUserWork([this, radius, blur, results = m_results] {
+        results.post([this, patch = std::make_shared<ShadowPatch>(radius, blur)] {
             m_patch.emplace(std::move(*patch));
             update();
         });
