@@ -127,11 +127,15 @@ double measureMasterSpeed(MasterFormat::Codec codec, int width, int height,
 
 std::unique_ptr<MasterSink> makeMeasuredMasterSink(const std::filesystem::path& file, int width,
                                                    int height, double frameRate) {
+    // Measured in a file of its own beside the master: the master's name stands for a take under
+    // way (waited for, recovered after a crash), and a take cut off while measuring would leave
+    // the measurement's made-up pictures in its place.
+    const std::filesystem::path scratch = file.parent_path() / ".master-measure.mov";
     double measured[2] = {0, 0};
     const MasterFormat format = chooseMasterFormat(frameRate, [&](MasterFormat::Codec codec) {
         double& speed = measured[codec == MasterFormat::Codec::h264];
         try {
-            speed = measureMasterSpeed(codec, width, height, file);
+            speed = measureMasterSpeed(codec, width, height, scratch);
         } catch (const std::exception& e) {
             std::fprintf(stderr, "warning: the master's encoder cannot run: %s\n", e.what());
         }
