@@ -105,6 +105,7 @@ bool MasterMovieWriter::admit(double hostTime) {
         return false;
     }
     m_pacer.kept(hostTime);
+    m_grabOnItsWay = true;
     return true;
 }
 
@@ -117,6 +118,7 @@ void MasterMovieWriter::push(Picture picture, double hostTime) {
     {
         std::lock_guard lock(m_mutex);
         m_queue.push_back({std::move(picture), hostTime, std::chrono::steady_clock::now()});
+        m_grabOnItsWay = false;
     }
     ++m_frameCount;
     m_changed.notify_one();
@@ -189,6 +191,13 @@ void MasterMovieWriter::run() {
                 m_changed.wait(lock, ready);
             } else if (!m_changed.wait_until(lock, queuedAt + (repeats + 1) * period,
                                              [&] { return ready() || m_repeatsEnded; })) {
+                // A grab taken before this repeat's time may still be on its way: a slow
+                // conversion on a loaded machine let a repeat past it, which then pushed the
+                // grab's own time later.
+                if (m_grabOnItsWay) {
+                    m_changed.wait(lock, [&] { return ready() || !m_grabOnItsWay; });
+                    continue;
+                }
                 // Times on the picture's own grid, after it: no grab came since, so it still
                 // showed. A slot the encoder missed while busy is skipped, not caught up on.
                 repeats = std::max<std::int64_t>(repeats + 1, (Clock::now() - queuedAt) / period);
@@ -248,9 +257,14 @@ void MasterMovieWriter::run() {
 void MasterMovieWriter::failed(std::exception_ptr error) {
     {
         std::lock_guard lock(m_mutex);
-        if (m_error) return;
+        m_grabOnItsWay = false;  // a failed conversion brings nothing
+        if (m_error) {
+            m_changed.notify_all();
+            return;
+        }
         m_error = error;
     }
+    m_changed.notify_all();
     if (m_options.onFailed) m_options.onFailed(error);
 }
 

@@ -152,8 +152,11 @@ class MasterMovieWriter {
     bool m_closing = false;        // guarded by m_mutex
     bool m_repeatsEnded = false;   // guarded by m_mutex
     bool m_endAtLastGrab = false;  // guarded by m_mutex; finish() asked for a complete movie
-    std::exception_ptr m_error;    // guarded by m_mutex; the sink's first failure
-    FramePacer m_pacer;            // guarded by m_mutex
+    // Guarded by m_mutex: a grab admitted and still being converted or copied on its own thread.
+    // No repeat is written meanwhile, as it would be timed after that grab.
+    bool m_grabOnItsWay = false;
+    std::exception_ptr m_error;  // guarded by m_mutex; the sink's first failure
+    FramePacer m_pacer;          // guarded by m_mutex
     std::atomic<bool> m_hasEpoch{false};
     std::atomic<double> m_epoch{0};
     std::atomic<double> m_lastPTS{0};

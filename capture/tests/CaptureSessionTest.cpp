@@ -144,7 +144,9 @@ class CaptureSessionTest : public ::testing::Test {
 
     fs::path bundle() const { return m_dir / "take.mirvo"; }
 
-    // A session on the fakes; `realMovie` writes "screen.mov" with the real encoder.
+    // A session on the fakes; `realMovie` writes "screen.mov" with the real encoder, in ProRes LT
+    // at the take's rate whatever a measurement on this machine would choose: under load it can
+    // choose half the rate even for a tiny picture.
     std::unique_ptr<CaptureSession> makeSession(bool realMovie = false) {
         CaptureDevices devices;
         devices.displayServer = std::make_unique<FakeDisplayServer>(server);
@@ -161,12 +163,12 @@ class CaptureSessionTest : public ::testing::Test {
         devices.systemAudioSource = [this] {
             return std::make_unique<platform::FakeAudioSource>(systemAudio);
         };
-        if (!realMovie)
-            devices.masterSink = [this](const fs::path& file, int w,
-                                        int h) -> std::unique_ptr<MasterSink> {
-                if (sinkFactory) return sinkFactory(file, w, h);
-                return std::make_unique<ScriptedSink>(sink);
-            };
+        devices.masterSink = [this, realMovie](const fs::path& file, int w,
+                                               int h) -> std::unique_ptr<MasterSink> {
+            if (realMovie) return makeMasterMovieSink(file, w, h);
+            if (sinkFactory) return sinkFactory(file, w, h);
+            return std::make_unique<ScriptedSink>(sink);
+        };
         devices.camera = [this]() -> std::unique_ptr<platform::VideoSource> {
             auto source = std::make_unique<platform::FakeVideoSource>(camera);
             cameraLog = source->log();

@@ -394,6 +394,53 @@ TEST(MasterMovieWriter, RepeatsTheLatestPictureOnItsOwnGridWhileNoNewOneComes) {
     EXPECT_NEAR(shared->written[reds].second, later, 1e-9);
 }
 
+// A grab's conversion that outlasts the repeat period on a loaded machine: no repeat of the
+// picture before is written past the grab's time, and the grab keeps its own time.
+TEST(MasterMovieWriter, NoRepeatOvertakesAGrabStillBeingConverted) {
+    using namespace std::chrono_literals;
+    static constexpr auto kPeriod = 40ms;
+    struct SlowConversion final : MasterSink {
+        std::mutex mutex;
+        std::vector<std::pair<QRgb, double>> written;
+        platform::EncoderPicture convert(const std::uint8_t*, int, int, int) override {
+            std::this_thread::sleep_for(4 * kPeriod);
+            return {};  // copied as it came, after the wait
+        }
+        void write(const QImage& picture, double time) override {
+            std::lock_guard lock(mutex);
+            written.emplace_back(picture.pixel(0, 0), time);
+        }
+        void finish() override {}
+    };
+    auto sink = std::make_unique<SlowConversion>();
+    SlowConversion& seen = *sink;
+    MasterMovieWriter writer(std::move(sink), {.repeatAfter = kPeriod});
+    writer.append(solid(8, 8, Qt::red), 50.0);
+    std::this_thread::sleep_for(kPeriod / 2);
+    const QImage blue = solid(8, 8, Qt::blue);
+    const double grabbed = 50.0 + 0.02;  // half a period after the first
+    writer.append(blue.constBits(), blue.width(), blue.height(), blue.bytesPerLine(), grabbed);
+    writer.finish();
+
+    const QRgb blueRgb = QColor(Qt::blue).rgb();
+    double previous = -1;
+    bool blueSeen = false;
+    for (const auto& [pixel, time] : seen.written) {
+        EXPECT_GT(time, previous);
+        previous = time;
+        if (pixel == blueRgb) {
+            if (!blueSeen) {
+                EXPECT_NEAR(time, 0.02, 1e-9) << "the grab's own time";
+            }
+            blueSeen = true;
+        } else {
+            EXPECT_FALSE(blueSeen) << "the picture before came back after the grab";
+            EXPECT_LT(time, 0.02) << "a repeat timed past the grab";
+        }
+    }
+    EXPECT_TRUE(blueSeen);
+}
+
 TEST(MasterMovieWriter, UnfinishedWriterStopsItsThread) {
     auto shared = std::make_shared<GatedSink::Shared>();
     shared->open = true;
