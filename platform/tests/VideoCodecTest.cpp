@@ -272,6 +272,8 @@ TEST(VideoCodec, PicturesConvertedAheadEncodeLikeThePicturesThemselves) {
         }
         {
             const EncoderPictures converter(64, 48, c.pixels);
+            // Memory made ready ahead holds nothing of its own: what is converted into it is.
+            converter.reserve(3, 1 << 20);
             EncoderPicture converted[2];
             std::thread other([&] {
                 for (int k = 0; k < 2; ++k) converted[k] = converter.convert(pictures[k]);
