@@ -30,6 +30,7 @@
 #include "core/Json.h"
 #include "core/TrackLog.h"
 #include "platform/FloatWavWriter.h"
+#include "platform/tests/TestDesktop.h"
 
 namespace mirvo::app {
 namespace {
@@ -897,6 +898,29 @@ TEST_F(AppModelRecordingTest, QuittingDuringTheCountdownCancelsIt) {
     clock.advance(10);  // nothing of the countdown is left to run
     EXPECT_TRUE(desk.bundles.empty());
     EXPECT_EQ(desk.count("closeCountdown"), 1);
+}
+
+TEST(X11CaptureService, MeasuresTheMasterAheadAtTheSizeTheTargetHasNow) {
+    mirvo::testing::TestDesktop desktop({.width = 322, .height = 240, .windowManager = false});
+    if (!desktop.ok()) GTEST_SKIP() << desktop.whyNot();
+    int argc = 1;
+    char name[] = "measure";
+    char* argv[] = {name, nullptr};
+    const QCoreApplication app(argc, argv);
+    X11CaptureService capture;
+    const capture::MasterMeasuredAhead ahead = capture.measureMasterAhead(CaptureTarget::display());
+    ASSERT_TRUE(ahead.valid());
+    const capture::MasterMeasurement& measured = ahead.get();
+    EXPECT_EQ(measured.width, 322);
+    EXPECT_EQ(measured.height, 240);
+    EXPECT_EQ(measured.frameRate, capture::kTakeFrameRate);
+    EXPECT_GT(measured.proresSpeed, 0);
+    workPool()->waitForDone();
+    // The scratch movie is gone with the measurement.
+    for (const auto& entry : fs::directory_iterator(fs::temp_directory_path()))
+        EXPECT_EQ(entry.path().filename().string().find(
+                      "mirvo-master-measure-" + std::to_string(QCoreApplication::applicationPid())),
+                  std::string::npos);
 }
 
 TEST(X11CaptureService, FreeSpaceOfAFolderNotMadeYetIsItsVolumes) {
