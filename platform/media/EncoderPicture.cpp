@@ -145,10 +145,10 @@ EncoderPicture EncoderPictures::convert(const QImage& image) const {
 
 void EncoderPictures::reserve(int count, std::size_t bytes) const {
     const std::size_t pictureBytes = m_pool->lumaBytes + 2 * m_pool->chromaBytes;
-    const std::size_t fitting = std::max<std::size_t>(1, bytes / pictureBytes);
+    const std::size_t wanted = std::min(static_cast<std::size_t>(std::max(count, 0)),
+                                        std::max<std::size_t>(1, bytes / pictureBytes));
     std::vector<Frame> held;  // all at once: each from memory of its own
-    for (std::size_t i = 0; i < std::min(static_cast<std::size_t>(std::max(count, 0)), fitting);
-         ++i) {
+    for (std::size_t i = 0; i < wanted; ++i) {
         held.push_back(blank());
         std::memset(held.back()->buf[0]->data, 0, held.back()->buf[0]->size);
     }
