@@ -12,7 +12,9 @@
 // capture/MasterFormat.h). Where that is not ProRes at 60 a second, ours is also run writing ProRes
 // LT at 60 as before, and ffmpeg also writes the chosen codec at the chosen rate, so that each of
 // ours has ffmpeg's figures for the same codec beside it.
-// Usage: mirvo_capture_x11_bench [seconds, default 20]
+// Usage: mirvo_capture_x11_bench [seconds, default 20] [settings]
+// `settings` picks some of "1080p", "1080p-2", "4k" and "4k-2" (the -2 ones on two cores), comma
+// separated; by default the first three.
 // MIRVO_BENCH_CORES=6,7 pins the two-core runs to those cores instead of 0 and 1 (on a machine
 // whose first cores are busy with other work).
 #include <sched.h>
@@ -157,9 +159,30 @@ void printRatio(const char* what, const Run& ours, const Run& theirs) {
 }
 
 struct Setting {
+    const char* name;
     int width, height;
     bool twoCores;
 };
+
+constexpr Setting kSettings[] = {{"1080p", 1920, 1080, false},
+                                 {"1080p-2", 1920, 1080, true},
+                                 {"4k", 3840, 2160, false},
+                                 {"4k-2", 3840, 2160, true}};
+
+// The settings named in `list` (comma separated), in the table's order; by default all but 4k-2.
+std::vector<Setting> chosenSettings(const char* list) {
+    std::string wanted = ",";
+    wanted += list ? list : "1080p,1080p-2,4k";
+    wanted += ',';
+    std::vector<Setting> chosen;
+    for (const Setting& setting : kSettings) {
+        std::string name = ",";
+        name += setting.name;
+        name += ',';
+        if (wanted.find(name) != std::string::npos) chosen.push_back(setting);
+    }
+    return chosen;
+}
 
 }  // namespace
 
@@ -174,6 +197,7 @@ int main(int argc, char** argv) {
         return recordMode(std::atof(argv[2]), std::atof(argv[3]), argv[4], argv[5]);
 
     const double seconds = argc > 1 ? std::atof(argv[1]) : 20;
+    const std::vector<Setting> settings = chosenSettings(argc > 2 ? argv[2] : nullptr);
     const double fps = 60;
     const std::string self = fs::canonical("/proc/self/exe").string();
     const unsigned cores = std::thread::hardware_concurrency();
@@ -185,12 +209,13 @@ int main(int argc, char** argv) {
     for (unsigned c = 0; c < cores; ++c)
         if (c != pair[0] && c != pair[1]) others += (others.empty() ? "" : ",") + std::to_string(c);
     const std::string pairText = std::to_string(pair[0]) + "," + std::to_string(pair[1]);
+    double load[1] = {0};
+    getloadavg(load, 1);
     std::printf(
-        "%.0f s of a fully changing screen at %.0f pictures a second, %u cores; a shared "
-        "machine's figures are noisy\n",
-        seconds, fps, cores);
-    for (const Setting& setting :
-         {Setting{1920, 1080, false}, Setting{1920, 1080, true}, Setting{3840, 2160, false}}) {
+        "%.0f s of a fully changing screen at %.0f pictures a second, %u cores, load %.1f; a "
+        "shared machine's figures are noisy\n",
+        seconds, fps, cores, load[0]);
+    for (const Setting& setting : settings) {
         mirvo::testing::TestDesktop desktop(
             {.width = setting.width, .height = setting.height, .windowManager = false});
         if (!desktop.ok()) {

@@ -107,7 +107,7 @@ CaptureSession::CaptureSession(std::filesystem::path bundleURL, CaptureDevices d
     : m_bundleURL(std::move(bundleURL)), m_devices(std::move(devices)) {
     if (!m_devices.masterSink)
         m_devices.masterSink = [this](const std::filesystem::path& file, int width, int height) {
-            return makeMeasuredMasterSink(file, width, height, frameRate);
+            return makeMeasuredMasterSink(file, width, height, frameRate, masterMeasuredAhead);
         };
 }
 

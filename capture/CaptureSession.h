@@ -41,6 +41,9 @@
 
 namespace mirvo::capture {
 
+// The screen pictures a second a take asks for unless told otherwise.
+inline constexpr double kTakeFrameRate = 60;
+
 class AXSampler;
 class CameraRecorder;
 class EventJournal;
@@ -89,7 +92,7 @@ struct CaptureDevices {
     std::unique_ptr<platform::ScreenStream> screen;
     std::unique_ptr<platform::Accessibility> accessibility;  // null: clicks get no `ax`
     // Makes the master movie's sink for (file, width, height); empty: makeMeasuredMasterSink at the
-    // session's frameRate. A null result means it cannot start and has no error of its own to say
+    // session's frameRate, from its masterMeasuredAhead. A null result means it cannot start and has no error of its own to say
     // why.
     std::function<std::unique_ptr<MasterSink>(const std::filesystem::path&, int, int)> masterSink;
     // Make the audio sources of the microphone and of the system audio, and the camera, of a take
@@ -137,7 +140,9 @@ class CaptureSession {
     bool recordSystemAudio = false;
     // At most this many screen pictures a second (the benches also measure 30); fewer when the
     // master's sink was chosen for fewer (see MasterFormat).
-    double frameRate = 60;
+    double frameRate = kTakeFrameRate;
+    // The master's measurement begun ahead (see makeMeasuredMasterSink), for the default sink.
+    MasterMeasuredAhead masterMeasuredAhead;
 
     // Presses of this combination (the stop hot key) are left out of the events.
     void setStopKey(std::optional<KeyCombo> combo);

@@ -14,8 +14,6 @@ constexpr double kHeadroom = 1.15;
 // backlog back doubles the wait, up to the longest, and one that holds restores it.
 constexpr double kProbeAfter = 2.0;
 constexpr double kLongestProbeAfter = 32.0;
-// Weight of a new drain measurement in the smoothed one.
-constexpr double kDrainWeight = 0.25;
 
 }  // namespace
 
@@ -29,13 +27,13 @@ bool FramePacer::keep(double hostTime, std::size_t waiting) {
         // moment to drain after a raise. A backlog on a busy machine can be a moment the encoder's
         // thread did not run: only an encoder measured too slow for the spacing, or one that
         // stalls, raises it.
-        const bool slow = m_drain && *m_drain * kHeadroom > m_spacing * m_tick;
+        const std::optional<double> cost = drain();
+        const bool slow = cost && *cost * kHeadroom > m_spacing * m_tick;
         if (waiting > m_waitingAtRaise && (slow || waiting >= kStall)) {
             // A stalled encoder gets room fast: the queue is nearly full.
             int wanted = waiting >= kStall ? 2 * m_spacing : m_spacing + 1;
-            if (m_drain)
-                wanted =
-                    std::max(wanted, static_cast<int>(std::ceil(*m_drain * kHeadroom / m_tick)));
+            if (cost)
+                wanted = std::max(wanted, static_cast<int>(std::ceil(*cost * kHeadroom / m_tick)));
             // At most twice the spacing at once: the first pictures of a take cost the encoder
             // more than the rest (its threads and buffers start up), and a raise too far is
             // only undone a tick every few seconds.
@@ -48,8 +46,16 @@ bool FramePacer::keep(double hostTime, std::size_t waiting) {
     } else {
         if (!m_calmSince) m_calmSince = hostTime;
         if (waiting == 0) m_waitingAtRaise = 0;
-        if (m_spacing > 1 && waiting == 0 &&
-            hostTime - std::max(*m_calmSince, m_lastChange) >= m_probeAfter) {
+        // A backlog drained by an encoder measured quick enough for a closer spacing came from a
+        // stall, not from its speed: that spacing holds again at once.
+        const std::optional<double> cost = drain();
+        const int measured =
+            cost ? std::max(1, static_cast<int>(std::ceil(*cost * kHeadroom / m_tick))) : m_spacing;
+        if (waiting == 0 && measured < m_spacing) {
+            m_lowered = false;
+            respace(measured, hostTime);
+        } else if (m_spacing > 1 && waiting == 0 &&
+                   hostTime - std::max(*m_calmSince, m_lastChange) >= m_probeAfter) {
             // The previous try held: the encoder is quicker now, so the next one comes sooner.
             if (m_lowered) m_probeAfter = kProbeAfter;
             m_lowered = true;
@@ -68,7 +74,15 @@ void FramePacer::respace(int spacing, double hostTime) {
 }
 
 void FramePacer::drained(double interval) {
-    m_drain = m_drain ? *m_drain + kDrainWeight * (interval - *m_drain) : interval;
+    m_drains[m_drainCount++ % m_drains.size()] = interval;
+}
+
+std::optional<double> FramePacer::drain() const {
+    if (m_drainCount == 0) return std::nullopt;
+    const std::size_t n = std::min(m_drainCount, m_drains.size());
+    auto latest = m_drains;
+    std::nth_element(latest.begin(), latest.begin() + n / 2, latest.begin() + n);
+    return latest[n / 2];
 }
 
 void FramePacer::kept(double hostTime) {

@@ -3,14 +3,16 @@
 // a full queue, a slow encoder keeps whichever pictures happen to find room: runs of pictures a
 // tick apart, then gaps of a second. The pacer instead keeps one picture every `spacing` ticks of
 // the grab's grid, the spacing raised from how fast the encoder drained its queue when a backlog
-// forms, and lowered again a tick at a time once the queue has stayed empty for a while.
-// A spacing of 1 keeps every picture, as without a pacer.
+// forms, and lowered again once the queue has drained: at once to what the encoder was measured
+// to keep up with, else a tick at a time once the queue has stayed empty for a while. A spacing
+// of 1 keeps every picture, as without a pacer.
 //
 // It also keeps what the user is told of the pictures that were not kept: the longest time a
 // changing screen went without a kept picture, and how many pictures a second were kept where
 // some were dropped.
 //
 // Not thread-safe: its owner calls it under one lock.
+#include <array>
 #include <cstddef>
 #include <optional>
 
@@ -52,11 +54,16 @@ class FramePacer {
 
   private:
     void respace(int spacing, double hostTime);
+    // What a picture costs the encoder while it cannot keep up: the median of the latest
+    // measurements, so that a picture it took long over once (its first ones, a write that waited
+    // for the disk) does not count as its speed.
+    std::optional<double> drain() const;
 
     double m_tick;
     int m_spacing = 1;
     std::optional<double> m_lastKept;
-    std::optional<double> m_drain;  // smoothed seconds a picture while saturated
+    std::array<double, 5> m_drains{};  // the latest seconds a picture while saturated, a ring
+    std::size_t m_drainCount = 0;      // measured so far
     std::size_t m_waitingAtRaise = 0;
     double m_lastChange = 0;
     std::optional<double> m_calmSince;  // since when no backlog was seen

@@ -125,15 +125,11 @@ double measureMasterSpeed(MasterFormat::Codec codec, int width, int height,
     return seconds > 0 ? static_cast<double>(appended.size() - from) / seconds : 0;
 }
 
-std::unique_ptr<MasterSink> makeMeasuredMasterSink(const std::filesystem::path& file, int width,
-                                                   int height, double frameRate) {
-    // Measured in a file of its own beside the master: the master's name stands for a take under
-    // way (waited for, recovered after a crash), and a take cut off while measuring would leave
-    // the measurement's made-up pictures in its place.
-    const std::filesystem::path scratch = file.parent_path() / ".master-measure.mov";
-    double measured[2] = {0, 0};
-    const MasterFormat format = chooseMasterFormat(frameRate, [&](MasterFormat::Codec codec) {
-        double& speed = measured[codec == MasterFormat::Codec::h264];
+MasterMeasurement measureMaster(int width, int height, double frameRate,
+                                const std::filesystem::path& scratch) {
+    MasterMeasurement m{width, height, frameRate, {}, 0, 0};
+    m.format = chooseMasterFormat(frameRate, [&](MasterFormat::Codec codec) {
+        double& speed = codec == MasterFormat::Codec::h264 ? m.h264Speed : m.proresSpeed;
         try {
             speed = measureMasterSpeed(codec, width, height, scratch);
         } catch (const std::exception& e) {
@@ -141,15 +137,38 @@ std::unique_ptr<MasterSink> makeMeasuredMasterSink(const std::filesystem::path& 
         }
         return speed;
     });
+    return m;
+}
+
+std::unique_ptr<MasterSink> makeMeasuredMasterSink(const std::filesystem::path& file, int width,
+                                                   int height, double frameRate,
+                                                   const MasterMeasuredAhead& ahead) {
+    std::optional<MasterMeasurement> measured;
+    if (ahead.valid()) {
+        try {
+            const MasterMeasurement& m = ahead.get();
+            if (m.width == width && m.height == height && m.frameRate == frameRate) measured = m;
+        } catch (const std::exception&) {
+            // Measured again below, where a failure is told.
+        }
+    }
+    // Measured in a file of its own beside the master: the master's name stands for a take under
+    // way (waited for, recovered after a crash), and a take cut off while measuring would leave
+    // the measurement's made-up pictures in its place.
+    if (!measured)
+        measured =
+            measureMaster(width, height, frameRate, file.parent_path() / ".master-measure.mov");
+    const MasterFormat& format = measured->format;
     if (format != MasterFormat{MasterFormat::Codec::proresLT, frameRate})
-        std::fprintf(stderr,
-                     "master: %s at %.0f pictures a second; ProRes LT encodes %.0f a second here "
-                     "at %dx%d%s\n",
-                     format.codec == MasterFormat::Codec::h264 ? "H.264" : "ProRes LT",
-                     format.frameRate, measured[0], width, height,
-                     format.codec == MasterFormat::Codec::h264
-                         ? (", H.264 " + std::to_string(static_cast<int>(measured[1]))).c_str()
-                         : "");
+        std::fprintf(
+            stderr,
+            "master: %s at %.0f pictures a second; ProRes LT encodes %.0f a second here "
+            "at %dx%d%s\n",
+            format.codec == MasterFormat::Codec::h264 ? "H.264" : "ProRes LT", format.frameRate,
+            measured->proresSpeed, width, height,
+            format.codec == MasterFormat::Codec::h264
+                ? (", H.264 " + std::to_string(static_cast<int>(measured->h264Speed))).c_str()
+                : "");
     return makeMasterMovieSink(file, width, height, format);
 }
 

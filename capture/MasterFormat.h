@@ -10,6 +10,7 @@
 // files stay as they are.
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <memory>
 
 #include "platform/media/VideoEncoder.h"
@@ -51,11 +52,31 @@ MasterFormat chooseMasterFormat(double frameRate, const MasterSpeed& picturesPer
 double measureMasterSpeed(MasterFormat::Codec codec, int width, int height,
                           const std::filesystem::path& scratch);
 
+// What measuring the encoders found for a take of one size and rate.
+struct MasterMeasurement {
+    int width = 0, height = 0;
+    double frameRate = 0;  // the take's
+    MasterFormat format;
+    double proresSpeed = 0, h264Speed = 0;  // pictures a second; 0: not measured, or cannot run
+};
+
+// Measures the encoders for a take of this size asking for `frameRate` pictures a second and
+// chooses its master (chooseMasterFormat), in `scratch` (see measureMasterSpeed). An encoder whose
+// measurement fails counts as keeping up with nothing. Takes up to about a second.
+MasterMeasurement measureMaster(int width, int height, double frameRate,
+                                const std::filesystem::path& scratch);
+
+// A measurement begun before the take starts (while its countdown shows), so that the first
+// picture does not wait for it; invalid when there is none.
+using MasterMeasuredAhead = std::shared_future<MasterMeasurement>;
+
 // The sink of "screen.mov" (`file`) for a take asking for `frameRate` pictures a second, in the
-// format chosen from measurements on this machine, which are written into `file` first; a choice
-// other than ProRes at the take's rate is told on standard error. An encoder whose measurement
-// fails counts as keeping up with nothing. Throws as makeMasterMovieSink.
+// format chosen from `ahead` when that was made for this size and rate, else from measurements
+// made now into ".master-measure.mov" beside `file` (waiting for `ahead` first when it is still
+// under way). A choice other than ProRes at the take's rate is told on standard error. Throws as
+// makeMasterMovieSink.
 std::unique_ptr<MasterSink> makeMeasuredMasterSink(const std::filesystem::path& file, int width,
-                                                   int height, double frameRate);
+                                                   int height, double frameRate,
+                                                   const MasterMeasuredAhead& ahead = {});
 
 }  // namespace mirvo::capture

@@ -21,11 +21,21 @@ void MasterSink::writeConverted(const platform::EncoderPicture&, double) {
 
 namespace {
 
+// At most this much of the pictures' memory is made ready before a take: each megabyte cost
+// about 10 ms of page faults on a loaded machine, before the take's first picture.
+constexpr std::size_t kReservedPictureBytes = 24'000'000;
+
 class MasterMovieSink final : public MasterSink {
   public:
     MasterMovieSink(const std::filesystem::path& file, const platform::VideoEncoderSettings& s,
                     double frameRate)
-        : m_encoder(file, s), m_pictures(m_encoder.pictures()), m_frameRate(frameRate) {}
+        : m_encoder(file, s), m_pictures(m_encoder.pictures()), m_frameRate(frameRate) {
+        // The take's first grabs would otherwise convert into fresh memory, whose page faults
+        // took 50 to 60 ms a picture on a loaded machine and made the grab miss its next tick.
+        // A take whose encoder keeps up holds no more pictures than these: the one converted, the
+        // one encoded and one waiting.
+        m_pictures.reserve(3, kReservedPictureBytes);
+    }
 
     platform::EncoderPicture convert(const std::uint8_t* pixels, int width, int height,
                                      int bytesPerLine) override {

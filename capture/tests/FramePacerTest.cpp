@@ -25,12 +25,12 @@ struct Take {
 };
 
 template <class Cost>
-Take record(FramePacer& pacer, double seconds, Cost cost) {
+Take record(FramePacer& pacer, double seconds, Cost cost, double tick = kTick) {
     Take take;
     std::deque<double> queue;
     double freeAt = 0;  // when the encoder is done with what it has
-    for (int i = 0; i * kTick < seconds; ++i) {
-        const double t = i * kTick;
+    for (int i = 0; i * tick < seconds; ++i) {
+        const double t = i * tick;
         // The encoder takes what waits, one after the other, up to now.
         while (!queue.empty() && std::max(freeAt, queue.front()) <= t) {
             const double start = std::max(freeAt, queue.front());
@@ -125,6 +125,39 @@ TEST(FramePacer, AMomentTheEncoderDidNotRunKeepsEveryPicture) {
     EXPECT_EQ(pacer.spacing(), 1);
     EXPECT_EQ(take.kept.size(), 300u);
     EXPECT_EQ(take.gaps, FrameGaps{});
+}
+
+TEST(FramePacer, AStallOfAQuickEncoderCostsOnlyThePicturesItHeldUp) {
+    struct Case {
+        const char* name;
+        double tick;
+        double stalledUntil;  // the pictures started before this cost `stall` each
+        double stall;
+    };
+    const Case cases[] = {
+        // An encoder's first pictures, while its threads and buffers start: a backlog past the
+        // stall limit.
+        {"start-up at 60 a second", 1.0 / 60, 0.01, 0.2},
+        // Two slow pictures at the start, then one more a second in: a backlog of a few pictures
+        // behind an encoder measured slow so far.
+        {"start-up at 30 a second", 1.0 / 30, 0.05, 0.115},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FramePacer pacer(c.tick);
+        const Take take = record(
+            pacer, 6,
+            [&](double start) {
+                return start < c.stalledUntil || (start >= 1 && start < 1 + c.tick) ? c.stall
+                                                                                    : 0.01;
+            },
+            c.tick);
+        // Every picture again once the backlog has drained, a few ticks after each stall.
+        EXPECT_EQ(pacer.spacing(), 1);
+        EXPECT_NEAR(longestStep(take.kept, 1.5), c.tick, 1e-9);
+        EXPECT_GE(keptPerSecond(take.kept, 0.5, 5.5), 1 / c.tick - 3);
+        EXPECT_EQ(take.fullQueueDrops, 0);
+    }
 }
 
 TEST(FramePacer, AStillOrSlowlyChangingScreenIsNeverCountedAsGaps) {

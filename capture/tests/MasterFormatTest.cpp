@@ -3,9 +3,15 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <future>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include "capture/MasterMovieWriter.h"
+#include "core/tests/TempDir.h"
 
 namespace mirvo::capture {
 namespace {
@@ -57,6 +63,46 @@ TEST(MasterFormat, MeasuringAnEncoderGivesItsSpeedAndLeavesNoFile) {
         SCOPED_TRACE(codec == Codec::h264 ? "H.264" : "ProRes");
         EXPECT_GT(measureMasterSpeed(codec, 160, 90, scratch), 0);
         EXPECT_FALSE(fs::exists(scratch));
+    }
+}
+
+// A take whose encoders were measured ahead (during its countdown) starts with that choice when it
+// was made for the take's size and rate, waiting for it when it is still under way; otherwise it
+// measures at its start as before. A small take measured now keeps ProRes at its rate; the choice
+// made ahead here is one no measurement of so small a picture would make.
+TEST(MasterFormat, AMeasurementMadeAheadIsUsedWhereItFitsTheTake) {
+    const MasterFormat lighter{Codec::h264, 30};
+    struct Case {
+        const char* name;
+        int width, height;
+        double rate;
+        bool ready;
+        double expectedRate;
+    };
+    const Case cases[] = {
+        {"made for this take", 64, 48, 60, true, 30},
+        {"still under way", 64, 48, 60, false, 30},
+        {"another size", 96, 48, 60, true, 60},
+        {"another rate", 64, 48, 30, true, 60},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::TempDir dir;
+        std::promise<MasterMeasurement> promise;
+        const MasterMeasuredAhead ahead = promise.get_future().share();
+        std::thread late;
+        const MasterMeasurement made{c.width, c.height, c.rate, lighter, 20, 40};
+        if (c.ready)
+            promise.set_value(made);
+        else
+            late = std::thread([&] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                promise.set_value(made);
+            });
+        const std::unique_ptr<MasterSink> sink =
+            makeMeasuredMasterSink(dir.path() / "screen.mov", 64, 48, 60, ahead);
+        if (late.joinable()) late.join();
+        EXPECT_EQ(sink->frameRate(), c.expectedRate);
     }
 }
 

@@ -1,8 +1,11 @@
 #include "EncoderPicture.h"
 
+#include <algorithm>
 #include <bit>
+#include <cstring>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "MediaError.h"
 #include "MediaHandles.h"
@@ -138,6 +141,18 @@ EncoderPicture EncoderPictures::convert(const QImage& image) const {
                   frame->linesize[0], frame->data[1], frame->linesize[1], frame->data[2],
                   frame->linesize[2], pool.width, pool.height, YuvMatrix::bt709);
     return shared(std::move(frame));
+}
+
+void EncoderPictures::reserve(int count, std::size_t bytes) const {
+    const std::size_t pictureBytes = m_pool->lumaBytes + 2 * m_pool->chromaBytes;
+    const std::size_t wanted = std::min(static_cast<std::size_t>(std::max(count, 0)),
+                                        std::max<std::size_t>(1, bytes / pictureBytes));
+    std::vector<Frame> held;  // all at once: each from memory of its own
+    for (std::size_t i = 0; i < wanted; ++i) {
+        held.push_back(blank());
+        std::memset(held.back()->buf[0]->data, 0, held.back()->buf[0]->size);
+    }
+    // Back to the pool, which keeps them for the pictures to come.
 }
 
 EncoderPicture EncoderPictures::convert(const AVFrame& decoded, SwsContext* scaler) const {

@@ -4,6 +4,7 @@
 // encoder thread is the one thread an export or a recording cannot spread, so its conversion moves
 // to the threads that compose or grab; and a picture repeated in the movie is converted once.
 #include <QImage>
+#include <cstddef>
 #include <memory>
 
 #include "platform/media/MediaHandles.h"
@@ -50,6 +51,10 @@ class EncoderPictures {
     // `image` has the size given above (Format_ARGB32_Premultiplied or Format_RGB32; another
     // format is converted first). Throws MediaError when memory is short or the size differs.
     EncoderPicture convert(const QImage& image) const;
+    // Makes the memory of up to `count` pictures, but no more than `bytes` (at least one picture),
+    // ready ahead with every page touched, for conversions that must not wait for the kernel's
+    // fresh pages (a recording's first grabs). Throws MediaError when memory is short.
+    void reserve(int count, std::size_t bytes) const;
     // A decoded picture converted by `scaler`, which makes pictures of the size and kind given
     // above (see makeShrinkingScaler). Throws MediaError when memory is short or swscale fails.
     EncoderPicture convert(const AVFrame& decoded, SwsContext* scaler) const;

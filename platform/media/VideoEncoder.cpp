@@ -169,6 +169,16 @@ VideoEncoder::VideoEncoder(const std::filesystem::path& file, const VideoEncoder
                    "ask for fragments in " + s.quoted);
         checkStart(av_dict_set(&muxerOptions.p, "frag_duration", "1000000", 0),
                    "ask for fragments in " + s.quoted);
+        // The muxer gathers each fragment in a buffer of its own, grown as pictures come and
+        // released once the fragment is written. A second of a busy 1920x1080 screen is 30 to
+        // 60 MB in either master codec, and the C library maps a buffer of that size from fresh
+        // pages every time: the page faults took 10 ms a megabyte on a loaded machine, as long as
+        // the encoding itself, and held the encoder's thread for up to a quarter of a second at
+        // each fragment. A fragment of at most 8 MB is gathered in memory the C library keeps and
+        // reuses.
+        checkStart(
+            av_dict_set(&muxerOptions.p, "frag_size", std::to_string(kMaxFragmentBytes).c_str(), 0),
+            "ask for fragments in " + s.quoted);
         // The muxer holds a fragment's pictures until the fragment is complete; what it then
         // writes goes to the file at once rather than waiting in the output buffer.
         checkStart(av_dict_set(&muxerOptions.p, "flush_packets", "1", 0),

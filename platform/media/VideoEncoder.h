@@ -18,6 +18,9 @@ inline constexpr const char* kH264Preset = "veryfast";
 // The fixed quantiser of every ProRes picture, chosen by measurement (see VideoEncoder.cpp).
 inline constexpr int kProResQuantiser = 8;
 
+// The most bytes of pictures a fragment of a fragmented movie holds (see VideoEncoder.cpp).
+inline constexpr int kMaxFragmentBytes = 8'000'000;
+
 struct VideoEncoderSettings {
     enum class Codec {
         h264,      // libx264 High profile at an average bit rate, yuv420p, BT.709, in an MPEG-4
@@ -44,7 +47,8 @@ struct VideoEncoderSettings {
     // file whose writer dies keeps pictures as recent as with ProRes.
     bool zeroLatency = false;
     // QuickTime only: the index is written ahead of the pictures and they follow in fragments of
-    // about a second, so a file whose writer dies keeps every fragment completed before.
+    // about a second, or of kMaxFragmentBytes where a second's pictures come to more, so a file
+    // whose writer dies keeps every fragment completed before.
     bool fragmented = false;
 };
 

@@ -149,6 +149,54 @@ TEST(VideoCodec, HeldPicturesKeepTheirFrameWhileLaterOnesReuseMemory) {
     for (const auto& [i, image] : held) EXPECT_LE(maxDifference(image, colourOf(i)), 3) << i;
 }
 
+// The sizes of the top-level boxes of a QuickTime file named `type`.
+std::vector<std::uint64_t> boxSizes(const std::filesystem::path& file, const char* type) {
+    std::ifstream in(file, std::ios::binary);
+    std::vector<std::uint64_t> sizes;
+    unsigned char header[16];
+    while (in.read(reinterpret_cast<char*>(header), 8)) {
+        std::uint64_t size = 0;
+        for (int i = 0; i < 4; ++i) size = size << 8 | header[i];
+        std::uint64_t headerBytes = 8;
+        if (size == 1 && in.read(reinterpret_cast<char*>(header + 8), 8)) {
+            size = 0;
+            for (int i = 8; i < 16; ++i) size = size << 8 | header[i];
+            headerBytes = 16;
+        }
+        if (size < headerBytes) break;
+        if (std::string(reinterpret_cast<char*>(header + 4), 4) == type) sizes.push_back(size);
+        in.seekg(static_cast<std::streamoff>(size - headerBytes), std::ios::cur);
+    }
+    return sizes;
+}
+
+TEST(VideoCodec, AFragmentedMovieOfBusyPicturesIsWrittenInFragmentsOfBoundedSize) {
+    // A fifth of a second of noise, more bytes than one fragment holds: it goes to the file in
+    // several, each within the bound, and every picture reads back.
+    constexpr int kFrames = 12;
+    TempDir dir;
+    const auto file = dir.path() / "busy.mov";
+    VideoEncoderSettings settings = settingsFor(Codec::proresLT, 1280, 720, 60);
+    settings.fragmented = true;
+    {
+        VideoEncoder encoder(file, settings);
+        std::mt19937 random(3);
+        QImage noise(1280, 720, QImage::Format_RGB32);
+        for (int i = 0; i < kFrames; ++i) {
+            for (int y = 0; y < noise.height(); ++y) {
+                auto* row = reinterpret_cast<std::uint32_t*>(noise.scanLine(y));
+                for (int x = 0; x < noise.width(); ++x) row[x] = random() | 0xff000000u;
+            }
+            encoder.append(noise, i);
+        }
+        encoder.finish();
+    }
+    const std::vector<std::uint64_t> fragments = boxSizes(file, "mdat");
+    EXPECT_GE(fragments.size(), 2u);
+    for (std::uint64_t bytes : fragments) EXPECT_LE(bytes, kMaxFragmentBytes + 16u);
+    EXPECT_EQ(decodeAll(file).size(), std::size_t{kFrames});
+}
+
 // A master frame stored exactly like the one before it comes back as the very same picture, so a
 // caller can skip work on it; a change in between, or a codec whose frames depend on others,
 // gives a picture of its own. Still stretches longer than the decoder's threads hold back come
@@ -224,6 +272,8 @@ TEST(VideoCodec, PicturesConvertedAheadEncodeLikeThePicturesThemselves) {
         }
         {
             const EncoderPictures converter(64, 48, c.pixels);
+            // Memory made ready ahead holds nothing of its own: what is converted into it is.
+            converter.reserve(3, 1 << 20);
             EncoderPicture converted[2];
             std::thread other([&] {
                 for (int k = 0; k < 2; ++k) converted[k] = converter.convert(pictures[k]);

@@ -52,6 +52,8 @@ struct TakeSettings {
     std::function<void(std::exception_ptr)> onStreamStopped;
     // A track stopped or changed device during the take; runs on a capture thread.
     std::function<void(const TrackChange&)> onTrackChanged;
+    // The master's encoders measured while the countdown showed; invalid: measured at the start.
+    capture::MasterMeasuredAhead masterMeasuredAhead;
 };
 
 class CaptureService {
@@ -67,6 +69,12 @@ class CaptureService {
     virtual std::vector<QRect> screens() = 0;
     // The bounds of the display `target` lies on; none without a display.
     virtual std::optional<QRect> screenFor(const capture::CaptureTarget& target) = 0;
+    // Begins measuring the master's encoders for a take of `target` (capture::measureMaster) off
+    // the calling thread, so that a take started after a countdown need not wait for it; a take
+    // of another size by then measures at its start. Invalid (the default) when nothing was begun.
+    virtual capture::MasterMeasuredAhead measureMasterAhead(const capture::CaptureTarget&) {
+        return {};
+    }
 };
 
 }  // namespace mirvo::app

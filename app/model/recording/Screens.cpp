@@ -48,4 +48,24 @@ std::optional<platform::DisplayInfo> screenFor(const capture::CaptureTarget& tar
     return found ? found : screenUnderCursor(server);
 }
 
+std::optional<QSize> recordedSize(const capture::CaptureTarget& target,
+                                  platform::DisplayServer& server) {
+    int width = 0, height = 0;
+    if (const auto* area = std::get_if<capture::CaptureTarget::Area>(&target.value)) {
+        width = static_cast<int>(area->width);
+        height = static_cast<int>(area->height);
+    } else if (const auto* window = std::get_if<capture::CaptureTarget::Window>(&target.value)) {
+        const std::optional<platform::PixelRect> bounds = server.windowBounds(window->windowID);
+        if (!bounds) return std::nullopt;
+        width = bounds->width;
+        height = bounds->height;
+    } else if (const std::optional<platform::DisplayInfo> display = screenFor(target, server)) {
+        width = display->bounds.width;
+        height = display->bounds.height;
+    } else {
+        return std::nullopt;
+    }
+    return QSize(width - width % 2, height - height % 2);
+}
+
 }  // namespace mirvo::app

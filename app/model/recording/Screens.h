@@ -2,6 +2,7 @@
 // Which display a capture target lies on, for placing the countdown and the stop panel there. The
 // model's screens are the display server's displays (RandR monitors, ids as capture uses them).
 // Each call asks the server afresh.
+#include <QSize>
 #include <optional>
 
 #include "capture/CaptureSession.h"
@@ -19,5 +20,11 @@ std::optional<platform::DisplayInfo> screenUnderCursor(platform::DisplayServer& 
 // gone gives screenUnderCursor too.
 std::optional<platform::DisplayInfo> screenFor(const capture::CaptureTarget& target,
                                                platform::DisplayServer& server);
+
+// The pixels a take of `target` records if it starts now: an area's or a window's own size, else
+// its display's (screenFor), less a pixel on an odd side, as the take's even-sized master loses
+// it. Absent when the server has no display, or the window is gone.
+std::optional<QSize> recordedSize(const capture::CaptureTarget& target,
+                                  platform::DisplayServer& server);
 
 }  // namespace mirvo::app

@@ -175,6 +175,9 @@ void TakeLifecycle::startRecording(const capture::CaptureTarget& target) {
                 QMetaObject::invokeMethod(
                     model, [m = model.data()] { m->cancelCountdown(); }, Qt::QueuedConnection);
         });
+    // While the countdown shows rather than after it: measuring the encoders would hold back the
+    // take's first picture by up to a second.
+    m_masterAhead = m_services.capture->measureMasterAhead(target);
     countdownTick(target, seconds, seconds);
 }
 
@@ -194,6 +197,7 @@ void TakeLifecycle::countdownTick(const capture::CaptureTarget& target, int rema
 void TakeLifecycle::cancelCountdown() {
     if (m_links.phase() != TakePhase::countingDown) return;
     m_services.clock.cancel(std::exchange(m_countdownTimer, 0));
+    m_masterAhead = {};
     m_services.panels->closeCountdownPanel();
     m_links.setPhase(TakePhase::idle);
     m_services.panels->showApplication();
@@ -256,6 +260,7 @@ void TakeLifecycle::beginCapture(const capture::CaptureTarget& target) {
     if (panelID != 0) settings.excludeWindowIDs = {panelID};
     settings.excludeWindowsOf = platform::windowIdRangeOf(qtXConnection());
     settings.stopKey = hotkeyCombo(appSettings().shortcuts, ShortcutAction::toggleRecording);
+    settings.masterMeasuredAhead = std::exchange(m_masterAhead, {});
     settings.onStreamStopped = [results = m_results, take = std::weak_ptr(recording),
                                 this](std::exception_ptr error) {
         // Only the take whose stream ended: never a later one.

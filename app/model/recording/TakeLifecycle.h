@@ -111,6 +111,8 @@ class TakeLifecycle final : public QObject {
     Links m_links;
     std::shared_ptr<Recording> m_recording;
     int m_countdownRemaining = 0;
+    // The master's measurement begun with the countdown, for the take it leads to.
+    capture::MasterMeasuredAhead m_masterAhead;
     std::optional<QDateTime> m_recordingStarted;
     bool m_isStopping = false;
     Clock::TimerId m_countdownTimer = 0, m_diskGuard = 0, m_pickTimer = 0;

@@ -1,13 +1,17 @@
 #include "app/model/recording/X11CaptureService.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QStorageInfo>
 #include <QString>
+#include <QThreadPool>
 #include <algorithm>
+#include <future>
 #include <limits>
 #include <utility>
 
 #include "app/model/recording/Screens.h"
+#include "app/model/system/WorkPool.h"
 #include "capture/X11CaptureDevices.h"
 #include "platform/x11/X11DisplayServer.h"
 
@@ -34,6 +38,7 @@ class SessionTake final : public Take {
         m_session.onStreamStopped = std::move(settings.onStreamStopped);
         m_session.onTrackChanged = std::move(settings.onTrackChanged);
         m_session.setStopKey(std::move(settings.stopKey));
+        m_session.masterMeasuredAhead = std::move(settings.masterMeasuredAhead);
     }
     void start() override { m_session.start(); }
     void stop() override { m_session.stop(); }
@@ -90,6 +95,32 @@ std::optional<QRect> X11CaptureService::screenFor(const capture::CaptureTarget& 
     const auto display = app::screenFor(target, *s);
     if (!display) return std::nullopt;
     return toQRect(display->bounds);
+}
+
+capture::MasterMeasuredAhead X11CaptureService::measureMasterAhead(
+    const capture::CaptureTarget& target) {
+    platform::DisplayServer* s = server();
+    QThreadPool* pool = workPool();
+    if (!s || !pool) return {};
+    const std::optional<QSize> size = app::recordedSize(target, *s);
+    if (!size || size->isEmpty()) return {};
+    auto measured = std::make_shared<std::promise<capture::MasterMeasurement>>();
+    capture::MasterMeasuredAhead ahead = measured->get_future().share();
+    const std::filesystem::path scratch =
+        std::filesystem::temp_directory_path() /
+        ("mirvo-master-measure-" + std::to_string(QCoreApplication::applicationPid()) + ".mov");
+    // A thread of its own at once, as the take's start has: the countdown is short.
+    pool->reserveThread();
+    pool->startOnReservedThread(
+        [measured, scratch, guard = m_measuring, w = size->width(), h = size->height()] {
+            const std::lock_guard lock(*guard);
+            try {
+                measured->set_value(capture::measureMaster(w, h, capture::kTakeFrameRate, scratch));
+            } catch (...) {
+                measured->set_exception(std::current_exception());
+            }
+        });
+    return ahead;
 }
 
 platform::DisplayServer* X11CaptureService::server() {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -52,6 +53,32 @@ TEST(Screens, ScreenOfACaptureTarget) {
         ASSERT_TRUE(screen.has_value());
         EXPECT_EQ(screen->id, c.expected);
     }
+}
+
+TEST(Screens, RecordedSizeOfACaptureTarget) {
+    using capture::CaptureTarget;
+    struct Case {
+        const char* name;
+        CaptureTarget target;
+        std::optional<QSize> expected;
+    };
+    const Case cases[] = {
+        {"screen by id", CaptureTarget::screen(72), QSize(1280, 800)},
+        {"display under the pointer", CaptureTarget::display(), QSize(1920, 1080)},
+        {"area of odd size", CaptureTarget::area(1800.5, 100, 601.7, 301), QSize(600, 300)},
+        {"window", CaptureTarget::window(5), QSize(640, 480)},
+        {"window that is gone", CaptureTarget::window(6), std::nullopt},
+    };
+    FakeDisplayServer server;
+    server.screens = {kLeft, kRight};
+    server.pointer = platform::PointerPosition{300, 300};
+    server.shownWindows = {{5, "Editor", "editor", {100, 100, 641, 481}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(recordedSize(c.target, server), c.expected);
+    }
+    EXPECT_EQ(recordedSize(CaptureTarget::display(), *std::make_unique<FakeDisplayServer>()),
+              std::nullopt);
 }
 
 TEST(Screens, UnderCursorWithoutAMainDisplayOrAnyDisplay) {

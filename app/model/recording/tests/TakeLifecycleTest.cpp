@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -29,6 +30,7 @@
 #include "core/Json.h"
 #include "core/TrackLog.h"
 #include "platform/FloatWavWriter.h"
+#include "platform/tests/TestDesktop.h"
 
 namespace mirvo::app {
 namespace {
@@ -64,6 +66,8 @@ struct Desk {
     int freeReads = 0;
     std::vector<fs::path> bundles;
     std::vector<TakeSettings> settings;
+    int measurements = 0;                    // of the master's encoders, begun
+    std::vector<std::size_t> measuredAfter;  // how many calls each measurement came after
     std::exception_ptr startError, stopError;
     std::function<void(const fs::path&)> stopLeaves;  // what a failing stop leaves in the bundle
     std::int64_t frames = 100, dropped = 0;
@@ -162,6 +166,13 @@ struct FakeCapture final : CaptureService {
     }
     std::vector<QRect> screens() override { return desk.screens; }
     std::optional<QRect> screenFor(const CaptureTarget&) override { return desk.screens.front(); }
+    // A measurement told apart by its number, ready at once.
+    capture::MasterMeasuredAhead measureMasterAhead(const CaptureTarget&) override {
+        desk.measuredAfter.push_back(desk.calls.size());
+        std::promise<capture::MasterMeasurement> measured;
+        measured.set_value({++desk.measurements, 1, 60, {}, 0, 0});
+        return measured.get_future().share();
+    }
     Desk& desk;
 };
 
@@ -268,6 +279,33 @@ TEST_F(AppModelRecordingTest, CountdownShowsThreeTwoOneAndRecordsOneSecondAfterO
     EXPECT_EQ(m.recordings().selected(), desk.bundles[0]);
     EXPECT_FALSE(m.status().errorMessage());
     EXPECT_EQ(desk.calls.back(), "show");
+}
+
+TEST_F(AppModelRecordingTest, TheMastersEncodersAreMeasuredWhileTheCountdownShows) {
+    AppModel& m = startModel(3);
+    // Begun as the countdown shows, and handed to the take it leads to.
+    m.takes().startRecording(CaptureTarget::display());
+    EXPECT_EQ(desk.calls, (std::vector<std::string>{"hide", "countdown 3/3 at 850,415"}));
+    EXPECT_EQ(desk.measuredAfter, (std::vector<std::size_t>{desk.calls.size()}));
+    clock.advance(3);
+    finishTasks();
+    ASSERT_EQ(desk.settings.size(), 1u);
+    ASSERT_TRUE(desk.settings[0].masterMeasuredAhead.valid());
+    EXPECT_EQ(desk.settings[0].masterMeasuredAhead.get().width, 1);
+    EXPECT_LE(desk.measuredAfter[0], static_cast<std::size_t>(desk.indexOf("start")));
+    stop();
+
+    // A cancelled countdown's measurement goes with it: a take without a countdown measures at
+    // its start.
+    m.takes().startRecording(CaptureTarget::display());
+    m.takes().cancelCountdown();
+    change([](AppSettings& s) { s.countdownSeconds = 0; });
+    m.takes().startRecording(CaptureTarget::display());
+    finishTasks();
+    ASSERT_EQ(desk.settings.size(), 2u);
+    EXPECT_FALSE(desk.settings[1].masterMeasuredAhead.valid());
+    EXPECT_EQ(desk.measurements, 2);
+    stop();
 }
 
 TEST_F(AppModelRecordingTest, NoCountdownRecordsAtOnce) {
@@ -860,6 +898,29 @@ TEST_F(AppModelRecordingTest, QuittingDuringTheCountdownCancelsIt) {
     clock.advance(10);  // nothing of the countdown is left to run
     EXPECT_TRUE(desk.bundles.empty());
     EXPECT_EQ(desk.count("closeCountdown"), 1);
+}
+
+TEST(X11CaptureService, MeasuresTheMasterAheadAtTheSizeTheTargetHasNow) {
+    mirvo::testing::TestDesktop desktop({.width = 322, .height = 240, .windowManager = false});
+    if (!desktop.ok()) GTEST_SKIP() << desktop.whyNot();
+    int argc = 1;
+    char name[] = "measure";
+    char* argv[] = {name, nullptr};
+    const QCoreApplication app(argc, argv);
+    X11CaptureService capture;
+    const capture::MasterMeasuredAhead ahead = capture.measureMasterAhead(CaptureTarget::display());
+    ASSERT_TRUE(ahead.valid());
+    const capture::MasterMeasurement& measured = ahead.get();
+    EXPECT_EQ(measured.width, 322);
+    EXPECT_EQ(measured.height, 240);
+    EXPECT_EQ(measured.frameRate, capture::kTakeFrameRate);
+    EXPECT_GT(measured.proresSpeed, 0);
+    workPool()->waitForDone();
+    // The scratch movie is gone with the measurement.
+    for (const auto& entry : fs::directory_iterator(fs::temp_directory_path()))
+        EXPECT_EQ(entry.path().filename().string().find(
+                      "mirvo-master-measure-" + std::to_string(QCoreApplication::applicationPid())),
+                  std::string::npos);
 }
 
 TEST(X11CaptureService, FreeSpaceOfAFolderNotMadeYetIsItsVolumes) {
