@@ -10,9 +10,10 @@ namespace mirvo {
 
 namespace {
 
-// The picture being encoded and two waiting keep the encoder busy while the composer works on the
-// next; more would only hold more memory.
-constexpr std::size_t kInFlight = 3;
+// Pictures waiting for the encoder. x264 takes them in bursts, a few at once after each wait for
+// its own threads; this many keep it from waiting for the composers in between, at a picture of
+// 3 MB each for 1080p.
+constexpr std::size_t kInFlight = 8;
 
 constexpr int kCannotStart = 3;
 constexpr int kAppendRefused = 6;

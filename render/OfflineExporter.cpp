@@ -1,5 +1,6 @@
 #include "OfflineExporter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <deque>
 #include <system_error>
@@ -10,6 +11,7 @@
 #include "core/PathSafety.h"
 #include "core/PlanBounds.h"
 #include "core/RemapCurve.h"
+#include "platform/Processors.h"
 #include "platform/media/MediaError.h"
 #include "render/AudioMixer.h"
 #include "render/CameraRig.h"
@@ -33,9 +35,12 @@ constexpr int kNoBuffer = 5;
 // of cards around nothing, or an empty movie over the previous export.
 constexpr int kNoPictures = 8;
 
-// Two composing threads keep up with the encoder on zooming 1080p frames; each holds a compositor
-// with its canvas-sized buffers.
-constexpr int kComposeThreads = 2;
+// Two composing threads keep up with the encoder on zooming 1080p frames on a few processors; on
+// more, x264 encodes faster than two compose and a third keeps it fed. Each holds a compositor with
+// its canvas-sized buffers, so no more than that.
+int composeThreads() {
+    return std::clamp(platform::usableProcessors() / 2, 2, 3);
+}
 
 // What a content frame is composed from. Two frames alike in all of it compose to the same
 // picture, so the second is not composed: a still screen under a resting camera is most of a
@@ -56,8 +61,14 @@ struct FrameRecipe {
     }
 };
 
-// Frames queued ahead of the encoder, composed or repeated.
-constexpr std::size_t kFramesAhead = 8;
+// Frames queued ahead of the encoder, composed or repeated. x264 takes pictures in bursts (it
+// waits for its lookahead, then for its oldest frame thread, then takes several at once): with
+// only a few frames between it and the composers, it sat idle for a fifth of an export on eight
+// processors while they caught up.
+constexpr std::size_t kFramesAhead = 16;
+// Composed frames waiting to be taken, for each composing thread: one under way and one done
+// while the encoder is busy.
+constexpr std::size_t kComposedPerThread = 2;
 
 std::int64_t truncated(double v) {
     return clampToInt64(v, 0, INT64_MAX);
@@ -211,8 +222,8 @@ void OfflineExporter::exportTo(const std::filesystem::path& destination,
         settings.bitRate = bitRate(out);
         EncodeQueue encoder(video ? video->path() : finished.path(), settings);
         std::vector<FrameCompositor> compositors;
-        for (int k = 0; k < kComposeThreads; ++k)
-            compositors.emplace_back(out, m_plan.style, sourceSize);
+        const int threads = composeThreads();
+        for (int k = 0; k < threads; ++k) compositors.emplace_back(out, m_plan.style, sourceSize);
         // The compose threads also convert for the encoder, whose own thread is the bottleneck.
         // Made before the pool, whose jobs use it until the pool is gone.
         const platform::EncoderPictures converter = makeConverter(settings.width, settings.height);
@@ -284,7 +295,9 @@ void OfflineExporter::exportTo(const std::filesystem::path& destination,
                 repeats.push_back(repeat);
             }
             // A few frames ahead keep every composing thread busy while the oldest is encoded.
-            while (pool.queued() > pool.threads() || repeats.size() > kFramesAhead) writeOldest();
+            while (pool.queued() > kComposedPerThread * pool.threads() ||
+                   repeats.size() > kFramesAhead)
+                writeOldest();
         }
         while (!repeats.empty()) writeOldest();
         encoder.finish();
