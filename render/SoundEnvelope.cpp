@@ -4,6 +4,8 @@
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <deque>
 #include <mutex>
 #include <system_error>
@@ -36,6 +38,33 @@ Cache& cache() {
     return instance;
 }
 
+// The largest |sample| of `samples`, 0 for none; a NaN counts as silence. Eight samples a step
+// in two vectors of the compiler's: one sample at a time, with a branch for the block's end, this
+// loop was most of the cost of an hour's outline.
+float peakOf(const float* samples, std::size_t count) {
+    using Lanes = float __attribute__((vector_size(16)));
+    using Bits = std::uint32_t __attribute__((vector_size(16)));
+    constexpr std::size_t kLanes = sizeof(Lanes) / sizeof(float);
+    const auto magnitude = [](const float* at) {
+        Lanes lanes;
+        std::memcpy(&lanes, at, sizeof lanes);
+        return reinterpret_cast<Lanes>(reinterpret_cast<Bits>(lanes) & 0x7fffffffu);
+    };
+    Lanes a = {}, b = {};
+    std::size_t i = 0;
+    for (; i + 2 * kLanes <= count; i += 2 * kLanes) {
+        const Lanes x = magnitude(samples + i), y = magnitude(samples + i + kLanes);
+        // A NaN compares false and leaves the running peak.
+        a = x > a ? x : a;
+        b = y > b ? y : b;
+    }
+    a = b > a ? b : a;
+    float peak = 0;
+    for (std::size_t lane = 0; lane < kLanes; ++lane) peak = std::max(peak, a[lane]);
+    for (; i < count; ++i) peak = std::max(peak, std::abs(samples[i]));
+    return peak;
+}
+
 std::shared_ptr<const SoundEnvelope> read(const std::filesystem::path& file,
                                           const std::atomic<bool>* cancel) {
     platform::AudioReader reader(file);
@@ -50,9 +79,13 @@ std::shared_ptr<const SoundEnvelope> read(const std::filesystem::path& file,
     for (;;) {
         if (cancel && cancel->load(std::memory_order_relaxed)) return nullptr;
         const std::size_t got = reader.read(buffer);
-        for (std::size_t i = 0; i < got; ++i) {
-            peak = std::max(peak, std::abs(buffer[i]));
-            if (++inBlock == block) {
+        // A block may begin in one read and end in the next.
+        for (std::size_t i = 0; i < got;) {
+            const std::size_t take = std::min(got - i, block - inBlock);
+            peak = std::max(peak, peakOf(buffer.data() + i, take));
+            i += take;
+            inBlock += take;
+            if (inBlock == block) {
                 envelope->peaks.push_back(peak);
                 peak = 0;
                 inBlock = 0;
