@@ -33,6 +33,16 @@ std::filesystem::path exportJournals(const std::filesystem::path& settingsFile) 
     return settingsFile.parent_path() / "exports-in-progress";
 }
 
+// Asked before the Quit command ends an export or a GIF under way; the first button quits.
+Alert quitDuringJobAlert(const AppModel::Phase& phase) {
+    const bool gif = phase.kind == AppModel::Phase::Kind::exportingGIF;
+    return {gif ? QStringLiteral("Quit Mirvo while the GIF is being made?")
+                : QStringLiteral("Quit Mirvo while the video is being exported?"),
+            gif ? QStringLiteral("Quitting now stops the GIF before it is finished.")
+                : QStringLiteral("Quitting now stops the export before it is finished."),
+            {QStringLiteral("Quit"), QStringLiteral("Keep Exporting")}};
+}
+
 // A title, a caption and a post: far less than this.
 constexpr std::size_t kCopyLimit = std::size_t{1} << 20;
 
@@ -166,6 +176,10 @@ void AppModel::prepareToQuit() {
 }
 
 void AppModel::quit() {
+    // Quitting stops an export or a GIF half made; the user may have forgotten it runs.
+    if (m_status.phase().isJob() &&
+        m_services.alerts->runAlert(quitDuringJobAlert(m_status.phase())) != 0)
+        return;
     prepareToQuit();
     QCoreApplication::quit();
 }

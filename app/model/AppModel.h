@@ -94,7 +94,8 @@ class AppModel final : public QObject {
     // mid-take or right after an edit keeps it.
     void prepareToQuit();
     // The Quit command: prepareToQuit, then ends the application's event loop. A take under way
-    // is saved before the application goes.
+    // is saved before the application goes; while an export or a GIF is being made the user is
+    // asked first, and nothing happens unless the answer is to quit.
     void quit();
 
     // Nothing while a recording loads or none is selected; else marks the export stale, feeds the

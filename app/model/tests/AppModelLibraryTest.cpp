@@ -2,6 +2,7 @@
 #include <QCoreApplication>
 #include <QSettings>
 #include <QThreadPool>
+#include <QTimer>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -603,6 +604,52 @@ TEST_F(AppModelLibraryTest, DeleteAnsweredOtherwiseChangesNothing) {
         EXPECT_TRUE(fs::exists(sessions / "new.mp4")) << answer;
         EXPECT_EQ(m.recordings().items(), library) << answer;
         EXPECT_EQ(m.recordings().selected(), newBundle) << answer;
+    }
+}
+
+// The Quit command asks only while an export or a GIF is being made, and then quits on the
+// first answer alone: any other leaves the job running.
+TEST_F(AppModelLibraryTest, QuitAsksFirstWhileAnExportOrAGifIsBeingMade) {
+    using Phase = AppModel::Phase;
+    const QStringList buttons = {QStringLiteral("Quit"), QStringLiteral("Keep Exporting")};
+    const Alert exporting{QStringLiteral("Quit Mirvo while the video is being exported?"),
+                          QStringLiteral("Quitting now stops the export before it is finished."),
+                          buttons};
+    const Alert gif{QStringLiteral("Quit Mirvo while the GIF is being made?"),
+                    QStringLiteral("Quitting now stops the GIF before it is finished."), buttons};
+    struct Case {
+        Phase phase;
+        int answer;
+        std::optional<Alert> asked;
+        bool quits;
+    };
+    const Case cases[] = {
+        {Phase{}, 1, std::nullopt, true},
+        {Phase{Phase::Kind::recording}, 1, std::nullopt, true},
+        {Phase::rendering(0.4), 0, exporting, true},
+        {Phase::rendering(0.4), 1, exporting, false},
+        {Phase{Phase::Kind::exportingGIF}, -1, gif, false},
+        {Phase{Phase::Kind::exportingGIF}, 0, gif, true},
+    };
+    AppModel& m = start();
+    for (const Case& c : cases) {
+        const auto row = static_cast<int>(&c - cases);
+        m.status().setPhase(c.phase);
+        calls.alertAnswer = c.answer;
+        calls.alerts.clear();
+        QTimer::singleShot(0, &m, [&m] { m.quit(); });
+        // A quit ends the event loop at once; else this does, with another code.
+        QTimer stayed;
+        stayed.setSingleShot(true);
+        QObject::connect(&stayed, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+        stayed.start(200);
+        const bool quit = QCoreApplication::exec() == 0;
+        EXPECT_EQ(quit, c.quits) << row;
+        ASSERT_EQ(calls.alerts.size(), c.asked ? 1u : 0u) << row;
+        if (c.asked) {
+            EXPECT_EQ(calls.alerts[0], *c.asked) << row;
+        }
+        EXPECT_EQ(m.status().phase(), c.phase) << row;
     }
 }
 
