@@ -22,6 +22,8 @@ constexpr double kSlack = 0.3;
 // How far a sample laid end to end after a lost stretch may lie from where its chunk's stamp puts
 // it: the stamps' own jitter.
 constexpr double kPlacement = 0.05;
+// How far before the stop the samples of a stream that took over from a lost output may end.
+constexpr double kLateEnd = 0.5;
 
 using mirvo::testing::TestDesktop;
 using namespace std::chrono_literals;
@@ -260,6 +262,9 @@ TEST(PulseAudioSource, SystemAudioFollowsTheDefaultOutputAndKeepsItsPlaceAcrossG
         const Timed tone = timedRun(desktop, std::string("pactl load-module module-sine sink=") +
                                                  c.sink + " frequency=1000 >/dev/null");
         std::this_thread::sleep_for(600ms);
+        // The samples reach at least to when the stop was asked for, and at most to when it
+        // returned: a loaded machine can take a while to take the stream down.
+        const double stopping = hostTimeSeconds();
         source->stop();
         const double end = hostTimeSeconds();
 
@@ -279,7 +284,11 @@ TEST(PulseAudioSource, SystemAudioFollowsTheDefaultOutputAndKeepsItsPlaceAcrossG
             ASSERT_FALSE(rec.chunkTimes.empty());
             EXPECT_NEAR(rec.chunkTimes.front(), begin, kSlack);
         }
-        EXPECT_NEAR(rec.placedEnd(), end, kSlack);
+        // A stream that took over from an output that went away delivers about 0.3 s behind
+        // (0.29 to 0.31 s here, loaded or not), and what the server still holds at the stop is
+        // not delivered.
+        EXPECT_GE(rec.placedEnd(), stopping - (c.phonesFirst ? kLateEnd : kSlack));
+        EXPECT_LE(rec.placedEnd(), end + kSlack);
         // The tone lands in the samples where its stamp says, and the stamp where it was played;
         // the stamps of a stream just connected to an output that another reader was moved to
         // are less sure than a settled stream's.
