@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "core/EditPlan.h"
+#include "platform/lazy/LazyLibrary.h"
 #include "render/AudioMixer.h"
 
 namespace {
@@ -132,6 +133,12 @@ int main() {
         const double t = f / 44100.0;
         return float(0.3 * std::sin(2 * M_PI * 220 * t) * (0.6 + 0.4 * std::sin(M_PI * t)));
     });
+    // The application binds the engines' libraries a second after its window is up; a waveform
+    // is not what pays for the dynamic linker.
+    const auto binding = std::chrono::steady_clock::now();
+    mirvo::platform::bindLazyLibraries();
+    std::printf("binding FFmpeg and the other engines' libraries, once at start-up: %.3f s\n",
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - binding).count());
     std::printf("%-10s %-34s %10s %12s\n", "timeline", "run", "seconds", "peak MB");
     for (const double minutes : {10.0, 60.0}) {
         const EditPlan plan = planOf(minutes, bundle);
