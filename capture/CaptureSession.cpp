@@ -103,6 +103,49 @@ std::uint32_t displayIDUnderCursor(platform::DisplayServer& server) {
     return displayID(server, p.x, p.y);
 }
 
+RecordedGeometry recordedGeometry(const CaptureTarget& target, platform::DisplayServer& server) {
+    RecordedGeometry recorded;
+    const std::vector<platform::DisplayInfo> displays = server.displays();
+    std::uint32_t id = 0;
+    if (const auto* screen = std::get_if<CaptureTarget::Screen>(&target.value)) {
+        id = screen->displayID;
+    } else if (const auto* w = std::get_if<CaptureTarget::Window>(&target.value)) {
+        for (platform::WindowInfo& candidate : server.windows())
+            if (candidate.id == w->windowID) recorded.window = std::move(candidate);
+        if (!recorded.window) throw Error(24, "window no longer exists");
+        const platform::PixelRect& b = recorded.window->bounds;
+        id = displayContaining(displays, b.x + b.width * 0.5, b.y + b.height * 0.5);
+    } else if (const auto* area = std::get_if<CaptureTarget::Area>(&target.value)) {
+        id = displayContaining(displays, area->x + area->width * 0.5, area->y + area->height * 0.5);
+    } else {
+        id = displayIDUnderCursor(server);
+    }
+    auto display = std::find_if(displays.begin(), displays.end(),
+                                [&](const platform::DisplayInfo& d) { return d.id == id; });
+    if (display == displays.end()) display = displays.begin();
+    if (display == displays.end()) throw Error(20, "no display available");
+    recorded.displayID = display->id;
+
+    std::int64_t width = 0, height = 0;
+    if (const std::optional<platform::WindowInfo>& window = recorded.window) {
+        recorded.origin = {double(window->bounds.x), double(window->bounds.y)};
+        width = window->bounds.width;
+        height = window->bounds.height;
+    } else if (const auto* area = std::get_if<CaptureTarget::Area>(&target.value)) {
+        recorded.origin = {area->x, area->y};
+        width = static_cast<std::int64_t>(area->width);
+        height = static_cast<std::int64_t>(area->height);
+    } else {
+        recorded.origin = {double(display->bounds.x), double(display->bounds.y)};
+        width = display->bounds.width;
+        height = display->bounds.height;
+    }
+    // The movie's encoder takes even sizes only: an odd size loses one pixel.
+    recorded.width = static_cast<int>(width - width % 2);
+    recorded.height = static_cast<int>(height - height % 2);
+    return recorded;
+}
+
 CaptureSession::CaptureSession(std::filesystem::path bundleURL, CaptureDevices devices)
     : m_bundleURL(std::move(bundleURL)), m_devices(std::move(devices)) {
     if (!m_devices.masterSink)
@@ -178,59 +221,27 @@ void CaptureSession::startSteps() {
         });
     if (!listening) throw Error(25, kNoInputListener);
 
-    // 2–4. The display, from the target.
-    const std::vector<platform::DisplayInfo> displays = server.displays();
-    std::optional<platform::WindowInfo> window;
-    if (const auto* screen = std::get_if<CaptureTarget::Screen>(&target.value)) {
-        m_displayID = screen->displayID;
-    } else if (const auto* w = std::get_if<CaptureTarget::Window>(&target.value)) {
-        for (platform::WindowInfo& candidate : server.windows())
-            if (candidate.id == w->windowID) window = std::move(candidate);
-        if (!window) throw Error(24, "window no longer exists");
-        const platform::PixelRect& b = window->bounds;
-        m_displayID = displayContaining(displays, b.x + b.width * 0.5, b.y + b.height * 0.5);
-    } else if (const auto* area = std::get_if<CaptureTarget::Area>(&target.value)) {
-        m_displayID =
-            displayContaining(displays, area->x + area->width * 0.5, area->y + area->height * 0.5);
-    } else {
-        m_displayID = displayIDUnderCursor(server);
-    }
-    auto display =
-        std::find_if(displays.begin(), displays.end(),
-                     [&](const platform::DisplayInfo& d) { return d.id == m_displayID; });
-    if (display == displays.end()) display = displays.begin();
-    if (display == displays.end()) throw Error(20, "no display available");
-    m_displayID = display->id;
+    // 2–4. The display and what is recorded of it, from the target.
+    const RecordedGeometry recorded = recordedGeometry(target, server);
+    m_displayID = recorded.displayID;
 
     // 5–7. The scale is 1 on X11; the name and the geometry.
     m_appName = server.activeApplicationName();
     platform::ScreenStreamConfig config;
     config.fps = frameRate;
-    Vec2 origin;
-    if (window) {
+    const Vec2 origin = recorded.origin;
+    if (const std::optional<platform::WindowInfo>& window = recorded.window) {
         m_windowID = window->id;
         config.window = window->id;
-        origin = {double(window->bounds.x), double(window->bounds.y)};
         m_recordedWindowWidth = window->bounds.width;
-        m_pixelWidth = window->bounds.width;
-        m_pixelHeight = window->bounds.height;
         if (!window->appName.empty()) m_appName = window->appName;
-    } else if (const auto* area = std::get_if<CaptureTarget::Area>(&target.value)) {
-        origin = {area->x, area->y};
-        m_pixelWidth = static_cast<std::int64_t>(area->width);
-        m_pixelHeight = static_cast<std::int64_t>(area->height);
-        config.source = {static_cast<int>(area->x), static_cast<int>(area->y), 0, 0};
     } else {
-        origin = {double(display->bounds.x), double(display->bounds.y)};
-        m_pixelWidth = display->bounds.width;
-        m_pixelHeight = display->bounds.height;
-        config.source = {display->bounds.x, display->bounds.y, 0, 0};
+        config.source = {static_cast<int>(origin.x), static_cast<int>(origin.y), 0, 0};
     }
-    // The movie's encoder takes even sizes only: an odd size loses one pixel.
-    m_pixelWidth -= m_pixelWidth % 2;
-    m_pixelHeight -= m_pixelHeight % 2;
-    config.width = config.source.width = static_cast<int>(m_pixelWidth);
-    config.height = config.source.height = static_cast<int>(m_pixelHeight);
+    m_pixelWidth = recorded.width;
+    m_pixelHeight = recorded.height;
+    config.width = config.source.width = recorded.width;
+    config.height = config.source.height = recorded.height;
     {
         std::lock_guard lock(m_originLock);
         m_placement = {origin, 1};

@@ -85,6 +85,18 @@ std::uint32_t displayID(platform::DisplayServer& server, double x, double y);
 // The same for the pointer's position ((0, 0) when it cannot be read).
 std::uint32_t displayIDUnderCursor(platform::DisplayServer& server);
 
+// Where a take of `target` records if it starts now: the display it lies on, the window it follows
+// (a window target only), the top left of what is recorded in root pixels and the picture's size,
+// even on both sides as the master's encoder takes it (an odd side loses a pixel). Throws
+// mirvo::Error 24 when the window is gone, 20 when the server has no display.
+struct RecordedGeometry {
+    std::uint32_t displayID = 0;
+    std::optional<platform::WindowInfo> window;
+    Vec2 origin;
+    int width = 0, height = 0;
+};
+RecordedGeometry recordedGeometry(const CaptureTarget& target, platform::DisplayServer& server);
+
 // The devices a session records with; it owns them for its life.
 struct CaptureDevices {
     std::unique_ptr<platform::DisplayServer> displayServer;
@@ -92,8 +104,8 @@ struct CaptureDevices {
     std::unique_ptr<platform::ScreenStream> screen;
     std::unique_ptr<platform::Accessibility> accessibility;  // null: clicks get no `ax`
     // Makes the master movie's sink for (file, width, height); empty: makeMeasuredMasterSink at the
-    // session's frameRate, from its masterMeasuredAhead. A null result means it cannot start and has no error of its own to say
-    // why.
+    // session's frameRate, from its masterMeasuredAhead. A null result means it cannot start and
+    // has no error of its own to say why.
     std::function<std::unique_ptr<MasterSink>(const std::filesystem::path&, int, int)> masterSink;
     // Make the audio sources of the microphone and of the system audio, and the camera, of a take
     // that asks for them (x11CaptureDevices() gives PulseAudio's and V4L2's); empty: the session

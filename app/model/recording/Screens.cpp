@@ -4,6 +4,8 @@
 #include <variant>
 #include <vector>
 
+#include "core/Error.h"
+
 namespace mirvo::app {
 
 namespace {
@@ -50,22 +52,12 @@ std::optional<platform::DisplayInfo> screenFor(const capture::CaptureTarget& tar
 
 std::optional<QSize> recordedSize(const capture::CaptureTarget& target,
                                   platform::DisplayServer& server) {
-    int width = 0, height = 0;
-    if (const auto* area = std::get_if<capture::CaptureTarget::Area>(&target.value)) {
-        width = static_cast<int>(area->width);
-        height = static_cast<int>(area->height);
-    } else if (const auto* window = std::get_if<capture::CaptureTarget::Window>(&target.value)) {
-        const std::optional<platform::PixelRect> bounds = server.windowBounds(window->windowID);
-        if (!bounds) return std::nullopt;
-        width = bounds->width;
-        height = bounds->height;
-    } else if (const std::optional<platform::DisplayInfo> display = screenFor(target, server)) {
-        width = display->bounds.width;
-        height = display->bounds.height;
-    } else {
-        return std::nullopt;
+    try {
+        const capture::RecordedGeometry recorded = capture::recordedGeometry(target, server);
+        return QSize(recorded.width, recorded.height);
+    } catch (const Error&) {
+        return std::nullopt;  // the window is gone, or there is no display
     }
-    return QSize(width - width % 2, height - height % 2);
 }
 
 }  // namespace mirvo::app

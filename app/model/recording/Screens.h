@@ -21,9 +21,8 @@ std::optional<platform::DisplayInfo> screenUnderCursor(platform::DisplayServer& 
 std::optional<platform::DisplayInfo> screenFor(const capture::CaptureTarget& target,
                                                platform::DisplayServer& server);
 
-// The pixels a take of `target` records if it starts now: an area's or a window's own size, else
-// its display's (screenFor), less a pixel on an odd side, as the take's even-sized master loses
-// it. Absent when the server has no display, or the window is gone.
+// The pixels a take of `target` records if it starts now (capture::recordedGeometry); absent when
+// the server has no display, or the window is gone.
 std::optional<QSize> recordedSize(const capture::CaptureTarget& target,
                                   platform::DisplayServer& server);
 
