@@ -265,17 +265,15 @@ void MasterMovieWriter::run() {
 }
 
 void MasterMovieWriter::failed(std::exception_ptr error) {
+    bool first = false;
     {
         std::lock_guard lock(m_mutex);
         m_grabOnItsWay = false;  // a failed conversion brings nothing
-        if (m_error) {
-            m_changed.notify_all();
-            return;
-        }
-        m_error = error;
+        first = !m_error;
+        if (first) m_error = error;
     }
     m_changed.notify_all();
-    if (m_options.onFailed) m_options.onFailed(error);
+    if (first && m_options.onFailed) m_options.onFailed(error);
 }
 
 void MasterMovieWriter::endRepeats() {
