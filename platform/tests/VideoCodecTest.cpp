@@ -18,6 +18,7 @@
 #include "platform/media/MediaError.h"
 #include "platform/media/VideoDecoder.h"
 #include "platform/media/VideoEncoder.h"
+#include "platform/tests/MovieBoxes.h"
 #include "platform/tests/SolidMovie.h"
 #include "platform/tests/WavWriter.h"
 
@@ -149,27 +150,6 @@ TEST(VideoCodec, HeldPicturesKeepTheirFrameWhileLaterOnesReuseMemory) {
     for (const auto& [i, image] : held) EXPECT_LE(maxDifference(image, colourOf(i)), 3) << i;
 }
 
-// The sizes of the top-level boxes of a QuickTime file named `type`.
-std::vector<std::uint64_t> boxSizes(const std::filesystem::path& file, const char* type) {
-    std::ifstream in(file, std::ios::binary);
-    std::vector<std::uint64_t> sizes;
-    unsigned char header[16];
-    while (in.read(reinterpret_cast<char*>(header), 8)) {
-        std::uint64_t size = 0;
-        for (int i = 0; i < 4; ++i) size = size << 8 | header[i];
-        std::uint64_t headerBytes = 8;
-        if (size == 1 && in.read(reinterpret_cast<char*>(header + 8), 8)) {
-            size = 0;
-            for (int i = 8; i < 16; ++i) size = size << 8 | header[i];
-            headerBytes = 16;
-        }
-        if (size < headerBytes) break;
-        if (std::string(reinterpret_cast<char*>(header + 4), 4) == type) sizes.push_back(size);
-        in.seekg(static_cast<std::streamoff>(size - headerBytes), std::ios::cur);
-    }
-    return sizes;
-}
-
 TEST(VideoCodec, AFragmentedMovieOfBusyPicturesIsWrittenInFragmentsOfBoundedSize) {
     // A fifth of a second of noise, more bytes than one fragment holds: it goes to the file in
     // several, each within the bound, and every picture reads back.
@@ -191,9 +171,13 @@ TEST(VideoCodec, AFragmentedMovieOfBusyPicturesIsWrittenInFragmentsOfBoundedSize
         }
         encoder.finish();
     }
-    const std::vector<std::uint64_t> fragments = boxSizes(file, "mdat");
-    EXPECT_GE(fragments.size(), 2u);
-    for (std::uint64_t bytes : fragments) EXPECT_LE(bytes, kMaxFragmentBytes + 16u);
+    std::size_t fragments = 0;
+    for (const mirvo::testing::MovieBox& box : mirvo::testing::topLevelBoxes(file)) {
+        if (box.type != "mdat") continue;
+        ++fragments;
+        EXPECT_LE(box.size, kMaxFragmentBytes + 16u);
+    }
+    EXPECT_GE(fragments, 2u);
     EXPECT_EQ(decodeAll(file).size(), std::size_t{kFrames});
 }
 

@@ -16,6 +16,7 @@
 #include "core/tests/TempDir.h"
 #include "fixtures/SyntheticBundle.h"
 #include "platform/tests/GifBlocks.h"
+#include "platform/tests/MovieBoxes.h"
 #include "platform/tests/SolidMovie.h"
 #include "render/GIFExporter.h"
 #include "render/OfflineExporter.h"
@@ -25,36 +26,11 @@ namespace {
 using namespace mirvo;
 using mirvo::testing::TempDir;
 
-// The types of the boxes at the top level of an MPEG-4 file, in file order. Throws when the
-// boxes do not tile the file exactly.
+// The types of the boxes at the top level of an MPEG-4 file, in file order.
 std::vector<std::string> topLevelBoxes(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    const std::string bytes{std::istreambuf_iterator<char>(in), {}};
-    const auto bigEndian = [&](std::size_t at, int count) {
-        std::uint64_t value = 0;
-        for (int i = 0; i < count; ++i)
-            value =
-                value << 8 | static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(i)]);
-        return value;
-    };
     std::vector<std::string> types;
-    for (std::size_t at = 0; at < bytes.size();) {
-        if (bytes.size() - at < 8) throw std::runtime_error("a box header cut short");
-        std::uint64_t size = bigEndian(at, 4);
-        std::size_t header = 8;
-        if (size == 1) {  // a 64-bit size follows the type
-            if (bytes.size() - at < 16) throw std::runtime_error("a large box header cut short");
-            size = bigEndian(at + 8, 8);
-            header = 16;
-        } else if (size == 0) {  // the box runs to the end of the file
-            size = bytes.size() - at;
-        }
-        if (size < header || size > bytes.size() - at)
-            throw std::runtime_error("a box of " + std::to_string(size) + " bytes at " +
-                                     std::to_string(at));
-        types.push_back(bytes.substr(at + 4, 4));
-        at += size;
-    }
+    for (const mirvo::testing::MovieBox& box : mirvo::testing::topLevelBoxes(file))
+        types.push_back(box.type);
     return types;
 }
 
