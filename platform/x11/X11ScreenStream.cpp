@@ -54,6 +54,12 @@ class Grabber {
     // Reads what the server reported since the last call. False when the stream has ended, with
     // the reason in `reason`.
     bool takeEvents(std::string& reason) {
+        // A server busy with a client that draws puts off writing our damage events, often past
+        // the tick that should have grabbed the change (one tick in twenty at 1080p60): with no
+        // change reported yet, a round trip brings whatever it holds for us, since the server
+        // writes events ahead of the reply that follows them.
+        if (m_damage && !m_damaged)
+            free(xcb_get_input_focus_reply(m_c, xcb_get_input_focus(m_c), nullptr));
         while (XcbReply<xcb_generic_event_t> event{xcb_poll_for_event(m_c)}) {
             const std::uint8_t type = event->response_type & 0x7f;
             if (m_damageEvent && type == m_damageEvent) {
