@@ -88,14 +88,17 @@ double measureMasterSpeed(MasterFormat::Codec codec, int width, int height,
                           const std::filesystem::path& scratch) {
     using Clock = std::chrono::steady_clock;
     // Enough pictures to fill the encoder's threads and see them work, but no more than about
-    // a quarter of a second's worth where the encoder is slow. The rate is taken from the end of
-    // the first third of the pictures to the end of the flush: an encoder takes its first pictures
-    // without waiting until all its threads are busy, and x264 holds some back before it starts.
-    constexpr std::size_t kFewest = 6, kMost = 16;
+    // a quarter of a second's worth where the encoder is slow. The rate is taken over the second
+    // half of the pictures, up to the last one's append, when the encoder is saturated: ProRes's
+    // frame threads take their first pictures at once, one for each thread, and only then each as
+    // fast as one is finished (x264, sharing each picture among its threads, takes each once it
+    // is encoded). Counting up to the end of the flush, as this did, added a picture's latency to
+    // a run of a dozen: on eight cores ProRes LT at 1920x1080 was measured at 45-75 a second where
+    // it keeps up with 145.
+    constexpr std::size_t kFewest = 6, kMost = 32;
     constexpr std::chrono::milliseconds kEnough{250};
     const QImage pictures[2] = {screenLike(width, height, 0), screenLike(width, height, 7)};
     std::vector<Clock::time_point> appended;
-    Clock::time_point flushed;
     {
         platform::VideoEncoder encoder(scratch, masterEncoderSettings({codec, 0}, width, height));
         const platform::EncoderPictures converter = encoder.pictures();
@@ -116,12 +119,12 @@ double measureMasterSpeed(MasterFormat::Codec codec, int width, int height,
         }
         next.wait();
         encoder.finish();
-        flushed = Clock::now();
     }
     std::error_code ignored;
     std::filesystem::remove(scratch, ignored);
-    const std::size_t from = appended.size() / 3;
-    const double seconds = std::chrono::duration<double>(flushed - appended[from - 1]).count();
+    const std::size_t from = appended.size() / 2;
+    const double seconds =
+        std::chrono::duration<double>(appended.back() - appended[from - 1]).count();
     return seconds > 0 ? static_cast<double>(appended.size() - from) / seconds : 0;
 }
 
