@@ -56,7 +56,7 @@ class BusyScreen : public QRasterWindow {
             ++m_index;
             update();
         });
-        m_timer.start(1000 / 60);
+        m_timer.start(1000 / 120);
     }
 
   protected:
