@@ -4,7 +4,8 @@
 // to two (taskset -c 0,1), and a 3840x2160 one on all cores. For each: the pictures in the movie,
 // the longest gap between two of them, processor seconds per second of screen captured, and the
 // wall time the recorder took. The screen is a private X server whose full-screen window paints a
-// new busy picture 60 times a second (that painter runs on the cores other than the two). Processor
+// new busy picture as often as it can, up to 120 times a second, so that every tick of a
+// recorder at 60 finds a change (that painter runs on the cores other than the two). Processor
 // time is that of the recorder's process alone; the X server's share of the grabs is in neither
 // figure.
 //
@@ -46,7 +47,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Cycles through busy pictures at 60 Hz, the whole screen changing every frame.
+// Cycles through busy pictures at up to 120 Hz, the whole screen changing every frame.
 class BusyScreen : public QRasterWindow {
   public:
     BusyScreen() {
