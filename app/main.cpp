@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 #include <QApplication>
+#include <QDBusConnection>
 #include <QDir>
+#include <QFontDatabase>
 #include <QSocketNotifier>
 #include <QStringList>
 #include <cerrno>
@@ -11,7 +13,9 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <future>
 #include <memory>
+#include <thread>
 
 #include "app/model/AppModel.h"
 #include "app/model/analyses/OnDeviceAnalyses.h"
@@ -43,6 +47,8 @@
 #include "app/ui/main/WidgetAlerts.h"
 #include "app/ui/screenshot/ScreenshotEditorController.h"
 #include "app/ui/sheets/MusicSearchSheet.h"
+#include "platform/PermissionProbe.h"
+#include "platform/pulse/PulseSourceList.h"
 #include "platform/pulse/PulseStreamPlayer.h"
 #include "platform/x11/X11Scroller.h"
 
@@ -95,6 +101,10 @@ QStringList absolutePaths(const QStringList& paths) {
 
 int main(int argc, char** argv) {
     using namespace mirvo::app;
+    // The permission probe's first listing of the sound server's microphones, which loads the
+    // sound server's libraries and waits for its answer (15-25 ms), is asked for while the
+    // application connects to the X server; the probe made below finds it ready.
+    auto microphones = std::async(std::launch::async, &mirvo::platform::PulseSourceList::shared);
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Mirvo"));
     QApplication::setOrganizationName(QStringLiteral("Mirvo"));
@@ -114,6 +124,19 @@ int main(int argc, char** argv) {
         return 1;
     }
     quitOnSignals();
+    // More of what the first window waits on runs beside its making: the permission probe's look
+    // at the X server and the accessibility bus, the font database's reading of the system's
+    // fonts for the first label, and the session bus's connection, which the tray's icon and the
+    // desktop's file manager use. Started once this is the only instance and its own X connection
+    // is up: beside the connection's making, they held it back.
+    auto permissionProbe = std::async(std::launch::async, [] {
+        std::unique_ptr<mirvo::platform::PermissionProbe> probe =
+            mirvo::platform::makePermissionProbe();
+        probe->accessibility();  // connects to the session bus, which the probe then keeps
+        return probe;
+    });
+    const std::jthread fonts([] { QFontDatabase::families(); });
+    const std::jthread bus([] { QDBusConnection::sessionBus(); });
 
     // The clock and the writer outlive the model, which flushes its last saves into them.
     SystemClock clock;
@@ -129,9 +152,9 @@ int main(int argc, char** argv) {
     ModelHotkeyActions& hotkeys = *hotkeyActions;
 
     // The tray and the panels are made before the model, which takes the panels; their commands
-    // reach the model once it exists.
+    // reach the model once it exists. The tray's icon shows after the window, which is what a start
+    // is waited for.
     TrayIcon tray;
-    tray.show();
     AppModel* recorder = nullptr;
     // The capture panel: the hot key, the menus and the tray open and close it; its Window
     // buttons bring the main window forward for the window picker.
@@ -166,6 +189,7 @@ int main(int argc, char** argv) {
                          .hotkeys = std::make_unique<GlobalHotkeyService>(std::move(hotkeyActions)),
                          .updates = std::make_unique<NetworkUpdateCheck>(clock),
                          .alerts = std::move(alerts),
+                         .permissionProbe = permissionProbe.get(),
                          .analysisEngines = std::make_unique<OnDeviceAnalyses>(),
                          .share = std::move(share),
                          .panels = std::move(panels),
@@ -186,9 +210,9 @@ int main(int argc, char** argv) {
     QObject::connect(&model.status(), &AppStatus::phaseChanged, &tray, [&model, &tray] {
         tray.setRecording(model.status().phase().kind == AppModel::Phase::Kind::recording);
     });
-    model.hotkeyBindings().setTrayShown(tray.shown());
-    QObject::connect(&tray, &TrayIcon::availabilityChanged, &model.hotkeyBindings(),
-                     &HotkeyBindings::setTrayShown);
+    // What the window says of the tray (the welcome's lines, a taken hot key's message) is known
+    // before the icon shows.
+    model.hotkeyBindings().setTrayShown(TrayIcon::available());
     // One search for the whole run, so that its downloads stay cached between sheets; a preview
     // plays with the same User-Agent, the same rule of HTTPS only and the same bound on a track.
     MusicSearch musicSearch{MusicSearch::Options{}};
@@ -209,6 +233,10 @@ int main(int argc, char** argv) {
     // Shown before the tray's panel is built: nothing reaches the panel before the event loop
     // runs, and the window is what a start is waited for.
     window.show();
+    tray.show();
+    model.hotkeyBindings().setTrayShown(tray.shown());
+    QObject::connect(&tray, &TrayIcon::availabilityChanged, &model.hotkeyBindings(),
+                     &HotkeyBindings::setTrayShown);
     warmUpEngines(clock);
     MenuBarPanel trayPanel(
         model.status(), model.settingsStore(), model.takes(), model.captureTools(),

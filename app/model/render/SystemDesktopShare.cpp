@@ -23,12 +23,17 @@ const QString kFileManagerPath = QStringLiteral("/org/freedesktop/FileManager1")
 
 }  // namespace
 
-SystemDesktopShare::SystemDesktopShare() : SystemDesktopShare(QDBusConnection::sessionBus()) {}
+SystemDesktopShare::SystemDesktopShare() = default;
 
 SystemDesktopShare::SystemDesktopShare(const QDBusConnection& bus)
     : m_bus(std::make_unique<QDBusConnection>(bus)) {}
 
 SystemDesktopShare::~SystemDesktopShare() = default;
+
+QDBusConnection& SystemDesktopShare::bus() {
+    if (!m_bus) m_bus = std::make_unique<QDBusConnection>(QDBusConnection::sessionBus());
+    return *m_bus;
+}
 
 QUrl SystemDesktopShare::fileUrl(const std::filesystem::path& path) {
     std::error_code error;
@@ -42,7 +47,7 @@ void SystemDesktopShare::showInFolder(const std::filesystem::path& file) {
     const QUrl folder = url.adjusted(QUrl::RemoveFilename | QUrl::StripTrailingSlash);
     // Where the file is, said when the desktop shows it neither way.
     const QString failure = QStringLiteral("no file manager could show ") + url.toLocalFile();
-    if (!m_bus->isConnected()) {
+    if (!bus().isConnected()) {
         open(folder, failure);
         return;
     }
@@ -52,7 +57,7 @@ void SystemDesktopShare::showInFolder(const std::filesystem::path& file) {
     call << QStringList{QString::fromLatin1(url.toEncoded())} << QString();
     // Asked without waiting: a file manager that first has to start must not freeze the window.
     auto* watcher =
-        new QDBusPendingCallWatcher(m_bus->asyncCall(call, kShowItemsTimeoutMs), &m_pending);
+        new QDBusPendingCallWatcher(bus().asyncCall(call, kShowItemsTimeoutMs), &m_pending);
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, &m_pending,
                      [this, folder, failure](QDBusPendingCallWatcher* answered) {
                          answered->deleteLater();

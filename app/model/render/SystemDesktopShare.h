@@ -27,7 +27,8 @@ class SystemDesktopShare final : public DesktopShare {
     // A description of what the desktop did not take, e.g. "xdg-email could not be started".
     using ReportFailure = std::function<void(const QString& description)>;
 
-    // Asks the file manager on the session bus.
+    // Asks the file manager on the session bus, connected at the first question rather than with
+    // the window.
     SystemDesktopShare();
     // Asks the file manager on `bus`.
     explicit SystemDesktopShare(const QDBusConnection& bus);
@@ -52,7 +53,9 @@ class SystemDesktopShare final : public DesktopShare {
     void open(const QUrl& url, const QString& failure);
     void report(const QString& description) const;
 
-    std::unique_ptr<QDBusConnection> m_bus;
+    std::unique_ptr<QDBusConnection> m_bus;  // null until the session bus is first needed
+
+    QDBusConnection& bus();
     ReportFailure m_report;
     // Parent of the file manager's calls awaiting their answer: an answer that comes after this
     // object is gone goes with it.

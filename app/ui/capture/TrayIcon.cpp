@@ -33,17 +33,7 @@ QIcon symbolFor(bool recording) {
 
 }  // namespace
 
-TrayIcon::TrayIcon(QObject* parent)
-    : QObject(parent),
-      m_icon(new QSystemTrayIcon(symbolFor(false), this)),
-      m_trayCheck(new QTimer(this)) {
-    m_icon->setToolTip(QStringLiteral("Mirvo"));
-    connect(m_icon, &QSystemTrayIcon::activated, this,
-            [this](QSystemTrayIcon::ActivationReason why) {
-                // The tray has no menu of its own: either button opens the panel.
-                if (why == QSystemTrayIcon::Trigger || why == QSystemTrayIcon::Context)
-                    click(QCursor::pos());
-            });
+TrayIcon::TrayIcon(QObject* parent) : QObject(parent), m_trayCheck(new QTimer(this)) {
     connect(m_trayCheck, &QTimer::timeout, this, &TrayIcon::checkAvailability);
 }
 
@@ -54,6 +44,18 @@ bool TrayIcon::available() {
 }
 
 bool TrayIcon::show() {
+    // Made here rather than with the tray: Qt's icon asks the session bus for the desktop's tray,
+    // which held the first window back.
+    if (!m_icon) {
+        m_icon = new QSystemTrayIcon(symbolFor(m_recording), this);
+        m_icon->setToolTip(QStringLiteral("Mirvo"));
+        connect(m_icon, &QSystemTrayIcon::activated, this,
+                [this](QSystemTrayIcon::ActivationReason why) {
+                    // The tray has no menu of its own: either button opens the panel.
+                    if (why == QSystemTrayIcon::Trigger || why == QSystemTrayIcon::Context)
+                        click(QCursor::pos());
+                });
+    }
     // Shown without a tray too: Qt then embeds the icon in the first tray that appears.
     m_icon->show();
     m_lastShown = shown();
@@ -62,7 +64,7 @@ bool TrayIcon::show() {
 }
 
 bool TrayIcon::shown() const {
-    return m_icon->isVisible() && available();
+    return m_icon && m_icon->isVisible() && available();
 }
 
 void TrayIcon::checkAvailability() {
@@ -75,11 +77,13 @@ void TrayIcon::checkAvailability() {
 void TrayIcon::setRecording(bool recording) {
     if (recording == m_recording) return;
     m_recording = recording;
+    if (!m_icon) return;
     m_icon->setIcon(symbolFor(recording));
     m_icon->setToolTip(QStringLiteral("Mirvo"));
 }
 
 void TrayIcon::showWarning(const QString& title, const QString& text) {
+    if (!m_icon) return;
     m_icon->setToolTip(QStringLiteral("Mirvo — ") + title);
     // Qt sends it to the desktop's notification service, or shows a balloon of its own.
     if (QSystemTrayIcon::supportsMessages())

@@ -61,7 +61,7 @@ class TrayIcon final : public QObject {
   private:
     void checkAvailability();
 
-    QSystemTrayIcon* m_icon;
+    QSystemTrayIcon* m_icon = nullptr;  // made at the first show()
     QTimer* m_trayCheck;
     MenuBarPanel* m_panel = nullptr;
     bool m_recording = false;
