@@ -27,8 +27,11 @@ class DetailView final : public QWidget {
 
   private:
     void choose();
+    PermissionsView* permissions();
+    SessionLayout* session();
 
     AppModel& m_model;
+    LivePreviewEngine* m_engine;
     AccessibilityNotice* m_accessibilityNotice = nullptr;
     QStackedWidget* m_pages = nullptr;
     PermissionsView* m_permissions = nullptr;

@@ -228,19 +228,19 @@ TEST_F(MainWindowTest, FileMenuActsOnTheSelectedRecording) {
 // preview.
 TEST_F(MainWindowTest, PreviewShowsTheSelectedRecording) {
     open(nullptr, true);
-    auto* pane = window->findChild<LivePreviewPane*>();
-    ASSERT_NE(pane, nullptr);
-    // The Sound pane is built when its tab is first shown.
+    // The preview is built when a recording is first shown, as the Sound pane is when its tab is.
+    EXPECT_EQ(window->findChild<LivePreviewPane*>(), nullptr);
     model->mainWindowState().setInspectorTab(SettingsTab::sound);
     auto* music = window->findChild<MusicSection*>();
     ASSERT_NE(music, nullptr);
-    EXPECT_FALSE(pane->isVisible());
     EXPECT_TRUE(music->isVisible());  // the Sound pane's, with a recording or without
-    EXPECT_NEAR(pane->aspect(), 16.0 / 9.0, 1e-9);
 
     addBundle("A.mirvo", "Demo");
     testing::rescanLibrary(*model);
     ASSERT_TRUE(model->recordings().selected().has_value());
+    auto* pane = window->findChild<LivePreviewPane*>();
+    ASSERT_NE(pane, nullptr);
+    EXPECT_NEAR(pane->aspect(), 16.0 / 9.0, 1e-9);
     EXPECT_TRUE(pane->isVisible());
     EXPECT_TRUE(music->isVisible());
     model->mainWindowState().setInspectorTab(SettingsTab::edit);
