@@ -87,7 +87,14 @@ EmptyStateView::EmptyStateView(AppStatus& status, SettingsStore& settings, MainW
     m_error->setAlignment(Qt::AlignCenter);
     m_error->setMaximumWidth(560);
     m_error->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    column->addWidget(m_error, 0, Qt::AlignHCenter);
+    // Centred by a row of its own: a wrapped label placed with an alignment gets the width and
+    // height of one short line, and a message of two lines showed its first few words only.
+    auto* errorRow = new QHBoxLayout;
+    errorRow->setSpacing(0);
+    errorRow->addStretch();
+    errorRow->addWidget(m_error, 1);
+    errorRow->addStretch();
+    column->addLayout(errorRow);
     column->addStretch(1);
 
     connect(tour, &QPushButton::clicked, this, [this] { m_window.setShowWelcome(true); });

@@ -1,6 +1,7 @@
 // The main window's pieces on a model with a fake clock and a permission probe the test sets:
 // the preview's height rule, the top bar's states, the sheets the model's flags open, the detail
 // column's choice and the empty state.
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <QDialog>
 #include <QLabel>
@@ -321,6 +322,29 @@ TEST_F(MainViewTest, DetailShowsPermissionsThenTheEmptyStateWithItsError) {
     model->status().setErrorMessage(std::nullopt);
     EXPECT_FALSE(error->isVisible());
     EXPECT_EQ(error->accessibleDescription(), "");
+}
+
+// A message of a few lines shows whole, centred and no wider than a line is easy to read, in a narrow
+// column and in a wide one.
+TEST_F(MainViewTest, TheEmptyStatesErrorShowsWholeAndCentred) {
+    grant(true, true, true);
+    model->status().setErrorMessage(QStringLiteral(
+        "Another app already uses Ctrl+N, so that shortcut won't reach Mirvo. The File menu still "
+        "works. This desktop has no system tray, so Mirvo shows no icon there: stop a recording "
+        "with the Stop button that stays on the screen."));
+    for (const int width : {420, 1100}) {
+        SCOPED_TRACE(width);
+        EmptyStateView empty(model->status(), model->settingsStore(), model->mainWindowState());
+        empty.resize(width, 700);
+        empty.show();
+        QCoreApplication::processEvents();
+        auto* error = empty.findChild<QLabel*>(QStringLiteral("errorMessage"));
+        ASSERT_NE(error, nullptr);
+        EXPECT_LE(error->width(), 560);
+        EXPECT_GE(error->width(), std::min(560, empty.width() - 40));
+        EXPECT_GE(error->height(), error->heightForWidth(error->width()));
+        EXPECT_NEAR(error->x(), empty.width() - error->x() - error->width(), 1);
+    }
 }
 
 // Without accessibility the open recording stays in view under a notice that says what is lost and
