@@ -124,17 +124,12 @@ int main(int argc, char** argv) {
         return 1;
     }
     quitOnSignals();
-    // More of what the first window waits on runs beside its making: the permission probe's look
-    // at the X server and the accessibility bus, the font database's reading of the system's
-    // fonts for the first label, and the session bus's connection, which the tray's icon and the
-    // desktop's file manager use. Started once this is the only instance and its own X connection
-    // is up: beside the connection's making, they held it back.
-    auto permissionProbe = std::async(std::launch::async, [] {
-        std::unique_ptr<mirvo::platform::PermissionProbe> probe =
-            mirvo::platform::makePermissionProbe();
-        probe->accessibility();  // connects to the session bus, which the probe then keeps
-        return probe;
-    });
+    // More of what the first window waits on runs beside its making: the permission probe's own
+    // connections (the X server, the session bus through GLib), the font database's reading of
+    // the system's fonts for the first label, and Qt's connection to the session bus, which the
+    // tray's icon and the desktop's file manager use. Started once this is the only instance and
+    // its own X connection is up: beside the connection's making, they held it back.
+    auto permissionProbe = std::async(std::launch::async, &mirvo::platform::makePermissionProbe);
     const std::jthread fonts([] { QFontDatabase::families(); });
     const std::jthread bus([] { QDBusConnection::sessionBus(); });
 
@@ -233,8 +228,7 @@ int main(int argc, char** argv) {
     // Shown before the tray's panel is built: nothing reaches the panel before the event loop
     // runs, and the window is what a start is waited for.
     window.show();
-    tray.show();
-    model.hotkeyBindings().setTrayShown(tray.shown());
+    model.hotkeyBindings().setTrayShown(tray.show());
     QObject::connect(&tray, &TrayIcon::availabilityChanged, &model.hotkeyBindings(),
                      &HotkeyBindings::setTrayShown);
     warmUpEngines(clock);

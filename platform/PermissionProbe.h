@@ -30,7 +30,8 @@ class PermissionProbe {
 };
 
 // The probe of this session, following the process's environment (DISPLAY, the session bus, the
-// audio server) as it is when it is made.
+// audio server) as it is when it is made; it connects to each as it is made (waiting up to a
+// second for the audio server's first listing).
 std::unique_ptr<PermissionProbe> makePermissionProbe();
 
 }  // namespace mirvo::platform

@@ -70,7 +70,9 @@ using Variant = std::unique_ptr<GVariant, GVariantUnref>;
 
 class LinuxPermissionProbe final : public PermissionProbe {
   public:
-    LinuxPermissionProbe() : m_x(probeX()) {}
+    // Every connection the facts need is made here, so that a probe made ahead on another thread
+    // leaves the first look nothing to wait for.
+    LinuxPermissionProbe() : m_x(probeX()) { sessionBus(); }
 
     bool waylandSession() override { return isWayland(); }
     bool screenCapture() override { return !isWayland() && m_x.shm; }
