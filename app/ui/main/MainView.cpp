@@ -70,7 +70,9 @@ MainView::MainView(AppModel& model, Clock& clock, LivePreviewEngine* engine,
 }
 
 int MainView::detailTop() const {
-    return m_detail->mapTo(window(), QPoint(0, 0)).y();
+    // The page's top, below the accessibility notice when it shows: measured from the column's
+    // own top, the fit took the notice for room to spare and cut the timeline by its height.
+    return m_detail->current()->mapTo(window(), QPoint(0, 0)).y();
 }
 
 void MainView::paintEvent(QPaintEvent*) {

@@ -28,7 +28,7 @@ class MainView final : public QWidget {
 
     DetailView* detail() const { return m_detail; }
     SheetPresenter* sheets() const { return m_sheets; }
-    // The window's height above the detail column's content.
+    // The window's height above the detail column's content (its page, below any notice).
     int detailTop() const;
 
   protected:

@@ -46,12 +46,14 @@ namespace {
 namespace fs = std::filesystem;
 
 struct GrantingProbe final : platform::PermissionProbe {
+    explicit GrantingProbe(bool accessible) : accessible(accessible) {}
     bool waylandSession() override { return false; }
     bool screenCapture() override { return true; }
     bool inputListening() override { return true; }
-    bool accessibility() override { return true; }
+    bool accessibility() override { return accessible; }
     bool microphone() override { return true; }
     bool camera() override { return true; }
+    const bool accessible;
 };
 
 // Remembers the alerts it was asked and answers each with `answer`.
@@ -107,6 +109,8 @@ class MainWindowTest : public ::testing::Test {
         return bundle;
     }
 
+    bool accessible = true;  // what the next open()'s probe says of accessibility
+
     // `share` null: a desktop that takes nothing. `withPreview`: the model owns a preview engine
     // that the window shows, as in the application.
     void open(std::unique_ptr<DesktopShare> share = nullptr, bool withPreview = false) {
@@ -120,7 +124,7 @@ class MainWindowTest : public ::testing::Test {
                              nullptr,
                              nullptr,
                              std::move(alertService),
-                             std::make_unique<GrantingProbe>()};
+                             std::make_unique<GrantingProbe>(accessible)};
         services.share = std::move(share);
         LivePreviewEngine* previewEngine = nullptr;
         if (withPreview) {
@@ -255,19 +259,24 @@ TEST_F(MainWindowTest, PreviewShowsTheSelectedRecording) {
 }
 
 // A preview between its bounds fills the column: the fit finds nothing to take away, at this start
-// or the next (a window shrinking at every start would end at the smallest preview).
+// or the next (a window shrinking at every start would end at the smallest preview), and with the
+// accessibility notice above the recording as without it (the notice is not room to spare).
 TEST_F(MainWindowTest, FitLeavesAWindowThatThePreviewFills) {
     addBundle("A.mirvo", "Demo");
-    for (int start = 0; start < 2; ++start) {
-        SCOPED_TRACE(start);
-        open(nullptr, true);
-        ASSERT_TRUE(model->recordings().selected().has_value());
-        ASSERT_TRUE(
-            QTest::qWaitFor([&] { return model->mainWindowState().mainContentHeight() > 100; }));
-        QCoreApplication::processEvents();
-        EXPECT_EQ(window->height(), 760);
-        window.reset();
-        model.reset();
+    for (const bool withAccessibility : {true, false}) {
+        accessible = withAccessibility;
+        for (int start = 0; start < 2; ++start) {
+            SCOPED_TRACE(::testing::Message() << "accessibility " << withAccessibility << ", start "
+                                            << start);
+            open(nullptr, true);
+            ASSERT_TRUE(model->recordings().selected().has_value());
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] { return model->mainWindowState().mainContentHeight() > 100; }));
+            QCoreApplication::processEvents();
+            EXPECT_EQ(window->height(), 760);
+            window.reset();
+            model.reset();
+        }
     }
 }
 
