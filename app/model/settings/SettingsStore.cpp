@@ -13,6 +13,10 @@ namespace mirvo::app {
 namespace {
 
 AppSettings loadSettings(const std::filesystem::path& file) {
+    // No file is what a user who never changed a setting has: the defaults, without the cost of
+    // a process's first exception (some milliseconds of every start).
+    std::error_code missing;
+    if (!std::filesystem::exists(file, missing)) return {};
     std::string text;
     try {
         text = readFile(file);
