@@ -1,6 +1,7 @@
 #include "app/ui/kit/Theme.h"
 
 #include <QApplication>
+#include <QFontDatabase>
 #include <QGraphicsDropShadowEffect>
 #include <QIcon>
 #include <QLabel>
@@ -10,6 +11,21 @@
 #include <QScrollBar>
 
 namespace mirvo::app::theme {
+
+QFont roundedTitleFont(const QFont& base) {
+    // Only the faces this machine has are named: Qt looks a missing one up among fontconfig's
+    // fallbacks, a millisecond or more each on the way to the first window.
+    static const QStringList rounded = [] {
+        const QStringList installed = QFontDatabase::families();
+        QStringList found;
+        for (const QString& face : {QStringLiteral("Nunito"), QStringLiteral("Quicksand")})
+            if (installed.contains(face)) found << face;
+        return found;
+    }();
+    QFont font = pixelFont(base, 40, QFont::Bold);
+    font.setFamilies(rounded + QStringList{font.family()});
+    return font;
+}
 
 QLabel* plainLabel(const QString& text, const QFont& font, const QColor& colour, QWidget* parent) {
     auto* label = new QLabel(parent);

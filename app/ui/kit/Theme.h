@@ -99,6 +99,10 @@ inline QFont caption2Font(QFont base) {
     return pixelFont(std::move(base), 10, QFont::Normal);
 }
 
+// `base` as the big title of the welcome pages (the empty library, the permissions): 40 pixels,
+// bold, in a rounded face where one is installed.
+QFont roundedTitleFont(const QFont& base);
+
 // A label of outside or fixed text, shown as it is (never read as rich text), in `font` and
 // `colour`.
 QLabel* plainLabel(const QString& text, const QFont& font, const QColor& colour, QWidget* parent);

@@ -39,10 +39,8 @@ EmptyStateView::EmptyStateView(AppStatus& status, SettingsStore& settings, MainW
                                   {theme::accentA(), theme::accentB()}, 72, std::nullopt, this);
     column->addWidget(tile, 0, Qt::AlignHCenter);
     column->addSpacing(6);
-    QFont titleFont = theme::pixelFont(font(), 40, QFont::Bold);
-    titleFont.setFamilies(
-        {QStringLiteral("Nunito"), QStringLiteral("Quicksand"), titleFont.family()});
-    QLabel* title = theme::plainLabel(QStringLiteral("Mirvo"), titleFont, Qt::white, this);
+    QLabel* title = theme::plainLabel(QStringLiteral("Mirvo"), theme::roundedTitleFont(font()),
+                                      Qt::white, this);
     column->addWidget(title, 0, Qt::AlignHCenter);
     column->addWidget(
         theme::plainLabel(QStringLiteral("Record a demo. Get a finished product video."),

@@ -16,23 +16,13 @@
 
 namespace mirvo::app {
 
-namespace {
-
-QFont titleFont(const QFont& base) {
-    QFont font = theme::pixelFont(base, 40, QFont::Bold);
-    font.setFamilies({QStringLiteral("Nunito"), QStringLiteral("Quicksand"), font.family()});
-    return font;
-}
-
-}  // namespace
-
 PermissionsView::PermissionsView(PermissionMonitor& permissions, QWidget* parent)
     : QWidget(parent), m_permissions(permissions) {
     setObjectName(QStringLiteral("permissionsView"));
     auto* outer = new QVBoxLayout(this);
     outer->setSpacing(20);
     outer->addStretch(1);
-    QLabel* title = theme::plainLabel(QStringLiteral("Mirvo"), titleFont(font()), Qt::white, this);
+    QLabel* title = theme::plainLabel(QStringLiteral("Mirvo"), theme::roundedTitleFont(font()), Qt::white, this);
     title->setAlignment(Qt::AlignCenter);
     outer->addWidget(title);
     auto* card = new GlassCard(18, 20, this);
