@@ -1,13 +1,17 @@
 // The mirvo executable: one instance per user, the application model with its real services, and
 // its window. `mirvo [BUNDLE]` started while Mirvo runs hands the bundle to the running instance.
 #include <fcntl.h>
+#include <fontconfig/fontconfig.h>
 #include <unistd.h>
 #include <QApplication>
+#include <QBuffer>
 #include <QDBusConnection>
 #include <QDir>
 #include <QFontDatabase>
+#include <QImageReader>
 #include <QSocketNotifier>
 #include <QStringList>
+#include <QTimer>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -105,6 +109,9 @@ int main(int argc, char** argv) {
     // sound server's libraries and waits for its answer (15-25 ms), is asked for while the
     // application connects to the X server; the probe made below finds it ready.
     auto microphones = std::async(std::launch::async, &mirvo::platform::PulseSourceList::shared);
+    // So is fontconfig's reading of its configuration and of its caches of the system's fonts,
+    // which Qt's font database, read below, starts with.
+    auto fontconfig = std::async(std::launch::async, [] { FcInit(); });
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Mirvo"));
     QApplication::setOrganizationName(QStringLiteral("Mirvo"));
@@ -126,12 +133,21 @@ int main(int argc, char** argv) {
     quitOnSignals();
     // More of what the first window waits on runs beside its making: the permission probe's own
     // connections (the X server, the session bus through GLib), the font database's reading of
-    // the system's fonts for the first label, and Qt's connection to the session bus, which the
-    // tray's icon and the desktop's file manager use. Started once this is the only instance and
-    // its own X connection is up: beside the connection's making, they held it back.
+    // the system's fonts for the first label, Qt's connection to the session bus, which the
+    // tray's icon and the desktop's file manager use, and the loading of Qt's image plugins, which
+    // the menu bar's first icon makes every one of them load (Qt asks each plugin about a
+    // format it reads itself before reading it). Started once this is the only instance and its
+    // own X connection is up: beside the connection's making, they held it back.
     auto permissionProbe = std::async(std::launch::async, &mirvo::platform::makePermissionProbe);
-    const std::jthread fonts([] { QFontDatabase::families(); });
+    const std::jthread fonts([&fontconfig] {
+        fontconfig.wait();
+        QFontDatabase::families();
+    });
     const std::jthread bus([] { QDBusConnection::sessionBus(); });
+    const std::jthread imagePlugins([] {
+        QBuffer nothing;
+        QImageReader(&nothing, "png").canRead();
+    });
 
     // The clock and the writer outlive the model, which flushes its last saves into them.
     SystemClock clock;
@@ -225,26 +241,32 @@ int main(int argc, char** argv) {
                        .musicSearch = makeSearchSheet});
     mainWindow = &window;
     windowAlerts.setWindow(&window);
-    // Shown before the tray's panel is built: nothing reaches the panel before the event loop
-    // runs, and the window is what a start is waited for.
+    // The tray's icon and its panel are made once the event loop has put the window on the
+    // screen: neither shows before the user reaches for them, and the window is what a start is
+    // waited for. The icon comes after its panel, so that a click on it always finds one.
     window.show();
-    model.hotkeyBindings().setTrayShown(tray.show());
-    QObject::connect(&tray, &TrayIcon::availabilityChanged, &model.hotkeyBindings(),
-                     &HotkeyBindings::setTrayShown);
-    warmUpEngines(clock);
-    MenuBarPanel trayPanel(
-        model.status(), model.settingsStore(), model.takes(), model.captureTools(),
-        model.permissionMonitor(),
-        {.toggleCapturePanel = toggleCapturePanel,
-         .openApplication =
-             [&recordingPanels, &window] {
-                 // What a take hid comes back, then the window.
-                 recordingPanels.showApplication();
-                 window.present();
-             },
-         .quit = [&model] { model.quit(); },
-         .desktopIcons = MenuBarPanel::desktopIconsOf(model.captureTools().desktopIcons())});
-    tray.setPanel(&trayPanel);
+    std::unique_ptr<MenuBarPanel> trayPanel;
+    QTimer::singleShot(0, &tray, [&] {
+        warmUpEngines(clock);
+        trayPanel = std::make_unique<MenuBarPanel>(
+            model.status(), model.settingsStore(), model.takes(), model.captureTools(),
+            model.permissionMonitor(),
+            MenuBarPanel::Options{
+                .toggleCapturePanel = toggleCapturePanel,
+                .openApplication =
+                    [&recordingPanels, &window] {
+                        // What a take hid comes back, then the window.
+                        recordingPanels.showApplication();
+                        window.present();
+                    },
+                .quit = [&model] { model.quit(); },
+                .desktopIcons =
+                    MenuBarPanel::desktopIconsOf(model.captureTools().desktopIcons())});
+        tray.setPanel(trayPanel.get());
+        model.hotkeyBindings().setTrayShown(tray.show());
+        QObject::connect(&tray, &TrayIcon::availabilityChanged, &model.hotkeyBindings(),
+                         &HotkeyBindings::setTrayShown);
+    });
     const auto openBundles = [&model](const QStringList& paths) {
         for (const QString& path : paths) model.openFromSearch(path);
     };
