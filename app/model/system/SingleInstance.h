@@ -7,11 +7,12 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 
-class QLocalServer;
 class QLockFile;
+class QSocketNotifier;
 
 namespace mirvo::app {
 
@@ -32,7 +33,7 @@ class SingleInstance final : public QObject {
     // listens for later starts. False when another instance keeps it (or the folder is unusable:
     // then errorText() says why and no instance can be reached either).
     bool acquire(int waitMs = 0);
-    bool isPrimary() const { return m_server != nullptr; }
+    bool isPrimary() const { return m_server >= 0; }
     const QString& errorText() const { return m_error; }
 
     // Hands `arguments` to the instance that holds the lock and waits until it took them; false
@@ -44,12 +45,19 @@ class SingleInstance final : public QObject {
     void argumentsReceived(const QStringList& arguments);
 
   private:
+    struct Peer;
     void onConnection();
+    void onReadable(Peer* peer);
+    void drop(Peer* peer);
 
     QString m_dir;
     QString m_error;
     std::unique_ptr<QLockFile> m_lock;
-    QLocalServer* m_server = nullptr;
+    // The listening socket, a plain Unix socket: Qt's local sockets would bring Qt Network and
+    // its libraries into every start.
+    int m_server = -1;
+    QSocketNotifier* m_serverNotifier = nullptr;
+    std::map<Peer*, std::unique_ptr<Peer>> m_peers;
 };
 
 // Starts `program` with `arguments` as a new process that outlives this one and, only when it

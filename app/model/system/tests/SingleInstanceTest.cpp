@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStringList>
@@ -77,6 +78,9 @@ TEST_F(SingleInstanceTest, LaterStartHandsItsBundleToTheFirstAndEnds) {
     SingleInstance first(runtime.path());
     ASSERT_TRUE(first.acquire());
     EXPECT_TRUE(first.isPrimary());
+    // Only this user may hand it anything.
+    EXPECT_EQ(QFile::permissions(runtime.filePath("mirvo.socket")),
+              QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
     QStringList received;
     QObject::connect(&first, &SingleInstance::argumentsReceived,
                      [&](const QStringList& arguments) { received = arguments; });
