@@ -38,7 +38,7 @@
 #include "app/model/system/Clock.h"
 #include "app/model/system/EngineWarmUp.h"
 #include "app/model/system/IdleHeapTrim.h"
-#include "app/model/system/NetworkUpdateCheck.h"
+#include "app/model/system/NetworkModule.h"
 #include "app/model/system/SingleInstance.h"
 #include "app/music/MusicSearch.h"
 #include "app/preview/LivePreviewEngine.h"
@@ -198,7 +198,7 @@ int main(int argc, char** argv) {
                          .userDefaults = std::make_unique<UserDefaults>(),
                          .preview = std::move(previewEngine),
                          .hotkeys = std::make_unique<GlobalHotkeyService>(std::move(hotkeyActions)),
-                         .updates = std::make_unique<NetworkUpdateCheck>(clock),
+                         .updates = makeUpdateCheck(clock),
                          .alerts = std::move(alerts),
                          .permissionProbe = permissionProbe.get(),
                          .analysisEngines = std::make_unique<OnDeviceAnalyses>(),

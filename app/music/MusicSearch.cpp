@@ -1,24 +1,16 @@
 #include "MusicSearch.h"
 
-#include <QFile>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QRegularExpression>
+#include <QObject>
 #include <QStandardPaths>
 #include <QTimer>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <string>
-#include <system_error>
 #include <utility>
 
 #include "app/model/system/BuildInfo.h"
-#include "app/model/system/ReplyBody.h"
-#include "core/Error.h"
-#include "core/FileIO.h"
-#include "platform/media/DecodedAudio.h"
+#include "app/model/system/NetworkModule.h"
 
 #ifndef MIRVO_OPENVERSE_ENDPOINT
 #define MIRVO_OPENVERSE_ENDPOINT "https://api.openverse.org/v1/audio/"
@@ -81,20 +73,6 @@ OnlineTrack decodeTrack(const json& item) {
     return track;
 }
 
-// The id names a file in the cache: one plain name, never a path or a hidden file.
-bool isSafeId(const QString& id) {
-    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z0-9][A-Za-z0-9._-]{0,127}$"));
-    return id != QLatin1String(".") && id != QLatin1String("..") && pattern.match(id).hasMatch();
-}
-
-std::exception_ptr refused() {
-    return std::make_exception_ptr(Error(MusicSearch::kDownloadFailed, "download failed"));
-}
-
-std::exception_ptr transportError(const QNetworkReply& reply) {
-    return std::make_exception_ptr(std::runtime_error(reply.errorString().toStdString()));
-}
-
 }  // namespace
 
 QString OnlineTrack::licenseText() const {
@@ -128,17 +106,6 @@ std::vector<OnlineTrack> decodeSearchResponse(std::string_view body) {
     return tracks;
 }
 
-// A running request: a search, or a download streaming into its scratch file.
-struct MusicSearch::Transfer {
-    SearchDone searchDone;
-    DownloadDone downloadDone;
-    fs::path destination;
-    std::optional<ScratchFile> scratch;
-    QFile file;
-    std::int64_t received = 0;
-    bool refused = false;  // a redirect or a size the rules do not allow
-};
-
 QUrl MusicSearch::defaultEndpoint() {
     return QUrl(QStringLiteral(MIRVO_OPENVERSE_ENDPOINT));
 }
@@ -165,15 +132,9 @@ QString MusicSearch::userAgent(const QString& webHost) {
 MusicSearch::MusicSearch() : MusicSearch(Options{}) {}
 
 MusicSearch::MusicSearch(Options options)
-    : m_options(std::move(options)), m_network(std::make_unique<QNetworkAccessManager>()) {}
+    : m_options(std::move(options)), m_answers(std::make_unique<QObject>()) {}
 
-MusicSearch::~MusicSearch() {
-    for (auto& [reply, transfer] : m_transfers) {
-        QObject::disconnect(reply, nullptr, nullptr, nullptr);
-        reply->abort();
-        delete reply;
-    }
-}
+MusicSearch::~MusicSearch() = default;
 
 QUrl MusicSearch::searchUrl(const QString& query) const {
     // Built by hand: a query builder leaves "+" as it is, and the service reads it as a space.
@@ -193,191 +154,31 @@ bool MusicSearch::allowed(const QUrl& url) const {
 }
 
 void MusicSearch::answerLater(std::function<void()> answer) {
-    // Through the event loop, as a network answer comes, and never after this object is gone.
-    QTimer::singleShot(0, m_network.get(), std::move(answer));
+    QTimer::singleShot(0, m_answers.get(), std::move(answer));
 }
 
-QNetworkReply* MusicSearch::get(const QUrl& url) {
-    QNetworkRequest request(url);
-    request.setHeader(QNetworkRequest::UserAgentHeader, userAgent(m_options.webHost));
-    request.setTransferTimeout(m_options.timeoutMs);
-    // Every hop is judged by the same rules as the first address.
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::UserVerifiedRedirectPolicy);
-    QNetworkReply* reply = m_network->get(request);
-    QObject::connect(reply, &QNetworkReply::redirected, m_network.get(),
-                     [this, reply](const QUrl& to) {
-                         auto it = m_transfers.find(reply);
-                         if (it == m_transfers.end()) return;
-                         Transfer& transfer = *it->second;
-                         if (!allowed(reply->url().resolved(to))) {
-                             transfer.refused = true;
-                             reply->abort();
-                             return;
-                         }
-                         // Only the last hop's body is the file.
-                         if (transfer.file.isOpen()) {
-                             transfer.file.resize(0);
-                             transfer.file.seek(0);
-                         }
-                         transfer.received = 0;
-                         emit reply->redirectAllowed();
-                     });
-    return reply;
+MusicSearch* MusicSearch::network(std::exception_ptr& failure) {
+    if (!m_network) {
+        try {
+            m_network = makeNetworkMusicSearch(m_options);
+        } catch (...) {
+            failure = std::current_exception();
+            return nullptr;
+        }
+    }
+    return m_network.get();
 }
 
 void MusicSearch::search(const QString& query, SearchDone done) {
-    const QUrl url = searchUrl(query);
-    if (!allowed(url)) {
-        answerLater([done = std::move(done)] {
-            done({},
-                 std::make_exception_ptr(std::runtime_error("the search address is not HTTPS")));
-        });
-        return;
-    }
-    QNetworkReply* reply = get(url);
-    boundBody(*reply, kMaxSearchBytes);
-    auto transfer = std::make_unique<Transfer>();
-    transfer->searchDone = std::move(done);
-    m_transfers.emplace(reply, std::move(transfer));
-    QObject::connect(reply, &QNetworkReply::finished, m_network.get(),
-                     [this, reply] { finishSearch(reply); });
-}
-
-void MusicSearch::finishSearch(QNetworkReply* reply) {
-    auto it = m_transfers.find(reply);
-    if (it == m_transfers.end()) return;
-    const std::unique_ptr<Transfer> transfer = std::move(it->second);
-    m_transfers.erase(it);
-    reply->deleteLater();
-    std::vector<OnlineTrack> tracks;
     std::exception_ptr failure;
-    if (transfer->refused)
-        failure =
-            std::make_exception_ptr(std::runtime_error("the search was redirected off HTTPS"));
-    else if (bodyTooLarge(*reply))
-        failure = std::make_exception_ptr(std::runtime_error(
-            "the search answer is longer than " + std::to_string(kMaxSearchBytes) + " bytes"));
-    else if (!bodyArrived(*reply))  // an HTTP error page is decoded like any other answer
-        failure = transportError(*reply);
-    else {
-        try {
-            const QByteArray body = reply->readAll();
-            tracks = decodeSearchResponse(std::string_view(body.constData(), body.size()));
-        } catch (...) {
-            failure = std::current_exception();
-        }
-    }
-    transfer->searchDone(std::move(tracks), failure);
+    if (MusicSearch* search = network(failure)) return search->search(query, std::move(done));
+    answerLater([done = std::move(done), failure] { done({}, failure); });
 }
 
 void MusicSearch::download(const OnlineTrack& track, DownloadDone done) {
-    auto answer = [this, &done](fs::path file, std::exception_ptr failure) {
-        answerLater(
-            [done = std::move(done), file = std::move(file), failure] { done(file, failure); });
-    };
-    try {
-        const fs::path& folder = m_options.cacheFolder;
-        fs::create_directories(folder);
-        if (!isSafeId(track.id)) return answer({}, refused());
-        const std::string id = track.id.toStdString();
-        fs::path destination = folder / (id + ".mp3");
-        std::error_code ec;
-        if (fs::exists(destination, ec)) {
-            if (platform::isPlayableAudioFile(destination)) return answer(destination, nullptr);
-            // Damaged or never sound: fetched again.
-            fs::remove(destination, ec);
-        }
-        const QUrl url(track.url, QUrl::StrictMode);
-        if (!allowed(url)) return answer({}, refused());
-
-        auto transfer = std::make_unique<Transfer>();
-        transfer->destination = std::move(destination);
-        // Hidden, so that no id (which starts with a letter or digit) can name it.
-        transfer->scratch.emplace(ScratchFile::createFresh(folder / ("." + id + ".download")));
-        transfer->file.setFileName(QString::fromStdString(transfer->scratch->path().string()));
-        if (!transfer->file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            throw fs::filesystem_error("open the download", transfer->scratch->path(),
-                                       std::make_error_code(std::errc::io_error));
-        transfer->downloadDone = std::move(done);
-        QNetworkReply* reply = get(url);
-        // The file goes to the disk as it comes; without a bound of its own the reply would read
-        // on into memory however far the disk falls behind.
-        reply->setReadBufferSize(kDownloadBuffer);
-        m_transfers.emplace(reply, std::move(transfer));
-        QObject::connect(reply, &QNetworkReply::metaDataChanged, m_network.get(), [this, reply] {
-            // A size announced past the limit is refused before any byte is stored.
-            const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-            auto it = m_transfers.find(reply);
-            if (it != m_transfers.end() && length.isValid() &&
-                length.toLongLong() > m_options.maxDownloadBytes) {
-                it->second->refused = true;
-                reply->abort();
-            }
-        });
-        QObject::connect(reply, &QNetworkReply::readyRead, m_network.get(),
-                         [this, reply] { receive(reply); });
-        QObject::connect(reply, &QNetworkReply::finished, m_network.get(),
-                         [this, reply] { finishDownload(reply); });
-    } catch (...) {
-        answer({}, std::current_exception());
-    }
-}
-
-void MusicSearch::receive(QNetworkReply* reply) {
-    auto it = m_transfers.find(reply);
-    if (it == m_transfers.end()) return;
-    Transfer& transfer = *it->second;
-    if (transfer.refused) return;
-    const QByteArray bytes = reply->readAll();
-    transfer.received += bytes.size();
-    if (transfer.received > m_options.maxDownloadBytes) {
-        transfer.refused = true;
-        reply->abort();
-        return;
-    }
-    if (transfer.file.write(bytes) != bytes.size()) reply->abort();
-}
-
-void MusicSearch::finishDownload(QNetworkReply* reply) {
-    receive(reply);
-    auto it = m_transfers.find(reply);
-    if (it == m_transfers.end()) return;
-    const std::unique_ptr<Transfer> transfer = std::move(it->second);
-    m_transfers.erase(it);
-    reply->deleteLater();
-
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    const bool wrote = transfer->file.error() == QFileDevice::NoError && transfer->file.flush();
-    transfer->file.close();
-    fs::path file;
     std::exception_ptr failure;
-    if (transfer->refused)
-        failure = refused();
-    else if (status.isValid() && (status.toInt() < 200 || status.toInt() > 299))
-        failure = refused();
-    else if (!wrote)
-        failure = std::make_exception_ptr(
-            fs::filesystem_error("write the download", transfer->scratch->path(),
-                                 std::make_error_code(std::errc::io_error)));
-    else if (reply->error() != QNetworkReply::NoError)
-        failure = transportError(*reply);
-    else if (!status.isValid())
-        failure = refused();  // not an HTTP answer
-    else if (!platform::isPlayableAudioFile(transfer->scratch->path()))
-        failure = refused();
-    else {
-        try {
-            std::error_code ignored;
-            fs::remove(transfer->destination, ignored);
-            transfer->scratch->moveTo(transfer->destination);
-            file = transfer->destination;
-        } catch (...) {
-            failure = std::current_exception();
-        }
-    }
-    const DownloadDone done = std::move(transfer->downloadDone);
-    done(std::move(file), failure);
+    if (MusicSearch* search = network(failure)) return search->download(track, std::move(done));
+    answerLater([done = std::move(done), failure] { done({}, failure); });
 }
 
 }  // namespace mirvo::app

@@ -16,8 +16,7 @@
 #include <string_view>
 #include <vector>
 
-class QNetworkAccessManager;
-class QNetworkReply;
+class QObject;
 
 namespace mirvo::app {
 
@@ -88,7 +87,9 @@ class MusicSearch {
     MusicSearch(const MusicSearch&) = delete;
     MusicSearch& operator=(const MusicSearch&) = delete;
 
-    // Both virtual so that the callers' tests can answer without a network.
+    // Both virtual so that the callers' tests can answer without a network. The transfers run on
+    // Qt Network, in the network module (NetworkModule.h), loaded at the first search or
+    // download; a module that cannot be loaded fails them.
     // Asks for a page of music for `query` as the user typed it; the tracks come in the service's
     // order. The HTTP status is not examined: the body decides.
     virtual void search(const QString& query, SearchDone done);
@@ -99,18 +100,21 @@ class MusicSearch {
     // The request search() sends.
     QUrl searchUrl(const QString& query) const;
 
-  private:
-    struct Transfer;
+  protected:
+    const Options& options() const { return m_options; }
+    // HTTPS, or plain HTTP to 127.0.0.1 where the options allow it.
     bool allowed(const QUrl& url) const;
-    QNetworkReply* get(const QUrl& url);
+    // Runs `answer` through the event loop, as a network answer comes, and never after this
+    // object is gone.
     void answerLater(std::function<void()> answer);
-    void finishSearch(QNetworkReply* reply);
-    void finishDownload(QNetworkReply* reply);
-    void receive(QNetworkReply* reply);
+
+  private:
+    // The search that does the transfers: null, with `failure` set, when the module is missing.
+    MusicSearch* network(std::exception_ptr& failure);
 
     Options m_options;
-    std::unique_ptr<QNetworkAccessManager> m_network;
-    std::map<QNetworkReply*, std::unique_ptr<Transfer>> m_transfers;
+    std::unique_ptr<QObject> m_answers;  // the context of answerLater
+    std::unique_ptr<MusicSearch> m_network;
 };
 
 }  // namespace mirvo::app
