@@ -137,8 +137,20 @@ class TakeFailuresTest : public testing::ModelFixture {
         return m;
     }
 
-    // Records, feeding pictures and narration, then runs `midway` two seconds in and goes on
-    // until the take has stopped; false when it did not stop within a generous while.
+    // Whether the movie holds pictures on the disk. A loaded machine may have written none two
+    // seconds in (the first bytes wait in the writer's buffer), and a movie without one has
+    // nothing to recover.
+    bool moviePicturesWritten() const {
+        std::error_code unknown;
+        return !bundles.empty() &&
+               fs::file_size(bundles.back() / "screen.mov", unknown) >= kMovieWritten &&
+               !unknown;
+    }
+    static constexpr std::uintmax_t kMovieWritten = 36 * 1024;
+
+    // Records, feeding pictures and narration, then runs `midway` two seconds in, once the movie
+    // holds pictures, and goes on until the take has stopped; false when it did not stop within
+    // a generous while.
     bool record(AppModel& m, const std::function<void(AppModel&)>& midway) {
         m.takes().startRecording(capture::CaptureTarget::display());
         const auto begun = Clock::now();
@@ -148,7 +160,7 @@ class TakeFailuresTest : public testing::ModelFixture {
             QCoreApplication::sendPostedEvents();
             if (m.status().phase().kind == AppModel::Phase::Kind::idle) return true;
             const auto elapsed = Clock::now() - begun;
-            if (!midwayDone && elapsed > 2s) {
+            if (!midwayDone && elapsed > 2s && moviePicturesWritten()) {
                 midwayDone = true;
                 if (midway) midway(m);
             }
