@@ -260,8 +260,7 @@ int main(int argc, char** argv) {
                         window.present();
                     },
                 .quit = [&model] { model.quit(); },
-                .desktopIcons =
-                    MenuBarPanel::desktopIconsOf(model.captureTools().desktopIcons())});
+                .desktopIcons = MenuBarPanel::desktopIconsOf(model.captureTools().desktopIcons())});
         tray.setPanel(trayPanel.get());
         model.hotkeyBindings().setTrayShown(tray.show());
         QObject::connect(&tray, &TrayIcon::availabilityChanged, &model.hotkeyBindings(),

@@ -22,7 +22,8 @@ PermissionsView::PermissionsView(PermissionMonitor& permissions, QWidget* parent
     auto* outer = new QVBoxLayout(this);
     outer->setSpacing(20);
     outer->addStretch(1);
-    QLabel* title = theme::plainLabel(QStringLiteral("Mirvo"), theme::roundedTitleFont(font()), Qt::white, this);
+    QLabel* title = theme::plainLabel(QStringLiteral("Mirvo"), theme::roundedTitleFont(font()),
+                                      Qt::white, this);
     title->setAlignment(Qt::AlignCenter);
     outer->addWidget(title);
     auto* card = new GlassCard(18, 20, this);

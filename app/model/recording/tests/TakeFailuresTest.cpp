@@ -143,8 +143,7 @@ class TakeFailuresTest : public testing::ModelFixture {
     bool moviePicturesWritten() const {
         std::error_code unknown;
         return !bundles.empty() &&
-               fs::file_size(bundles.back() / "screen.mov", unknown) >= kMovieWritten &&
-               !unknown;
+               fs::file_size(bundles.back() / "screen.mov", unknown) >= kMovieWritten && !unknown;
     }
     static constexpr std::uintmax_t kMovieWritten = 36 * 1024;
 

@@ -1,7 +1,6 @@
 // The main window's pieces on a model with a fake clock and a permission probe the test sets:
 // the preview's height rule, the top bar's states, the sheets the model's flags open, the detail
 // column's choice and the empty state.
-#include <algorithm>
 #include <gtest/gtest.h>
 #include <QDialog>
 #include <QLabel>
@@ -9,6 +8,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QThreadPool>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -324,8 +324,8 @@ TEST_F(MainViewTest, DetailShowsPermissionsThenTheEmptyStateWithItsError) {
     EXPECT_EQ(error->accessibleDescription(), "");
 }
 
-// A message of a few lines shows whole, centred and no wider than a line is easy to read, in a narrow
-// column and in a wide one.
+// A message of a few lines shows whole, centred and no wider than a line is easy to read, in a
+// narrow column and in a wide one.
 TEST_F(MainViewTest, TheEmptyStatesErrorShowsWholeAndCentred) {
     grant(true, true, true);
     model->status().setErrorMessage(QStringLiteral(

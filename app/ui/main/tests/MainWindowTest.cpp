@@ -266,8 +266,8 @@ TEST_F(MainWindowTest, FitLeavesAWindowThatThePreviewFills) {
     for (const bool withAccessibility : {true, false}) {
         accessible = withAccessibility;
         for (int start = 0; start < 2; ++start) {
-            SCOPED_TRACE(::testing::Message() << "accessibility " << withAccessibility << ", start "
-                                            << start);
+            SCOPED_TRACE(::testing::Message()
+                         << "accessibility " << withAccessibility << ", start " << start);
             open(nullptr, true);
             ASSERT_TRUE(model->recordings().selected().has_value());
             ASSERT_TRUE(QTest::qWaitFor(
