@@ -180,9 +180,11 @@ bool SingleInstance::sendToPrimary(const QStringList& arguments, int timeoutMs) 
     QDataStream out(&message, QIODevice::WriteOnly);
     out << arguments;
     int fd = -1;
-    // The holder of the lock may be a moment away from listening, having just started.
+    // The holder of the lock may be a moment away from listening, having just started. Without
+    // waiting in connect: a holder that stopped taking starts fills its queue, and a waiting
+    // connect would outlast the time-out.
     for (;;) {
-        fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
         if (fd < 0) return false;
         if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) break;
         ::close(fd);
@@ -196,14 +198,14 @@ bool SingleInstance::sendToPrimary(const QStringList& arguments, int timeoutMs) 
     for (qsizetype written = 0; written < message.size();) {
         if (!waitFor(fd, POLLOUT, deadline)) return done(false);
         const ssize_t sent = ::send(fd, message.constData() + written,
-                                    size_t(message.size() - written), MSG_NOSIGNAL | MSG_DONTWAIT);
+                                    size_t(message.size() - written), MSG_NOSIGNAL);
         if (sent < 0 && errno != EINTR && errno != EAGAIN) return done(false);
         if (sent > 0) written += sent;
     }
     for (;;) {
         if (!waitFor(fd, POLLIN, deadline)) return done(false);
         char ack = 0;
-        const ssize_t got = ::recv(fd, &ack, 1, MSG_DONTWAIT);
+        const ssize_t got = ::recv(fd, &ack, 1, 0);
         if (got == 1) return done(ack == kAck);
         if (got == 0 || (errno != EINTR && errno != EAGAIN)) return done(false);
     }

@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFile>
@@ -8,6 +11,7 @@
 #include <QTemporaryDir>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -115,6 +119,30 @@ TEST_F(SingleInstanceTest, LockOfAProcessThatDiedIsTakenOver) {
     EXPECT_EQ(laterStart(std::nullopt), 3);
     SingleInstance instance(runtime.path());
     EXPECT_TRUE(instance.acquire());
+}
+
+// A first instance whose event loop hangs takes no more starts: each later start gives up within
+// its time-out, also once the hung instance's queue of connections is full.
+TEST_F(SingleInstanceTest, AStartGivesUpOnAnInstanceThatTakesNothing) {
+    ASSERT_TRUE(runtime.isValid());
+    const QByteArray path = QFile::encodeName(runtime.filePath("mirvo.socket"));
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(size_t(path.size()), sizeof address.sun_path);
+    std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+    const int hung = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(hung, 0);
+    ASSERT_EQ(::bind(hung, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(hung, 0), 0);  // never accepts
+
+    SingleInstance later(runtime.path());
+    for (int start = 0; start < 4; ++start) {
+        SCOPED_TRACE(start);
+        QDeadlineTimer bound(5'000);
+        EXPECT_FALSE(later.sendToPrimary({"/a.mirvo"}, 200));
+        EXPECT_FALSE(bound.hasExpired()) << "the start waited past its time-out";
+    }
+    ::close(hung);
 }
 
 TEST_F(SingleInstanceTest, RelaunchQuitsOnlyWhenTheNewProcessStarted) {
