@@ -1,6 +1,6 @@
 // The session's permission facts: X11 extensions, the accessibility bus, the audio server's
 // sources and the video devices.
-#include <gio/gio.h>
+#include <dbus/dbus.h>
 #include <xcb/record.h>
 #include <xcb/shm.h>
 #include <xcb/xcb.h>
@@ -47,8 +47,8 @@ bool isWayland() {
     return type && std::strcmp(type, "wayland") == 0;
 }
 
-// The session bus's address, never one GLib would make up: without an address it would start a
-// bus of its own ("autolaunch"), which outlives the process.
+// The session bus's address, never a made-up one: a library left to find the bus without an
+// address starts a bus of its own ("autolaunch"), which outlives the process.
 std::string sessionBusAddress() {
     if (const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS"); address && *address)
         return address;
@@ -60,13 +60,19 @@ std::string sessionBusAddress() {
     return "unix:path=" + socket.string();
 }
 
-struct GObjectUnref {
-    void operator()(gpointer object) const { g_object_unref(object); }
+struct MessageUnref {
+    void operator()(DBusMessage* message) const { dbus_message_unref(message); }
 };
-struct GVariantUnref {
-    void operator()(GVariant* value) const { g_variant_unref(value); }
+using Message = std::unique_ptr<DBusMessage, MessageUnref>;
+
+// Our own connection, not the process's shared one, which the toolkit owns: closed before it is
+// let go, as libdbus requires of a private connection.
+struct ConnectionClose {
+    void operator()(DBusConnection* connection) const {
+        dbus_connection_close(connection);
+        dbus_connection_unref(connection);
+    }
 };
-using Variant = std::unique_ptr<GVariant, GVariantUnref>;
 
 class LinuxPermissionProbe final : public PermissionProbe {
   public:
@@ -80,63 +86,78 @@ class LinuxPermissionProbe final : public PermissionProbe {
     bool microphone() override { return m_audio->hasInput(); }
 
     bool accessibility() override {
-        GDBusConnection* bus = sessionBus();
+        DBusConnection* bus = sessionBus();
         if (!bus) return false;
         // The launcher of the accessibility bus answers for it: toolkits read IsEnabled from it
         // to decide whether to expose their widgets, and GetAddress to reach the bus.
-        const Variant enabled = call(bus, "org.freedesktop.DBus.Properties", "Get",
-                                     g_variant_new("(ss)", "org.a11y.Status", "IsEnabled"), "(v)");
+        const char* interface = "org.a11y.Status";
+        const char* property = "IsEnabled";
+        const Message enabled =
+            call(bus, "org.freedesktop.DBus.Properties", "Get", "v", DBUS_TYPE_STRING, &interface,
+                 DBUS_TYPE_STRING, &property, DBUS_TYPE_INVALID);
         if (!enabled) return false;
-        GVariant* inner = nullptr;
-        g_variant_get(enabled.get(), "(v)", &inner);
-        const Variant value(inner);
-        if (!g_variant_is_of_type(value.get(), G_VARIANT_TYPE_BOOLEAN) ||
-            !g_variant_get_boolean(value.get()))
-            return false;
-        const Variant address = call(bus, "org.a11y.Bus", "GetAddress", nullptr, "(s)");
+        DBusMessageIter reply, inner;
+        dbus_message_iter_init(enabled.get(), &reply);
+        dbus_message_iter_recurse(&reply, &inner);
+        dbus_bool_t on = FALSE;
+        if (dbus_message_iter_get_arg_type(&inner) != DBUS_TYPE_BOOLEAN) return false;
+        dbus_message_iter_get_basic(&inner, &on);
+        if (!on) return false;
+        const Message address = call(bus, "org.a11y.Bus", "GetAddress", "s", DBUS_TYPE_INVALID);
         if (!address) return false;
-        const gchar* text = nullptr;
-        g_variant_get(address.get(), "(&s)", &text);
+        const char* text = nullptr;
+        dbus_message_get_args(address.get(), nullptr, DBUS_TYPE_STRING, &text, DBUS_TYPE_INVALID);
         return text && *text;
     }
 
     bool camera() override { return anyV4l2Camera(); }
 
   private:
-    // One connection kept for the probe's life, made again when the bus dropped it.
-    GDBusConnection* sessionBus() {
-        if (m_bus && !g_dbus_connection_is_closed(m_bus.get())) return m_bus.get();
+    // One connection kept for the probe's life, made again when the bus dropped it. Through
+    // libdbus, which the toolkit's own bus support has loaded already: GIO would add its loading
+    // to the start, which waits for the probe.
+    DBusConnection* sessionBus() {
+        if (m_bus && dbus_connection_get_is_connected(m_bus.get())) return m_bus.get();
         m_bus.reset();
         const std::string address = sessionBusAddress();
         if (address.empty()) return nullptr;
-        GError* error = nullptr;
-        GDBusConnection* bus = g_dbus_connection_new_for_address_sync(
-            address.c_str(),
-            static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                              G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-            nullptr, nullptr, &error);
-        g_clear_error(&error);
+        DBusError error;
+        dbus_error_init(&error);
+        std::unique_ptr<DBusConnection, ConnectionClose> bus(
+            dbus_connection_open_private(address.c_str(), &error));
+        if (bus && !dbus_bus_register(bus.get(), &error)) bus.reset();
+        dbus_error_free(&error);
         if (!bus) return nullptr;
-        g_dbus_connection_set_exit_on_close(bus, FALSE);
-        m_bus.reset(bus);
-        return bus;
+        dbus_connection_set_exit_on_disconnect(bus.get(), FALSE);
+        m_bus = std::move(bus);
+        return m_bus.get();
     }
 
-    // A call to the accessibility bus's launcher; it is never started by the call.
-    static Variant call(GDBusConnection* bus, const char* interface, const char* method,
-                        GVariant* arguments, const char* replyType) {
-        GError* error = nullptr;
-        GVariant* reply = g_dbus_connection_call_sync(
-            bus, "org.a11y.Bus", "/org/a11y/bus", interface, method, arguments,
-            G_VARIANT_TYPE(replyType), G_DBUS_CALL_FLAGS_NO_AUTO_START, kBusTimeoutMs, nullptr,
-            &error);
-        g_clear_error(&error);
-        return Variant(reply);
+    // A call to the accessibility bus's launcher, answered with `signature` or absent; it is
+    // never started by the call. The arguments are dbus_message_append_args's.
+    template <typename... Arguments>
+    static Message call(DBusConnection* bus, const char* interface, const char* method,
+                        const char* signature, Arguments... arguments) {
+        const Message request(
+            dbus_message_new_method_call("org.a11y.Bus", "/org/a11y/bus", interface, method));
+        if (!request) return {};
+        dbus_message_set_auto_start(request.get(), FALSE);
+        if (!dbus_message_append_args(request.get(), arguments...)) return {};
+        DBusError error;
+        dbus_error_init(&error);
+        Message reply(
+            dbus_connection_send_with_reply_and_block(bus, request.get(), kBusTimeoutMs, &error));
+        dbus_error_free(&error);
+        // Nothing else is read from this connection: what the bus sent beside the answer (its
+        // greeting) would pile up.
+        while (DBusMessage* other = dbus_connection_pop_message(bus)) dbus_message_unref(other);
+        if (reply && !dbus_message_has_signature(reply.get(), signature)) reply.reset();
+        return reply;
     }
 
     XFacts m_x;
     std::shared_ptr<PulseSourceList> m_audio = PulseSourceList::shared();
-    std::unique_ptr<GDBusConnection, GObjectUnref> m_bus;
+    std::unique_ptr<DBusConnection, ConnectionClose> m_bus;
 };
 
 }  // namespace

@@ -63,6 +63,29 @@ TEST(PermissionProbe, TestDesktopGrantsScreenInputAccessibilityAndMicrophone) {
         EXPECT_FALSE(probe->camera());
 }
 
+// The launcher's switch is read at every ask: a user who turns accessibility off (or on) in the
+// desktop's settings is seen at the next poll.
+TEST(PermissionProbe, AccessibilityFollowsTheLaunchersSwitch) {
+    testing::TestDesktop::Options options;
+    options.windowManager = false;
+    options.accessibility = true;
+    testing::TestDesktop desktop(options);
+    if (!desktop.ok()) GTEST_SKIP() << desktop.whyNot();
+    const auto probe = makePermissionProbe();
+    const auto turn = [&desktop](const char* onOrOff) {
+        return desktop.run(std::string("dbus-send --session --print-reply --dest=org.a11y.Bus "
+                                       "/org/a11y/bus org.freedesktop.DBus.Properties.Set "
+                                       "string:org.a11y.Status string:IsEnabled "
+                                       "variant:boolean:") +
+                           onOrOff + " >/dev/null");
+    };
+    ASSERT_TRUE(probe->accessibility());
+    ASSERT_EQ(turn("false"), 0);
+    EXPECT_FALSE(probe->accessibility());
+    ASSERT_EQ(turn("true"), 0);
+    EXPECT_TRUE(probe->accessibility());
+}
+
 TEST(PermissionProbe, WaylandSessionHasNeitherScreenNorInput) {
     testing::TestDesktop desktop;
     if (!desktop.ok()) GTEST_SKIP() << desktop.whyNot();
