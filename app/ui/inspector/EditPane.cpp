@@ -152,7 +152,9 @@ void EditPane::buildOverlays(SettingsBinder& binder) {
 
 void EditPane::showEvent(QShowEvent* event) {
     PaneForm::showEvent(event);
-    askStatus();
+    // Asked once the window is on the screen: the first ask loads the HTTP client's libraries,
+    // which held the window's own loading of libraries back while it was being shown.
+    QMetaObject::invokeMethod(this, &EditPane::askStatus, Qt::QueuedConnection);
 }
 
 void EditPane::askStatus() {

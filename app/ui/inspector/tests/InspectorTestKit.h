@@ -43,8 +43,10 @@ class InspectorFixture : public ::testing::Test {
         change(settings);
         model->settingsStore().setSettings(std::move(settings));
     }
-    // Lets the pool's tasks finish and runs what they queued.
+    // Starts what the panes left for the event loop's next turn, lets the pool's tasks finish
+    // and runs what they queued.
     static void settle() {
+        QCoreApplication::sendPostedEvents();
         ASSERT_TRUE(workPool()->waitForDone(20'000));
         QCoreApplication::sendPostedEvents();
     }
