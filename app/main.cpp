@@ -113,6 +113,12 @@ int main(int argc, char** argv) {
     // which Qt's font database, read below, starts with.
     auto fontconfig = std::async(std::launch::async, [] { FcInit(); });
     QApplication application(argc, argv);
+    // The font database's reading of the system's fonts, which the first label waits for, starts
+    // as soon as Qt has its font back end: it takes longer than all that comes before the window.
+    const std::jthread fonts([&fontconfig] {
+        fontconfig.wait();
+        QFontDatabase::families();
+    });
     QApplication::setApplicationName(QStringLiteral("Mirvo"));
     QApplication::setOrganizationName(QStringLiteral("Mirvo"));
     QApplication::setDesktopFileName(QStringLiteral("mirvo"));
@@ -132,17 +138,12 @@ int main(int argc, char** argv) {
     }
     quitOnSignals();
     // More of what the first window waits on runs beside its making: the permission probe's own
-    // connections (the X server, the session bus through GLib), the font database's reading of
-    // the system's fonts for the first label, Qt's connection to the session bus, which the
+    // connections (the X server, the session bus), Qt's connection to the session bus, which the
     // tray's icon and the desktop's file manager use, and the loading of Qt's image plugins, which
     // the menu bar's first icon makes every one of them load (Qt asks each plugin about a
     // format it reads itself before reading it). Started once this is the only instance and its
     // own X connection is up: beside the connection's making, they held it back.
     auto permissionProbe = std::async(std::launch::async, &mirvo::platform::makePermissionProbe);
-    const std::jthread fonts([&fontconfig] {
-        fontconfig.wait();
-        QFontDatabase::families();
-    });
     const std::jthread bus([] { QDBusConnection::sessionBus(); });
     const std::jthread imagePlugins([] {
         QBuffer nothing;
