@@ -8,6 +8,7 @@
 #include <QDBusConnection>
 #include <QDir>
 #include <QFontDatabase>
+#include <QFontMetrics>
 #include <QImageReader>
 #include <QSocketNotifier>
 #include <QStringList>
@@ -118,6 +119,11 @@ int main(int argc, char** argv) {
     const std::jthread fonts([&fontconfig] {
         fontconfig.wait();
         QFontDatabase::families();
+        // So are the lists of fallback faces of the two families the first window writes in,
+        // which Qt shares between threads (unlike the fonts themselves): a search of all the
+        // system's fonts each.
+        QFontMetrics(QGuiApplication::font()).height();
+        QFontMetrics(QFontDatabase::systemFont(QFontDatabase::FixedFont)).height();
     });
     QApplication::setApplicationName(QStringLiteral("Mirvo"));
     QApplication::setOrganizationName(QStringLiteral("Mirvo"));
