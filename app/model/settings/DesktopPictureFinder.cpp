@@ -159,7 +159,8 @@ std::shared_ptr<void> SystemDesktopSession::watch(const Watched& watched,
 }
 
 DesktopPictureFinder::DesktopPictureFinder(std::shared_ptr<const DesktopSession> session,
-                                           QString primaryMonitor, QSize screen, Clock clock)
+                                           QString primaryMonitor, QSize screen, Clock clock,
+                                           Watching watching)
     : m_session(std::move(session)),
       m_primaryMonitor(std::move(primaryMonitor)),
       m_screen(screen),
@@ -183,26 +184,38 @@ DesktopPictureFinder::DesktopPictureFinder(std::shared_ptr<const DesktopSession>
             continue;
         break;
     }
-    DesktopSession::Watched watched;
     switch (m_desktop) {
         case Desktop::Gnome:
-            watched.schemas = {QStringLiteral("org.gnome.desktop.background"),
-                               QStringLiteral("org.gnome.desktop.interface")};
+            m_watched.schemas = {QStringLiteral("org.gnome.desktop.background"),
+                                 QStringLiteral("org.gnome.desktop.interface")};
             break;
         case Desktop::Cinnamon:
-            watched.schemas = {QStringLiteral("org.cinnamon.desktop.background")};
+            m_watched.schemas = {QStringLiteral("org.cinnamon.desktop.background")};
             break;
         case Desktop::Mate:
-            watched.schemas = {QStringLiteral("org.mate.background")};
+            m_watched.schemas = {QStringLiteral("org.mate.background")};
             break;
         case Desktop::Xfce:
-            watched.xfconfChannels = {kXfceChannel};
+            m_watched.xfconfChannels = {kXfceChannel};
             break;
         case Desktop::Plasma:
         case Desktop::Other:
-            return;
+            break;
     }
-    m_watch = m_session->watch(watched, [this] { m_changed = true; });
+    if (watching == Watching::now) watch();
+}
+
+void DesktopPictureFinder::watch() {
+    if (m_watchStarted) return;
+    m_watchStarted = true;
+    if (m_watched.schemas.isEmpty() && m_watched.xfconfChannels.isEmpty()) return;
+    // Made outside the lock: it may load the settings' libraries, and a caller on another
+    // thread is answered meanwhile as before.
+    std::shared_ptr<void> watch = m_session->watch(m_watched, [this] { m_changed = true; });
+    const std::lock_guard lock(m_mutex);
+    m_watch = std::move(watch);
+    // A change made before the watch began was told to nobody: the next call looks again.
+    m_changed = true;
 }
 
 DesktopPictureFinder::~DesktopPictureFinder() {

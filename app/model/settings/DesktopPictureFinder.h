@@ -76,15 +76,23 @@ class DesktopPictureFinder {
   public:
     using Clock = std::function<std::chrono::steady_clock::time_point()>;
 
+    // When the finder starts following the desktop's changes: as it is made, or at watch().
+    enum class Watching { now, later };
+
     // `primaryMonitor` (the RandR output name) chooses Xfce's per-monitor setting, `screen` (device
     // pixels) the size of a Plasma wallpaper package; both are read on the GUI thread by the
     // caller.
-    // Made on the GUI thread, where it starts watching the desktop.
+    // Made on the GUI thread, where it watches the desktop.
     DesktopPictureFinder(std::shared_ptr<const DesktopSession> session, QString primaryMonitor,
-                         QSize screen, Clock clock = std::chrono::steady_clock::now);
+                         QSize screen, Clock clock = std::chrono::steady_clock::now,
+                         Watching watching = Watching::now);
     ~DesktopPictureFinder();
     DesktopPictureFinder(const DesktopPictureFinder&) = delete;
     DesktopPictureFinder& operator=(const DesktopPictureFinder&) = delete;
+
+    // Starts following the desktop's changes, once; on the GUI thread. Until then an answer is
+    // kept 2 s, as from a desktop that does not tell.
+    void watch();
 
     // The path of the desktop picture when it is a readable image, else none.
     std::optional<QString> find() const;
@@ -111,6 +119,8 @@ class DesktopPictureFinder {
     QSize m_screen;
     Clock m_clock;
     Desktop m_desktop;
+    DesktopSession::Watched m_watched;  // what this desktop tells of
+    bool m_watchStarted = false;        // on the GUI thread
 
     mutable std::mutex m_mutex;
     mutable std::optional<std::chrono::steady_clock::time_point> m_askedAt;

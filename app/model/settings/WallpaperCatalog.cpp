@@ -9,7 +9,9 @@
 #include <QScreen>
 #include <QSet>
 #include <QThreadPool>
+#include <QTimer>
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <set>
 
@@ -23,6 +25,8 @@ const QSize kScreenWithout(1920, 1080);
 // Thumbnails decoded one after another reach the GUI thread together within this while: a wake-up
 // each would cost it more than showing them.
 constexpr std::chrono::milliseconds kThumbBatchHold(40);
+// How long after the shared catalogue is made it starts following the desktop's settings.
+constexpr std::chrono::milliseconds kWatchDesktopAfter(1000);
 
 const QSet<QString>& decodableSuffixes() {
     static const QSet<QString> suffixes = [] {
@@ -104,11 +108,19 @@ WallpaperCatalog& WallpaperCatalog::shared() {
             screen = (QSizeF(primary->size()) * primary->devicePixelRatio()).toSize();
             monitor = primary->name();
         }
+        auto desktop = std::make_unique<DesktopPictureFinder>(
+            std::make_shared<SystemDesktopSession>(), monitor, screen,
+            std::chrono::steady_clock::now, DesktopPictureFinder::Watching::later);
+        // Following the desktop's settings loads GIO and the settings' back end, over 10 ms on
+        // GNOME: the catalogue is made as the application starts, and that waits until its
+        // window is up and drawn.
+        if (auto* application = QCoreApplication::instance())
+            QTimer::singleShot(kWatchDesktopAfter, application,
+                               [finder = desktop.get()] { finder->watch(); });
         return WallpaperCatalog(Roots{{QStringLiteral("/usr/share/backgrounds")},
                                       {QStringLiteral("/usr/share/wallpapers")},
                                       screen},
-                                std::make_unique<DesktopPictureFinder>(
-                                    std::make_shared<SystemDesktopSession>(), monitor, screen));
+                                std::move(desktop));
     }();
     g_shared = &catalog;
     return catalog;

@@ -351,6 +351,38 @@ TEST_F(DesktopPicture, NotifyingDesktopKeepsTheAnswerUntilItTellsOfAChange) {
     EXPECT_FALSE(plasma->changed);
 }
 
+// The shared catalogue's finder starts watching after the start: until then it answers as a
+// desktop that tells of nothing would, and a change made before the watch began is not missed.
+TEST_F(DesktopPicture, AFinderThatWatchesLaterAnswersMeanwhileAndMissesNoChange) {
+    writeImage(at("light.png"), {8, 8});
+    writeImage(at("dark.png"), {8, 8});
+    const QString key = QStringLiteral("gsettings get org.mate.background picture-filename");
+    auto session = std::make_shared<FakeWallpaperSession>();
+    session->notifies = true;
+    session->variables = {{"XDG_CURRENT_DESKTOP", "MATE"}};
+    session->commands[key] = QFile::encodeName(at("light.png"));
+    auto now = std::chrono::steady_clock::time_point{};
+    DesktopPictureFinder finder(
+        session, {}, QSize(1920, 1080), [&now] { return now; },
+        DesktopPictureFinder::Watching::later);
+    EXPECT_FALSE(session->changed);
+    EXPECT_EQ(finder.find(), at("light.png"));
+    session->commands[key] = QFile::encodeName(at("dark.png"));
+
+    finder.watch();
+    ASSERT_TRUE(session->changed);
+    EXPECT_EQ(session->watched.schemas, QStringList{"org.mate.background"});
+    EXPECT_EQ(finder.find(), at("dark.png"));
+    // From now on the answer is kept until the desktop tells of a change.
+    const int asked = session->runs;
+    now += std::chrono::seconds(30);
+    EXPECT_EQ(finder.find(), at("dark.png"));
+    EXPECT_EQ(session->runs, asked);
+    finder.watch();  // once only
+    EXPECT_EQ(finder.find(), at("dark.png"));
+    EXPECT_EQ(session->runs, asked);
+}
+
 TEST(DesktopPictureSetting, ReadsQuotedUrisAndPaths) {
     EXPECT_EQ(DesktopPictureFinder::pathFromSetting("'file:///a/b%20c.jpg'\n"), "/a/b c.jpg");
     EXPECT_EQ(DesktopPictureFinder::pathFromSetting("'/a/it\\'s.png'"), "/a/it's.png");
