@@ -30,6 +30,13 @@ bool writeAll(int fd, std::string_view bytes) {
     return true;
 }
 
+// Pushes what was written to the disk; false (with errno set) when that failed. A file that
+// cannot be synced at all (a device, or a file system that keeps no such promise) was still
+// written: that is no failed write.
+bool syncWritten(int fd) {
+    return ::fdatasync(fd) == 0 || errno == EINVAL || errno == ENOTSUP;
+}
+
 }  // namespace
 
 EventJournal::EventJournal(const std::filesystem::path& file,
@@ -58,7 +65,7 @@ void EventJournal::flush() {
         bytes.swap(m_pending);
     }
     if (bytes.empty() || m_fd < 0 || m_failed) return;
-    if (!writeAll(m_fd, bytes) || ::fdatasync(m_fd) != 0) {
+    if (!writeAll(m_fd, bytes) || !syncWritten(m_fd)) {
         const int error = errno;
         {
             std::lock_guard lock(m_mutex);
