@@ -15,7 +15,8 @@ NetworkUpdateCheck::NetworkUpdateCheck(Clock& clock, BuildInfo build, QUrl versi
       m_build(std::move(build)),
       m_versionFile(versionFile.isEmpty() ? QUrl(QStringLiteral("https://") + m_build.webHost +
                                                  QStringLiteral("/version.json"))
-                                          : std::move(versionFile)) {}
+                                          : std::move(versionFile)),
+      m_network(std::make_unique<QNetworkAccessManager>()) {}
 
 NetworkUpdateCheck::~NetworkUpdateCheck() {
     for (auto& [reply, fetch] : m_fetches) {
@@ -36,8 +37,6 @@ void NetworkUpdateCheck::fetchVersionFile(std::function<void(std::optional<QByte
     QNetworkRequest request(m_versionFile);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
                          QNetworkRequest::AlwaysNetwork);
-    // Made at the first check rather than with the application, whose start it held back.
-    if (!m_network) m_network = std::make_unique<QNetworkAccessManager>();
     QNetworkReply* reply = m_network->get(request);
     // The clock's time-out rather than the request's own, so that tests need not wait a minute.
     const Clock::TimerId timeout = m_clock.schedule(kTimeout, [reply] { reply->abort(); });
