@@ -20,10 +20,11 @@
 #include <sstream>
 #include <string>
 #include <thread>
-#include <utility>
 #include <vector>
 
 #include "bench/Comparison.h"
+#include "core/tests/ScopedEnv.h"
+#include "core/tests/TempDir.h"
 #include "platform/tests/TestDesktop.h"
 
 namespace {
@@ -142,36 +143,6 @@ double residentMegabytes(pid_t pid) {
     return 0;
 }
 
-// A private runtime folder on /dev/shm, named in XDG_RUNTIME_DIR while it lives; absent where
-// there is no /dev/shm, and the desktop's own folder stays the runtime folder.
-class RuntimeFolder {
-  public:
-    static std::unique_ptr<RuntimeFolder> inMemory() {
-        std::string pattern = "/dev/shm/mirvo-startup-XXXXXX";
-        if (!::mkdtemp(pattern.data())) return nullptr;
-        return std::unique_ptr<RuntimeFolder>(new RuntimeFolder(pattern));
-    }
-    ~RuntimeFolder() {
-        if (m_old)
-            ::setenv("XDG_RUNTIME_DIR", m_old->c_str(), 1);
-        else
-            ::unsetenv("XDG_RUNTIME_DIR");
-        std::error_code ignored;
-        std::filesystem::remove_all(m_path, ignored);
-    }
-    RuntimeFolder(const RuntimeFolder&) = delete;
-    RuntimeFolder& operator=(const RuntimeFolder&) = delete;
-
-  private:
-    explicit RuntimeFolder(std::string path) : m_path(std::move(path)) {
-        if (const char* old = std::getenv("XDG_RUNTIME_DIR")) m_old = old;
-        ::setenv("XDG_RUNTIME_DIR", m_path.c_str(), 1);
-    }
-
-    std::string m_path;
-    std::optional<std::string> m_old;
-};
-
 // Starts `program`, waits for its window and for it to settle, then ends it. Absent when no window
 // showed in time.
 std::optional<Launch> launch(mirvo::testing::TestDesktop& desktop, MapWatch& watch,
@@ -202,8 +173,15 @@ void BM_StartupAgainstBareWindow(benchmark::State& state) {
     std::filesystem::create_directories(desktop.folder() / "home");
     // The runtime folder in memory, as a desktop's is (/run/user/UID is a tmpfs): on a disk, the
     // single-instance lock file's flush to it took from one to some thirty milliseconds of a
-    // start. The bus and the audio server are reached by their own addresses.
-    const std::unique_ptr<RuntimeFolder> runtime = RuntimeFolder::inMemory();
+    // start. The bus and the audio server are reached by their own addresses. Without /dev/shm, the
+    // desktop's own folder stays the runtime folder.
+    std::optional<mirvo::testing::TempDir> runtimeFolder;
+    std::optional<mirvo::testing::ScopedEnv> runtime;
+    if (std::filesystem::is_directory("/dev/shm")) {
+        runtimeFolder.emplace("/dev/shm");
+        std::filesystem::permissions(runtimeFolder->path(), std::filesystem::perms::owner_all);
+        runtime.emplace("XDG_RUNTIME_DIR", runtimeFolder->path().string());
+    }
     MapWatch watch;
     if (!watch.ok()) {
         state.SkipWithError("cannot watch the X server");

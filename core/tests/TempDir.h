@@ -5,13 +5,12 @@
 
 namespace mirvo::testing {
 
-// A fresh folder under the system temp directory, removed with everything in it.
+// A fresh folder under the system temp directory (or `under`), removed with everything in it.
 class TempDir {
   public:
-    TempDir() {
+    explicit TempDir(const std::filesystem::path& under = std::filesystem::temp_directory_path()) {
         std::random_device rd;
-        m_path = std::filesystem::temp_directory_path() /
-                 ("mirvo-test-" + std::to_string(rd()) + std::to_string(rd()));
+        m_path = under / ("mirvo-test-" + std::to_string(rd()) + std::to_string(rd()));
         std::filesystem::create_directories(m_path);
     }
     ~TempDir() {
